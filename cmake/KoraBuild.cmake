@@ -1,0 +1,125 @@
+# Build conventions shared by every folder.
+#
+#   kora_add_subsystem(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [DEFINITIONS ...])
+#       An OBJECT library kora_<name> (alias kora::<name>) compiled with hidden
+#       visibility. Its objects reach only the targets that link it directly, so a
+#       deliverable names every subsystem it holds (load-time objects are never
+#       dropped the way a static archive drops unreferenced members).
+#
+#   kora_add_deliverable(<name> [PLUGIN] [SOURCES ...] [SUBSYSTEMS ...] [LINKS ...])
+#       A shared library lib<name>.so (a PLUGIN has no "lib" prefix) holding the
+#       objects of SUBSYSTEMS (names without the kora:: prefix), hidden by default;
+#       what carries KORA_EXPORT is exported. Undefined symbols are link errors.
+#
+#   kora_add_test(<name> SOURCES ... [LIBS ...] [LABELS unit|e2e] [NO_MAIN])
+#       A GoogleTest program run through CTest; every test process gets a fresh
+#       KORA_ROOT folder (libraries create folders when they load).
+#
+#   kora_add_benchmark(<name> SOURCES ... [LIBS ...])
+
+set(KORA_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wcast-qual -Wformat=2)
+
+function(kora_add_subdirectory_if_present dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+function(kora_apply_warnings target)
+  target_compile_options(${target} PRIVATE ${KORA_WARNING_FLAGS})
+  if(KORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(kora_hide_symbols target)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+if(KORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+endif()
+
+function(kora_add_subsystem name)
+  cmake_parse_arguments(A "" "" "SOURCES;INCLUDES;DEPENDS;DEFINITIONS;LIBS" ${ARGN})
+  add_library(kora_${name} OBJECT ${A_SOURCES})
+  add_library(kora::${name} ALIAS kora_${name})
+  kora_hide_symbols(kora_${name})
+  kora_apply_warnings(kora_${name})
+  if(A_INCLUDES)
+    target_include_directories(kora_${name} PUBLIC ${A_INCLUDES})
+  endif()
+  target_link_libraries(kora_${name} PUBLIC kora::export ${A_DEPENDS} ${A_LIBS})
+  if(A_DEFINITIONS)
+    target_compile_definitions(kora_${name} PUBLIC ${A_DEFINITIONS})
+  endif()
+endfunction()
+
+function(kora_add_deliverable name)
+  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;SUBSYSTEMS;LINKS;INCLUDES" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  kora_hide_symbols(${name})
+  kora_apply_warnings(${name})
+  foreach(sub IN LISTS A_SUBSYSTEMS)
+    target_link_libraries(${name} PRIVATE kora::${sub})
+  endforeach()
+  target_link_libraries(${name} PUBLIC kora::export ${A_LINKS})
+  if(A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${A_INCLUDES})
+  endif()
+  if(A_PLUGIN)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+  endif()
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${KORA_LIB_DIR}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+set(KORA_TEST_WRAPPER ${CMAKE_BINARY_DIR}/kora-test-env)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kora-test-env.in ${KORA_TEST_WRAPPER} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+
+function(kora_add_test name)
+  cmake_parse_arguments(A "NO_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  kora_apply_warnings(${name})
+  if(A_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${A_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${A_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${KORA_LIB_DIR}"
+    CROSSCOMPILING_EMULATOR ${KORA_TEST_WRAPPER})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+endfunction()
+
+function(kora_add_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  kora_apply_warnings(${name})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "${KORA_LIB_DIR}")
+  # A smoke run only (it proves the program runs); figures come from running it by hand.
+  add_test(NAME bench.${name}
+           COMMAND ${KORA_TEST_WRAPPER} $<TARGET_FILE:${name}> --benchmark_min_time=0.001)
+  set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 600)
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+// The attribute engine: one per session, created by the algorithm library and
+// registered in the session (Create_AttributeEngine / Release_AttributeEngine
+// are the create and release callbacks). A row maps an attribute name to a
+// converter and to a field of the record that InputValueToVariable is given.
+//
+// Host choices:
+//  * Names match exactly (case-sensitive), as KORA_StringHelper::StrCmp does.
+//    Adding a name that is already registered replaces its row.
+//  * A row carries the field's byte offset and size, and, for converters that
+//    write two fields, the offset and size of the second field. The converter
+//    receives them all (KORA_AttributeTarget), so every write it makes is
+//    bounded by the row. This departs from a bare (value text, field address)
+//    converter on purpose: a text field is never overrun and a two-field
+//    converter never relies on padding to find its second field.
+//  * InputValueToVariable lets whatever a converter throws pass through
+//    (KORA_Exception, std::out_of_range, ...). It returns false for an unknown
+//    name and for a null record or name.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+#include "kora_export.h"
+
+// Where a converter writes: the record handed to InputValueToVariable, the
+// row's field and, when the row names one, its second field.
+struct KORA_AttributeTarget {
+    void* record;
+    void* field;
+    size_t fieldSize;
+    void* secondField;  // null when the row has no second field
+    size_t secondSize;
+};
+
+typedef void (*KORA_AttributeConverter)(const char* value, const KORA_AttributeTarget& target);
+
+class KORA_EXPORT KORA_AttributeEngine {
+public:
+    static constexpr size_t NO_SECOND_FIELD = static_cast<size_t>(-1);
+
+    static void* Create_AttributeEngine();
+    static void Release_AttributeEngine(void* engine);
+
+    KORA_AttributeEngine();
+    ~KORA_AttributeEngine();
+    KORA_AttributeEngine(const KORA_AttributeEngine&) = delete;
+    KORA_AttributeEngine& operator=(const KORA_AttributeEngine&) = delete;
+
+    // Adds (or replaces) the row of `name`. Returns false for a null name or
+    // converter, or a zero field size.
+    bool AddAttributeToMap(const char* name, KORA_AttributeConverter converter, size_t fieldOffset,
+                           size_t fieldSize, size_t secondOffset = NO_SECOND_FIELD, size_t secondSize = 0);
+
+    // Runs the row's converter on the record; false for an unknown name.
+    bool InputValueToVariable(const char* name, const char* value, void* record);
+
+    bool IsMapEmpty();
+    size_t GetMapSize() const;
+    bool HasAttribute(const char* name) const;
+
+private:
+    struct Row {
+        KORA_AttributeConverter converter;
+        size_t fieldOffset;
+        size_t fieldSize;
+        size_t secondOffset;
+        size_t secondSize;
+    };
+    std::unordered_map<std::string, Row> m_Rows;
+};
+
+// Row helper: offset and size of a member, for AddAttributeToMap.
+#define KORA_ATTRIBUTE_FIELD(Record, member) offsetof(Record, member), sizeof(Record::member)

@@ -1,0 +1,95 @@
+#pragma once
+// Log services of the host.
+//
+// KORA_LogServices is the sink of one run: it writes the host log and keeps
+// every line for read-back (tests assert the exact texts and codes). Plug-ins
+// reach it through KORA_LogServicesHelper, a cheap handle that the algorithm
+// classes copy by value; every copy writes to the same sink. A helper without a
+// sink (default-constructed) writes to the process-wide fallback sink, which
+// also keeps its lines, so a library used outside a run never crashes.
+//
+// Host log layout, one line per call, UTF-8, LF:
+//     2026-12-26 06:55:31.123 LOG   0 <text>
+//     2026-12-26 06:55:31.124 ERROR 5 <text>
+// The text is the formatted message with line breaks replaced by blanks. A
+// message longer than 8 KiB is cut (formatting is always bounded).
+//
+// The sink is safe to use from several threads (the handset library logs from
+// its own threads).
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kora_export.h"
+
+enum class KORA_LogKind { Log, Error };
+
+struct KORA_LogLine {
+    KORA_LogKind kind;
+    int code;          // 0 for Log lines
+    std::string text;  // the formatted message
+};
+
+class KORA_EXPORT KORA_LogServices {
+public:
+    KORA_LogServices();
+    ~KORA_LogServices();
+    KORA_LogServices(const KORA_LogServices&) = delete;
+    KORA_LogServices& operator=(const KORA_LogServices&) = delete;
+
+    // --- what the plug-ins call -------------------------------------------
+    // Copies the log folder (Windows form, as the plug-ins build file names with
+    // backslashes) into a buffer of 1024 bytes, always terminated.
+    void get_SourceFolderName(char* buffer);
+    // The equipment log stream of the session (or null when it does not log).
+    void RegistEquipLogFile(FILE* file);
+    // The address of an instrument handle; the host reads the handle through it.
+    void RegistInstruHandle(int* handleAddress);
+
+    // --- host side --------------------------------------------------------
+    void Write(KORA_LogKind kind, int code, const std::string& text);
+    void SetSourceFolderName(const std::string& windowsFolder);
+    std::string GetSourceFolderName() const;
+    // Also write every line to this file (native path); false when it cannot be opened.
+    bool OpenHostLog(const std::string& nativePath);
+    void CloseHostLog();
+    // Echo every line to a callback (the runner's verbose mode).
+    void SetEcho(std::function<void(const KORA_LogLine&)> echo);
+
+    std::vector<KORA_LogLine> GetLines() const;
+    void ClearLines();
+    FILE* GetEquipLogFile() const;
+    std::vector<int*> GetInstrumentHandleAddresses() const;
+
+    // The sink of helpers that were given none.
+    static KORA_LogServices& Fallback();
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<KORA_LogLine> m_Lines;
+    std::string m_SourceFolder;
+    FILE* m_HostLog = nullptr;
+    FILE* m_EquipLog = nullptr;
+    std::vector<int*> m_InstrumentHandles;
+    std::function<void(const KORA_LogLine&)> m_Echo;
+};
+
+class KORA_EXPORT KORA_LogServicesHelper {
+public:
+    KORA_LogServicesHelper();
+    explicit KORA_LogServicesHelper(std::shared_ptr<KORA_LogServices> services);
+    KORA_LogServicesHelper(const KORA_LogServicesHelper&);
+    KORA_LogServicesHelper& operator=(const KORA_LogServicesHelper&);
+    ~KORA_LogServicesHelper();
+
+    void Log(const char* format, ...) const KORA_PRINTF_FORMAT(2, 3);
+    void Error(int code, const char* format, ...) const KORA_PRINTF_FORMAT(3, 4);
+    KORA_LogServices* GetLogServices() const;
+
+private:
+    std::shared_ptr<KORA_LogServices> m_Services;
+};

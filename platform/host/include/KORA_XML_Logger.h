@@ -1,0 +1,105 @@
+#pragma once
+// The host's result logger. The libraries call the twenty-one virtual
+// operations below, in this virtual-table order; the host also keeps the
+// ordered list of every call with its arguments (GetCalls), so that tests can
+// compare whole call sequences, and writes the XML result log of the run.
+//
+// Call patterns it accepts (the reporters rely on them):
+//  * No EndTest: a BeginTest closes the test that is open. The runner's
+//    BeginSequenceTest / EndSequenceTest bracket the records of one sequence
+//    test and close an open record too.
+//  * BeginDataSet without a preceding AddDataSet begins a data set under the
+//    last name added (or "DataSet" when none was). EndDataSet ends the data set
+//    that is open whatever handle it is given, and does nothing when none is
+//    open, so the same handle may be ended several times.
+//  * Items written while no data set is open belong to the test itself.
+//  * SetVerdict / SetVerdictWithValidity may come several times; the last one
+//    is the record's verdict, and items may follow it.
+//  * Limit calls and SetPassFail apply to the last result item of the open test;
+//    with no result item they are kept in the call list and otherwise ignored.
+//  * Calls with no open test (before the first BeginTest) open an unnamed one.
+//
+// Result-log layout (UTF-8, indented):
+//   <ResultLog version="1" station=".." uut=".." start="YYYYMMDD_HHMMSS" verdict="PASS|FAIL|ERROR">
+//     <SequenceTest name=".." index="1" verdict="PASS|FAIL|ERROR">
+//       <Test name=".." id=".." description=".." verdict="PASS|FAIL|NONE" valid="true|false">
+//         <Parameter name=".." type="int|double|text" value=".." unit=".." scale="0" radix="10"/>
+//         <DataSet name=".." handle="1">
+//           <Result name=".." type=".." value=".." unit=".." scale="0" radix="10" valid="true"
+//                   low=".." high=".." verdict="PASS|FAIL"/>
+//         </DataSet>
+//       </Test>
+//     </SequenceTest>
+//     <LogFile kind="BRIX|DLF|EQUIP" path=".."/>   (files handed over to the host)
+//   </ResultLog>
+// Doubles are written with "%.10g". A text without an attribute (no unit, no
+// limit) omits it. The file is written to "<path>.tmp" and renamed when whole.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kora_export.h"
+
+struct KORA_XML_LoggerCall {
+    std::string operation;          // "BeginTest", "AddDoubleResult", ...
+    std::vector<std::string> args;  // texts as given; ints in decimal; doubles "%.10g"; bools "true"/"false"
+    std::string ToString() const;   // "AddIntParameter(Carrier Index,0,,0,10)"
+};
+
+class KORA_EXPORT KORA_XML_Logger {
+public:
+    KORA_XML_Logger();
+    virtual ~KORA_XML_Logger();
+    KORA_XML_Logger(const KORA_XML_Logger&) = delete;
+    KORA_XML_Logger& operator=(const KORA_XML_Logger&) = delete;
+
+    virtual void BeginTest(const std::string& name, int testId, int reserved);
+    virtual void SetTestDescription(const std::string& text);
+    virtual void SetVerdictWithValidity(bool passed, bool valid);
+    virtual void SetVerdict(bool passed);
+    virtual void AddDataSet(const std::string& name);
+    virtual int BeginDataSet();
+    virtual void EndDataSet(int handle);
+    virtual void AddIntParameter(const std::string& name, int value, const std::string& unit, int scale,
+                                 int radix);
+    virtual void AddDoubleParameter(const std::string& name, double value, const std::string& unit, int scale,
+                                    int radix);
+    virtual void AddTextParameter(const std::string& name, const std::string& value, const std::string& unit,
+                                  int scale, int radix);
+    virtual void AddTextParameterNoUnit(const std::string& name, const std::string& value, int scale,
+                                        int radix);
+    virtual void AddIntResult(const std::string& name, int value, const std::string& unit, int scale, int radix,
+                              bool valid);
+    virtual void AddDoubleResult(const std::string& name, double value, const std::string& unit, int scale,
+                                 int radix, bool valid);
+    virtual void AddTextResult(const std::string& name, const std::string& value, const std::string& unit,
+                               int scale, int radix, bool valid);
+    virtual void SetLimits(double low, double high);
+    virtual void SetTextLimits(const std::string& low, const std::string& high);
+    virtual void SetLowLimit(double low);
+    virtual void SetTextLowLimit(const std::string& low);
+    virtual void SetHighLimit(double high);
+    virtual void SetTextHighLimit(const std::string& high);
+    virtual void SetPassFail(bool passed);
+
+    // --- host side --------------------------------------------------------
+    void SetRunInfo(const std::string& station, const std::string& uut, const std::string& startTime);
+    void BeginSequenceTest(const std::string& name);
+    void EndSequenceTest(const std::string& verdict);  // "PASS", "FAIL" or "ERROR"
+    void AddLogFile(const std::string& kind, const std::string& path);
+    void SetRunVerdict(const std::string& verdict);
+
+    const std::vector<KORA_XML_LoggerCall>& GetCalls() const;
+    std::vector<std::string> GetCallStrings() const;
+    void ClearCalls();
+    size_t GetRecordCount() const;  // records opened by BeginTest
+
+    // The whole log as XML text, and written atomically to a native path.
+    std::string ToXml() const;
+    bool WriteFile(const std::string& nativePath, std::string* error = nullptr) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;
+};
