@@ -13,6 +13,8 @@
 //
 // The host binds each object to its device, device group, log services, result
 // logger and segment id after creating it and before calling any operation.
+// Until then an object built for a session logs to the session's log services
+// and reports to the session's result logger (either may be null).
 
 #include <map>
 #include <string>
@@ -99,14 +101,18 @@ public:
         KORA_AlgorithmFactory* factory;
     };
 
+    // False for a null name or factory.
     static bool RegisterFactory(void* session, const char* deviceType, const char* algorithmName,
                                 KORA_AlgorithmFactory* factory);
 
     // --- host side --------------------------------------------------------
     static KORA_AlgorithmFactory* GetFactory(void* session, const std::string& deviceType,
                                              const std::string& algorithmName);
-    static std::vector<Registration> GetRegistrations(void* session);  // registration order, latest wins
-    static std::vector<KORA_AlgorithmFactory*> GetFactories(void* session);  // distinct, first-seen order
+    // Registration order; a pair registered again keeps its place and takes the
+    // latest factory.
+    static std::vector<Registration> GetRegistrations(void* session);
+    // The distinct factories of the current registrations, first-seen order.
+    static std::vector<KORA_AlgorithmFactory*> GetFactories(void* session);
 };
 
 // The one export of every plug-in, called once per session and plug-in.

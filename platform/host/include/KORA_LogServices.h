@@ -48,15 +48,21 @@ public:
     // The equipment log stream of the session (or null when it does not log).
     void RegistEquipLogFile(FILE* file);
     // The address of an instrument handle; the host reads the handle through it.
+    // A null address is ignored; an address already registered is kept once.
     void RegistInstruHandle(int* handleAddress);
 
     // --- host side --------------------------------------------------------
     void Write(KORA_LogKind kind, int code, const std::string& text);
     void SetSourceFolderName(const std::string& windowsFolder);
     std::string GetSourceFolderName() const;
-    // Also write every line to this file (native path); false when it cannot be opened.
+    // Also write every line to this file (native path, truncated first; the
+    // caller writes to a temporary name and renames it when whole); false when
+    // it cannot be opened. Each line is flushed as it is written.
     bool OpenHostLog(const std::string& nativePath);
     void CloseHostLog();
+    // True when, since the last OpenHostLog, a line could not be written to the
+    // host log or closing it failed: the file is then not whole.
+    bool HostLogFailed() const;
     // Echo every line to a callback (the runner's verbose mode).
     void SetEcho(std::function<void(const KORA_LogLine&)> echo);
 
@@ -73,6 +79,7 @@ private:
     std::vector<KORA_LogLine> m_Lines;
     std::string m_SourceFolder;
     FILE* m_HostLog = nullptr;
+    bool m_HostLogFailed = false;
     FILE* m_EquipLog = nullptr;
     std::vector<int*> m_InstrumentHandles;
     std::function<void(const KORA_LogLine&)> m_Echo;

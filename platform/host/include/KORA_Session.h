@@ -12,6 +12,15 @@
 //    GetObjectA keeps returning the first object.
 //  * Anonymous objects are released in the same reverse order as named ones.
 //  * After ReleaseObjects the session is empty and may be used again.
+//    Objects are taken out one at a time, newest first, before their callback
+//    runs: a callback that looks up a key released before it gets null, and an
+//    object registered during the release is released too. A callback that
+//    throws is logged (code 0) and the others still run.
+//  * Resources made by KORA_ResourceFactoryManager::CreateResource belong to
+//    the session and are deleted by its destructor, newest first, after the
+//    registered objects were released (a released object may still use the
+//    path-loss manager). ReleaseObjects leaves them alone. Destroy a session
+//    before unloading the libraries whose objects or resources it holds.
 //
 // The session also carries the host's managers of the run (repository, test
 // manager, error-code logger, factory registrations, log services, result
@@ -33,6 +42,8 @@ struct KORA_SessionServices;
 
 class KORA_EXPORT KORA_Session {
 public:
+    // A new session's log services and result logger are null: algorithms
+    // built for it log to the fallback sink and write no result records.
     KORA_Session();
     ~KORA_Session();
     KORA_Session(const KORA_Session&) = delete;

@@ -59,7 +59,12 @@ private:
 //    "..._KORA_Log_BRIX_DLF.dlf"; (.., .., true) marks both finished.
 //  * HandleEQUIPLogFile(name, false) writes "<folder>\<uut>_<start>_KORA_Log_EQUIP.txt";
 //    (name, true) marks the equipment log finished.
-// Finished files are listed in the result log.
+// Finished files are listed in the result log. In names, every character of the
+// UUT id and start time other than A-Z, a-z, 0-9, '-', '_' and '.' becomes '_'
+// (the UUT id comes from the station file and must not leave the folder); a UUT
+// id too long for the buffer is cut so that the name keeps its suffix; when not
+// even that fits, the empty text is written and nothing is handed over.
+// The end calls mark the latest unfinished file of each kind.
 class KORA_EXPORT KORA_LogConfigurationManager {
 public:
     KORA_LogConfigurationManager();

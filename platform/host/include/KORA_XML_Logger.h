@@ -9,15 +9,24 @@
 //    BeginSequenceTest / EndSequenceTest bracket the records of one sequence
 //    test and close an open record too.
 //  * BeginDataSet without a preceding AddDataSet begins a data set under the
-//    last name added (or "DataSet" when none was). EndDataSet ends the data set
-//    that is open whatever handle it is given, and does nothing when none is
-//    open, so the same handle may be ended several times.
+//    last name added in the open test (or "DataSet" when none was). Data sets
+//    do not nest: BeginDataSet ends the data set that is open first. Handles
+//    count from 1 through the whole log. EndDataSet ends the data set that is
+//    open whatever handle it is given, and does nothing when none is open, so
+//    the same handle may be ended several times.
 //  * Items written while no data set is open belong to the test itself.
 //  * SetVerdict / SetVerdictWithValidity may come several times; the last one
 //    is the record's verdict, and items may follow it.
 //  * Limit calls and SetPassFail apply to the last result item of the open test;
 //    with no result item they are kept in the call list and otherwise ignored.
 //  * Calls with no open test (before the first BeginTest) open an unnamed one.
+//  * SetVerdict leaves the validity as it was (true until a
+//    SetVerdictWithValidity says otherwise).
+//  * Records opened outside BeginSequenceTest / EndSequenceTest are written
+//    directly under ResultLog. A sequence test never ended is written with the
+//    verdict ERROR; a verdict text other than PASS or FAIL is written ERROR.
+//    Without SetRunVerdict the run verdict is ERROR when a sequence test is,
+//    else FAIL when a sequence test or a record outside them failed, else PASS.
 //
 // Result-log layout (UTF-8, indented):
 //   <ResultLog version="1" station=".." uut=".." start="YYYYMMDD_HHMMSS" verdict="PASS|FAIL|ERROR">
@@ -32,8 +41,12 @@
 //     </SequenceTest>
 //     <LogFile kind="BRIX|DLF|EQUIP" path=".."/>   (files handed over to the host)
 //   </ResultLog>
-// Doubles are written with "%.10g". A text without an attribute (no unit, no
-// limit) omits it. The file is written to "<path>.tmp" and renamed when whole.
+// Doubles are written with "%.10g" in the C locale. An empty unit or
+// description and a limit or item verdict never set are omitted. Attribute
+// texts are escaped (& < > " ' and tab, CR, LF as references); well-formed
+// UTF-8 is kept, other bytes are read as Windows-1252, and characters XML
+// cannot hold become U+FFFD. The file is written to "<path>.tmp" and renamed
+// when whole; on failure the temporary file is removed.
 
 #include <memory>
 #include <string>

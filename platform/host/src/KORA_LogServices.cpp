@@ -1,0 +1,245 @@
+#include "KORA_LogServices.h"
+
+#include <sys/time.h>
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr size_t kFolderBufferSize = 1024;   // the plug-ins' buffer of get_SourceFolderName
+constexpr size_t kMessageBufferSize = 8192;  // longer messages are cut
+
+// One line per call: line breaks inside a message become blanks.
+void FlattenLineBreaks(std::string& text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+}
+
+// Length of `text` cut to at most `limit` bytes without splitting a UTF-8
+// sequence at the cut.
+size_t CutLength(const char* text, size_t length, size_t limit) {
+    if (length <= limit) {
+        return length;
+    }
+    size_t cut = limit;
+    // Back up over continuation bytes to the lead byte of the last sequence.
+    size_t lead = cut;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80 && cut - lead < 3) {
+        --lead;
+    }
+    if (lead > 0) {
+        const unsigned char c = static_cast<unsigned char>(text[lead - 1]);
+        size_t need = 1;
+        if ((c & 0xE0) == 0xC0) {
+            need = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            need = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            need = 4;
+        }
+        if (need > 1 && (cut - (lead - 1)) < need) {
+            cut = lead - 1;  // the sequence does not fit whole: drop it
+        }
+    }
+    return cut;
+}
+
+std::string TimeStamp() {
+    struct timeval now {};
+    gettimeofday(&now, nullptr);
+    struct tm local {};
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    char text[40];
+    const size_t n = strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    snprintf(text + n, sizeof(text) - n, ".%03d", static_cast<int>(now.tv_usec / 1000));
+    return text;
+}
+
+void FormatInto(char (&buffer)[kMessageBufferSize], const char* format, va_list args)
+    KORA_PRINTF_FORMAT(2, 0);
+
+void FormatInto(char (&buffer)[kMessageBufferSize], const char* format, va_list args) {
+    buffer[0] = '\0';
+    if (format == nullptr) {
+        return;
+    }
+    const int needed = vsnprintf(buffer, sizeof(buffer), format, args);
+    if (needed < 0) {
+        buffer[0] = '\0';
+        return;
+    }
+    const size_t length = std::min(static_cast<size_t>(needed), sizeof(buffer) - 1);
+    buffer[CutLength(buffer, length, sizeof(buffer) - 1)] = '\0';
+}
+
+}  // namespace
+
+// --- KORA_LogServices -------------------------------------------------------
+
+KORA_LogServices::KORA_LogServices() = default;
+
+KORA_LogServices::~KORA_LogServices() {
+    CloseHostLog();
+}
+
+void KORA_LogServices::get_SourceFolderName(char* buffer) {
+    if (buffer == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const size_t n = CutLength(m_SourceFolder.data(), m_SourceFolder.size(), kFolderBufferSize - 1);
+    memcpy(buffer, m_SourceFolder.data(), n);
+    buffer[n] = '\0';
+}
+
+void KORA_LogServices::RegistEquipLogFile(FILE* file) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_EquipLog = file;
+}
+
+void KORA_LogServices::RegistInstruHandle(int* handleAddress) {
+    if (handleAddress == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (std::find(m_InstrumentHandles.begin(), m_InstrumentHandles.end(), handleAddress) ==
+        m_InstrumentHandles.end()) {
+        m_InstrumentHandles.push_back(handleAddress);
+    }
+}
+
+void KORA_LogServices::Write(KORA_LogKind kind, int code, const std::string& text) {
+    KORA_LogLine line{kind, kind == KORA_LogKind::Log ? 0 : code,
+                      text.substr(0, CutLength(text.data(), text.size(), kMessageBufferSize - 1))};
+    FlattenLineBreaks(line.text);
+
+    std::function<void(const KORA_LogLine&)> echo;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_HostLog != nullptr) {
+            const std::string stamp = TimeStamp();
+            if (fprintf(m_HostLog, "%s %-5s %d %s\n", stamp.c_str(),
+                        kind == KORA_LogKind::Log ? "LOG" : "ERROR", line.code, line.text.c_str()) < 0 ||
+                fflush(m_HostLog) != 0) {
+                m_HostLogFailed = true;
+            }
+        }
+        m_Lines.push_back(line);
+        echo = m_Echo;
+    }
+    // Outside the lock, so that an echo that logs again cannot dead-lock.
+    if (echo) {
+        echo(line);
+    }
+}
+
+void KORA_LogServices::SetSourceFolderName(const std::string& windowsFolder) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SourceFolder = windowsFolder;
+}
+
+std::string KORA_LogServices::GetSourceFolderName() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_SourceFolder;
+}
+
+bool KORA_LogServices::OpenHostLog(const std::string& nativePath) {
+    FILE* file = fopen(nativePath.c_str(), "we");
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_HostLog != nullptr) {
+        if (fclose(m_HostLog) != 0) {
+            m_HostLogFailed = true;
+        }
+        m_HostLog = nullptr;
+    }
+    if (file == nullptr) {
+        return false;
+    }
+    m_HostLog = file;
+    m_HostLogFailed = false;
+    return true;
+}
+
+void KORA_LogServices::CloseHostLog() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_HostLog != nullptr) {
+        if (fclose(m_HostLog) != 0) {
+            m_HostLogFailed = true;
+        }
+        m_HostLog = nullptr;
+    }
+}
+
+bool KORA_LogServices::HostLogFailed() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_HostLogFailed;
+}
+
+void KORA_LogServices::SetEcho(std::function<void(const KORA_LogLine&)> echo) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Echo = std::move(echo);
+}
+
+std::vector<KORA_LogLine> KORA_LogServices::GetLines() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Lines;
+}
+
+void KORA_LogServices::ClearLines() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Lines.clear();
+}
+
+FILE* KORA_LogServices::GetEquipLogFile() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_EquipLog;
+}
+
+std::vector<int*> KORA_LogServices::GetInstrumentHandleAddresses() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_InstrumentHandles;
+}
+
+KORA_LogServices& KORA_LogServices::Fallback() {
+    // Never destroyed: libraries may log from their own static destructors.
+    static KORA_LogServices* fallback = new KORA_LogServices();
+    return *fallback;
+}
+
+// --- KORA_LogServicesHelper -------------------------------------------------
+
+KORA_LogServicesHelper::KORA_LogServicesHelper() = default;
+KORA_LogServicesHelper::KORA_LogServicesHelper(std::shared_ptr<KORA_LogServices> services)
+    : m_Services(std::move(services)) {}
+KORA_LogServicesHelper::KORA_LogServicesHelper(const KORA_LogServicesHelper&) = default;
+KORA_LogServicesHelper& KORA_LogServicesHelper::operator=(const KORA_LogServicesHelper&) = default;
+KORA_LogServicesHelper::~KORA_LogServicesHelper() = default;
+
+void KORA_LogServicesHelper::Log(const char* format, ...) const {
+    char buffer[kMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatInto(buffer, format, args);
+    va_end(args);
+    std::string text(buffer);
+    FlattenLineBreaks(text);
+    GetLogServices()->Write(KORA_LogKind::Log, 0, text);
+}
+
+void KORA_LogServicesHelper::Error(int code, const char* format, ...) const {
+    char buffer[kMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatInto(buffer, format, args);
+    va_end(args);
+    std::string text(buffer);
+    FlattenLineBreaks(text);
+    GetLogServices()->Write(KORA_LogKind::Error, code, text);
+}
+
+KORA_LogServices* KORA_LogServicesHelper::GetLogServices() const {
+    return m_Services ? m_Services.get() : &KORA_LogServices::Fallback();
+}

@@ -1,0 +1,768 @@
+#include "KORA_XML_Logger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+namespace {
+
+// --- texts ------------------------------------------------------------------
+
+std::string FormatDouble(double value) {
+    // "%.10g" in the C locale, whatever locale the process has set.
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 10);
+    return std::string(text, result.ptr);
+}
+
+const char* FormatBool(bool value) {
+    return value ? "true" : "false";
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Windows-1252 bytes 0x80..0x9F (0 where the code page defines none).
+constexpr uint32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Length of the well-formed UTF-8 sequence at s[i] (0 when there is none) and its code point.
+size_t DecodeUtf8(const std::string& s, size_t i, uint32_t& cp) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    const size_t left = s.size() - i;
+    const auto cont = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF && left >= 2 && cont(i + 1)) {
+        cp = (c & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF && left >= 3 && cont(i + 1) && cont(i + 2)) {
+        const unsigned char c1 = byte(i + 1);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) {
+            return 0;  // overlong or a surrogate
+        }
+        cp = (c & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4 && left >= 4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        const unsigned char c1 = byte(i + 1);
+        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) {
+            return 0;  // overlong or beyond U+10FFFF
+        }
+        cp = (c & 0x07u) << 18 | (c1 & 0x3Fu) << 12 | (byte(i + 2) & 0x3Fu) << 6 | (byte(i + 3) & 0x3Fu);
+        return 4;
+    }
+    return 0;
+}
+
+// An attribute value: well-formed UTF-8 is kept, a byte that starts no UTF-8
+// sequence is read as Windows-1252 (the code page of the instruments' and
+// Windows texts), characters XML cannot hold become U+FFFD, and the markup
+// characters and white space that attribute normalisation would eat are
+// written as references.
+void AppendAttributeText(std::string& out, const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&apos;";
+                    break;
+                case '\t':
+                    out += "&#9;";
+                    break;
+                case '\n':
+                    out += "&#10;";
+                    break;
+                case '\r':
+                    out += "&#13;";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        AppendUtf8(out, kReplacement);
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = DecodeUtf8(text, i, cp);
+        if (n > 0) {
+            AppendUtf8(out, (cp == 0xFFFE || cp == 0xFFFF) ? kReplacement : cp);
+            i += n;
+            continue;
+        }
+        if (c < 0xA0) {
+            const uint32_t mapped = kCp1252High[c - 0x80];
+            AppendUtf8(out, mapped ? mapped : kReplacement);
+        } else {
+            AppendUtf8(out, c);  // Windows-1252 equals Latin-1 here
+        }
+        ++i;
+    }
+}
+
+std::string ErrorText(int error) {
+    char buffer[256];
+    // GNU strerror_r returns the text (possibly a static one, not the buffer).
+    return strerror_r(error, buffer, sizeof(buffer));
+}
+
+const std::string& VerdictText(const std::string& verdict) {
+    static const std::string pass = "PASS", fail = "FAIL", error = "ERROR";
+    if (verdict == pass) {
+        return pass;
+    }
+    if (verdict == fail) {
+        return fail;
+    }
+    return error;
+}
+
+// --- the result model -------------------------------------------------------
+
+struct Item {
+    bool result = false;
+    std::string name;
+    std::string type;  // "int", "double", "text"
+    std::string value;
+    std::string unit;
+    int scale = 0;
+    int radix = 10;
+    bool valid = true;
+    bool hasLow = false;
+    bool hasHigh = false;
+    std::string low;
+    std::string high;
+    int verdict = -1;  // -1 none, 0 FAIL, 1 PASS
+};
+
+Item MakeItem(bool result, const std::string& name, const char* type, const std::string& value,
+              const std::string& unit, int scale, int radix, bool valid = true) {
+    Item item;
+    item.result = result;
+    item.name = name;
+    item.type = type;
+    item.value = value;
+    item.unit = unit;
+    item.scale = scale;
+    item.radix = radix;
+    item.valid = valid;
+    return item;
+}
+
+struct DataSet {
+    std::string name;
+    int handle = 0;
+    std::vector<Item> items;
+};
+
+struct Test {
+    std::string name;
+    int id = 0;
+    std::string description;
+    int verdict = -1;  // -1 NONE
+    bool valid = true;
+    std::vector<std::variant<Item, DataSet>> children;
+};
+
+struct SequenceTest {
+    std::string name;
+    int index = 0;
+    bool ended = false;
+    std::string verdict;
+    std::vector<std::unique_ptr<Test>> tests;
+};
+
+struct TopNode {
+    std::unique_ptr<Test> test;  // a record outside any sequence test
+    std::unique_ptr<SequenceTest> sequence;
+};
+
+// A small indenting writer of elements and attributes.
+class XmlWriter {
+  public:
+    void Open(const char* element) {
+        CloseStartTag();
+        Indent();
+        m_Out += '<';
+        m_Out += element;
+        m_Stack.push_back(element);
+        m_StartOpen = true;
+    }
+    void Attribute(const char* name, const std::string& value) {
+        m_Out += ' ';
+        m_Out += name;
+        m_Out += "=\"";
+        AppendAttributeText(m_Out, value);
+        m_Out += '"';
+    }
+    void Close() {
+        const std::string element = m_Stack.back();
+        m_Stack.pop_back();
+        if (m_StartOpen) {
+            m_Out += "/>\n";
+            m_StartOpen = false;
+            return;
+        }
+        Indent();
+        m_Out += "</" + element + ">\n";
+    }
+    std::string Take() {
+        while (!m_Stack.empty()) {
+            Close();
+        }
+        return std::move(m_Out);
+    }
+
+  private:
+    void CloseStartTag() {
+        if (m_StartOpen) {
+            m_Out += ">\n";
+            m_StartOpen = false;
+        }
+    }
+    void Indent() { m_Out.append(2 * m_Stack.size(), ' '); }
+    std::string m_Out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::vector<std::string> m_Stack;
+    bool m_StartOpen = false;
+};
+
+void WriteItem(XmlWriter& w, const Item& item) {
+    w.Open(item.result ? "Result" : "Parameter");
+    w.Attribute("name", item.name);
+    w.Attribute("type", item.type);
+    w.Attribute("value", item.value);
+    if (!item.unit.empty()) {
+        w.Attribute("unit", item.unit);
+    }
+    w.Attribute("scale", std::to_string(item.scale));
+    w.Attribute("radix", std::to_string(item.radix));
+    if (item.result) {
+        w.Attribute("valid", FormatBool(item.valid));
+        if (item.hasLow) {
+            w.Attribute("low", item.low);
+        }
+        if (item.hasHigh) {
+            w.Attribute("high", item.high);
+        }
+        if (item.verdict >= 0) {
+            w.Attribute("verdict", item.verdict ? "PASS" : "FAIL");
+        }
+    }
+    w.Close();
+}
+
+void WriteTest(XmlWriter& w, const Test& test) {
+    w.Open("Test");
+    w.Attribute("name", test.name);
+    w.Attribute("id", std::to_string(test.id));
+    if (!test.description.empty()) {
+        w.Attribute("description", test.description);
+    }
+    w.Attribute("verdict", test.verdict < 0 ? "NONE" : (test.verdict ? "PASS" : "FAIL"));
+    w.Attribute("valid", FormatBool(test.valid));
+    for (const auto& child : test.children) {
+        if (const Item* item = std::get_if<Item>(&child)) {
+            WriteItem(w, *item);
+        } else {
+            const DataSet& set = std::get<DataSet>(child);
+            w.Open("DataSet");
+            w.Attribute("name", set.name);
+            w.Attribute("handle", std::to_string(set.handle));
+            for (const Item& inner : set.items) {
+                WriteItem(w, inner);
+            }
+            w.Close();
+        }
+    }
+    w.Close();
+}
+
+}  // namespace
+
+// --- KORA_XML_LoggerCall ----------------------------------------------------
+
+std::string KORA_XML_LoggerCall::ToString() const {
+    std::string text = operation + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += args[i];
+    }
+    return text + ")";
+}
+
+// --- KORA_XML_Logger --------------------------------------------------------
+
+struct KORA_XML_Logger::Impl {
+    mutable std::mutex mutex;
+    std::vector<KORA_XML_LoggerCall> calls;
+
+    std::string station, uut, start;
+    bool runVerdictSet = false;
+    std::string runVerdict;
+    std::vector<TopNode> top;
+    std::vector<std::pair<std::string, std::string>> logFiles;
+
+    SequenceTest* openSequence = nullptr;
+    Test* openTest = nullptr;
+    long openDataSet = -1;  // index into openTest->children
+    long lastResultChild = -1;
+    long lastResultItem = -1;  // index inside the data set, -1 when the item is the child itself
+    bool hasDataSetName = false;
+    std::string dataSetName;
+    int nextHandle = 1;
+    int sequenceCount = 0;
+    size_t recordCount = 0;
+
+    void Record(const char* operation, std::vector<std::string> args) {
+        calls.push_back(KORA_XML_LoggerCall{operation, std::move(args)});
+    }
+
+    void CloseTest() {
+        openTest = nullptr;
+        openDataSet = -1;
+        lastResultChild = -1;
+        lastResultItem = -1;
+        hasDataSetName = false;
+        dataSetName.clear();
+    }
+
+    void OpenTest(const std::string& name, int id) {
+        CloseTest();
+        auto test = std::make_unique<Test>();
+        test->name = name;
+        test->id = id;
+        openTest = test.get();
+        if (openSequence != nullptr) {
+            openSequence->tests.push_back(std::move(test));
+        } else {
+            top.push_back(TopNode{std::move(test), nullptr});
+        }
+    }
+
+    Test& EnsureTest() {
+        if (openTest == nullptr) {
+            OpenTest(std::string(), 0);
+        }
+        return *openTest;
+    }
+
+    void AddItem(Item item) {
+        Test& test = EnsureTest();
+        const bool result = item.result;
+        if (openDataSet >= 0) {
+            DataSet& set = std::get<DataSet>(test.children[static_cast<size_t>(openDataSet)]);
+            set.items.push_back(std::move(item));
+            if (result) {
+                lastResultChild = openDataSet;
+                lastResultItem = static_cast<long>(set.items.size()) - 1;
+            }
+        } else {
+            test.children.emplace_back(std::move(item));
+            if (result) {
+                lastResultChild = static_cast<long>(test.children.size()) - 1;
+                lastResultItem = -1;
+            }
+        }
+    }
+
+    Item* LastResult() {
+        if (openTest == nullptr || lastResultChild < 0) {
+            return nullptr;
+        }
+        auto& child = openTest->children[static_cast<size_t>(lastResultChild)];
+        if (lastResultItem < 0) {
+            return &std::get<Item>(child);
+        }
+        return &std::get<DataSet>(child).items[static_cast<size_t>(lastResultItem)];
+    }
+
+    std::string DerivedRunVerdict() const {
+        bool failed = false;
+        for (const TopNode& node : top) {
+            if (node.sequence) {
+                const std::string v = node.sequence->ended ? node.sequence->verdict : "ERROR";
+                if (v == "ERROR") {
+                    return "ERROR";
+                }
+                failed = failed || v == "FAIL";
+            } else if (node.test && node.test->verdict == 0) {
+                failed = true;
+            }
+        }
+        return failed ? "FAIL" : "PASS";
+    }
+};
+
+KORA_XML_Logger::KORA_XML_Logger() : m_Impl(std::make_unique<Impl>()) {}
+KORA_XML_Logger::~KORA_XML_Logger() = default;
+
+void KORA_XML_Logger::BeginTest(const std::string& name, int testId, int reserved) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("BeginTest", {name, std::to_string(testId), std::to_string(reserved)});
+    m_Impl->OpenTest(name, testId);
+    ++m_Impl->recordCount;
+}
+
+void KORA_XML_Logger::SetTestDescription(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetTestDescription", {text});
+    m_Impl->EnsureTest().description = text;
+}
+
+void KORA_XML_Logger::SetVerdictWithValidity(bool passed, bool valid) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetVerdictWithValidity", {FormatBool(passed), FormatBool(valid)});
+    Test& test = m_Impl->EnsureTest();
+    test.verdict = passed ? 1 : 0;
+    test.valid = valid;
+}
+
+void KORA_XML_Logger::SetVerdict(bool passed) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetVerdict", {FormatBool(passed)});
+    m_Impl->EnsureTest().verdict = passed ? 1 : 0;
+}
+
+void KORA_XML_Logger::AddDataSet(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddDataSet", {name});
+    m_Impl->EnsureTest();
+    m_Impl->hasDataSetName = true;
+    m_Impl->dataSetName = name;
+}
+
+int KORA_XML_Logger::BeginDataSet() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("BeginDataSet", {});
+    Test& test = m_Impl->EnsureTest();
+    DataSet set;
+    set.name = m_Impl->hasDataSetName ? m_Impl->dataSetName : std::string("DataSet");
+    set.handle = m_Impl->nextHandle++;
+    const int handle = set.handle;
+    // Data sets do not nest: beginning one ends the one that is open.
+    test.children.emplace_back(std::move(set));
+    m_Impl->openDataSet = static_cast<long>(test.children.size()) - 1;
+    return handle;
+}
+
+void KORA_XML_Logger::EndDataSet(int handle) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("EndDataSet", {std::to_string(handle)});
+    m_Impl->EnsureTest();
+    m_Impl->openDataSet = -1;
+}
+
+void KORA_XML_Logger::AddIntParameter(const std::string& name, int value, const std::string& unit, int scale,
+                                      int radix) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddIntParameter",
+                   {name, std::to_string(value), unit, std::to_string(scale), std::to_string(radix)});
+    m_Impl->AddItem(MakeItem(false, name, "int", std::to_string(value), unit, scale, radix));
+}
+
+void KORA_XML_Logger::AddDoubleParameter(const std::string& name, double value, const std::string& unit,
+                                         int scale, int radix) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddDoubleParameter",
+                   {name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix)});
+    m_Impl->AddItem(MakeItem(false, name, "double", FormatDouble(value), unit, scale, radix));
+}
+
+void KORA_XML_Logger::AddTextParameter(const std::string& name, const std::string& value,
+                                       const std::string& unit, int scale, int radix) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddTextParameter", {name, value, unit, std::to_string(scale), std::to_string(radix)});
+    m_Impl->AddItem(MakeItem(false, name, "text", value, unit, scale, radix));
+}
+
+void KORA_XML_Logger::AddTextParameterNoUnit(const std::string& name, const std::string& value, int scale,
+                                             int radix) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddTextParameterNoUnit", {name, value, std::to_string(scale), std::to_string(radix)});
+    m_Impl->AddItem(MakeItem(false, name, "text", value, std::string(), scale, radix));
+}
+
+void KORA_XML_Logger::AddIntResult(const std::string& name, int value, const std::string& unit, int scale,
+                                   int radix, bool valid) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddIntResult", {name, std::to_string(value), unit, std::to_string(scale),
+                                    std::to_string(radix), FormatBool(valid)});
+    m_Impl->AddItem(MakeItem(true, name, "int", std::to_string(value), unit, scale, radix, valid));
+}
+
+void KORA_XML_Logger::AddDoubleResult(const std::string& name, double value, const std::string& unit,
+                                      int scale, int radix, bool valid) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddDoubleResult", {name, FormatDouble(value), unit, std::to_string(scale),
+                                       std::to_string(radix), FormatBool(valid)});
+    m_Impl->AddItem(MakeItem(true, name, "double", FormatDouble(value), unit, scale, radix, valid));
+}
+
+void KORA_XML_Logger::AddTextResult(const std::string& name, const std::string& value,
+                                    const std::string& unit, int scale, int radix, bool valid) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("AddTextResult",
+                   {name, value, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)});
+    m_Impl->AddItem(MakeItem(true, name, "text", value, unit, scale, radix, valid));
+}
+
+void KORA_XML_Logger::SetLimits(double low, double high) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetLimits", {FormatDouble(low), FormatDouble(high)});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasLow = item->hasHigh = true;
+        item->low = FormatDouble(low);
+        item->high = FormatDouble(high);
+    }
+}
+
+void KORA_XML_Logger::SetTextLimits(const std::string& low, const std::string& high) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetTextLimits", {low, high});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasLow = item->hasHigh = true;
+        item->low = low;
+        item->high = high;
+    }
+}
+
+void KORA_XML_Logger::SetLowLimit(double low) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetLowLimit", {FormatDouble(low)});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasLow = true;
+        item->low = FormatDouble(low);
+    }
+}
+
+void KORA_XML_Logger::SetTextLowLimit(const std::string& low) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetTextLowLimit", {low});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasLow = true;
+        item->low = low;
+    }
+}
+
+void KORA_XML_Logger::SetHighLimit(double high) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetHighLimit", {FormatDouble(high)});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasHigh = true;
+        item->high = FormatDouble(high);
+    }
+}
+
+void KORA_XML_Logger::SetTextHighLimit(const std::string& high) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetTextHighLimit", {high});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->hasHigh = true;
+        item->high = high;
+    }
+}
+
+void KORA_XML_Logger::SetPassFail(bool passed) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->Record("SetPassFail", {FormatBool(passed)});
+    m_Impl->EnsureTest();
+    if (Item* item = m_Impl->LastResult()) {
+        item->verdict = passed ? 1 : 0;
+    }
+}
+
+// --- host side --------------------------------------------------------------
+
+void KORA_XML_Logger::SetRunInfo(const std::string& station, const std::string& uut,
+                                 const std::string& startTime) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->station = station;
+    m_Impl->uut = uut;
+    m_Impl->start = startTime;
+}
+
+void KORA_XML_Logger::BeginSequenceTest(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->CloseTest();
+    auto sequence = std::make_unique<SequenceTest>();
+    sequence->name = name;
+    sequence->index = ++m_Impl->sequenceCount;
+    // One that was never ended stays unfinished (written as ERROR).
+    m_Impl->openSequence = sequence.get();
+    m_Impl->top.push_back(TopNode{nullptr, std::move(sequence)});
+}
+
+void KORA_XML_Logger::EndSequenceTest(const std::string& verdict) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->CloseTest();
+    if (m_Impl->openSequence != nullptr) {
+        m_Impl->openSequence->ended = true;
+        m_Impl->openSequence->verdict = VerdictText(verdict);
+        m_Impl->openSequence = nullptr;
+    }
+}
+
+void KORA_XML_Logger::AddLogFile(const std::string& kind, const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->logFiles.emplace_back(kind, path);
+}
+
+void KORA_XML_Logger::SetRunVerdict(const std::string& verdict) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->runVerdictSet = true;
+    m_Impl->runVerdict = VerdictText(verdict);
+}
+
+const std::vector<KORA_XML_LoggerCall>& KORA_XML_Logger::GetCalls() const {
+    return m_Impl->calls;
+}
+
+std::vector<std::string> KORA_XML_Logger::GetCallStrings() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::vector<std::string> texts;
+    texts.reserve(m_Impl->calls.size());
+    for (const KORA_XML_LoggerCall& call : m_Impl->calls) {
+        texts.push_back(call.ToString());
+    }
+    return texts;
+}
+
+void KORA_XML_Logger::ClearCalls() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->calls.clear();
+}
+
+size_t KORA_XML_Logger::GetRecordCount() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->recordCount;
+}
+
+std::string KORA_XML_Logger::ToXml() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    XmlWriter w;
+    w.Open("ResultLog");
+    w.Attribute("version", "1");
+    w.Attribute("station", m_Impl->station);
+    w.Attribute("uut", m_Impl->uut);
+    w.Attribute("start", m_Impl->start);
+    w.Attribute("verdict", m_Impl->runVerdictSet ? m_Impl->runVerdict : m_Impl->DerivedRunVerdict());
+    for (const TopNode& node : m_Impl->top) {
+        if (node.test) {
+            WriteTest(w, *node.test);
+            continue;
+        }
+        const SequenceTest& sequence = *node.sequence;
+        w.Open("SequenceTest");
+        w.Attribute("name", sequence.name);
+        w.Attribute("index", std::to_string(sequence.index));
+        w.Attribute("verdict", sequence.ended ? sequence.verdict : std::string("ERROR"));
+        for (const auto& test : sequence.tests) {
+            WriteTest(w, *test);
+        }
+        w.Close();
+    }
+    for (const auto& file : m_Impl->logFiles) {
+        w.Open("LogFile");
+        w.Attribute("kind", file.first);
+        w.Attribute("path", file.second);
+        w.Close();
+    }
+    return w.Take();
+}
+
+bool KORA_XML_Logger::WriteFile(const std::string& nativePath, std::string* error) const {
+    const auto fail = [&](const std::string& text) {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return false;
+    };
+    if (nativePath.empty()) {
+        return fail("no result log path");
+    }
+    const std::string xml = ToXml();
+    const std::string temp = nativePath + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        return fail("cannot create " + temp + ": " + ErrorText(errno));
+    }
+    const auto abandon = [&](const std::string& what, int code) {
+        close(fd);
+        unlink(temp.c_str());
+        return fail(what + " " + temp + ": " + ErrorText(code));
+    };
+    size_t written = 0;
+    while (written < xml.size()) {
+        const ssize_t n = write(fd, xml.data() + written, xml.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return abandon("cannot write", errno);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) {
+        return abandon("cannot flush", errno);
+    }
+    if (close(fd) != 0) {
+        const int code = errno;
+        unlink(temp.c_str());
+        return fail("cannot close " + temp + ": " + ErrorText(code));
+    }
+    if (rename(temp.c_str(), nativePath.c_str()) != 0) {
+        const int code = errno;
+        unlink(temp.c_str());
+        return fail("cannot rename " + temp + " to " + nativePath + ": " + ErrorText(code));
+    }
+    return true;
+}
