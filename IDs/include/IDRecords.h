@@ -39,9 +39,10 @@ struct ParameterIDRecord {
     ParameterIDRecord(std::string key_, std::string displayName_, std::string unit_ = std::string(),
                       ValueFormatter formatter_ = nullptr);
 
-    // Every field a declaration may give.
-    ParameterIDRecord(std::string key_, std::string displayName_, std::string unit_,
-                      ValueFormatter formatter_, std::int32_t level_, std::int32_t radix_ = 10);
+    // Every field, in field order (the algorithm library's descriptors carry
+    // the error code of their check in flag).
+    ParameterIDRecord(std::string key_, std::string displayName_, std::string unit_, std::int32_t level_,
+                      std::int32_t flag_, ValueFormatter formatter_, std::int32_t radix_);
 };
 
 struct TestIDRecord {

@@ -21,12 +21,13 @@ ParameterIDRecord::ParameterIDRecord(std::string key_, std::string displayName_,
       radix(10) {}
 
 ParameterIDRecord::ParameterIDRecord(std::string key_, std::string displayName_, std::string unit_,
-                                     ValueFormatter formatter_, std::int32_t level_, std::int32_t radix_)
+                                     std::int32_t level_, std::int32_t flag_, ValueFormatter formatter_,
+                                     std::int32_t radix_)
     : key(std::move(key_)),
       displayName(std::move(displayName_)),
       unit(std::move(unit_)),
       level(level_),
-      flag(1),
+      flag(flag_),
       formatter(formatter_),
       radix(radix_) {}
 

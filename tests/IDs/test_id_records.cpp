@@ -32,10 +32,11 @@ TEST(IdsRecords, ParameterRecordTakesTheDefaultsOfEveryFieldNotGiven) {
     EXPECT_EQ(result.flag, 1);
     EXPECT_EQ(result.radix, 10);
 
-    const ParameterIDRecord full("RegAddr", "Register Address", " ", nullptr, 20, 16);
+    const ParameterIDRecord full("RegAddr", "Register Address", " ", 20, 586, &WriteFixed, 16);
     EXPECT_EQ(full.unit, " ");
     EXPECT_EQ(full.level, 20);
-    EXPECT_EQ(full.flag, 1);
+    EXPECT_EQ(full.flag, 586);
+    EXPECT_EQ(full.formatter, &WriteFixed);
     EXPECT_EQ(full.radix, 16);
 }
 
