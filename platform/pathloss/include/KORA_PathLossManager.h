@@ -36,9 +36,9 @@
 //
 // With no table loaded at all, every loss is 0 dB (a lossless station). Once a
 // table is loaded, an unknown configuration or a path the configuration does
-// not hold is an error: GetPathLoss throws KORA_Exception (code 0), the level
-// checks return false (see below). A frequency that is not a finite number
-// > 0 is an error in every state.
+// not hold is an error: GetPathLoss throws KORA_Exception (code 0), also when
+// no configuration was selected; the level checks return false (see below). A frequency that is not a finite
+// number > 0 is an error in every state.
 //
 // Level rule
 // ----------
@@ -63,10 +63,11 @@
 //  * Every change is logged (Log) with the old and new level; the checks return
 //    true when nothing had to change. ulLevel is written whenever the uplink
 //    check succeeds, changed or not.
-//  * A direction that cannot be judged (no loss for its configuration, path or
-//    frequency; a level, limit or margin that is not a finite number; a lower
-//    limit above the upper one) is left unchanged, logged (Error, code 0) and
-//    makes the result false; the other direction is still checked.
+//  * A direction that cannot be judged (a null label; no loss for its
+//    configuration, path or frequency; a level, limit or margin that is not a
+//    finite number; a lower limit above the upper one) is left unchanged,
+//    logged (Error, code 0) and makes the result false; the other direction is
+//    still checked. The validity checks return false for such a level.
 //  * Log lines go to the helper given; with a null helper (and for the validity
 //    checks, which take none) to the log services of the manager's session when
 //    it has them, else nowhere. GetLastError gives the text of the latest error.
@@ -76,10 +77,12 @@
 // ScriptAnswer queues answers per operation: the next call of that operation
 // returns the queued result instead of running the rule; for the two limit
 // checks the answer may also set the levels (dlLevel, ulLevel, ulPower), which
-// are otherwise left as they are. InjectException makes the next call of an
-// operation throw the given exception. InjectPathLossException makes GetPathLoss
-// throw at one (configuration, path, frequency within 1e-6 MHz) until the hooks
-// are cleared. Every call is recorded in order (GetCalls), hooks or not.
+// are otherwise left as they are; a scripted call logs nothing.
+// InjectException makes the next call of an operation throw the given
+// exception (before any scripted answer). InjectPathLossException makes
+// GetPathLoss throw at one (configuration, path, frequency within 1e-6 MHz)
+// until the hooks are cleared. Every call is recorded in order (GetCalls),
+// hooks or not.
 // ClearHooks removes scripts and injections; ClearCalls empties the record.
 
 #include <cstddef>

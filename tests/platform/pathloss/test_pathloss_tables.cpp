@@ -271,4 +271,12 @@ TEST_F(PathLossTables, ConfigureLoadsTheCalibrationFileAndRefusesOtherKeys) {
     EXPECT_EQ(LossText(m, "LTE", 1, 2000.0), "7.000000");
 }
 
+TEST_F(PathLossTables, TheExampleCalibrationFileLoads) {
+    std::string error;
+    ASSERT_TRUE(m.LoadCalibrationFile(KORA_PATHLOSS_EXAMPLE_CSV, error)) << error;
+    EXPECT_EQ(m.GetCalibrationConfigurations(), std::vector<std::string>{"5GNR_SUB6"});
+    EXPECT_EQ(LossText(m, "5GNR_SUB6", 4, 1500.0), "1.000000");
+    EXPECT_EQ(LossText(m, "5GNR_SUB6", 5, 3500.0), "1.700000");
+}
+
 }  // namespace
