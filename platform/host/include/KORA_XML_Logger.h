@@ -54,7 +54,7 @@
 
 #include "kora_export.h"
 
-struct KORA_XML_LoggerCall {
+struct KORA_EXPORT KORA_XML_LoggerCall {
     std::string operation;          // "BeginTest", "AddDoubleResult", ...
     std::vector<std::string> args;  // texts as given; ints in decimal; doubles "%.10g"; bools "true"/"false"
     std::string ToString() const;   // "AddIntParameter(Carrier Index,0,,0,10)"

@@ -17,33 +17,32 @@ void FlattenLineBreaks(std::string& text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
 }
 
-// Length of `text` cut to at most `limit` bytes without splitting a UTF-8
-// sequence at the cut.
-size_t CutLength(const char* text, size_t length, size_t limit) {
-    if (length <= limit) {
-        return length;
-    }
-    size_t cut = limit;
-    // Back up over continuation bytes to the lead byte of the last sequence.
+// The length of the first `cut` bytes of a longer text, less a UTF-8
+// sequence that the cut would split.
+size_t TrimSplitSequence(const char* text, size_t cut) {
+    // Back up over continuation bytes (at most three) to the lead byte of the last sequence.
     size_t lead = cut;
-    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80 && cut - lead < 3) {
+    while (lead > 0 && cut - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
         --lead;
     }
-    if (lead > 0) {
-        const unsigned char c = static_cast<unsigned char>(text[lead - 1]);
-        size_t need = 1;
-        if ((c & 0xE0) == 0xC0) {
-            need = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            need = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            need = 4;
-        }
-        if (need > 1 && (cut - (lead - 1)) < need) {
-            cut = lead - 1;  // the sequence does not fit whole: drop it
-        }
+    if (lead == 0) {
+        return cut;
     }
-    return cut;
+    const unsigned char c = static_cast<unsigned char>(text[lead - 1]);
+    size_t need = 1;
+    if ((c & 0xE0) == 0xC0) {
+        need = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+        need = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+        need = 4;
+    }
+    return cut - (lead - 1) < need ? lead - 1 : cut;  // a sequence that does not fit whole is dropped
+}
+
+// Length of `text` cut to at most `limit` bytes without splitting a UTF-8 sequence.
+size_t CutLength(const char* text, size_t length, size_t limit) {
+    return length <= limit ? length : TrimSplitSequence(text, limit);
 }
 
 std::string TimeStamp() {
@@ -71,8 +70,9 @@ void FormatInto(char (&buffer)[kMessageBufferSize], const char* format, va_list 
         buffer[0] = '\0';
         return;
     }
-    const size_t length = std::min(static_cast<size_t>(needed), sizeof(buffer) - 1);
-    buffer[CutLength(buffer, length, sizeof(buffer) - 1)] = '\0';
+    if (static_cast<size_t>(needed) >= sizeof(buffer)) {
+        buffer[TrimSplitSequence(buffer, sizeof(buffer) - 1)] = '\0';  // cut
+    }
 }
 
 }  // namespace

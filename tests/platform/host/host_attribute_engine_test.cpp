@@ -1,0 +1,172 @@
+// Rows of the attribute engine and what reaches the converters.
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KORA_AttributeEngine.h"
+#include "KORA_Exception.h"
+#include "KORA_Session.h"
+#include "KORA_StringHelper.h"
+
+namespace {
+
+struct Inputs {
+    char m_PathLabel[16];
+    uint32_t m_PathNumFL;
+    int16_t m_Offset;
+    uint8_t m_OverrideLnaState;
+    uint16_t m_LnaState;
+    double m_ULPower;
+    bool m_MeasureAclr;
+    uint32_t m_CANSValue;
+};
+
+class HostAttributeEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        memset(&inputs, 0, sizeof(inputs));
+        ASSERT_TRUE(engine.IsMapEmpty());
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_PATH_LABEL", KORA_StringHelper::StrCpy,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_PathLabel)));
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_PATH_NUM_FL", KORA_StringHelper::AtoI_ulong,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_PathNumFL)));
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_OFFSET", KORA_StringHelper::AtoI_short,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_Offset)));
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_OVERRIDE_LNA_STATE", KORA_StringHelper::AtoI_ushort_pair,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_OverrideLnaState),
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_LnaState)));
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_UL_POWER", KORA_StringHelper::AtoF_double,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_ULPower)));
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_MEAS_ACLR", KORA_StringHelper::AtoBoolean,
+                                             KORA_ATTRIBUTE_FIELD(Inputs, m_MeasureAclr)));
+        // The low 8 bits of a 32-bit field, as a row may name.
+        ASSERT_TRUE(engine.AddAttributeToMap("NR_CA_NS_VALUE", KORA_StringHelper::AtoI_uchar,
+                                             offsetof(Inputs, m_CANSValue), 1));
+    }
+    KORA_AttributeEngine engine;
+    Inputs inputs;
+};
+
+TEST_F(HostAttributeEngineTest, DeliversValuesIntoTheRowsFields) {
+    EXPECT_FALSE(engine.IsMapEmpty());
+    EXPECT_EQ(engine.GetMapSize(), 7u);
+    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_LABEL", "NR5G_PATH_LABEL_TOO_LONG", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_NUM_FL", "-1", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_OFFSET", "-12", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_OVERRIDE_LNA_STATE", "1,3", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_UL_POWER", "23.5", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_MEAS_ACLR", "TRUE", &inputs));
+    inputs.m_CANSValue = 0xAABBCC00u;
+    EXPECT_TRUE(engine.InputValueToVariable("NR_CA_NS_VALUE", "3", &inputs));
+
+    EXPECT_STREQ(inputs.m_PathLabel, "NR5G_PATH_LABEL");  // 15 characters and the terminator
+    EXPECT_EQ(inputs.m_PathNumFL, 0xFFFFFFFFu);
+    EXPECT_EQ(inputs.m_Offset, -12);
+    EXPECT_EQ(inputs.m_OverrideLnaState, 1u);
+    EXPECT_EQ(inputs.m_LnaState, 3u);
+    EXPECT_DOUBLE_EQ(inputs.m_ULPower, 23.5);
+    EXPECT_TRUE(inputs.m_MeasureAclr);
+    uint8_t low = 0;
+    memcpy(&low, &inputs.m_CANSValue, 1);  // little-endian: the first byte is the low one
+    EXPECT_EQ(low, 3u);
+}
+
+TEST_F(HostAttributeEngineTest, UnknownNamesAndMissingArgumentsAreRefused) {
+    EXPECT_FALSE(engine.InputValueToVariable("nr_ul_power", "1", &inputs));  // names are case-sensitive
+    EXPECT_FALSE(engine.InputValueToVariable("NR_UL_POWER ", "1", &inputs));
+    EXPECT_FALSE(engine.InputValueToVariable(nullptr, "1", &inputs));
+    EXPECT_FALSE(engine.InputValueToVariable("NR_UL_POWER", "1", nullptr));
+    EXPECT_DOUBLE_EQ(inputs.m_ULPower, 0.0);
+    EXPECT_TRUE(engine.HasAttribute("NR_UL_POWER"));
+    EXPECT_FALSE(engine.HasAttribute("nr_ul_power"));
+    EXPECT_FALSE(engine.HasAttribute(nullptr));
+
+    EXPECT_FALSE(engine.AddAttributeToMap(nullptr, KORA_StringHelper::AtoI_int, 0, 4));
+    EXPECT_FALSE(engine.AddAttributeToMap("X", nullptr, 0, 4));
+    EXPECT_FALSE(engine.AddAttributeToMap("X", KORA_StringHelper::AtoI_int, 0, 0));
+    EXPECT_FALSE(engine.AddAttributeToMap("X", KORA_StringHelper::AtoI_ushort_pair, 0, 1, 2, 0));
+    EXPECT_EQ(engine.GetMapSize(), 7u);
+}
+
+TEST_F(HostAttributeEngineTest, AddingANameAgainReplacesItsRow) {
+    ASSERT_TRUE(engine.AddAttributeToMap("NR_PATH_NUM_FL", KORA_StringHelper::AtoI_short,
+                                         KORA_ATTRIBUTE_FIELD(Inputs, m_Offset)));
+    EXPECT_EQ(engine.GetMapSize(), 7u);
+    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_NUM_FL", "9", &inputs));
+    EXPECT_EQ(inputs.m_Offset, 9);
+    EXPECT_EQ(inputs.m_PathNumFL, 0u);
+}
+
+KORA_AttributeTarget g_Seen;
+std::string g_SeenValue;
+
+void Capture(const char* value, const KORA_AttributeTarget& target) {
+    g_Seen = target;
+    g_SeenValue = value ? value : "(null)";
+}
+
+TEST_F(HostAttributeEngineTest, TheConverterReceivesTheRecordAndBothFields) {
+    ASSERT_TRUE(engine.AddAttributeToMap("PAIR", Capture, KORA_ATTRIBUTE_FIELD(Inputs, m_OverrideLnaState),
+                                         KORA_ATTRIBUTE_FIELD(Inputs, m_LnaState)));
+    ASSERT_TRUE(engine.AddAttributeToMap("SINGLE", Capture, KORA_ATTRIBUTE_FIELD(Inputs, m_ULPower)));
+    EXPECT_TRUE(engine.InputValueToVariable("PAIR", "v", &inputs));
+    EXPECT_EQ(g_Seen.record, &inputs);
+    EXPECT_EQ(g_Seen.field, &inputs.m_OverrideLnaState);
+    EXPECT_EQ(g_Seen.fieldSize, 1u);
+    EXPECT_EQ(g_Seen.secondField, &inputs.m_LnaState);
+    EXPECT_EQ(g_Seen.secondSize, 2u);
+    EXPECT_EQ(g_SeenValue, "v");
+    EXPECT_TRUE(engine.InputValueToVariable("SINGLE", nullptr, &inputs));
+    EXPECT_EQ(g_Seen.field, &inputs.m_ULPower);
+    EXPECT_EQ(g_Seen.secondField, nullptr);
+    EXPECT_EQ(g_Seen.secondSize, 0u);
+    EXPECT_EQ(g_SeenValue, "");  // a null value reaches the converter as the empty text
+}
+
+void ThrowKora(const char* value, const KORA_AttributeTarget&) {
+    throw KORA_Exception(std::string("Invalid NR_CH_BANDWIDTH (") + value + ")", 0);
+}
+
+void ThrowOutOfRange(const char*, const KORA_AttributeTarget&) {
+    throw std::out_of_range("vector::at");
+}
+
+TEST_F(HostAttributeEngineTest, WhatAConverterThrowsPassesThrough) {
+    ASSERT_TRUE(
+        engine.AddAttributeToMap("NR_CH_BANDWIDTH", ThrowKora, KORA_ATTRIBUTE_FIELD(Inputs, m_PathNumFL)));
+    ASSERT_TRUE(engine.AddAttributeToMap("NR_SUB_BAND_UL_CHANNEL_RANGE", ThrowOutOfRange,
+                                         KORA_ATTRIBUTE_FIELD(Inputs, m_PathNumFL)));
+    try {
+        engine.InputValueToVariable("NR_CH_BANDWIDTH", "45", &inputs);
+        ADD_FAILURE() << "no exception";
+    } catch (const KORA_Exception& e) {
+        EXPECT_STREQ(e.get_ExceptionText(), "Invalid NR_CH_BANDWIDTH (45)");
+        EXPECT_EQ(e.get_ExceptionCode(), 0);
+    }
+    EXPECT_THROW(engine.InputValueToVariable("NR_SUB_BAND_UL_CHANNEL_RANGE", "10", &inputs),
+                 std::out_of_range);
+
+    // A host converter on a field of the wrong width refuses too.
+    ASSERT_TRUE(
+        engine.AddAttributeToMap("WRONG", KORA_StringHelper::AtoI_ulong, offsetof(Inputs, m_ULPower), 8));
+    EXPECT_THROW(engine.InputValueToVariable("WRONG", "1", &inputs), KORA_Exception);
+    EXPECT_DOUBLE_EQ(inputs.m_ULPower, 0.0);
+}
+
+TEST(HostAttributeEngineLifetime, CreateAndReleaseServeAsTheSessionsCallbacks) {
+    KORA_Session session;
+    void* engine = KORA_AttributeEngine::Create_AttributeEngine();
+    ASSERT_NE(engine, nullptr);
+    static_cast<KORA_AttributeEngine*>(engine)->AddAttributeToMap("A", KORA_StringHelper::AtoI_int, 0, 4);
+    EXPECT_TRUE(session.RegisterObject("KORA_AttributeEngine_SUB6", engine,
+                                       KORA_AttributeEngine::Release_AttributeEngine));
+    EXPECT_EQ(session.GetObjectA("KORA_AttributeEngine_SUB6"), engine);
+    session.ReleaseObjects();  // ASan reports a leak or a double free if the release is wrong
+    KORA_AttributeEngine::Release_AttributeEngine(nullptr);
+}
+
+}  // namespace

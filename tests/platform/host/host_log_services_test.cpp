@@ -1,0 +1,210 @@
+// The log sink: read-back, bounded formatting, the host-log file, threads.
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KORA_LogServices.h"
+#include "host_test_files.h"
+
+namespace {
+
+TEST(HostLogServices, HelperLinesAreReadBackWithKindAndCode) {
+    auto services = std::make_shared<KORA_LogServices>();
+    KORA_LogServicesHelper helper(services);
+    helper.Log("Tx Power %.2f dBm %s", 23.456, "PASS");
+    helper.Error(5, "Instrument %s timed out after %d ms", "CMW", 2000);
+    KORA_LogServicesHelper copy = helper;  // copies write to the same sink
+    copy.Error(0, "line one\r\nline two\nthree");
+    helper.Log("%s", "");
+
+    const auto lines = services->GetLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].kind, KORA_LogKind::Log);
+    EXPECT_EQ(lines[0].code, 0);
+    EXPECT_EQ(lines[0].text, "Tx Power 23.46 dBm PASS");
+    EXPECT_EQ(lines[1].kind, KORA_LogKind::Error);
+    EXPECT_EQ(lines[1].code, 5);
+    EXPECT_EQ(lines[1].text, "Instrument CMW timed out after 2000 ms");
+    EXPECT_EQ(lines[2].text, "line one  line two three");
+    EXPECT_EQ(lines[3].text, "");
+    EXPECT_EQ(copy.GetLogServices(), services.get());
+
+    services->Write(KORA_LogKind::Log, 9, "host\nline");  // Log lines carry code 0
+    EXPECT_EQ(services->GetLines().back().code, 0);
+    EXPECT_EQ(services->GetLines().back().text, "host line");
+    services->ClearLines();
+    EXPECT_TRUE(services->GetLines().empty());
+}
+
+TEST(HostLogServices, AHelperWithoutASinkWritesToTheFallback) {
+    KORA_LogServicesHelper helper;
+    ASSERT_EQ(helper.GetLogServices(), &KORA_LogServices::Fallback());
+    const size_t before = KORA_LogServices::Fallback().GetLines().size();
+    helper.Error(3, "outside a run");
+    const auto lines = KORA_LogServices::Fallback().GetLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().text, "outside a run");
+    EXPECT_EQ(KORA_LogServicesHelper(nullptr).GetLogServices(), &KORA_LogServices::Fallback());
+}
+
+TEST(HostLogServices, AHugeMessageIsCutAt8KiBWithoutSplittingACharacter) {
+    auto services = std::make_shared<KORA_LogServices>();
+    KORA_LogServicesHelper helper(services);
+    const std::string huge(100000, 'x');
+    helper.Log("start %s end", huge.c_str());
+    // 8190 ASCII bytes and then a two-byte character that would straddle the cut.
+    const std::string straddling = std::string(8190, 'a') + "\xC3\xA9" + "tail";
+    helper.Error(1, "%s", straddling.c_str());
+    services->Write(KORA_LogKind::Log, 0, huge);
+
+    const auto lines = services->GetLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text.size(), 8191u);
+    EXPECT_EQ(lines[0].text.substr(0, 6), "start ");
+    EXPECT_EQ(lines[1].text, std::string(8190, 'a'));
+    EXPECT_EQ(lines[2].text.size(), 8191u);
+}
+
+TEST(HostLogServices, HostLogFileLayout) {
+    TempFolder folder;
+    const std::string path = folder.Path("host.log");
+    auto services = std::make_shared<KORA_LogServices>();
+    KORA_LogServicesHelper helper(services);
+    helper.Log("before the file");
+    ASSERT_TRUE(services->OpenHostLog(path));
+    helper.Log("Tx Power %d", 23);
+    helper.Error(5, "two\nlines");
+    helper.Error(-2, "negative");
+    services->CloseHostLog();
+    helper.Log("after the file");
+    EXPECT_FALSE(services->HostLogFailed());
+
+    std::istringstream text(ReadWholeFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + " LOG   0 Tx Power 23"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + " ERROR 5 two lines"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(stamp + " ERROR -2 negative"))) << lines[2];
+    EXPECT_EQ(ReadWholeFile(path).back(), '\n');
+    EXPECT_EQ(services->GetLines().size(), 5u);  // read-back keeps every line
+
+    EXPECT_FALSE(services->OpenHostLog(folder.Path("missing/host.log")));
+}
+
+TEST(HostLogServices, AHostLogThatCannotBeWrittenIsReported) {
+    auto services = std::make_shared<KORA_LogServices>();
+    if (!services->OpenHostLog("/dev/full")) {
+        GTEST_SKIP() << "/dev/full not available";
+    }
+    KORA_LogServicesHelper(services).Log("lost");
+    services->CloseHostLog();
+    EXPECT_TRUE(services->HostLogFailed());
+    EXPECT_EQ(services->GetLines().size(), 1u);
+}
+
+TEST(HostLogServices, EchoSeesEveryLineAndMayLogAgain) {
+    auto services = std::make_shared<KORA_LogServices>();
+    std::vector<std::string> echoed;
+    bool inEcho = false;
+    services->SetEcho([&](const KORA_LogLine& line) {
+        echoed.push_back(line.text);
+        if (!inEcho && line.text == "first") {
+            inEcho = true;
+            KORA_LogServicesHelper(services).Log("from the echo");  // must not dead-lock
+            inEcho = false;
+        }
+    });
+    KORA_LogServicesHelper(services).Log("first");
+    services->SetEcho(nullptr);
+    KORA_LogServicesHelper(services).Log("quiet");
+    EXPECT_EQ(echoed, (std::vector<std::string>{"first", "from the echo"}));
+    EXPECT_EQ(services->GetLines().size(), 3u);
+}
+
+TEST(HostLogServices, LinesFromManyThreadsArriveWhole) {
+    TempFolder folder;
+    auto services = std::make_shared<KORA_LogServices>();
+    ASSERT_TRUE(services->OpenHostLog(folder.Path("threads.log")));
+    std::atomic<int> echoes{0};
+    services->SetEcho([&](const KORA_LogLine&) { ++echoes; });
+    constexpr int kThreads = 8;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([services, t] {
+            KORA_LogServicesHelper helper(services);
+            for (int i = 0; i < kLines; ++i) {
+                helper.Error(t, "thread %d line %d", t, i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    services->CloseHostLog();
+    EXPECT_EQ(services->GetLines().size(), static_cast<size_t>(kThreads * kLines));
+    EXPECT_EQ(echoes.load(), kThreads * kLines);
+    std::istringstream text(ReadWholeFile(folder.Path("threads.log")));
+    const std::regex whole(R"(\S+ \S+ ERROR (\d) thread \1 line \d+)");
+    int count = 0;
+    for (std::string line; std::getline(text, line); ++count) {
+        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    }
+    EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST(HostLogServices, SourceFolderCopyIsBoundedTo1024Bytes) {
+    KORA_LogServices services;
+    char buffer[1100];
+    memset(buffer, 'X', sizeof(buffer));
+    services.get_SourceFolderName(buffer);
+    EXPECT_STREQ(buffer, "");
+    services.SetSourceFolderName("C:\\KORA\\Logs");
+    services.get_SourceFolderName(buffer);
+    EXPECT_STREQ(buffer, "C:\\KORA\\Logs");
+    EXPECT_EQ(services.GetSourceFolderName(), "C:\\KORA\\Logs");
+
+    memset(buffer, 'X', sizeof(buffer));
+    services.SetSourceFolderName("C:\\" + std::string(3000, 'd'));
+    services.get_SourceFolderName(buffer);
+    EXPECT_EQ(strlen(buffer), 1023u);
+    for (size_t i = 1024; i < sizeof(buffer); ++i) {
+        ASSERT_EQ(buffer[i], 'X') << "byte " << i;
+    }
+    services.get_SourceFolderName(nullptr);
+}
+
+TEST(HostLogServices, EquipmentLogAndInstrumentHandlesAreKept) {
+    KORA_LogServices services;
+    EXPECT_EQ(services.GetEquipLogFile(), nullptr);
+    services.RegistEquipLogFile(stderr);
+    EXPECT_EQ(services.GetEquipLogFile(), stderr);
+    services.RegistEquipLogFile(nullptr);
+    EXPECT_EQ(services.GetEquipLogFile(), nullptr);
+
+    int first = 11;
+    int second = 12;
+    services.RegistInstruHandle(&first);
+    services.RegistInstruHandle(&second);
+    services.RegistInstruHandle(&first);
+    services.RegistInstruHandle(nullptr);
+    const auto handles = services.GetInstrumentHandleAddresses();
+    ASSERT_EQ(handles.size(), 2u);
+    first = 42;  // the host reads the handle through the address
+    EXPECT_EQ(*handles[0], 42);
+    EXPECT_EQ(handles[1], &second);
+}
+
+}  // namespace

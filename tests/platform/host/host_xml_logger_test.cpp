@@ -1,0 +1,434 @@
+// The result logger: call patterns of the reporters, the call list, the XML
+// read back with libxml2, escaping and the atomic write.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include "KORA_XML_Logger.h"
+#include "host_test_files.h"
+
+namespace {
+
+// The XML parsed back, queried by XPath.
+class ParsedXml {
+  public:
+    explicit ParsedXml(const std::string& text)
+        : m_Doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "result.xml", nullptr,
+                              XML_PARSE_NONET)) {}
+    ~ParsedXml() {
+        if (m_Doc) {
+            xmlFreeDoc(m_Doc);
+        }
+    }
+    ParsedXml(const ParsedXml&) = delete;
+    ParsedXml& operator=(const ParsedXml&) = delete;
+
+    bool ok() const { return m_Doc != nullptr; }
+
+    int Count(const std::string& path) const {
+        return Eval(path, [](xmlNodeSetPtr nodes) { return nodes ? nodes->nodeNr : 0; });
+    }
+    // The texts of the attributes (or nodes) the path selects, in document order.
+    std::vector<std::string> Texts(const std::string& path) const {
+        std::vector<std::string> texts;
+        Eval(path, [&](xmlNodeSetPtr nodes) {
+            for (int i = 0; nodes && i < nodes->nodeNr; ++i) {
+                xmlChar* content = xmlNodeGetContent(nodes->nodeTab[i]);
+                texts.emplace_back(content ? reinterpret_cast<const char*>(content) : "");
+                xmlFree(content);
+            }
+            return 0;
+        });
+        return texts;
+    }
+    std::string Text(const std::string& path) const {
+        const auto texts = Texts(path);
+        return texts.size() == 1 ? texts[0] : "<" + std::to_string(texts.size()) + " matches>";
+    }
+
+  private:
+    template <typename F>
+    int Eval(const std::string& path, F f) const {
+        xmlXPathContextPtr context = xmlXPathNewContext(m_Doc);
+        xmlXPathObjectPtr result =
+            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path.c_str()), context);
+        const int value = f(result ? result->nodesetval : nullptr);
+        xmlXPathFreeObject(result);
+        xmlXPathFreeContext(context);
+        return value;
+    }
+    xmlDocPtr m_Doc;
+};
+
+// An ACLR-like report: header data set, then six data sets after one
+// AddDataSet, each ended with the header's handle, the last one twice; a
+// worst-margin item on the test; the verdict given twice.
+void WriteAclrLikeReport(KORA_XML_Logger& logger) {
+    logger.BeginTest("NR5G_TxACLR", 10112 + 110, 0);
+    logger.SetTestDescription("NR5G_TxACLR_2ULCA_SCC1");
+    logger.AddDataSet("Header");
+    const int handle = logger.BeginDataSet();
+    logger.AddIntParameter("Carrier Index", 1, "", 0, 10);
+    logger.AddDoubleParameter("UL Frequency", 3549.99, "MHz", 0, 10);
+    logger.AddTextParameterNoUnit("Band", "n78", 0, 10);
+    logger.AddDataSet("ACLR");
+    const char* offsets[] = {"UTRA -2", "UTRA -1", "NR -", "NR +", "UTRA +1", "UTRA +2"};
+    for (int i = 0; i < 6; ++i) {
+        logger.BeginDataSet();
+        logger.AddTextParameter("Offset", offsets[i], "", 0, 10);
+        logger.AddDoubleResult("Tx ACLR", -40.0 - i, "dB", 0, 10, true);
+        logger.SetLowLimit(-30.0);  // a lower limit read as "at most": the report's business
+        logger.SetHighLimit(-31.5);
+        logger.SetPassFail(true);
+        logger.EndDataSet(handle);
+    }
+    logger.EndDataSet(handle);
+    logger.AddDoubleResult("Worst ACLR Margin", 9.0, "dB", 0, 10, false);
+    logger.SetLimits(0.0, 1e30);
+    logger.SetPassFail(true);
+    logger.SetVerdict(false);
+    logger.SetVerdict(true);
+}
+
+TEST(HostXmlLoggerCalls, KeepsEveryCallWithFormattedArguments) {
+    KORA_XML_Logger logger;
+    WriteAclrLikeReport(logger);
+    const auto calls = logger.GetCallStrings();
+    ASSERT_EQ(calls.size(), 8u + 6u * 7u + 1u + 5u);
+    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 10),
+                ::testing::ElementsAre("BeginTest(NR5G_TxACLR,10222,0)",
+                                       "SetTestDescription(NR5G_TxACLR_2ULCA_SCC1)", "AddDataSet(Header)",
+                                       "BeginDataSet()", "AddIntParameter(Carrier Index,1,,0,10)",
+                                       "AddDoubleParameter(UL Frequency,3549.99,MHz,0,10)",
+                                       "AddTextParameterNoUnit(Band,n78,0,10)", "AddDataSet(ACLR)",
+                                       "BeginDataSet()", "AddTextParameter(Offset,UTRA -2,,0,10)"));
+    EXPECT_EQ(calls[10], "AddDoubleResult(Tx ACLR,-40,dB,0,10,true)");
+    EXPECT_EQ(calls[11], "SetLowLimit(-30)");
+    EXPECT_EQ(calls[12], "SetHighLimit(-31.5)");
+    EXPECT_EQ(calls[13], "SetPassFail(true)");
+    EXPECT_EQ(calls[14], "EndDataSet(1)");
+    EXPECT_THAT(std::vector<std::string>(calls.end() - 6, calls.end()),
+                ::testing::ElementsAre("EndDataSet(1)", "AddDoubleResult(Worst ACLR Margin,9,dB,0,10,false)",
+                                       "SetLimits(0,1e+30)", "SetPassFail(true)", "SetVerdict(false)",
+                                       "SetVerdict(true)"));
+    EXPECT_EQ(logger.GetCalls()[0].operation, "BeginTest");
+    EXPECT_THAT(logger.GetCalls()[0].args, ::testing::ElementsAre("NR5G_TxACLR", "10222", "0"));
+    EXPECT_EQ(logger.GetRecordCount(), 1u);
+    logger.ClearCalls();
+    EXPECT_TRUE(logger.GetCalls().empty());
+    EXPECT_EQ(logger.GetRecordCount(), 1u);  // the records stay
+}
+
+TEST(HostXmlLoggerCalls, ArgumentTexts) {
+    KORA_XML_Logger logger;
+    logger.BeginTest("T", -5, 0);
+    logger.SetVerdictWithValidity(true, false);
+    logger.AddDoubleResult("d", 0.1 + 0.2, "", 0, 10, true);
+    logger.AddDoubleResult("big", 123456789012.0, "", 0, 10, true);
+    logger.AddDoubleResult("na", -999.0, "dBm", 0, 10, true);
+    logger.AddIntResult("hex", 255, "", 0, 16, true);
+    logger.AddTextResult("dash", "-", "", 0, 10, false);
+    logger.SetTextLimits("-", "-");
+    logger.SetTextLowLimit("lo");
+    logger.SetTextHighLimit("hi");
+    EXPECT_THAT(
+        logger.GetCallStrings(),
+        ::testing::ElementsAre(
+            "BeginTest(T,-5,0)", "SetVerdictWithValidity(true,false)", "AddDoubleResult(d,0.3,,0,10,true)",
+            "AddDoubleResult(big,1.23456789e+11,,0,10,true)", "AddDoubleResult(na,-999,dBm,0,10,true)",
+            "AddIntResult(hex,255,,0,16,true)", "AddTextResult(dash,-,,0,10,false)", "SetTextLimits(-,-)",
+            "SetTextLowLimit(lo)", "SetTextHighLimit(hi)"));
+    KORA_XML_LoggerCall call{"Op", {}};
+    EXPECT_EQ(call.ToString(), "Op()");
+}
+
+TEST(HostXmlLoggerXml, AclrLikeReportStructure) {
+    KORA_XML_Logger logger;
+    logger.SetRunInfo("Station 1", "UUT42", "20260102_030405");
+    logger.BeginSequenceTest("Tx ACLR n78");
+    WriteAclrLikeReport(logger);
+    logger.EndSequenceTest("PASS");
+    logger.AddLogFile("EQUIP", "C:\\Logs\\UUT42_20260102_030405_KORA_Log_EQUIP.txt");
+    logger.SetRunVerdict("PASS");
+
+    const std::string xml = logger.ToXml();
+    ParsedXml doc(xml);
+    ASSERT_TRUE(doc.ok()) << xml;
+    EXPECT_EQ(doc.Text("/ResultLog/@version"), "1");
+    EXPECT_EQ(doc.Text("/ResultLog/@station"), "Station 1");
+    EXPECT_EQ(doc.Text("/ResultLog/@uut"), "UUT42");
+    EXPECT_EQ(doc.Text("/ResultLog/@start"), "20260102_030405");
+    EXPECT_EQ(doc.Text("/ResultLog/@verdict"), "PASS");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/@name"), "Tx ACLR n78");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/@index"), "1");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/@verdict"), "PASS");
+
+    const std::string test = "/ResultLog/SequenceTest/Test";
+    EXPECT_EQ(doc.Count(test), 1);
+    EXPECT_EQ(doc.Text(test + "/@name"), "NR5G_TxACLR");
+    EXPECT_EQ(doc.Text(test + "/@id"), "10222");
+    EXPECT_EQ(doc.Text(test + "/@description"), "NR5G_TxACLR_2ULCA_SCC1");
+    EXPECT_EQ(doc.Text(test + "/@verdict"), "PASS");  // the last verdict
+    EXPECT_EQ(doc.Text(test + "/@valid"), "true");
+
+    // Seven flat data sets: the header and six under the one name added.
+    EXPECT_THAT(doc.Texts(test + "/DataSet/@name"),
+                ::testing::ElementsAre("Header", "ACLR", "ACLR", "ACLR", "ACLR", "ACLR", "ACLR"));
+    EXPECT_THAT(doc.Texts(test + "/DataSet/@handle"),
+                ::testing::ElementsAre("1", "2", "3", "4", "5", "6", "7"));
+    EXPECT_EQ(doc.Count(test + "//DataSet//DataSet"), 0);
+    EXPECT_EQ(doc.Count(test + "/DataSet[1]/Parameter"), 3);
+    EXPECT_EQ(doc.Text(test + "/DataSet[1]/Parameter[1]/@type"), "int");
+    EXPECT_EQ(doc.Count(test + "/DataSet[1]/Parameter[1]/@unit"), 0);  // no unit: omitted
+    EXPECT_EQ(doc.Text(test + "/DataSet[1]/Parameter[2]/@value"), "3549.99");
+    EXPECT_EQ(doc.Text(test + "/DataSet[1]/Parameter[2]/@unit"), "MHz");
+    EXPECT_EQ(doc.Text(test + "/DataSet[1]/Parameter[3]/@type"), "text");
+    EXPECT_EQ(doc.Count(test + "/DataSet[1]/Result"), 0);
+
+    EXPECT_EQ(doc.Count(test + "/DataSet[@name='ACLR']/Result"), 6);
+    EXPECT_THAT(doc.Texts(test + "/DataSet[@name='ACLR']/Result/@value"),
+                ::testing::ElementsAre("-40", "-41", "-42", "-43", "-44", "-45"));
+    EXPECT_EQ(doc.Text(test + "/DataSet[7]/Parameter/@value"), "UTRA +2");
+    EXPECT_EQ(doc.Text(test + "/DataSet[7]/Result/@low"), "-30");
+    EXPECT_EQ(doc.Text(test + "/DataSet[7]/Result/@high"), "-31.5");
+    EXPECT_EQ(doc.Text(test + "/DataSet[7]/Result/@verdict"), "PASS");
+    EXPECT_EQ(doc.Text(test + "/DataSet[7]/Result/@valid"), "true");
+
+    // The item after the last EndDataSet belongs to the test itself.
+    EXPECT_EQ(doc.Text(test + "/Result/@name"), "Worst ACLR Margin");
+    EXPECT_EQ(doc.Text(test + "/Result/@valid"), "false");
+    EXPECT_EQ(doc.Text(test + "/Result/@low"), "0");
+    EXPECT_EQ(doc.Text(test + "/Result/@high"), "1e+30");
+
+    EXPECT_EQ(doc.Text("/ResultLog/LogFile/@kind"), "EQUIP");
+    EXPECT_EQ(doc.Text("/ResultLog/LogFile/@path"), "C:\\Logs\\UUT42_20260102_030405_KORA_Log_EQUIP.txt");
+}
+
+TEST(HostXmlLoggerXml, ImplicitOpeningAndClosingOfRecords) {
+    KORA_XML_Logger logger;
+    logger.SetLimits(1.0, 2.0);  // before any test: opens an unnamed one, no item to limit
+    logger.AddIntParameter("Early", 1, "", 0, 10);
+    logger.BeginTest("First", 1, 0);  // no EndTest: the next BeginTest closes it
+    logger.SetPassFail(false);        // no result item yet: ignored
+    logger.AddDoubleResult("A", 1.5, "dB", 0, 10, true);
+    logger.AddIntParameter("After A", 2, "", 0, 10);
+    logger.SetHighLimit(5.0);  // applies to A, the last result item, not to the parameter
+    logger.SetPassFail(false);
+    logger.BeginDataSet();  // no AddDataSet in this test: "DataSet"
+    logger.AddIntResult("B", 7, "", 0, 10, true);
+    logger.SetVerdictWithValidity(false, false);
+    logger.AddIntResult("after the verdict", 8, "", 0, 10, true);  // items may follow a verdict
+    logger.BeginTest("Second", 2, 0);
+    logger.AddDataSet("Named");
+    logger.BeginDataSet();
+    logger.EndDataSet(99);  // a foreign handle ends the open data set
+    logger.EndDataSet(99);  // nothing open: nothing happens
+    logger.AddDoubleResult("C", 2.0, "", 0, 10, true);
+    logger.BeginSequenceTest("Seq");  // closes the open record too
+    logger.BeginTest("Inside", 3, 0);
+    logger.SetVerdict(true);
+
+    EXPECT_EQ(logger.GetRecordCount(), 3u);
+    ParsedXml doc(logger.ToXml());
+    ASSERT_TRUE(doc.ok());
+    EXPECT_THAT(doc.Texts("/ResultLog/Test/@name"), ::testing::ElementsAre("", "First", "Second"));
+    EXPECT_EQ(doc.Text("/ResultLog/Test[1]/@verdict"), "NONE");
+    EXPECT_EQ(doc.Text("/ResultLog/Test[1]/Parameter/@name"), "Early");
+
+    const std::string first = "/ResultLog/Test[2]";
+    EXPECT_EQ(doc.Text(first + "/Result[@name='A']/@high"), "5");
+    EXPECT_EQ(doc.Count(first + "/Result[@name='A']/@low"), 0);
+    EXPECT_EQ(doc.Text(first + "/Result[@name='A']/@verdict"), "FAIL");
+    EXPECT_EQ(doc.Count(first + "/Parameter[@name='After A']/@high"), 0);
+    EXPECT_EQ(doc.Text(first + "/DataSet/@name"), "DataSet");
+    EXPECT_THAT(doc.Texts(first + "/DataSet/Result/@name"), ::testing::ElementsAre("B", "after the verdict"));
+    EXPECT_EQ(doc.Count(first + "/DataSet/Result[@name='B']/@verdict"), 0);
+    EXPECT_EQ(doc.Text(first + "/@verdict"), "FAIL");
+    EXPECT_EQ(doc.Text(first + "/@valid"), "false");
+
+    const std::string second = "/ResultLog/Test[3]";
+    EXPECT_EQ(doc.Text(second + "/DataSet/@name"), "Named");
+    EXPECT_EQ(doc.Count(second + "/DataSet/*"), 0);
+    EXPECT_EQ(doc.Text(second + "/Result/@name"), "C");
+
+    // A sequence test never ended is an error, and so is the run.
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/@verdict"), "ERROR");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/Test/@name"), "Inside");
+    EXPECT_EQ(doc.Text("/ResultLog/@verdict"), "ERROR");
+}
+
+TEST(HostXmlLoggerXml, RunVerdictWithoutSetRunVerdict) {
+    KORA_XML_Logger passing;
+    passing.BeginSequenceTest("a");
+    passing.EndSequenceTest("PASS");
+    EXPECT_EQ(ParsedXml(passing.ToXml()).Text("/ResultLog/@verdict"), "PASS");
+
+    KORA_XML_Logger failing;
+    failing.BeginSequenceTest("a");
+    failing.EndSequenceTest("FAIL");
+    failing.BeginSequenceTest("b");
+    failing.EndSequenceTest("bogus");  // not a verdict: ERROR
+    ParsedXml doc(failing.ToXml());
+    EXPECT_THAT(doc.Texts("/ResultLog/SequenceTest/@verdict"), ::testing::ElementsAre("FAIL", "ERROR"));
+    EXPECT_THAT(doc.Texts("/ResultLog/SequenceTest/@index"), ::testing::ElementsAre("1", "2"));
+    EXPECT_EQ(doc.Text("/ResultLog/@verdict"), "ERROR");
+
+    KORA_XML_Logger loose;
+    loose.BeginTest("x", 1, 0);
+    loose.SetVerdict(false);
+    EXPECT_EQ(ParsedXml(loose.ToXml()).Text("/ResultLog/@verdict"), "FAIL");
+}
+
+TEST(HostXmlLoggerXml, EveryAttributeTextIsEscaped) {
+    const std::string nasty = "a<b>&c\"d'e";
+    const std::string spaced = "tab\there\nnew\rline  two";
+    KORA_XML_Logger logger;
+    logger.SetRunInfo(nasty, "UUT\"1\"", "<start>");
+    logger.BeginSequenceTest("seq & more");
+    logger.BeginTest(nasty, 1, 0);
+    logger.SetTestDescription(spaced);
+    logger.AddDataSet("</DataSet>");
+    logger.BeginDataSet();
+    logger.AddTextResult("name'\"", nasty, "&amp;", 0, 10, true);
+    logger.SetTextLimits("<", ">");
+    // Windows-1252 bytes, well-formed UTF-8, control characters and a NUL.
+    logger.AddTextParameter("cp1252",
+                            std::string("25\xB0"
+                                        "C \x80 \x93q\x94"),
+                            "\xB5s", 0, 10);
+    logger.AddTextParameter("utf8",
+                            "25\xC2\xB0"
+                            "C \xE2\x82\xAC",
+                            "", 0, 10);
+    logger.AddTextParameter("controls",
+                            std::string("a\x01"
+                                        "b\x1F"
+                                        "c\0d",
+                                        7),
+                            "", 0, 10);
+    logger.AddTextParameter("broken", "\xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80", "", 0, 10);
+    logger.AddLogFile("BRIX", "C:\\a&b\\<c>.txt");
+
+    const std::string xml = logger.ToXml();
+    ParsedXml doc(xml);
+    ASSERT_TRUE(doc.ok()) << xml;
+    EXPECT_EQ(doc.Text("/ResultLog/@station"), nasty);
+    EXPECT_EQ(doc.Text("/ResultLog/@uut"), "UUT\"1\"");
+    EXPECT_EQ(doc.Text("/ResultLog/@start"), "<start>");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest/@name"), "seq & more");
+    const std::string test = "/ResultLog/SequenceTest/Test";
+    EXPECT_EQ(doc.Text(test + "/@name"), nasty);
+    EXPECT_EQ(doc.Text(test + "/@description"), spaced);  // survives attribute normalisation
+    EXPECT_EQ(doc.Text(test + "/DataSet/@name"), "</DataSet>");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Result/@name"), "name'\"");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Result/@value"), nasty);
+    EXPECT_EQ(doc.Text(test + "/DataSet/Result/@unit"), "&amp;");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Result/@low"), "<");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Result/@high"), ">");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Parameter[@name='cp1252']/@value"),
+              "25\xC2\xB0"
+              "C \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Parameter[@name='cp1252']/@unit"), "\xC2\xB5s");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Parameter[@name='utf8']/@value"),
+              "25\xC2\xB0"
+              "C \xE2\x82\xAC");
+    EXPECT_EQ(doc.Text(test + "/DataSet/Parameter[@name='controls']/@value"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD"
+              "d");
+    // A cut sequence, a surrogate and a code point past U+10FFFF are no UTF-8:
+    // each byte is read as Windows-1252 (0x81, 0x8D, 0x8F and 0x90 have no character there).
+    EXPECT_EQ(
+        doc.Text(test + "/DataSet/Parameter[@name='broken']/@value"),
+        "\xC3\xA2\xE2\x80\x9A \xC3\xAD\xC2\xA0\xE2\x82\xAC \xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xAC");
+    EXPECT_EQ(doc.Text("/ResultLog/LogFile/@path"), "C:\\a&b\\<c>.txt");
+}
+
+TEST(HostXmlLoggerXml, DoublesIgnoreTheProcessLocale) {
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
+    KORA_XML_Logger logger;
+    logger.AddDoubleResult("x", 2.5, "", 0, 10, true);
+    const std::string call = logger.GetCallStrings().back();
+    setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(call, "AddDoubleResult(x,2.5,,0,10,true)");
+}
+
+class HostXmlLoggerFile : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    KORA_XML_Logger logger;
+    void SetUp() override {
+        logger.BeginTest("T", 1, 0);
+        logger.AddIntResult("R", 1, "", 0, 10, true);
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Root())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(HostXmlLoggerFile, WritesTheWholeLogAndLeavesNoTemporaryFile) {
+    const std::string path = folder.Path("result.xml");
+    std::string error = "untouched";
+    ASSERT_TRUE(logger.WriteFile(path, &error));
+    EXPECT_EQ(ReadWholeFile(path), logger.ToXml());
+    EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml"));
+    EXPECT_EQ(error, "untouched");
+
+    logger.AddIntResult("R2", 2, "", 0, 10, true);
+    ASSERT_TRUE(logger.WriteFile(path));  // replaces the earlier file
+    EXPECT_EQ(ReadWholeFile(path), logger.ToXml());
+}
+
+TEST_F(HostXmlLoggerFile, AFailingPathLeavesNoFile) {
+    std::string error;
+    EXPECT_FALSE(logger.WriteFile(folder.Path("missing/result.xml"), &error));
+    EXPECT_THAT(error, ::testing::HasSubstr("result.xml.tmp"));
+    EXPECT_FALSE(logger.WriteFile("", &error));
+    EXPECT_FALSE(error.empty());
+
+    // The rename fails (a folder holds the name): the temporary file goes again.
+    std::filesystem::create_directory(folder.Path("taken.xml"));
+    error.clear();
+    EXPECT_FALSE(logger.WriteFile(folder.Path("taken.xml"), &error));
+    EXPECT_THAT(error, ::testing::HasSubstr("rename"));
+    EXPECT_THAT(Entries(), ::testing::ElementsAre("taken.xml"));
+    EXPECT_FALSE(logger.WriteFile(folder.Path("taken.xml")));  // the error text is optional
+}
+
+TEST_F(HostXmlLoggerFile, ATemporaryNameThatIsASymlinkIsNotFollowed) {
+    const std::string victim = folder.Path("victim.txt");
+    { std::ofstream(victim) << "keep me"; }
+    ASSERT_EQ(symlink(victim.c_str(), folder.Path("result.xml.tmp").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(logger.WriteFile(folder.Path("result.xml"), &error));
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("result.xml")));
+}
+
+}  // namespace
