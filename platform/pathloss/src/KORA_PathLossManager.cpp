@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -151,6 +152,15 @@ struct KORA_PathLossManager::Impl {
     }
 
     void Note(const std::string& text) { pending.push_back({KORA_LogKind::Log, text}); }
+
+    // The limits of a validity check; an error when one is not a number.
+    bool LimitsUsable(const char* operation, std::initializer_list<double> limits) {
+        if (Finite(limits)) {
+            return true;
+        }
+        Error(std::string(operation) + ": a limit is not a finite number");
+        return false;
+    }
 
     // The loss of (label, path, frequency); false with an error text.
     bool Loss(const char* label, int64_t path, double freqMHz, double& loss, std::string& error) const {
@@ -335,7 +345,8 @@ bool KORA_PathLossManager::IsULValidLevel(const char* technology, unsigned int u
             double atTester = 0.0;
             result = m_Impl->AtTester(call.operation.c_str(), "UL", technology, ulPath, ulFreqMHz, ulPower,
                                       -1, atTester) &&
-                     Finite({lowerLimit, upperLimit}) && Within(atTester, lowerLimit, upperLimit);
+                     m_Impl->LimitsUsable(call.operation.c_str(), {lowerLimit, upperLimit}) &&
+                     Within(atTester, lowerLimit, upperLimit);
         }
         call.result = Bool(result);
         m_Impl->calls.push_back(std::move(call));
@@ -365,7 +376,8 @@ bool KORA_PathLossManager::IsDLValidLevel(const char* technology, unsigned int d
             double atTester = 0.0;
             result = m_Impl->AtTester(call.operation.c_str(), "DL", technology, dlPath, dlFreqMHz, dlLevel,
                                       +1, atTester) &&
-                     Finite({lowerLimit, upperLimit}) && Within(atTester, lowerLimit, upperLimit);
+                     m_Impl->LimitsUsable(call.operation.c_str(), {lowerLimit, upperLimit}) &&
+                     Within(atTester, lowerLimit, upperLimit);
         }
         call.result = Bool(result);
         m_Impl->calls.push_back(std::move(call));
@@ -405,7 +417,8 @@ bool KORA_PathLossManager::IsULDLValidLevels(const char* dlTechnology, unsigned 
             const bool ulKnown = m_Impl->AtTester(call.operation.c_str(), "UL", ulTechnology, ulPath,
                                                   ulFreqMHz, ulPower, -1, ulAt);
             result = dlKnown && ulKnown &&
-                     Finite({dlLowerLimit, dlUpperLimit, ulLowerLimit, ulUpperLimit, ulPeakLimit}) &&
+                     m_Impl->LimitsUsable(call.operation.c_str(), {dlLowerLimit, dlUpperLimit, ulLowerLimit,
+                                                                   ulUpperLimit, ulPeakLimit}) &&
                      Within(dlAt, dlLowerLimit, dlUpperLimit) && Within(ulAt, ulLowerLimit, ulUpperLimit) &&
                      !Below(ulPeakLimit, ulAt);
         }

@@ -103,7 +103,7 @@ TEST_F(PathLossLevels, LevelsThatCannotBeJudgedAreInvalidAndLogged) {
 
     // The validity checks take no log helper: errors go to the session's log.
     const std::vector<KORA_LogLine> lines = sessionLog->GetLines();
-    ASSERT_GE(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].kind, KORA_LogKind::Error);
     EXPECT_EQ(lines[0].text,
               "IsDLValidLevel: DL level cannot be judged: unknown calibration configuration 'FR2'");
