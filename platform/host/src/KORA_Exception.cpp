@@ -6,9 +6,5 @@ KORA_Exception::KORA_Exception(const KORA_Exception&) = default;
 KORA_Exception& KORA_Exception::operator=(const KORA_Exception&) = default;
 KORA_Exception::~KORA_Exception() = default;
 
-const char* KORA_Exception::get_ExceptionText() const {
-    return m_Text.c_str();
-}
-int KORA_Exception::get_ExceptionCode() const {
-    return m_Code;
-}
+const char* KORA_Exception::get_ExceptionText() const { return m_Text.c_str(); }
+int KORA_Exception::get_ExceptionCode() const { return m_Code; }
