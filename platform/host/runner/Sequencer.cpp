@@ -1,0 +1,785 @@
+#include "kora/runner/Sequencer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "KORA_Core_DLL.h"
+#include "kora/runner/Delivery.h"
+#include "kora/runner/Libraries.h"
+#include "kora/winpath.h"
+
+namespace kora::runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Verdict { Pass, Fail, Error };
+
+const char* VerdictText(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Pass:
+            return "PASS";
+        case Verdict::Fail:
+            return "FAIL";
+        case Verdict::Error:
+            return "ERROR";
+    }
+    return "ERROR";
+}
+
+struct Phase {
+    const char* name;
+    bool (KORA_Algorithm::*operation)();
+};
+
+// The per-test phases, breadth-first over every object of the test.
+constexpr Phase kPhases[] = {
+    {"Initialize", &KORA_Algorithm::Initialize},
+    {"PreSequence", &KORA_Algorithm::PreSequence},
+    {"Configure", &KORA_Algorithm::Configure},
+    {"Execute", &KORA_Algorithm::Execute},
+    {"Collect", &KORA_Algorithm::Collect},
+    {"Process", &KORA_Algorithm::Process},
+    {"Report", &KORA_Algorithm::Report},
+    {"PostSequence", &KORA_Algorithm::PostSequence},
+    {"ResetActions", &KORA_Algorithm::ResetActions},
+};
+
+// The outcome of one call into a plug-in.
+struct CallResult {
+    bool returned = false;  // the value returned (false when it threw)
+    bool threw = false;
+    std::string exception;  // the exception's kind and text
+    int code = 0;           // KORA_Exception code
+};
+
+CallResult Invoke(const std::function<bool()>& call) {
+    CallResult result;
+    try {
+        result.returned = call();
+    } catch (const KORA_Exception& e) {
+        result.threw = true;
+        result.code = e.get_ExceptionCode();
+        result.exception = std::string("KORA_Exception: ") +
+                           (e.get_ExceptionText() ? e.get_ExceptionText() : "") + " (code " +
+                           std::to_string(result.code) + ")";
+    } catch (const std::exception& e) {
+        result.threw = true;
+        result.exception = std::string("std::exception: ") + e.what();
+    } catch (...) {
+        result.threw = true;
+        result.exception = "an exception of unknown type";
+    }
+    return result;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+struct ObjectRun {
+    size_t device = 0;  // index into the station's devices
+    KORA_Algorithm* algorithm = nullptr;
+};
+
+struct StepRun {
+    const StepSpec* spec = nullptr;
+    size_t number = 0;     // 1-based within the test
+    unsigned segment = 0;  // 0, or k for the k-th Measure
+    std::vector<ObjectRun> objects;
+    std::vector<Attribute> delivery;
+    bool error = false;
+    bool fail = false;
+    std::string firstError;
+    size_t errorCount = 0;
+};
+
+struct TestRun {
+    const TestSpec* spec = nullptr;
+    size_t number = 0;  // 1-based
+    std::vector<StepRun> steps;
+    bool skipped = false;  // nothing after creation or Initialize ran
+    bool failFlag = false;
+    Verdict verdict = Verdict::Pass;
+};
+
+// One session of the host with what the runner sets up around it.
+struct Rig {
+    std::unique_ptr<KORA_Session> session;
+    std::shared_ptr<KORA_LogServices> logs;
+    KORA_XML_Logger* xml = nullptr;
+    std::vector<std::unique_ptr<KORA_Device>> devices;  // station file order
+    std::unique_ptr<KORA_DeviceGroup> group;
+    std::vector<KORA_LogConfigurationManager::HandedFile> handedFiles;  // read at teardown
+};
+
+class Sequencer {
+  public:
+    Sequencer(const Station& station, const RunSettings& settings, std::ostream& out, std::ostream& err)
+        : m_Station(station), m_Settings(settings), m_Out(out), m_Err(err) {}
+
+    int Run() {
+        try {
+            CheckSettings();
+            LoadLibraries();
+            CheckPass();
+        } catch (const InputError& e) {
+            m_Err << e.what() << '\n';
+            return kExitBadInput;
+        }
+        if (m_Settings.checkOnly) {
+            if (!m_Settings.quiet) {
+                size_t steps = 0;
+                for (const TestSpec& test : m_Station.tests)
+                    steps += test.steps.size();
+                m_Out << m_Station.file << ": check passed (" << m_Station.tests.size() << " tests, " << steps
+                      << " steps)\n";
+            }
+            return kExitPass;
+        }
+        return RealRun();
+    }
+
+  private:
+    // ---- set-up --------------------------------------------------------
+
+    void CheckSettings() {
+        if (!IsSafeUutId(m_Settings.uut)) {
+            const int line = m_Settings.uut == m_Station.uut ? m_Station.uutLine : 0;
+            if (m_Settings.uut.empty()) {
+                throw InputError(m_Station.At(0, "no UUT id (give uut= on <station> or --uut)"));
+            }
+            throw InputError(
+                m_Station.At(line, "UUT id '" + m_Settings.uut +
+                                       "' is not safe in file names (only A-Z a-z 0-9 . _ -, at most " +
+                                       std::to_string(kMaxUutIdLength) + " characters)"));
+        }
+        if (!IsStartTimeText(m_Settings.startTime)) {
+            throw InputError("kora-run: start time '" + m_Settings.startTime + "' is not YYYYMMDD_HHMMSS");
+        }
+        // The handset comes first in creation and in every phase; the other
+        // devices follow in file order.
+        for (size_t i = 0; i < m_Station.devices.size(); ++i) {
+            if (m_Station.devices[i].type == kHandsetDeviceType)
+                m_Order.push_back(i);
+        }
+        for (size_t i = 0; i < m_Station.devices.size(); ++i) {
+            if (m_Station.devices[i].type != kHandsetDeviceType)
+                m_Order.push_back(i);
+        }
+        m_WindowsFolder = kora::win32::NativeToWindowsPath(m_Settings.outputDir);
+    }
+
+    std::vector<std::string> SearchFolders() const {
+        std::vector<std::string> folders{m_Station.folder};
+        folders.insert(folders.end(), m_Settings.libraryPaths.begin(), m_Settings.libraryPaths.end());
+        const std::string own = ExecutableFolder();
+        if (!own.empty()) {
+            folders.push_back(own);
+            folders.push_back((fs::path(own) / ".." / "lib").lexically_normal().string());
+        }
+        return folders;
+    }
+
+    void LoadLibraries() {
+        const std::vector<std::string> folders = SearchFolders();
+        // The path-loss manager registers its resource factory when it loads,
+        // so it goes first: the plug-ins that link it then find it loaded.
+        if (!m_Station.calibrationFile.empty()) {
+            m_Libraries.Load(kPathLossLibrary, folders, m_Station.folder, false,
+                             m_Station.At(m_Station.calibrationLine, ""));
+        }
+        m_DeviceLibrary.resize(m_Station.devices.size());
+        for (size_t index : m_Order) {
+            const DeviceSpec& device = m_Station.devices[index];
+            const size_t library = m_Libraries.Load(device.plugin, folders, m_Station.folder, true,
+                                                    m_Station.At(device.line, ""));
+            m_DeviceLibrary[index] = library;
+            if (std::find(m_Plugins.begin(), m_Plugins.end(), library) == m_Plugins.end()) {
+                m_Plugins.push_back(library);
+            }
+        }
+    }
+
+    // Everything the plug-ins read of the host is in place before the first
+    // CreateAlgorithm. Throws InputError for a setting the host cannot make.
+    void SetUpSession(Rig& rig) {
+        rig.session = std::make_unique<KORA_Session>();
+        void* session = rig.session.get();
+        rig.logs->SetSourceFolderName(m_WindowsFolder);
+        rig.session->SetLogServices(rig.logs);
+        rig.session->SetXML_Logger(rig.xml);
+        rig.session->SetSequenceStartTime(m_Settings.startTime);
+
+        KORA_RepositoryManager* repository = KORA_RepositoryManager::getRepositoryObject(session);
+        for (const RepositoryItem& item : m_Station.repository)
+            repository->put(item.key, item.value, item.index);
+        repository->put(KORA_RepositoryManager::KORA_REPOSITORY_UUT_ID, m_Settings.uut);
+
+        KORA_LogConfigurationManager* lcm = KORA_TestManager::GetTestManager(session)->GetLCMHandle();
+        lcm->SetNaming(m_WindowsFolder, m_Settings.uut, m_Settings.startTime);
+        lcm->m_ManagedMode = 1;  // the host names the libraries' logs and takes the finished files over
+
+        for (const DeviceSpec& spec : m_Station.devices) {
+            auto device = std::make_unique<KORA_Device>(session, spec.type, spec.config, m_Settings.uut,
+                                                        m_Settings.startTime);
+            device->SetResponsePayloadPack(spec.payloadPack ? KORA_RESPONSE_PAYLOAD_PACK_ENABLED
+                                                            : KORA_RESPONSE_PAYLOAD_PACK_NONE);
+            device->SetResponsePayloadTransfer(spec.payloadTransfer ? KORA_RESPONSE_PAYLOAD_TRANSFER_ENABLED
+                                                                    : KORA_RESPONSE_PAYLOAD_TRANSFER_NONE);
+            rig.devices.push_back(std::move(device));
+        }
+        rig.group = std::make_unique<KORA_DeviceGroup>(session);
+        for (size_t index : m_Order)
+            rig.group->AddDevice(rig.devices[index].get());
+
+        if (!m_Station.calibrationFile.empty()) {
+            const std::string where = m_Station.At(m_Station.calibrationLine, "");
+            KORA_Resource* resource = nullptr;
+            std::string error;
+            const CallResult made = Invoke([&] {
+                resource = KORA_ResourceFactoryManager::CreateResource(session, kPathLossResource);
+                return resource != nullptr;
+            });
+            if (made.threw)
+                throw InputError(where + "creating the path-loss manager threw " + made.exception);
+            if (resource == nullptr) {
+                throw InputError(where + "no resource factory for " + std::string(kPathLossResource) + " (" +
+                                 kPathLossLibrary + " registered none)");
+            }
+            const CallResult configured = Invoke(
+                [&] { return resource->Configure("CalibrationFile", m_Station.calibrationFile, error); });
+            if (configured.threw)
+                throw InputError(where + "the path-loss manager threw " + configured.exception);
+            if (!configured.returned) {
+                throw InputError(where + "the path-loss manager refused the calibration file: " +
+                                 (error.empty() ? std::string("no reason given") : error));
+            }
+            rig.group->AddResource(kPathLossResource, resource);
+        }
+
+        for (size_t library : m_Plugins) {
+            const LoadedLibrary& plugin = m_Libraries.At(library);
+            const CallResult result = Invoke([&] { return plugin.setSession(rig.session.get()); });
+            if (result.threw || !result.returned) {
+                throw InputError(
+                    "kora-run: plug-in " + plugin.module + ": " KORA_SET_SESSION_SYMBOL " " +
+                    (result.threw ? "threw " + result.exception : std::string("returned false")));
+            }
+        }
+    }
+
+    // Shutdown has run (or is not wanted): the factories delete their
+    // algorithms, then the session releases its objects, and the runner's own
+    // objects go before the libraries are closed.
+    void Teardown(Rig& rig) {
+        if (!rig.session)
+            return;
+        for (KORA_AlgorithmFactory* factory : KORA_AlgorithmFactoryManager::GetFactories(rig.session.get())) {
+            const CallResult result = Invoke([&] { return factory->DeleteAlgorithms(); });
+            if (result.threw)
+                Log(rig, KORA_LogKind::Error, result.code, "DeleteAlgorithms threw " + result.exception);
+        }
+        rig.handedFiles = KORA_TestManager::GetTestManager(rig.session.get())->GetLCMHandle()->GetFiles();
+        rig.session->ReleaseObjects();
+        rig.group.reset();
+        rig.devices.clear();
+        rig.session.reset();
+    }
+
+    static void Log(Rig& rig, KORA_LogKind kind, int code, const std::string& text) {
+        if (rig.logs)
+            rig.logs->Write(kind, code, text);
+    }
+
+    void EchoTo(KORA_LogServices& logs) {
+        if (!m_Settings.verbose)
+            return;
+        std::ostream& err = m_Err;
+        logs.SetEcho([&err](const KORA_LogLine& line) {
+            err << "[host] " << (line.kind == KORA_LogKind::Error ? "ERROR " : "LOG   ") << line.code << ' '
+                << line.text << '\n';
+        });
+    }
+
+    // Creates every object of every step of the test (handset first within a
+    // step) and binds it. Returns false when a creation failed.
+    bool CreateObjects(Rig& rig, TestRun& run,
+                       const std::function<void(StepRun&, size_t, const std::string&)>& fail) {
+        bool ok = true;
+        unsigned measures = 0;
+        for (size_t s = 0; s < run.spec->steps.size(); ++s) {
+            const StepSpec& spec = run.spec->steps[s];
+            StepRun step;
+            step.spec = &spec;
+            step.number = s + 1;
+            step.segment = spec.kind == StepKind::Measure ? ++measures : 0;
+            step.delivery = CompletedDelivery(*run.spec, s);
+            run.steps.push_back(std::move(step));
+        }
+        for (StepRun& step : run.steps) {
+            bool any = false;
+            for (size_t index : m_Order) {
+                const DeviceSpec& device = m_Station.devices[index];
+                KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(
+                    rig.session.get(), device.type, step.spec->algorithm);
+                if (factory == nullptr)
+                    continue;
+                any = true;
+                KORA_Algorithm* algorithm = nullptr;
+                const CallResult result = Invoke([&] {
+                    algorithm = factory->CreateAlgorithm(step.spec->algorithm.c_str());
+                    return algorithm != nullptr;
+                });
+                if (result.threw || algorithm == nullptr) {
+                    fail(step, index,
+                         result.threw ? "CreateAlgorithm threw " + result.exception
+                                      : std::string("CreateAlgorithm returned null"));
+                    ok = false;
+                    continue;
+                }
+                algorithm->SetDevice(rig.devices[index].get());
+                algorithm->SetDeviceGroup(rig.group.get());
+                algorithm->SetLogServicesHelper(KORA_LogServicesHelper(rig.logs));
+                algorithm->SetXML_Logger(rig.xml);
+                algorithm->SetAlgorithmSegmentID(step.segment);
+                step.objects.push_back(ObjectRun{index, algorithm});
+            }
+            if (!any) {
+                fail(step, m_Station.devices.size(), "no device has a factory for " + step.spec->algorithm);
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    std::string TestLabel(const TestRun& run) const {
+        return "test " + std::to_string(run.number) + " " + Quoted(run.spec->name);
+    }
+
+    std::string StepLabel(const TestRun& run, const StepRun& step) const {
+        return TestLabel(run) + ", step " + std::to_string(step.number) + " " + step.spec->algorithm;
+    }
+
+    std::string DeviceName(size_t index) const {
+        return index < m_Station.devices.size() ? m_Station.devices[index].name : std::string("station");
+    }
+
+    // ---- the check pass -----------------------------------------------
+
+    // In a scratch session of its own: every step's objects for every test,
+    // every step's attributes delivered once. A name no object of its step
+    // takes, a base attribute no object of the test takes, a refused value or
+    // an algorithm nobody makes is bad input.
+    void CheckPass() {
+        Rig rig;
+        rig.logs = std::make_shared<KORA_LogServices>();
+        EchoTo(*rig.logs);
+        KORA_XML_Logger scratchLog;
+        rig.xml = &scratchLog;
+        std::string error;
+        try {
+            SetUpSession(rig);
+            for (size_t t = 0; t < m_Station.tests.size() && error.empty(); ++t)
+                error = CheckTest(rig, t);
+        } catch (const InputError& e) {
+            error = e.what();
+        }
+        Teardown(rig);
+        if (!error.empty())
+            throw InputError(error);
+    }
+
+    std::string CheckTest(Rig& rig, size_t t) {
+        TestRun run;
+        run.spec = &m_Station.tests[t];
+        run.number = t + 1;
+        std::string error;
+        CreateObjects(rig, run, [&](StepRun& step, size_t device, const std::string& what) {
+            if (error.empty()) {
+                error = m_Station.At(step.spec->line, StepLabel(run, step) + ": " +
+                                                          (device < m_Station.devices.size()
+                                                               ? "device " + DeviceName(device) + ": "
+                                                               : std::string()) +
+                                                          what);
+            }
+        });
+        if (!error.empty())
+            return error;
+
+        const TestSpec& test = *run.spec;
+        std::vector<bool> baseTaken(test.base.size(), false);
+        for (StepRun& step : run.steps) {
+            std::vector<bool> taken(step.spec->attributes.size(), false);
+            for (const ObjectRun& object : step.objects) {
+                const std::string device = DeviceName(object.device);
+                const CallResult cleared = Invoke([&] { return object.algorithm->ClearData(); });
+                if (cleared.threw) {
+                    return m_Station.At(step.spec->line, StepLabel(run, step) + ": device " + device +
+                                                             ": ClearData threw " + cleared.exception);
+                }
+                auto deliver = [&](const Attribute& attribute,
+                                   const std::string& where) -> std::optional<bool> {
+                    const CallResult result = Invoke([&] {
+                        return object.algorithm->AddAttribute(attribute.name.c_str(),
+                                                              attribute.value.c_str());
+                    });
+                    if (result.threw) {
+                        error = m_Station.At(attribute.line,
+                                             where + ": device " + device + " refused " + attribute.name +
+                                                 "=" + Quoted(attribute.value) + ": " + result.exception);
+                        return std::nullopt;
+                    }
+                    return result.returned;
+                };
+                for (size_t i = 0; i < test.base.size(); ++i) {
+                    const auto took = deliver(test.base[i], TestLabel(run) + ", base attributes");
+                    if (!took)
+                        return error;
+                    if (*took)
+                        baseTaken[i] = true;
+                }
+                for (size_t i = 0; i < step.spec->attributes.size(); ++i) {
+                    const auto took = deliver(step.spec->attributes[i], StepLabel(run, step));
+                    if (!took)
+                        return error;
+                    if (*took)
+                        taken[i] = true;
+                }
+            }
+            for (size_t i = 0; i < taken.size(); ++i) {
+                if (!taken[i]) {
+                    const Attribute& attribute = step.spec->attributes[i];
+                    return m_Station.At(attribute.line, StepLabel(run, step) +
+                                                            ": no device of the step takes the attribute " +
+                                                            attribute.name);
+                }
+            }
+        }
+        for (size_t i = 0; i < baseTaken.size(); ++i) {
+            if (!baseTaken[i]) {
+                return m_Station.At(
+                    test.base[i].line,
+                    TestLabel(run) + ", base attributes: no step of the test takes " + test.base[i].name);
+            }
+        }
+        return {};
+    }
+
+    // ---- the run ------------------------------------------------------
+
+    void StepError(Rig& rig, TestRun& run, StepRun& step, const std::string& phase, size_t device,
+                   const std::string& what, int code) {
+        const std::string text =
+            (device < m_Station.devices.size() ? DeviceName(device) + ": " : std::string()) + what;
+        if (!step.error)
+            step.firstError = "ERROR in " + phase + ": " + text;
+        step.error = true;
+        ++step.errorCount;
+        Log(rig, KORA_LogKind::Error, code, StepLabel(run, step) + ": " + phase + ": " + text);
+    }
+
+    // ClearData, then the delivery, each failure recorded against `phase`.
+    void Deliver(Rig& rig, TestRun& run, StepRun& step, const ObjectRun& object,
+                 const std::vector<Attribute>& delivery, const std::string& phase) {
+        const CallResult cleared = Invoke([&] { return object.algorithm->ClearData(); });
+        if (cleared.threw) {
+            StepError(rig, run, step, phase, object.device, "ClearData threw " + cleared.exception,
+                      cleared.code);
+        } else if (!cleared.returned) {
+            StepError(rig, run, step, phase, object.device, "ClearData returned false", 0);
+        }
+        for (const Attribute& attribute : delivery) {
+            const CallResult result = Invoke([&] {
+                return object.algorithm->AddAttribute(attribute.name.c_str(), attribute.value.c_str());
+            });
+            if (result.threw) {
+                StepError(rig, run, step, phase, object.device,
+                          "AddAttribute " + attribute.name + "=" + Quoted(attribute.value) + " threw " +
+                              result.exception,
+                          result.code);
+            }
+        }
+    }
+
+    void RunTest(Rig& rig, TestRun& run) {
+        for (auto& device : rig.devices)
+            device->ClearTestFlags();
+        rig.xml->BeginSequenceTest(run.spec->name);
+        Log(rig, KORA_LogKind::Log, 0, TestLabel(run) + ": begins");
+
+        const bool created =
+            CreateObjects(rig, run, [&](StepRun& step, size_t device, const std::string& what) {
+                StepError(rig, run, step, "CreateAlgorithm", device, what, 0);
+            });
+        if (!created)
+            run.skipped = true;
+
+        for (const Phase& phase : kPhases) {
+            if (run.skipped)
+                break;
+            const bool isReport = phase.operation == &KORA_Algorithm::Report;
+            for (StepRun& step : run.steps) {
+                for (const ObjectRun& object : step.objects) {
+                    Deliver(rig, run, step, object, step.delivery, phase.name);
+                    KORA_Device& device = *rig.devices[object.device];
+                    const unsigned char flagBefore = device.m_FailFlag;
+                    Log(rig, KORA_LogKind::Log, 0,
+                        StepLabel(run, step) + " on " + DeviceName(object.device) + ": " + phase.name);
+                    const CallResult result = Invoke([&] { return (object.algorithm->*phase.operation)(); });
+                    if (result.threw) {
+                        StepError(rig, run, step, phase.name, object.device, "threw " + result.exception,
+                                  result.code);
+                    } else if (!result.returned && isReport) {
+                        step.fail = true;  // a false Report is a verdict, not an error
+                        Log(rig, KORA_LogKind::Log, 0,
+                            StepLabel(run, step) + " on " + DeviceName(object.device) +
+                                ": Report returned false (FAIL)");
+                    } else if (!result.returned) {
+                        StepError(rig, run, step, phase.name, object.device, "returned false", 0);
+                    }
+                    if (isReport && flagBefore == 0 && device.m_FailFlag != 0)
+                        step.fail = true;
+                }
+            }
+            // Nothing has reached the devices before PreSequence: a failed
+            // Initialize ends the test here. From PreSequence on every phase runs,
+            // because the plug-ins leave batch modes, tokens and lists behind
+            // otherwise.
+            if (phase.operation == &KORA_Algorithm::Initialize) {
+                run.skipped =
+                    std::any_of(run.steps.begin(), run.steps.end(), [](const StepRun& s) { return s.error; });
+            }
+        }
+
+        for (auto& device : rig.devices) {
+            if (device->m_FailFlag != 0)
+                run.failFlag = true;
+        }
+        const bool error =
+            std::any_of(run.steps.begin(), run.steps.end(), [](const StepRun& s) { return s.error; });
+        const bool fail = run.failFlag || std::any_of(run.steps.begin(), run.steps.end(),
+                                                      [](const StepRun& s) { return s.fail; });
+        run.verdict = error ? Verdict::Error : fail ? Verdict::Fail : Verdict::Pass;
+        rig.xml->EndSequenceTest(VerdictText(run.verdict));
+        Log(rig, KORA_LogKind::Log, 0, TestLabel(run) + ": " + VerdictText(run.verdict));
+        PrintTest(run);
+    }
+
+    void PrintTest(const TestRun& run) {
+        if (m_Settings.quiet)
+            return;
+        for (const StepRun& step : run.steps) {
+            std::string devices;
+            for (const ObjectRun& object : step.objects) {
+                if (!devices.empty())
+                    devices += ", ";
+                devices += DeviceName(object.device);
+            }
+            if (devices.empty())
+                devices = "no device";
+            std::string status = step.error ? step.firstError : step.fail ? "FAIL" : "ok";
+            if (step.errorCount > 1)
+                status += " (and " + std::to_string(step.errorCount - 1) + " more)";
+            m_Out << TestLabel(run) << ": step " << step.number << " " << step.spec->algorithm << " on "
+                  << devices << ": " << status << '\n';
+        }
+        m_Out << TestLabel(run) << ": " << VerdictText(run.verdict) << '\n';
+    }
+
+    // Once per session, on the sequence controls of the last test that has
+    // them: ClearData, the base attributes with the TX self-test mode OFF (an ON
+    // test would otherwise skip the release of handles opened earlier), Shutdown.
+    void Shutdown(Rig& rig, std::vector<TestRun>& runs) {
+        TestRun* last = nullptr;
+        for (TestRun& run : runs) {
+            if (!run.steps.empty() && !run.steps.front().objects.empty())
+                last = &run;
+        }
+        if (last == nullptr)
+            return;
+        const StepRun& step = last->steps.front();
+        const std::vector<Attribute> delivery = ShutdownDelivery(*last->spec);
+        StepRun shutdown;  // its own error record; the test's verdict is settled
+        shutdown.spec = step.spec;
+        shutdown.number = step.number;
+        for (const ObjectRun& object : step.objects) {
+            Deliver(rig, *last, shutdown, object, delivery, "Shutdown");
+            Log(rig, KORA_LogKind::Log, 0,
+                StepLabel(*last, step) + " on " + DeviceName(object.device) + ": Shutdown");
+            const CallResult result = Invoke([&] { return object.algorithm->Shutdown(); });
+            if (result.threw) {
+                StepError(rig, *last, shutdown, "Shutdown", object.device, "threw " + result.exception,
+                          result.code);
+            } else if (!result.returned) {
+                StepError(rig, *last, shutdown, "Shutdown", object.device, "returned false", 0);
+            }
+        }
+        m_ShutdownError = shutdown.error;
+        if (!m_Settings.quiet) {
+            std::string devices;
+            for (const ObjectRun& object : step.objects) {
+                if (!devices.empty())
+                    devices += ", ";
+                devices += DeviceName(object.device);
+            }
+            std::string status = shutdown.error ? shutdown.firstError : "ok";
+            if (shutdown.errorCount > 1)
+                status += " (and " + std::to_string(shutdown.errorCount - 1) + " more)";
+            m_Out << "shutdown: sequence control of test " << last->number << " on " << devices << ": "
+                  << status << '\n';
+        }
+    }
+
+    int RealRun() {
+        const fs::path folder(m_Settings.outputDir);
+        const fs::path resultPath = folder / ResultLogName(m_Settings.uut, m_Settings.startTime);
+        const fs::path hostPath = folder / HostLogName(m_Settings.uut, m_Settings.startTime);
+        const std::string hostTemp = hostPath.string() + ".tmp";
+
+        auto logs = std::make_shared<KORA_LogServices>();
+        try {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (ec || !fs::is_directory(folder)) {
+                throw InputError("kora-run: cannot create the output folder " + folder.string() +
+                                 (ec ? ": " + ec.message() : std::string()));
+            }
+            for (const fs::path& path : {resultPath, hostPath}) {
+                if (fs::exists(path, ec)) {
+                    throw InputError("kora-run: " + path.string() +
+                                     " exists already; choose another --start-time or --output-dir");
+                }
+            }
+            if (!logs->OpenHostLog(hostTemp))
+                throw InputError("kora-run: cannot write the host log " + hostTemp);
+        } catch (const InputError& e) {
+            m_Err << e.what() << '\n';
+            return kExitBadInput;
+        }
+        EchoTo(*logs);
+
+        KORA_XML_Logger result;
+        result.SetRunInfo(m_Station.name, m_Settings.uut, m_Settings.startTime);
+        Rig rig;
+        rig.logs = logs;
+        rig.xml = &result;
+        try {
+            SetUpSession(rig);
+        } catch (const InputError& e) {
+            // The check pass made the same set-up; failing now means the run never started.
+            Teardown(rig);
+            logs->CloseHostLog();
+            std::error_code ec;
+            fs::remove(hostTemp, ec);
+            m_Err << e.what() << '\n';
+            return kExitBadInput;
+        }
+        Log(rig, KORA_LogKind::Log, 0,
+            "kora-run " KORA_RUN_VERSION ": station " + Quoted(m_Station.name) + " from " + m_Station.file +
+                ", UUT " + m_Settings.uut + ", start " + m_Settings.startTime);
+
+        std::vector<TestRun> runs(m_Station.tests.size());
+        for (size_t t = 0; t < m_Station.tests.size(); ++t) {
+            runs[t].spec = &m_Station.tests[t];
+            runs[t].number = t + 1;
+            RunTest(rig, runs[t]);
+        }
+        Shutdown(rig, runs);
+        Teardown(rig);
+
+        size_t counts[3] = {0, 0, 0};
+        bool uutFail = false;
+        for (const TestRun& run : runs) {
+            ++counts[static_cast<int>(run.verdict)];
+            if (run.failFlag || run.verdict == Verdict::Fail)
+                uutFail = true;
+        }
+        const bool anyError = counts[2] > 0 || m_ShutdownError;
+        const Verdict uut = uutFail ? Verdict::Fail : anyError ? Verdict::Error : Verdict::Pass;
+        for (const auto& file : rig.handedFiles) {
+            if (file.finished)
+                result.AddLogFile(file.kind, kora::win32::WindowsToNativePath(file.path));
+        }
+        result.SetRunVerdict(VerdictText(uut));
+
+        bool writeError = false;
+        std::string error;
+        if (!result.WriteFile(resultPath.string(), &error)) {
+            writeError = true;
+            m_Err << "kora-run: cannot write the result log " << resultPath.string() << ": " << error << '\n';
+            logs->Write(KORA_LogKind::Error, 0,
+                        "cannot write the result log " + resultPath.string() + ": " + error);
+        }
+        std::ostringstream summary;
+        summary << "summary: " << runs.size() << " tests, " << counts[0] << " PASS, " << counts[1]
+                << " FAIL, " << counts[2] << " ERROR; UUT " << m_Settings.uut << " " << VerdictText(uut);
+        logs->Write(KORA_LogKind::Log, 0, summary.str());
+        logs->CloseHostLog();
+        logs->SetEcho(nullptr);
+        bool hostLogWritten = false;
+        if (logs->HostLogFailed()) {
+            // Not whole: it keeps its temporary name rather than pass for a complete log.
+            writeError = true;
+            m_Err << "kora-run: the host log could not be written completely; what there is stays in "
+                  << hostTemp << '\n';
+        } else {
+            std::error_code ec;
+            fs::rename(hostTemp, hostPath, ec);
+            if (ec) {
+                writeError = true;
+                m_Err << "kora-run: cannot complete the host log " << hostPath.string() << ": "
+                      << ec.message() << '\n';
+            } else {
+                hostLogWritten = true;
+            }
+        }
+
+        m_Out << summary.str() << '\n';
+        if (!m_Settings.quiet) {
+            if (!writeError)
+                m_Out << "result log: " << resultPath.string() << '\n';
+            if (hostLogWritten)
+                m_Out << "host log: " << hostPath.string() << '\n';
+        }
+        if (anyError || writeError)
+            return kExitError;
+        return uutFail ? kExitFail : kExitPass;
+    }
+
+    // Declared first, so the libraries close after everything below is gone.
+    Libraries m_Libraries;
+    const Station& m_Station;
+    const RunSettings& m_Settings;
+    std::ostream& m_Out;
+    std::ostream& m_Err;
+    std::vector<size_t> m_Order;          // device indices: handset first, then file order
+    std::vector<size_t> m_DeviceLibrary;  // library of each device
+    std::vector<size_t> m_Plugins;        // distinct plug-in libraries, in load order
+    std::string m_WindowsFolder;
+    bool m_ShutdownError = false;
+};
+
+}  // namespace
+
+std::string ResultLogName(const std::string& uut, const std::string& startTime) {
+    return uut + "_" + startTime + "_KORA_Result.xml";
+}
+
+std::string HostLogName(const std::string& uut, const std::string& startTime) {
+    return uut + "_" + startTime + "_KORA_Host.log";
+}
+
+int RunStation(const Station& station, const RunSettings& settings, std::ostream& out, std::ostream& err) {
+    Sequencer sequencer(station, settings, out, err);
+    return sequencer.Run();
+}
+
+}  // namespace kora::runner

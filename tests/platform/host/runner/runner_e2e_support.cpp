@@ -1,0 +1,185 @@
+#include "runner_e2e_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace runner_e2e {
+
+Scratch::Scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kora-runner-e2e.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_Path = pattern;
+}
+
+Scratch::~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_Path, ec);
+}
+
+void Scratch::Write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories((m_Path / name).parent_path());
+    std::ofstream out(m_Path / name, std::ios::binary);
+    out << text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    Scratch io;
+    const std::string outPath = (io / "stdout").string();
+    const std::string errPath = (io / "stderr").string();
+    std::vector<std::string> argv = {KORA_RUN_EXECUTABLE, "-L", RUNNER_TEST_PLUGIN_DIR};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& arg : argv)
+        cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool overridden = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& extra) {
+            return extra.substr(0, extra.find('=')) == name;
+        });
+        if (!overridden)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> cenv;
+    for (std::string& entry : env)
+        cenv.push_back(entry.data());
+    cenv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(spawned));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    Result result;
+    result.exitCode =
+        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> Record(const std::filesystem::path& file, bool runPart) {
+    std::vector<std::vector<std::string>> out;
+    bool inRun = false;
+    for (const std::string& line : Lines(ReadFile(file))) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() >= 3 && fields[0] == "session" && fields[2] == "2")
+            inRun = true;
+        if (inRun == runPart)
+            out.push_back(fields);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> RunRecord(const std::filesystem::path& recordFile) {
+    return Record(recordFile, true);
+}
+
+std::vector<std::vector<std::string>> CheckRecord(const std::filesystem::path& recordFile) {
+    return Record(recordFile, false);
+}
+
+std::vector<std::string> Transcript(const std::vector<std::vector<std::string>>& record) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& f : record) {
+        if (f[0] == "create" && f.size() >= 3) {
+            out.push_back("create " + f[1] + " " + f[2]);
+        } else if (f[0] == "call" && f.size() >= 5) {
+            out.push_back(f[1] + " " + f[3] + " " + f[4]);
+        } else if (f[0] == "attr" && f.size() >= 5) {
+            out.push_back(f[1] + " " + f[3] + "=" + f[4]);
+        } else if ((f[0] == "delete" || f[0] == "destroy" || f[0] == "release" || f[0] == "unload") &&
+                   f.size() >= 2) {
+            out.push_back(f[0] + " " + f[1]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> FolderFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool WellFormedXml(const std::filesystem::path& path, std::string* root) {
+    xmlDocPtr doc =
+        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr)
+        return false;
+    if (root != nullptr) {
+        xmlNodePtr element = xmlDocGetRootElement(doc);
+        *root = element ? reinterpret_cast<const char*>(element->name) : "";
+    }
+    xmlFreeDoc(doc);
+    return true;
+}
+
+}  // namespace runner_e2e

@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the end-to-end tests: a scratch folder per test, kora-run as a
+// subprocess, and the record file of the test plug-ins.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace runner_e2e {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// A fresh folder, removed by the destructor.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& Path() const { return m_Path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
+    void Write(const std::string& name, const std::string& text) const;
+
+  private:
+    std::filesystem::path m_Path;
+};
+
+// Runs kora-run with the arguments (the test plug-in folder is added with -L)
+// and extra environment entries NAME=value.
+Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+
+std::string ReadFile(const std::filesystem::path& path);
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> Fields(const std::string& line);  // split at tabs
+
+// The record lines of the run proper: those after the plug-ins' second session
+// (the first is the check pass).
+std::vector<std::vector<std::string>> RunRecord(const std::filesystem::path& recordFile);
+// The record lines of the check pass only.
+std::vector<std::vector<std::string>> CheckRecord(const std::filesystem::path& recordFile);
+
+// A compact transcript of record lines: "create A1 MEASURE", "A1 ClearData 0",
+// "A1 NAME=VALUE", "delete A", "destroy A1", "release A", "unload A"; other
+// kinds are left out.
+std::vector<std::string> Transcript(const std::vector<std::vector<std::string>>& record);
+
+// The files of a folder (names only), sorted; empty when it does not exist.
+std::vector<std::string> FolderFiles(const std::filesystem::path& folder);
+
+// True when libxml2 parses the file as well-formed XML; fills `root` with the
+// document element name.
+bool WellFormedXml(const std::filesystem::path& path, std::string* root = nullptr);
+
+}  // namespace runner_e2e

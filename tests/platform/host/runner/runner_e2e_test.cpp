@@ -1,0 +1,768 @@
+// kora-run end to end: the executable runs station files against the test
+// plug-ins (see plugins/Recorder.cpp), which record every call they receive.
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kora/runner/Delivery.h"
+#include "kora/winpath.h"
+#include "runner_e2e_support.h"
+
+using namespace runner_e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kPhases = {"Initialize", "PreSequence",  "Configure",
+                                          "Execute",    "Collect",      "Process",
+                                          "Report",     "PostSequence", "ResetActions"};
+const std::string kPrefix = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_";
+
+struct Device {
+    std::string name;
+    std::string plugin;
+    std::string type;
+    std::string config;
+    std::string extra;  // further XML attributes
+};
+
+Device Handset(const std::string& config = "") {
+    return {"handset", "KORA_Device_Test_Recorder", "KORA_DEVICE_VANTOR_MOBILE",
+            "name=handset|consume=*" + config, ""};
+}
+Device Tester(const std::string& config = "") {
+    return {"tester", "KORA_Device_Test_RecorderB", "KORA_DEVICE_TEST_TESTER_B",
+            "name=tester|consume=*" + config, ""};
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string StationXml(const Scratch& scratch, const std::vector<Device>& devices, const std::string& tests,
+                       const std::string& extraStation = "", const std::string& uut = "SN1") {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n";
+    xml += "  <station name=\"Bench 1\" uut=\"" + uut + "\">\n";
+    xml += "    <repository>\n      <item key=\"TEST_RECORDER_FILE\" value=\"" +
+           Escape((scratch / "record").string()) + "\"/>\n    </repository>\n";
+    xml += extraStation;
+    for (const Device& d : devices) {
+        xml += "    <device name=\"" + d.name + "\" plugin=\"" + Escape(d.plugin) + "\" type=\"" + d.type +
+               "\" config=\"" + Escape(d.config) + "\"" + d.extra + "/>\n";
+    }
+    xml += "  </station>\n  <sequence>\n" + tests + "  </sequence>\n</kora-run>\n";
+    return xml;
+}
+
+struct Step {
+    std::string algorithm;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+std::string TestXml(const std::string& name, const std::vector<std::pair<std::string, std::string>>& base,
+                    const std::vector<Step>& steps) {
+    std::string xml = "    <test name=\"" + name + "\">\n";
+    if (!base.empty()) {
+        xml += "      <base>\n";
+        for (const auto& [n, v] : base)
+            xml += "        <attribute name=\"" + n + "\" value=\"" + Escape(v) + "\"/>\n";
+        xml += "      </base>\n";
+    }
+    for (const Step& step : steps) {
+        xml += "      <step algorithm=\"" + step.algorithm + "\">\n";
+        for (const auto& [n, v] : step.attributes) {
+            xml += "        <attribute name=\"" + n + "\" value=\"" + Escape(v) + "\"/>\n";
+        }
+        xml += "      </step>\n";
+    }
+    return xml + "    </test>\n";
+}
+
+const std::vector<Step> kPlainSteps = {
+    {"COMMON_SEQUENCE_CONTROL", {}}, {"START", {}}, {"MEASURE", {}}, {"STOP", {}}};
+
+// What an object of a step is given before each operation.
+std::vector<std::string> Delivery(const std::string& id,
+                                  const std::vector<std::pair<std::string, std::string>>& base,
+                                  const Step& step, bool usesCarriers) {
+    std::vector<std::string> out;
+    auto sets = [&](const std::string& name) {
+        auto same = [&](const auto& a) { return a.first == name; };
+        return std::any_of(base.begin(), base.end(), same) ||
+               std::any_of(step.attributes.begin(), step.attributes.end(), same);
+    };
+    for (const auto& [n, v] : base)
+        out.push_back(id + " " + n + "=" + v);
+    if (step.algorithm == "COMMON_SEQUENCE_CONTROL") {
+        if (!sets("ACTIVATE_SEQUENCE_MODE"))
+            out.push_back(id + " ACTIVATE_SEQUENCE_MODE=FALSE");
+    } else {
+        if (usesCarriers)
+            out.push_back(id + " NR_CARRIER=PCC");
+        for (const kora::runner::ResetEntry& entry : kora::runner::ResetTable()) {
+            if (!sets(entry.name))
+                out.push_back(id + " " + entry.name + "=" + entry.clearValue);
+        }
+    }
+    for (const auto& [n, v] : step.attributes)
+        out.push_back(id + " " + n + "=" + v);
+    return out;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Index of the first line equal to `line` (lines.size() when none).
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+// Record lines of a kind, as field lists.
+std::vector<std::vector<std::string>> OfKind(const std::vector<std::vector<std::string>>& record,
+                                             const std::string& kind) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& fields : record) {
+        if (fields[0] == kind)
+            out.push_back(fields);
+    }
+    return out;
+}
+
+std::string Attr(xmlNodePtr node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
+std::vector<xmlNodePtr> ChildElements(xmlNodePtr node, const std::string& name) {
+    std::vector<xmlNodePtr> out;
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(child->name))
+            out.push_back(child);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The whole order of one sequence-mode test with two devices: creation, the
+// breadth-first phases with the completed deliveries, Shutdown at the end,
+// then DeleteAlgorithms, the release of the session and the unloading.
+TEST(RunnerEndToEnd, ExactLifeCycleOrder) {
+    Scratch scratch;
+    const std::vector<std::pair<std::string, std::string>> base = {{"BASE_COMMON_TRIGGER_TYPE", "Tx"},
+                                                                   {"TX_SELF_TEST_MODE", "ON"}};
+    const std::vector<Step> steps = {
+        {"COMMON_SEQUENCE_CONTROL", {{"ACTIVATE_SEQUENCE_MODE", "TRUE"}}},
+        {"START", {{"NR_BAND", "n78"}}},
+        {"MEASURE", {{"NR_CARRIER", "PCC"}, {"NR_MEAS_UL_POWER", "TRUE"}}},
+        {"MEASURE", {{"NR_MEAS_ACLR", "TRUE"}}},
+        {"STOP", {{"NR_ACTION_RF_GEN_OFF", "TRUE"}}},
+    };
+    // The tester comes first in the file; the handset still goes first.
+    Device handset = Handset();
+    handset.plugin = "KORA_Device_Test_Recorder.dll";
+    scratch.Write("st.xml", StationXml(scratch, {Tester(), handset}, TestXml("T1", base, steps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    const auto record = RunRecord(scratch / "record");
+    ASSERT_FALSE(record.empty());
+    // fnKORA_SetSession once per plug-in, handset's plug-in first.
+    const auto sessions = OfKind(record, "session");
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0][1], "A");
+    EXPECT_EQ(sessions[1][1], "B");
+    EXPECT_TRUE(OfKind(record, "session-again").empty());
+
+    std::vector<std::string> expected;
+    for (size_t s = 0; s < steps.size(); ++s) {
+        expected.push_back("create A" + std::to_string(s + 1) + " " + steps[s].algorithm);
+        expected.push_back("create B" + std::to_string(s + 1) + " " + steps[s].algorithm);
+    }
+    const std::vector<std::string> segments = {"0", "0", "1", "2", "0"};
+    for (const std::string& phase : kPhases) {
+        for (size_t s = 0; s < steps.size(); ++s) {
+            for (const char* tag : {"A", "B"}) {
+                const std::string id = tag + std::to_string(s + 1);
+                expected.push_back(id + " ClearData " + segments[s]);
+                for (const std::string& line : Delivery(id, base, steps[s], true))
+                    expected.push_back(line);
+                expected.push_back(id + " " + phase + " " + segments[s]);
+            }
+        }
+    }
+    for (const char* id : {"A1", "B1"}) {
+        expected.push_back(std::string(id) + " ClearData 0");
+        expected.push_back(std::string(id) + " BASE_COMMON_TRIGGER_TYPE=Tx");
+        expected.push_back(std::string(id) + " TX_SELF_TEST_MODE=OFF");
+        expected.push_back(std::string(id) + " Shutdown 0");
+    }
+    for (const char* tag : {"A", "B"}) {
+        expected.push_back(std::string("delete ") + tag);
+        for (int i = 1; i <= 5; ++i)
+            expected.push_back("destroy " + std::string(tag) + std::to_string(i));
+    }
+    for (const char* line : {"release B", "release A", "unload B", "unload A"})
+        expected.push_back(line);
+    EXPECT_EQ(Transcript(record), expected);
+
+    // The check pass created and fed objects in a scratch session, but called
+    // no operation on them.
+    const auto check = CheckRecord(scratch / "record");
+    EXPECT_EQ(OfKind(check, "create").size(), 10u);
+    for (const auto& call : OfKind(check, "call"))
+        EXPECT_EQ(call[3], "ClearData");
+    EXPECT_EQ(OfKind(check, "delete").size(), 2u);
+    EXPECT_EQ(OfKind(check, "release").size(), 2u);
+
+    const std::vector<std::string> out = Lines(result.out);
+    const std::vector<std::string> progress = {
+        "test 1 \"T1\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: ok",
+        "test 1 \"T1\": step 2 " + kPrefix + "START on handset, tester: ok",
+        "test 1 \"T1\": step 3 " + kPrefix + "MEASURE on handset, tester: ok",
+        "test 1 \"T1\": step 4 " + kPrefix + "MEASURE on handset, tester: ok",
+        "test 1 \"T1\": step 5 " + kPrefix + "STOP on handset, tester: ok",
+        "test 1 \"T1\": PASS",
+        "shutdown: sequence control of test 1 on handset, tester: ok",
+        "summary: 1 tests, 1 PASS, 0 FAIL, 0 ERROR; UUT SN1 PASS",
+    };
+    ASSERT_GE(out.size(), progress.size());
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(progress.size())),
+              progress);
+}
+
+// Two tests: the flags are cleared between them, the second test's sequence
+// control gets the sequence mode FALSE, the objects of the first test live
+// until the session ends, and Shutdown runs only on the last test's pair.
+TEST(RunnerEndToEnd, SecondTestAndDeviceFlags) {
+    Scratch scratch;
+    const std::string tests = TestXml("one", {},
+                                      {{"COMMON_SEQUENCE_CONTROL", {{"ACTIVATE_SEQUENCE_MODE", "TRUE"}}},
+                                       {"START", {}},
+                                       {"MEASURE", {}},
+                                       {"STOP", {}}}) +
+                              TestXml("two", {}, kPlainSteps);
+    scratch.Write(
+        "st.xml",
+        StationXml(scratch, {Handset("|failflag=Report@MEASURE#1|nodata=Collect@MEASURE#1"), Tester()},
+                   tests));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(Count(out, "test 1 \"one\": step 3 " + kPrefix + "MEASURE on handset, tester: FAIL"), 1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"one\": FAIL"), 1u);
+    EXPECT_EQ(Count(out, "test 2 \"two\": PASS"), 1u);
+    EXPECT_EQ(Count(out, "summary: 2 tests, 1 PASS, 1 FAIL, 0 ERROR; UUT SN1 FAIL"), 1u);
+
+    const auto record = RunRecord(scratch / "record");
+    const auto transcript = Transcript(record);
+    // Test 1's handset Measure (A3): the no-data flag set in Collect shows in Process.
+    bool sawNoData = false, sawFail = false;
+    for (const auto& call : OfKind(record, "call")) {
+        if (call[1] == "A3" && call[3] == "Process")
+            sawNoData = call[6] == "1";
+        if (call[1] == "A3" && call[3] == "PostSequence")
+            sawFail = call[5] == "1";
+        if (call[1] == "A5" && call[3] == "Initialize") {
+            EXPECT_EQ(call[5], "0") << "fail flag not cleared for test 2";
+            EXPECT_EQ(call[6], "0") << "no-data flag not cleared for test 2";
+        }
+    }
+    EXPECT_TRUE(sawNoData);
+    EXPECT_TRUE(sawFail);
+    // Test 2's sequence controls (A5, B5) get the sequence mode FALSE before every operation.
+    for (const char* id : {"A5", "B5"}) {
+        EXPECT_EQ(Count(transcript, std::string(id) + " ACTIVATE_SEQUENCE_MODE=FALSE"), kPhases.size()) << id;
+        EXPECT_EQ(Count(transcript, std::string(id) + " Shutdown 0"), 1u);
+    }
+    EXPECT_EQ(Count(transcript, "A1 ACTIVATE_SEQUENCE_MODE=TRUE"), kPhases.size());
+    EXPECT_EQ(Count(transcript, "A1 Shutdown 0"), 0u);
+    EXPECT_EQ(Count(transcript, "B1 Shutdown 0"), 0u);
+    // Objects of test 1 are destroyed only by DeleteAlgorithms, after the last call.
+    const size_t lastShutdown = IndexOf(transcript, "B5 Shutdown 0");
+    ASSERT_LT(lastShutdown, transcript.size());
+    EXPECT_LT(lastShutdown, IndexOf(transcript, "delete A"));
+    EXPECT_LT(IndexOf(transcript, "delete A"), IndexOf(transcript, "destroy A1"));
+    EXPECT_LT(IndexOf(transcript, "create A5 COMMON_SEQUENCE_CONTROL"), IndexOf(transcript, "destroy A1"));
+}
+
+// From PreSequence on every phase still runs after a failure; Shutdown runs;
+// each kind of exception is caught and named.
+TEST(RunnerEndToEnd, FailuresFromPreSequenceOn) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch,
+                                       {Handset("|false=PreSequence@START|throwstd=Execute@MEASURE"),
+                                        Tester("|throwother=Collect@STOP|throw=Report@MEASURE")},
+                                       TestXml("t", {}, kPlainSteps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 2 " + kPrefix +
+                             "START on handset, tester: ERROR in PreSequence: handset: "
+                             "returned false"),
+              1u)
+        << result.out;
+    EXPECT_EQ(
+        Count(out,
+              "test 1 \"t\": step 3 " + kPrefix +
+                  "MEASURE on handset, tester: ERROR in Execute: handset: threw std::exception: injected "
+                  "std failure in Execute (and 1 more)"),
+        1u)
+        << result.out;
+    EXPECT_EQ(
+        Count(out,
+              "test 1 \"t\": step 4 " + kPrefix +
+                  "STOP on handset, tester: ERROR in Collect: tester: threw an exception of unknown type"),
+        1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"t\": ERROR"), 1u);
+    EXPECT_EQ(Count(out, "summary: 1 tests, 0 PASS, 0 FAIL, 1 ERROR; UUT SN1 ERROR"), 1u);
+
+    const auto transcript = Transcript(RunRecord(scratch / "record"));
+    for (const std::string& phase : kPhases) {
+        for (const char* tag : {"A", "B"}) {
+            for (int i = 1; i <= 4; ++i) {
+                const std::string segment = i == 3 ? "1" : "0";
+                EXPECT_EQ(Count(transcript, tag + std::to_string(i) + " " + phase + " " + segment), 1u)
+                    << tag << i << " " << phase;
+            }
+        }
+    }
+    EXPECT_EQ(Count(transcript, "A1 Shutdown 0"), 1u);
+    EXPECT_EQ(Count(transcript, "B1 Shutdown 0"), 1u);
+
+    for (const std::string& file : FolderFiles(scratch / "out")) {
+        if (file.find("_KORA_Host.log") != std::string::npos) {
+            const std::string log = ReadFile(scratch / "out" / file);
+            EXPECT_NE(
+                log.find(
+                    "ERROR 7 test 1 \"t\", step 3 " + kPrefix +
+                    "MEASURE: Report: tester: threw KORA_Exception: injected failure in Report (code 7)"),
+                std::string::npos)
+                << log;
+        }
+    }
+}
+
+// A failed Initialize finishes that phase, then the test ends; the next test runs.
+TEST(RunnerEndToEnd, InitializeFailureSkipsTheRestOfTheTest) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch, {Handset("|throw=Initialize@START#1"), Tester()},
+                                       TestXml("one", {}, kPlainSteps) + TestXml("two", {}, kPlainSteps)));
+    const Result result = RunKora({"-q", "-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    // Quiet: the summary only.
+    EXPECT_EQ(result.out, "summary: 2 tests, 1 PASS, 0 FAIL, 1 ERROR; UUT SN1 ERROR\n");
+
+    const auto transcript = Transcript(RunRecord(scratch / "record"));
+    for (const char* tag : {"A", "B"}) {
+        for (int i = 1; i <= 4; ++i) {
+            const std::string id = tag + std::to_string(i);
+            EXPECT_EQ(Count(transcript, id + " Initialize " + (i == 3 ? "1" : "0")), 1u) << id;
+            EXPECT_EQ(Count(transcript, id + " PreSequence " + (i == 3 ? "1" : "0")), 0u) << id;
+        }
+        for (int i = 5; i <= 8; ++i) {
+            const std::string id = tag + std::to_string(i);
+            EXPECT_EQ(Count(transcript, id + " ResetActions " + (i == 7 ? "1" : "0")), 1u) << id;
+        }
+    }
+    EXPECT_EQ(Count(transcript, "A5 Shutdown 0"), 1u);
+}
+
+// An exception from AddAttribute during the run is an ERROR of the step. The
+// refused name here is one the runner adds, so the check pass never sees it.
+TEST(RunnerEndToEnd, AddAttributeExceptionDuringTheRun) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch, {Handset("|refuse=NR_DROP_RADIO"), Tester()},
+                                       TestXml("t", {}, kPlainSteps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_EQ(
+        Count(Lines(result.out), "test 1 \"t\": step 2 " + kPrefix +
+                                     "START on handset, tester: ERROR in Initialize: handset: AddAttribute "
+                                     "NR_DROP_RADIO=\"FALSE\" threw KORA_Exception: Invalid NR_DROP_RADIO "
+                                     "(FALSE) (code 0)"),
+        1u)
+        << result.out;
+    // The rest of the delivery and the operation itself still ran.
+    const auto transcript = Transcript(RunRecord(scratch / "record"));
+    EXPECT_EQ(Count(transcript, "A2 NR_ACTION_CALL_RELEASE=FALSE"), 1u);
+    EXPECT_EQ(Count(transcript, "A2 Initialize 0"), 1u);
+}
+
+// A false Report is a verdict: FAIL, exit 1, without a fail flag.
+TEST(RunnerEndToEnd, ReportFalseIsAFail) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch, {Handset("|false=Report@MEASURE"), Tester()},
+                                       TestXml("t", {}, kPlainSteps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 3 " + kPrefix + "MEASURE on handset, tester: FAIL"), 1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "summary: 1 tests, 0 PASS, 1 FAIL, 0 ERROR; UUT SN1 FAIL"), 1u);
+}
+
+// The result log and the host log: named from UUT id and start time, whole,
+// well-formed; what the plug-ins read of the host is what the station says.
+TEST(RunnerEndToEnd, ResultLogHostLogAndSessionFacts) {
+    Scratch scratch;
+    Device tester = Tester();
+    tester.extra = " payload-pack=\"0\" payload-transfer=\"0\"";
+    const std::string repository =
+        "    <repository>\n      <item key=\"STATION_ITEM\" value=\"s1\"/>\n"
+        "      <item key=\"DUT_ITEM\" value=\"d0\" index=\"0\"/>\n    </repository>\n";
+    std::string station =
+        StationXml(scratch, {Handset("|lcm=1"), tester},
+                   TestXml("first", {}, kPlainSteps) + TestXml("second", {}, kPlainSteps), "", "FILEUUT");
+    // A second <repository> is refused, so fold the items into the first.
+    station.replace(station.find("    </repository>\n"), std::string("    </repository>\n").size(),
+                    repository.substr(repository.find("      <item")));
+    scratch.Write("st.xml", station);
+    const fs::path out = scratch / "out";
+    const Result result = RunKora({"-v", "--uut", "SN77", "--start-time", "20261226_101500", "-o",
+                                   out.string(), (scratch / "st.xml").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string resultName = "SN77_20261226_101500_KORA_Result.xml";
+    const std::string hostName = "SN77_20261226_101500_KORA_Host.log";
+    EXPECT_EQ(FolderFiles(out), (std::vector<std::string>{hostName, resultName}));
+    EXPECT_NE(result.out.find("result log: " + (out / resultName).string()), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("host log: " + (out / hostName).string()), std::string::npos);
+    // Verbose: the host log is echoed to standard error.
+    EXPECT_NE(result.err.find("[host] LOG   0 recorder A1 COMMON_SEQUENCE_CONTROL Initialize"),
+              std::string::npos)
+        << result.err;
+
+    std::string root;
+    ASSERT_TRUE(WellFormedXml(out / resultName, &root));
+    EXPECT_EQ(root, "ResultLog");
+    xmlDocPtr doc = xmlReadFile((out / resultName).c_str(), nullptr, XML_PARSE_NONET);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr log = xmlDocGetRootElement(doc);
+    EXPECT_EQ(Attr(log, "station"), "Bench 1");
+    EXPECT_EQ(Attr(log, "uut"), "SN77");
+    EXPECT_EQ(Attr(log, "start"), "20261226_101500");
+    EXPECT_EQ(Attr(log, "verdict"), "PASS");
+    const auto sequenceTests = ChildElements(log, "SequenceTest");
+    ASSERT_EQ(sequenceTests.size(), 2u);
+    EXPECT_EQ(Attr(sequenceTests[0], "name"), "first");
+    EXPECT_EQ(Attr(sequenceTests[1], "name"), "second");
+    EXPECT_EQ(Attr(sequenceTests[1], "verdict"), "PASS");
+    // Each Report of the recorder writes one record into the sequence test.
+    EXPECT_EQ(ChildElements(sequenceTests[0], "Test").size(), 8u);
+    const auto logFiles = ChildElements(log, "LogFile");
+    ASSERT_EQ(logFiles.size(), 1u);
+    EXPECT_EQ(Attr(logFiles[0], "kind"), "EQUIP");
+    EXPECT_EQ(Attr(logFiles[0], "path"), (out / "SN77_20261226_101500_KORA_Log_EQUIP.txt").string());
+    xmlFreeDoc(doc);
+
+    const std::string host = ReadFile(out / hostName);
+    EXPECT_NE(host.find("LOG   0 kora-run 0.1.0: station \"Bench 1\" from "), std::string::npos) << host;
+    EXPECT_NE(host.find("LOG   0 summary: 2 tests, 2 PASS, 0 FAIL, 0 ERROR; UUT SN77 PASS\n"),
+              std::string::npos);
+    EXPECT_NE(host.find("LOG   0 recorder B4 STOP ResetActions"), std::string::npos);
+
+    const std::string folder = kora::win32::NativeToWindowsPath(out.string());
+    const auto facts = OfKind(RunRecord(scratch / "record"), "facts");
+    ASSERT_EQ(facts.size(), 16u);  // every object at its Initialize
+    const std::vector<std::string> handsetFacts = {"facts",
+                                                   "A1",
+                                                   "handset",
+                                                   "uut=SN77",
+                                                   "repository_uut=SN77",
+                                                   "start=20261226_101500",
+                                                   "session_start=20261226_101500",
+                                                   "folder=" + folder,
+                                                   "pack=1",
+                                                   "transfer=1",
+                                                   "pathloss=no",
+                                                   "xml=yes",
+                                                   "managed=1",
+                                                   "repository_station=s1",
+                                                   "repository_dut0=d0"};
+    EXPECT_EQ(facts[0], handsetFacts);
+    EXPECT_EQ(facts[1][1], "B1");
+    EXPECT_EQ(facts[1][8], "pack=0");
+    EXPECT_EQ(facts[1][9], "transfer=0");
+    const auto lcm = OfKind(RunRecord(scratch / "record"), "lcm");
+    ASSERT_EQ(lcm.size(), 2u);
+    EXPECT_EQ(lcm[0][3], folder + "\\SN77_20261226_101500_KORA_Log_EQUIP.txt");
+}
+
+#ifdef RUNNER_HAVE_PATHLOSS
+// With a calibration file the device group holds the path-loss manager; a
+// file the manager refuses is bad input.
+TEST(RunnerEndToEnd, PathLossManagerFromTheCalibrationFile) {
+    Scratch scratch;
+    scratch.Write("cal/loss.csv",
+                  "configuration,path,frequency_mhz,loss_db\nNR-FR1,1,3500,1.5\nNR-FR1,1,3600,1.7\n");
+    scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps),
+                                       "    <pathloss calibration-file=\"cal/loss.csv\"/>\n"));
+    const Result good = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
+    for (const auto& facts : OfKind(RunRecord(scratch / "record"), "facts"))
+        EXPECT_EQ(facts[10], "pathloss=yes");
+
+    Scratch bad;
+    bad.Write("cal/loss.csv", "configuration,path\nNR-FR1,1\n");
+    bad.Write("st.xml", StationXml(bad, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps),
+                                   "    <pathloss calibration-file=\"cal/loss.csv\"/>\n"));
+    const Result refused = RunKora({"-o", (bad / "out").string(), (bad / "st.xml").string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_EQ(refused.err.rfind(
+                  (bad / "st.xml").string() + ":7: the path-loss manager refused the calibration file: ", 0),
+              0u)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(bad / "out"));
+}
+#endif
+
+// Bad input: one line on standard error, exit 2, nothing in the output folder
+// and no operation called on any object.
+TEST(RunnerEndToEnd, BadInputIsOneLineAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::string station;  // empty: no file is written
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string
+            expected;  // the error after "<station path>" (or the whole line when it starts with "kora-run")
+    };
+    const std::string steps = TestXml("t", {}, kPlainSteps);
+    const auto station = [&](const Scratch& s, std::vector<Device> devices, const std::string& tests) {
+        return StationXml(s, devices, tests);
+    };
+    Scratch scratch;
+    std::vector<Case> cases;
+    {
+        std::string text = station(scratch, {Handset(), Tester()}, steps);
+        text.replace(text.find("</station>"), 10, "</statoin>");
+        cases.push_back({"malformed XML",
+                         text,
+                         {},
+                         {},
+                         ":9: malformed XML: Opening and ending tag mismatch: station "
+                         "line 3 and statoin"});
+    }
+    {
+        std::string text = station(scratch, {Handset(), Tester()}, steps);
+        text.replace(text.find("    <device"), 0, "    <gadget/>\n");
+        cases.push_back({"unknown element", text, {}, {}, ":7: unknown element <gadget> in <station>"});
+    }
+    {
+        Device missing = Tester();
+        missing.plugin = "KORA_Device_Missing.dll";
+        cases.push_back(
+            {"missing plug-in",
+             station(scratch, {Handset(), missing}, steps),
+             {},
+             {},
+             ":8: cannot load KORA_Device_Missing.dll: libKORA_Device_Missing.so: cannot open shared "
+             "object file: No such file or directory"});
+    }
+    {
+        Device noEntry = Tester();
+        noEntry.plugin = "KORA_Device_Test_NoEntry";
+        cases.push_back({"no entry",
+                         station(scratch, {Handset(), noEntry}, steps),
+                         {},
+                         {},
+                         ":8: plug-in KORA_Device_Test_NoEntry has no fnKORA_SetSession: " +
+                             std::string(RUNNER_TEST_PLUGIN_DIR) +
+                             "/KORA_Device_Test_NoEntry.so: undefined symbol: fnKORA_SetSession"});
+    }
+    cases.push_back(
+        {"unknown algorithm",
+         station(scratch, {Handset(), Tester()},
+                 TestXml("t", {}, {{"COMMON_SEQUENCE_CONTROL", {}}, {"CALIBRATE", {}}})),
+         {},
+         {},
+         ":14: unknown algorithm 'CALIBRATE' (use "
+         "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_<COMMON_SEQUENCE_CONTROL|INIT|START|MEASURE|STOP> or the short "
+         "form)"});
+    cases.push_back(
+        {"no factory for the name",
+         station(scratch, {Tester()},
+                 TestXml("t", {},
+                         {{"COMMON_SEQUENCE_CONTROL", {}},
+                          {"INIT", {}},
+                          {"START", {}},
+                          {"MEASURE", {}},
+                          {"STOP", {}}})),
+         {},
+         {},
+         ":13: test 1 \"t\", step 2 " + kPrefix + "INIT: no device has a factory for " + kPrefix + "INIT"});
+    {
+        Device h = Handset();
+        h.config = "name=handset|consume=NR_BAND";
+        Device t = Tester();
+        t.config = "name=tester|consume=NR_BAND,NR_UL_POWER";
+        cases.push_back({"attribute nobody takes",
+                         station(scratch, {h, t},
+                                 TestXml("t", {},
+                                         {{"COMMON_SEQUENCE_CONTROL", {}},
+                                          {"START", {{"NR_BAND", "n78"}}},
+                                          {"MEASURE", {{"NR_UL_POWER", "20"}, {"NR_FOO", "1"}}},
+                                          {"STOP", {}}})),
+                         {},
+                         {},
+                         ":19: test 1 \"t\", step 3 " + kPrefix +
+                             "MEASURE: no device of the step takes the attribute NR_FOO"});
+        cases.push_back({"base attribute nobody takes",
+                         station(scratch, {h, t}, TestXml("t", {{"NR_BAR", "1"}}, kPlainSteps)),
+                         {},
+                         {},
+                         ":13: test 1 \"t\", base attributes: no step of the test takes NR_BAR"});
+    }
+    cases.push_back(
+        {"refused value",
+         station(scratch, {Handset("|refuse=NR_BAND"), Tester()},
+                 TestXml("t", {},
+                         {{"COMMON_SEQUENCE_CONTROL", {}},
+                          {"START", {{"NR_BAND", "n999"}}},
+                          {"MEASURE", {}},
+                          {"STOP", {}}})),
+         {},
+         {},
+         ":15: test 1 \"t\", step 2 " + kPrefix +
+             "START: device handset refused NR_BAND=\"n999\": KORA_Exception: Invalid NR_BAND (n999) "
+             "(code 0)"});
+    cases.push_back(
+        {"null from CreateAlgorithm",
+         station(scratch, {Handset(), Tester()}, steps),
+         {},
+         {"KORA_TEST_RECORDER_CREATE=null:MEASURE"},
+         ":16: test 1 \"t\", step 3 " + kPrefix + "MEASURE: device handset: CreateAlgorithm returned null"});
+    cases.push_back({"unsafe UUT id from the option",
+                     station(scratch, {Handset(), Tester()}, steps),
+                     {"--uut", "../../etc/x"},
+                     {},
+                     ": UUT id '../../etc/x' is not safe in file names (only A-Z a-z 0-9 . _ -, at most 100 "
+                     "characters)"});
+    {
+        std::string text = StationXml(scratch, {Handset(), Tester()}, steps, "", "SN 1");
+        cases.push_back({"unsafe UUT id in the file",
+                         text,
+                         {},
+                         {},
+                         ":3: UUT id 'SN 1' is not safe in file names (only A-Z a-z 0-9 . _ -, at most 100 "
+                         "characters)"});
+    }
+    cases.push_back({"bad start time",
+                     station(scratch, {Handset(), Tester()}, steps),
+                     {"--start-time", "2026"},
+                     {},
+                     "kora-run: start time '2026' is not YYYYMMDD_HHMMSS"});
+    cases.push_back({"unknown option",
+                     station(scratch, {Handset(), Tester()}, steps),
+                     {"--frobnicate"},
+                     {},
+                     "kora-run: unknown option '--frobnicate' (see kora-run --help)"});
+    cases.push_back({"missing station file", "", {}, {}, ": cannot open: No such file or directory"});
+
+    for (const Case& c : cases) {
+        Scratch run;
+        const fs::path file = run / "st.xml";
+        if (!c.station.empty())
+            run.Write("st.xml", c.station);
+        fs::remove(scratch / "record");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", (run / "out").string(), file.string()});
+        const Result result = RunKora(args, c.env);
+        EXPECT_EQ(result.exitCode, 2) << c.what << "\n" << result.out << result.err;
+        const std::string expected =
+            c.expected.rfind("kora-run", 0) == 0 ? c.expected : file.string() + c.expected;
+        EXPECT_EQ(result.err, expected + "\n") << c.what;
+        EXPECT_FALSE(fs::exists(run / "out")) << c.what;
+        for (const auto& call : OfKind(RunRecord(scratch / "record"), "call")) {
+            ADD_FAILURE() << c.what << ": an operation ran: " << call[3];
+        }
+        for (const auto& call : OfKind(CheckRecord(scratch / "record"), "call")) {
+            EXPECT_EQ(call[3], "ClearData") << c.what;
+        }
+    }
+}
+
+// A run never overwrites the files of an earlier run.
+TEST(RunnerEndToEnd, RefusesToOverwriteAnEarlierRun) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps)));
+    const std::vector<std::string> args = {"--start-time", "20261226_120000", "-o",
+                                           (scratch / "out").string(), (scratch / "st.xml").string()};
+    ASSERT_EQ(RunKora(args).exitCode, 0);
+    const std::string before = ReadFile(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml");
+    const Result again = RunKora(args);
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_EQ(again.err, "kora-run: " + (scratch / "out" / "SN1_20261226_120000_KORA_Result.xml").string() +
+                             " exists already; choose another --start-time or --output-dir\n");
+    EXPECT_EQ(ReadFile(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml"), before);
+    EXPECT_EQ(FolderFiles(scratch / "out").size(), 2u);
+}
+
+// --check validates and runs the check pass only.
+TEST(RunnerEndToEnd, CheckOnly) {
+    Scratch scratch;
+    scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps)));
+    const Result result =
+        RunKora({"--check", "-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, (scratch / "st.xml").string() + ": check passed (1 tests, 4 steps)\n");
+    EXPECT_FALSE(fs::exists(scratch / "out"));
+    EXPECT_TRUE(RunRecord(scratch / "record").empty());
+    EXPECT_EQ(OfKind(CheckRecord(scratch / "record"), "create").size(), 8u);
+}
+
+// One plug-in file reached under several names is one plug-in: one
+// fnKORA_SetSession per session. Relative plug-in paths are relative to the
+// station file, with either separator. Devices after the handset keep file order.
+TEST(RunnerEndToEnd, PluginNamesAndPaths) {
+    Scratch scratch;
+    fs::create_directories(scratch / "sub");
+    fs::create_symlink(fs::path(RUNNER_TEST_PLUGIN_DIR) / "KORA_Device_Test_RecorderB.so",
+                       scratch / "sub" / "KORA_Device_Test_RecorderB.so");
+    Device first = {"first", "KORA_Device_Test_Recorder.dll", "KORA_DEVICE_TEST_TESTER",
+                    "name=first|consume=*", ""};
+    Device second = Tester();
+    second.plugin = "sub\\KORA_Device_Test_RecorderB.dll";
+    scratch.Write("st.xml", StationXml(scratch, {first, second, Handset()}, TestXml("t", {}, kPlainSteps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::vector<std::string> sessions;
+    for (const std::string& line : Lines(ReadFile(scratch / "record"))) {
+        if (line.rfind("session", 0) == 0)
+            sessions.push_back(line);
+    }
+    EXPECT_EQ(sessions,
+              (std::vector<std::string>{"session\tA\t1", "session\tB\t1", "session\tA\t2", "session\tB\t2"}));
+    const auto transcript = Transcript(RunRecord(scratch / "record"));
+    // Step 1: the handset (A1), then "first" (A2, same plug-in), then "tester" (B1).
+    EXPECT_EQ(
+        std::vector<std::string>(transcript.begin(), transcript.begin() + 3),
+        (std::vector<std::string>{"create A1 COMMON_SEQUENCE_CONTROL", "create A2 COMMON_SEQUENCE_CONTROL",
+                                  "create B1 COMMON_SEQUENCE_CONTROL"}));
+    EXPECT_NE(result.out.find("step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, first, tester: ok"),
+              std::string::npos)
+        << result.out;
+}
