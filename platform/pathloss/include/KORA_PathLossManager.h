@@ -54,10 +54,13 @@
 //
 // DL_Limit_Check moves the requested downlink level so that dlLevel + loss lies
 // in the tester window [lower + margin, upper - margin] (the nearest edge);
-// ULDL_Limit_Check does the same for the downlink and, for the uplink, computes
-// the level at the tester ulLevel = ulPower - loss, moves it into
-// [ulLower + margin, min(ulUpper, ulPeak) - margin], writes it to ulLevel and
-// sets ulPower = ulLevel + loss. Details:
+// ULDL_Limit_Check does the same for the downlink and, for the uplink, moves
+// the handset's power so that the level at the tester, ulPower - loss, lies in
+// [ulLower + margin, min(ulUpper, ulPeak) - margin], and writes the resulting
+// power to both ulPower and ulLevel. Every level handed back is at the handset's
+// reference plane: the testers correct the path loss themselves with the loss
+// tables loaded into them, so the expected level they are given must not have
+// the loss taken off a second time. Details:
 //  * A negative margin counts as 0. When the margin leaves no room (the window
 //    would be empty), the level goes to the centre of the window without margin.
 //  * Every change is logged (Log) with the old and new level; the checks return

@@ -244,7 +244,7 @@ struct KORA_PathLossManager::Impl {
                    MakeWindow(lower, std::min(upper, peak), margin, window, error)) {
             const double atTester = ulPower - loss;
             if (Within(atTester, window.low, window.high)) {
-                ulLevel = atTester;
+                ulLevel = ulPower;
                 return Outcome::Unchanged;
             }
             const double newLevel = std::clamp(atTester, window.low, window.high);
@@ -254,7 +254,7 @@ struct KORA_PathLossManager::Impl {
                  Level(ulPower) + " dBm to " + Level(newPower) + " dBm (loss " + Level(loss) +
                  " dB, level at the tester " + Level(newLevel) + " dBm, analyzer window " +
                  Level(window.low) + " to " + Level(window.high) + " dBm)");
-            ulLevel = newLevel;
+            ulLevel = newPower;
             ulPower = newPower;
             return Outcome::Changed;
         }

@@ -214,17 +214,17 @@ TEST_F(PathLossLevels, UplinkDownlinkLimitCheckMovesBothLevels) {
         size_t logLines;
     };
     const Case cases[] = {
-        {-60.0, 10.0, -60.0, 8.5, 10.0, true, 0},
-        {-60.0, 24.5, -60.0, 23.0, 24.5, true, 0},   // on the edge
-        {-60.0, 30.0, -60.0, 23.0, 24.5, false, 1},  // above the peak less margin
-        {-60.0, -60.0, -60.0, -45.0, -43.5, false, 1},
-        {-120.0, 10.0, -97.0, 8.5, 10.0, false, 1},  // only the downlink moves
-        {-10.0, 40.0, -27.0, 23.0, 24.5, false, 2},
+        {-60.0, 10.0, -60.0, 10.0, 10.0, true, 0},
+        {-60.0, 24.5, -60.0, 24.5, 24.5, true, 0},   // on the edge
+        {-60.0, 30.0, -60.0, 24.5, 24.5, false, 1},  // above the peak less margin
+        {-60.0, -60.0, -60.0, -43.5, -43.5, false, 1},
+        {-120.0, 10.0, -97.0, 10.0, 10.0, false, 1},  // only the downlink moves
+        {-10.0, 40.0, -27.0, 24.5, 24.5, false, 2},
     };
     for (const Case& c : cases) {
         services->ClearLines();
         double dlLevel = c.dlRequested;
-        double ulLevel = 30.0;  // preset as the callers do; always overwritten
+        double ulLevel = 30.0;  // preset as the callers do; always overwritten with the power
         double ulPower = c.ulPower;
         EXPECT_EQ(m.ULDL_Limit_Check(&log, "NR", 1, 2000.0, dlLevel, "NR", 2, 1900.0, ulLevel, ulPower,
                                      -100.0, -20.0, -50.0, 35.0, 5.0, 28.0),
