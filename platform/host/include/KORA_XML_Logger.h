@@ -41,12 +41,14 @@
 //     </SequenceTest>
 //     <LogFile kind="BRIX|DLF|EQUIP" path=".."/>   (files handed over to the host)
 //   </ResultLog>
-// Doubles are written with "%.10g" in the C locale. An empty unit or
+// Doubles are written with "%.10g" in the C locale, integers in decimal
+// whatever their radix (the radix is an attribute of its own). An empty unit or
 // description and a limit or item verdict never set are omitted. Attribute
 // texts are escaped (& < > " ' and tab, CR, LF as references); well-formed
 // UTF-8 is kept, other bytes are read as Windows-1252, and characters XML
-// cannot hold become U+FFFD. The file is written to "<path>.tmp" and renamed
-// when whole; on failure the temporary file is removed.
+// cannot hold become U+FFFD. The file is written to "<path>.tmp" (never
+// through a symbolic link of that name), flushed to disk and renamed when
+// whole; on failure the temporary file is removed.
 
 #include <memory>
 #include <string>
