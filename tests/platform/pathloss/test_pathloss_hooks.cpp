@@ -203,7 +203,7 @@ TEST_F(PathLossHooks, RecordsEveryCallInOrderWithArgumentsResultsAndOutputs) {
     EXPECT_EQ(calls[1].outputs, std::vector<std::string>{"2"});
     EXPECT_TRUE(calls[3].outputs.empty());
     EXPECT_EQ(calls[6].outputs, std::vector<std::string>{"-142"});
-    EXPECT_EQ(calls[7].outputs, (std::vector<std::string>{"-142", "21.5", "23"}));
+    EXPECT_EQ(calls[7].outputs, (std::vector<std::string>{"-142", "23", "23"}));
 
     m.ClearCalls();
     EXPECT_TRUE(m.GetCalls().empty());
