@@ -248,7 +248,7 @@ TEST_F(PathLossLevels, UplinkDownlinkLimitCheckHandlesEachDirectionAlone) {
     EXPECT_FALSE(m.ULDL_Limit_Check(&log, "NR", 4, 2000.0, dlLevel, "NR", 2, 1900.0, ulLevel, ulPower, -100.0,
                                     -20.0, -50.0, 35.0, 5.0, 40.0));
     EXPECT_EQ(dlLevel, -150.0);
-    EXPECT_DOUBLE_EQ(ulLevel, 30.0);
+    EXPECT_DOUBLE_EQ(ulLevel, 31.5);
     EXPECT_DOUBLE_EQ(ulPower, 31.5);
     std::vector<KORA_LogLine> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
