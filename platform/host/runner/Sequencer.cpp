@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -204,6 +205,7 @@ class Sequencer {
             m_DeviceLibrary[index] = library;
             if (std::find(m_Plugins.begin(), m_Plugins.end(), library) == m_Plugins.end()) {
                 m_Plugins.push_back(library);
+                m_PluginLines.push_back(device.line);
             }
         }
     }
@@ -265,13 +267,14 @@ class Sequencer {
             rig.group->AddResource(kPathLossResource, resource);
         }
 
-        for (size_t library : m_Plugins) {
-            const LoadedLibrary& plugin = m_Libraries.At(library);
+        for (size_t i = 0; i < m_Plugins.size(); ++i) {
+            const LoadedLibrary& plugin = m_Libraries.At(m_Plugins[i]);
             const CallResult result = Invoke([&] { return plugin.setSession(rig.session.get()); });
             if (result.threw || !result.returned) {
-                throw InputError(
-                    "kora-run: plug-in " + plugin.module + ": " KORA_SET_SESSION_SYMBOL " " +
-                    (result.threw ? "threw " + result.exception : std::string("returned false")));
+                throw InputError(m_Station.At(
+                    m_PluginLines[i],
+                    "plug-in " + plugin.module + ": " KORA_SET_SESSION_SYMBOL " " +
+                        (result.threw ? "threw " + result.exception : std::string("returned false"))));
             }
         }
     }
@@ -299,13 +302,18 @@ class Sequencer {
             rig.logs->Write(kind, code, text);
     }
 
+    // The handset library logs from its own threads, so the echo serialises its lines.
     void EchoTo(KORA_LogServices& logs) {
         if (!m_Settings.verbose)
             return;
         std::ostream& err = m_Err;
-        logs.SetEcho([&err](const KORA_LogLine& line) {
-            err << "[host] " << (line.kind == KORA_LogKind::Error ? "ERROR " : "LOG   ") << line.code << ' '
-                << line.text << '\n';
+        auto mutex = std::make_shared<std::mutex>();
+        logs.SetEcho([&err, mutex](const KORA_LogLine& line) {
+            const std::string text = std::string("[host] ") +
+                                     (line.kind == KORA_LogKind::Error ? "ERROR " : "LOG   ") +
+                                     std::to_string(line.code) + " " + line.text + "\n";
+            std::lock_guard<std::mutex> lock(*mutex);
+            err << text << std::flush;
         });
     }
 
@@ -763,6 +771,7 @@ class Sequencer {
     std::vector<size_t> m_Order;          // device indices: handset first, then file order
     std::vector<size_t> m_DeviceLibrary;  // library of each device
     std::vector<size_t> m_Plugins;        // distinct plug-in libraries, in load order
+    std::vector<int> m_PluginLines;       // the line of the first device of each
     std::string m_WindowsFolder;
     bool m_ShutdownError = false;
 };
