@@ -1,6 +1,7 @@
 // Reading the station-and-sequence file: what a good file gives, and the
 // one-line "file:line: ..." refusal of everything else.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,15 @@ std::string OneTest(const std::string& body) {
     return "    <test name=\"t\">\n" + body + "    </test>\n";
 }
 
+// A fresh folder of this process (tests of several build trees may run at once).
+std::filesystem::path TempFolder(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::string ErrorOf(const std::string& text) {
     try {
         ParseStationText(text, "st.xml", "/stations");
@@ -50,7 +60,7 @@ std::string ErrorOf(const std::string& text) {
 }  // namespace
 
 TEST(RunnerStationFile, ReadsAFullFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "runner_station_file_test";
+    const std::filesystem::path folder = TempFolder("runner_station_file_test");
     std::filesystem::create_directories(folder / "cal");
     std::ofstream(folder / "cal" / "loss.csv") << "configuration,path,frequency_mhz,loss_db\n";
     const std::string text =
@@ -265,8 +275,7 @@ TEST(RunnerStationFile, StepOrder) {
 }
 
 TEST(RunnerStationFile, ReadsFromDiskAndNamesTheFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "runner_station_disk_test";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = TempFolder("runner_station_disk_test");
     const std::string path = (folder / "s.xml").string();
     std::ofstream(path) << Wrap(kDevice, OneTest(kMinimalSteps));
     const Station station = ParseStationFile(path);
