@@ -74,7 +74,8 @@ std::string WindowsToNativePath(std::string_view windowsPath) {
     const std::vector<std::string> segments = Segments(rest);
     std::string out = base;
     for (const std::string& segment : segments) {
-        if (!out.empty() || absolute) out.push_back('/');
+        // A root of "/" already ends with the separator.
+        if ((!out.empty() || absolute) && (out.empty() || out.back() != '/')) out.push_back('/');
         out += segment;
     }
     if (out.empty()) return absolute ? (base.empty() ? "/" : base) : ".";

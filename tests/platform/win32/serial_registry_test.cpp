@@ -1,0 +1,138 @@
+// The COMn -> device registry and its registry key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "kora/win32_pty.h"
+#include "kora/win32_serial.h"
+#include "kora/winpath.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Win32SerialRegistry : public testing::Test {
+  protected:
+    void TearDown() override {
+        unsetenv("KORA_SERIAL_PORTS");
+        unsetenv("KORA_SERIAL_PORTS_FILE");
+        ClearSerialPortDevices();
+    }
+};
+
+TEST_F(Win32SerialRegistry, PortNames) {
+    struct Case {
+        const char* name;
+        DWORD number;
+    };
+    const Case cases[] = {
+        {"COM1", 1},  {"com7", 7},     {"\\\\.\\COM12", 12}, {"COM3:", 3},     {"COM65535", 65535},
+        {"COM0", 0},  {"COM65536", 0}, {"COM", 0},           {"COMx", 0},      {"LPT1", 0},
+        {"COM1 ", 0}, {"\\\\.\\", 0},  {"COM-1", 0},         {"COM123456", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SerialPortNumber(c.name), c.number) << c.name;
+}
+
+TEST_F(Win32SerialRegistry, FileThenEnvironment) {
+    const fs::path file = fs::path(kora::win32::KoraRoot()) / "ports.conf";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "# station ports\n"
+                           "COM3 = /dev/ttyUSB0\n"
+                           "\n"
+                           "COM7=/dev/ttyUSB1\r\n"
+                           "COM8\n"
+                           "COM0=/dev/x\n"
+                           "COM9=relative/path\n";
+    setenv("KORA_SERIAL_PORTS_FILE", file.c_str(), 1);
+    setenv("KORA_SERIAL_PORTS", "COM7=/dev/pts/5, com20=/dev/pts/6", 1);
+    testing::internal::CaptureStderr();
+    ReloadSerialPortDevices();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"COM3", "/dev/ttyUSB0"}, {"COM7", "/dev/pts/5"}, {"COM20", "/dev/pts/6"}};
+    EXPECT_EQ(SerialPortDevices(), expected);
+    // Each bad entry is named.
+    EXPECT_NE(messages.find("COM8"), std::string::npos);
+    EXPECT_NE(messages.find("COM0"), std::string::npos);
+    EXPECT_NE(messages.find("relative/path"), std::string::npos);
+}
+
+TEST_F(Win32SerialRegistry, ListsParsedByTests) {
+    ClearSerialPortDevices();
+    std::vector<std::string> errors;
+    EXPECT_EQ(AddSerialPortDevices("COM2=/dev/a;COM4=/dev/b;;bogus", ';', &errors), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bogus"), std::string::npos);
+    EXPECT_EQ(SerialPortDevice("\\\\.\\COM4"), "/dev/b");
+    EXPECT_TRUE(RemoveSerialPortDevice("COM4"));
+    EXPECT_FALSE(RemoveSerialPortDevice("COM4"));
+    EXPECT_EQ(SerialPortDevice("COM4"), "");
+    EXPECT_FALSE(SetSerialPortDevice("COM4", "dev/b"));
+    EXPECT_FALSE(SetSerialPortDevice("PORT4", "/dev/b"));
+}
+
+TEST_F(Win32SerialRegistry, KeyListsThePortsInOrder) {
+    ClearSerialPortDevices();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+        << "no ports, no key";
+
+    kora::win32::PseudoTerminal pty("COM12");
+    SetSerialPortDevice("COM3", "/dev/ttyUSB0");
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key), 0);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (DWORD index = 0;; ++index) {
+        char name[16383];
+        DWORD nameLength = sizeof name;
+        BYTE data[16383];
+        DWORD dataLength = sizeof data;
+        DWORD type = 0;
+        const LONG rc = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength);
+        if (rc == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+            break;
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(type, REG_SZ);
+        EXPECT_EQ(dataLength, std::strlen(reinterpret_cast<char*>(data)) + 1);
+        values.emplace_back(std::string(name, nameLength), reinterpret_cast<char*>(data));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {{"/dev/ttyUSB0", "COM3"},
+                                                                       {pty.SlavePath(), "COM12"}};
+    EXPECT_EQ(values, expected);
+    // The port number is the decimal text after the first three characters.
+    EXPECT_EQ(std::atoi(values[1].second.c_str() + 3), 12);
+
+    char small[4];
+    DWORD smallLength = sizeof small;
+    EXPECT_EQ(RegEnumValueA(key, 0, small, &smallLength, nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_MORE_DATA));
+    char name[64];
+    DWORD nameLength = sizeof name;
+    BYTE data[2];
+    DWORD dataLength = sizeof data;
+    EXPECT_EQ(RegEnumValueA(key, 0, name, &nameLength, nullptr, nullptr, data, &dataLength),
+              static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(dataLength, 5u);
+    EXPECT_EQ(RegCloseKey(key), 0);
+    EXPECT_EQ(RegCloseKey(key), static_cast<LONG>(ERROR_INVALID_HANDLE));
+
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, KEY_READ, &key),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Win32SerialRegistry, PseudoTerminalRegistersAndUnregisters) {
+    std::string path;
+    {
+        kora::win32::PseudoTerminal pty("COM21");
+        path = pty.SlavePath();
+        EXPECT_EQ(SerialPortDevice("COM21"), path);
+        EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u);
+    }
+    EXPECT_EQ(SerialPortDevice("COM21"), "");
+}
+
+}  // namespace
