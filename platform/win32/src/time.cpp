@@ -210,7 +210,7 @@ void Sleep(DWORD milliseconds) {
         std::unique_lock<std::mutex> lock(WaitLock());
         if (clock.installed.load()) {
             clock.sleeps.push_back(milliseconds);
-            if (clock.sleepAdvances || milliseconds == 0) {
+            if ((clock.sleepAdvances && milliseconds != INFINITE) || milliseconds == 0) {
                 detail::AdvanceLocked(milliseconds);
                 lock.unlock();
                 sched_yield();

@@ -102,7 +102,8 @@ std::string NativeToWindowsPath(std::string_view nativePath) {
         rest = normal.substr(root.size() + 1);
     } else {
         drive = "Z:";
-        rest = normal.size() > 1 ? normal.substr(1) : std::string();
+        // Relative only when the current folder is unknown (it was removed).
+        rest = !normal.empty() && normal.front() == '/' ? normal.substr(1) : normal;
     }
     std::string out = drive + "\\";
     for (char c : rest) out.push_back(c == '/' ? '\\' : c);

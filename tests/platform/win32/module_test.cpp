@@ -88,6 +88,18 @@ TEST_F(Win32Modules, NameFormsAndPaths) {
     EXPECT_TRUE(FreeLibrary(byPath));
 }
 
+TEST_F(Win32Modules, TheDynamicLoaderIsTheLastResort) {
+    // Neither beside nor on KORA_LIBRARY_PATH: the loader finds it (here: the
+    // library it already has, through the executable's run path).
+    HMODULE module = load_("kora_platform.dll");
+    ASSERT_NE(module, nullptr) << kora::win32::LastLoadError();
+    EXPECT_NE(GetProcAddress(module, "_ZN4kora5win3212GetLastErrorEv"), nullptr);
+    char name[1024];
+    ASSERT_GT(GetModuleFileNameA(module, name, sizeof name), 0u);
+    EXPECT_NE(std::string(name).find("libkora_platform.so"), std::string::npos) << name;
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST_F(Win32Modules, LoadingTwiceCountsAndFreeUnloads) {
     fs::copy_file(PROBE_BESIDE, path_ / "libCounted.so");
     HMODULE a = LoadLibraryA("Counted.dll");

@@ -26,7 +26,8 @@
 //    user, one name space). Creating a name that exists (in this or another
 //    process) sets ERROR_ALREADY_EXISTS and never grants initial ownership, so
 //    it never blocks. Timed waits poll the file lock (1 to 10 ms apart) and
-//    follow the test clock; INFINITE waits block in flock. The kernel drops the
+//    follow the test clock; INFINITE waits block in flock (they poll too
+//    while a test clock is installed). The kernel drops the
 //    file lock when the owning process dies; the owner writes its process id
 //    into the file while it holds the lock and truncates it on release, so a
 //    waiter that finds the file not empty knows the owner died holding it and

@@ -25,7 +25,8 @@
 // (another thread sleeping, or the test calling Advance). SetWaitsAdvance(true)
 // makes a timed wait that would block jump virtual time to its deadline and time
 // out at once; SetSleepAdvances(false) makes Sleep block until Advance reaches
-// its end. Only one ManualClock may exist at a time; destroy it only when no
+// its end; Sleep(INFINITE) blocks until the clock is removed. Only one
+// ManualClock may exist at a time; destroy it only when no
 // thread waits on it any more (a wait still blocked then ends as timed out).
 
 #include <chrono>
