@@ -86,6 +86,7 @@ using namespace detail;
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCSTR name) {
+    if (InjectedFailure(CreationKind::FileMapping)) return nullptr;
     if (file != INVALID_HANDLE_VALUE) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;

@@ -51,6 +51,25 @@ bool Decode(HANDLE handle, std::size_t* index, std::uintptr_t* generation) {
 
 }  // namespace
 
+namespace {
+struct Injection {
+    unsigned count = 0;
+    DWORD error = ERROR_SUCCESS;
+};
+std::mutex g_injectionLock;
+Injection g_injections[5];
+}  // namespace
+
+bool InjectedFailure(CreationKind kind) {
+    std::lock_guard<std::mutex> guard(g_injectionLock);
+    Injection& injection = g_injections[static_cast<int>(kind)];
+    if (injection.count == 0)
+        return false;
+    --injection.count;
+    SetLastError(injection.error);
+    return true;
+}
+
 std::mutex& HandleTableLock() {
     static std::mutex* lock = new std::mutex;
     return *lock;
@@ -129,6 +148,11 @@ std::set<void*>& Descriptors() {
     return *set;
 }
 }  // namespace
+
+void FailNextCreations(CreationKind kind, unsigned count, DWORD error) {
+    std::lock_guard<std::mutex> guard(detail::g_injectionLock);
+    detail::g_injections[static_cast<int>(kind)] = {count, error};
+}
 
 DWORD GetLastError() {
     return t_lastError;

@@ -60,6 +60,9 @@ inline DWORD LastErrno() {
     return ErrorFromErrno(errno);
 }
 
+// True (with the last error set) when an injected failure consumes this creation.
+bool InjectedFailure(CreationKind kind);
+
 // Forgets the cached thread id of the calling thread (a fork child is a new thread).
 void ResetThreadIdCache();
 

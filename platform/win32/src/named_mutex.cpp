@@ -231,8 +231,7 @@ std::shared_ptr<NamedMutexState> FindAlive(const std::string& key) {
 
 HANDLE CreateNamedMutex(const std::string& rawName, BOOL initialOwner) {
     const std::string key = KeyOf(rawName.c_str());
-    if (key.empty())
-        return CreateMutexA(nullptr, initialOwner, nullptr);
+    if (key.empty()) return CreateUnnamedMutex(initialOwner);
     std::lock_guard<std::mutex> guard(TheRegistry().lock);
     if (std::shared_ptr<NamedMutexState> state = FindAlive(key)) {
         HANDLE handle = InsertHandle(std::make_shared<MutexObject>(state));

@@ -112,16 +112,6 @@ std::unique_lock<std::mutex> LockLoaded() {
     return lock;
 }
 
-class RegKeyObject : public detail::Object {
-  public:
-    explicit RegKeyObject(std::vector<std::pair<std::string, std::string>> values)
-        : Object(detail::Kind::RegKey), values_(std::move(values)) {}
-    const std::vector<std::pair<std::string, std::string>>& values() const { return values_; }
-
-  private:
-    std::vector<std::pair<std::string, std::string>> values_;  // (value name, data)
-};
-
 }  // namespace
 
 DWORD SerialPortNumber(LPCSTR name) {
@@ -195,65 +185,6 @@ std::vector<std::pair<std::string, std::string>> SerialPortDevices() {
 std::size_t AddSerialPortDevices(std::string_view list, char separator, std::vector<std::string>* errors) {
     auto lock = LockLoaded();
     return AddLocked(list, separator, errors, "serial port list");
-}
-
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
-    if (result == nullptr)
-        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    *result = nullptr;
-    if (key != HKEY_LOCAL_MACHINE || subKey == nullptr ||
-        strcasecmp(subKey, "HARDWARE\\DEVICEMAP\\SERIALCOMM") != 0) {
-        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    }
-    std::vector<std::pair<std::string, std::string>> values;
-    for (auto& [name, path] : SerialPortDevices())
-        values.emplace_back(path, name);
-    if (values.empty())
-        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    HANDLE handle = detail::InsertHandle(std::make_shared<RegKeyObject>(std::move(values)));
-    if (handle == nullptr)
-        return static_cast<LONG>(GetLastError());
-    *result = reinterpret_cast<HKEY>(handle);
-    return static_cast<LONG>(ERROR_SUCCESS);
-}
-
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD, LPDWORD type,
-                   BYTE* data, LPDWORD dataLength) {
-    auto object = detail::LookupAs<RegKeyObject>(reinterpret_cast<HANDLE>(key), detail::Kind::RegKey);
-    if (!object)
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (valueName == nullptr || valueNameLength == nullptr)
-        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    if (index >= object->values().size())
-        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    const auto& [name, text] = object->values()[index];
-    if (name.size() + 1 > *valueNameLength)
-        return static_cast<LONG>(ERROR_MORE_DATA);
-    std::memcpy(valueName, name.c_str(), name.size() + 1);
-    *valueNameLength = static_cast<DWORD>(name.size());
-    if (type)
-        *type = REG_SZ;
-    const auto needed = static_cast<DWORD>(text.size() + 1);
-    if (data != nullptr) {
-        if (dataLength == nullptr)
-            return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-        if (*dataLength < needed) {
-            *dataLength = needed;
-            return static_cast<LONG>(ERROR_MORE_DATA);
-        }
-        std::memcpy(data, text.c_str(), needed);
-    }
-    if (dataLength)
-        *dataLength = needed;
-    return static_cast<LONG>(ERROR_SUCCESS);
-}
-
-LONG RegCloseKey(HKEY key) {
-    auto object = detail::LookupAs<RegKeyObject>(reinterpret_cast<HANDLE>(key), detail::Kind::RegKey);
-    if (!object)
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    CloseHandle(reinterpret_cast<HANDLE>(key));
-    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 }  // namespace kora::win32

@@ -190,6 +190,8 @@ DWORD WaitOnObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool 
 using namespace detail;
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
+    if (InjectedFailure(CreationKind::Event))
+        return nullptr;
     auto state = std::make_shared<EventState>(manualReset != FALSE, initialState != FALSE);
     HANDLE handle = InsertHandle(std::make_shared<EventObject>(std::move(state)));
     if (handle)
@@ -216,8 +218,14 @@ BOOL ResetEvent(HANDLE event) {
 }
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
-    if (name != nullptr)
+    if (InjectedFailure(CreationKind::Mutex))
+        return nullptr;
+    if (name != nullptr && name[0] != '\0')
         return CreateNamedMutex(name, initialOwner);
+    return CreateUnnamedMutex(initialOwner);
+}
+
+HANDLE detail::CreateUnnamedMutex(BOOL initialOwner) {
     auto state = std::make_shared<MutexState>();
     if (initialOwner) {
         std::lock_guard<std::mutex> guard(WaitLock());
@@ -256,6 +264,8 @@ BOOL ReleaseMutex(HANDLE mutex) {
 }
 
 HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR) {
+    if (InjectedFailure(CreationKind::Semaphore))
+        return nullptr;
     if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

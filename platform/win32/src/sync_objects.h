@@ -38,6 +38,8 @@ class MutexObject : public Object {
     std::shared_ptr<MutexState> state_;
 };
 
+HANDLE CreateUnnamedMutex(BOOL initialOwner);
+
 // Named mutexes (named_mutex.cpp).
 HANDLE CreateNamedMutex(const std::string& name, BOOL initialOwner);
 HANDLE OpenNamedMutex(const std::string& name);

@@ -152,6 +152,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE startA
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (InjectedFailure(CreationKind::Thread)) return nullptr;
     TheReaper().Sweep();
     auto state = std::make_shared<ThreadState>((creationFlags & CREATE_SUSPENDED) != 0);
     std::thread thread;

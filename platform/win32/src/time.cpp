@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 #include "kora/win32_time.h"
@@ -272,6 +273,26 @@ void GetLocalTime(LPSYSTEMTIME time) {
 }
 void GetSystemTime(LPSYSTEMTIME time) {
     detail::SystemTimeOf(false, time);
+}
+
+char* _strdate(char* buffer) {
+    if (buffer == nullptr)
+        return nullptr;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::snprintf(buffer, 9, "%02u/%02u/%02u", unsigned{now.wMonth} % 100u, unsigned{now.wDay} % 100u,
+                  unsigned{now.wYear} % 100u);
+    return buffer;
+}
+
+char* _strtime(char* buffer) {
+    if (buffer == nullptr)
+        return nullptr;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::snprintf(buffer, 9, "%02u:%02u:%02u", unsigned{now.wHour} % 100u, unsigned{now.wMinute} % 100u,
+                  unsigned{now.wSecond} % 100u);
+    return buffer;
 }
 
 ManualClock::ManualClock(ULONGLONG startMs) : ManualClock(startMs, detail::RealWallMs()) {}

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "kora/win32_sync.h"
@@ -179,6 +181,26 @@ TEST(Win32ManualClock, WallClockFollowsVirtualTime) {
     GetSystemTime(&utc);
     EXPECT_EQ(utc.wSecond, 10);
     EXPECT_EQ(utc.wMilliseconds, 4);
+}
+
+TEST(Win32ManualClock, DateAndTimeTexts) {
+    // Local time: the texts must agree with GetLocalTime, whatever the zone.
+    ManualClock clock(0, 1709618828009LL);
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    char date[9] = {};
+    char time[9] = {};
+    EXPECT_EQ(_strdate(date), date);
+    EXPECT_EQ(_strtime(time), time);
+    char expectedDate[32];
+    char expectedTime[32];
+    std::snprintf(expectedDate, sizeof expectedDate, "%02d/%02d/%02d", local.wMonth, local.wDay,
+                  local.wYear % 100);
+    std::snprintf(expectedTime, sizeof expectedTime, "%02d:%02d:%02d", local.wHour, local.wMinute,
+                  local.wSecond);
+    EXPECT_STREQ(date, expectedDate);
+    EXPECT_STREQ(time, expectedTime);
+    EXPECT_EQ(std::string(date).substr(6), "24");
 }
 
 TEST(Win32ManualClock, OnlyOneAtATimeAndRemovalRestoresRealTime) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "kora/win32_base.h"
+#include "kora/win32_memory.h"
 #include "kora/win32_sync.h"
+#include "kora/win32_thread.h"
 
 namespace {
 
@@ -75,6 +77,34 @@ TEST(Win32Errors, SecurityDescriptorsAreAcceptedAndFreed) {
     EXPECT_EQ(LocalFree(descriptor), nullptr);
     EXPECT_EQ(LocalFree(descriptor), descriptor) << "freed twice";
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+DWORD Nothing(LPVOID) {
+    return 0;
+}
+
+TEST(Win32Handles, InjectedCreationFailures) {
+    using kora::win32::CreationKind;
+    kora::win32::FailNextCreations(CreationKind::Event, 2, ERROR_NO_SYSTEM_RESOURCES);
+    EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NO_SYSTEM_RESOURCES);
+    EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "XRAL_THREAD_PAUSE_EVENT"), nullptr);
+    HANDLE third = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_NE(third, nullptr) << "two failures, then creations work again";
+    CloseHandle(third);
+
+    kora::win32::FailNextCreations(CreationKind::Mutex, 1);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "VORTAMutex"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    kora::win32::FailNextCreations(CreationKind::Thread, 1);
+    EXPECT_EQ(CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr), nullptr);
+    kora::win32::FailNextCreations(CreationKind::FileMapping, 1);
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, "x"), nullptr);
+    kora::win32::FailNextCreations(CreationKind::Semaphore, 5);
+    kora::win32::FailNextCreations(CreationKind::Semaphore, 0);
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+    EXPECT_NE(semaphore, nullptr) << "count 0 ends the injection";
+    CloseHandle(semaphore);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kora/win32_process.h"
+#include "kora/win32_string.h"
 
 namespace {
 
@@ -121,6 +122,19 @@ TEST(Win32Computer, NameIsUpperCaseAndBounded) {
     char real[16];
     size = sizeof real;
     EXPECT_TRUE(GetComputerNameA(real, &size));
+}
+
+TEST(Win32Strings, CaseInsensitiveCompareAndCaseChange) {
+    EXPECT_EQ(lstrcmpiA("ZONRServer.exe", "zonrserver.EXE"), 0);
+    EXPECT_LT(lstrcmpiA("abc", "ABD"), 0);
+    EXPECT_GT(_stricmp("b", "A"), 0);
+    EXPECT_EQ(_strnicmp("COM7x", "com7y", 4), 0);
+    EXPECT_LT(lstrcmpiA(nullptr, "a"), 0);
+    EXPECT_EQ(lstrcmpiA(nullptr, nullptr), 0);
+    char name[] = "Station-7";
+    EXPECT_EQ(_strlwr(name), name);
+    EXPECT_STREQ(name, "station-7");
+    EXPECT_STREQ(_strupr(name), "STATION-7");
 }
 
 TEST(Win32DebugOutput, GoesToTheSink) {

@@ -136,3 +136,70 @@ TEST_F(Win32SerialRegistry, PseudoTerminalRegistersAndUnregisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installation test of the XML layer reads the default value of a class's
+// InProcServer32 key.
+bool ServerOf(const char* classId, std::string* server) {
+    HKEY key = nullptr;
+    const std::string path = std::string("CLSID\\") + classId + "\\InProcServer32";
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != 0)
+        return false;
+    char value[260] = {};
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (rc != 0 || type != REG_SZ)
+        return false;
+    *server = value;
+    return true;
+}
+
+TEST(Win32Registry, ValuesSetByTheLayers) {
+    const char* msxml6 = "{88d96a05-f192-11d4-a65f-0040963251e5}";
+    std::string server;
+    EXPECT_FALSE(ServerOf(msxml6, &server));
+    ASSERT_TRUE(kora::win32::SetRegistryString(HKEY_CLASSES_ROOT,
+                                               std::string("CLSID\\") + msxml6 + "\\InProcServer32", "",
+                                               "C:\\Windows\\System32\\msxml6.dll"));
+    ASSERT_TRUE(ServerOf(msxml6, &server));
+    EXPECT_EQ(server, "C:\\Windows\\System32\\msxml6.dll");
+    // Key names ignore case and surplus separators; parents of a key exist.
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "clsid\\\\{88D96A05-F192-11D4-A65F-0040963251E5}\\", 0,
+                            KEY_READ, &key),
+              0);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key), 0);
+    EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, nullptr, nullptr),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSI", 0, KEY_READ, &key),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "CLSID", 0, KEY_READ, &key),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+        << "another root";
+
+    // Sizes: asking, too small, exact.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + msxml6 + "\\InProcServer32").c_str(),
+                            0, KEY_READ, &key),
+              0);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(size, std::strlen("C:\\Windows\\System32\\msxml6.dll") + 1);
+    char tiny[4];
+    DWORD tinySize = sizeof tiny;
+    EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(tiny), &tinySize),
+              static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(tinySize, size);
+    RegCloseKey(key);
+
+    kora::win32::RemoveRegistryKey(HKEY_CLASSES_ROOT, "CLSID");
+    EXPECT_FALSE(ServerOf(msxml6, &server));
+    EXPECT_FALSE(
+        kora::win32::SetRegistryString(reinterpret_cast<HKEY>(std::uintptr_t{0x1234}), "x", "", "y"));
+}
+
+}  // namespace

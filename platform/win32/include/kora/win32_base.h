@@ -151,6 +151,13 @@ KORA_EXPORT DWORD ErrorFromErrno(int error);
 // Number of live entries in the handle table (tests check that nothing leaks).
 KORA_EXPORT std::size_t OpenHandleCount();
 
+// Test seam: the next `count` creations of a kind fail (NULL, or
+// INVALID_HANDLE_VALUE where Win32 returns that) with `error` as the last
+// error; count 0 ends the injection. CreateEventA, CreateMutexA,
+// CreateSemaphoreA, CreateThread (and _beginthread), CreateFileMappingA.
+enum class CreationKind { Event, Mutex, Semaphore, Thread, FileMapping };
+KORA_EXPORT void FailNextCreations(CreationKind kind, unsigned count, DWORD error = ERROR_NOT_ENOUGH_MEMORY);
+
 }  // namespace kora::win32
 
 #ifndef KORA_WIN32_NO_GLOBAL_NAMES

@@ -56,11 +56,8 @@
 // A bad entry (not COMn with n 1 to 65535, a path that is not absolute) is
 // skipped with a message on stderr. Tests set entries with SetSerialPortDevice.
 //
-// RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM") opens a
-// snapshot of the registry whose values are named by the device path with the
-// port name ("COM3") as REG_SZ data, in port-number order. The key does not
-// exist (ERROR_FILE_NOT_FOUND) while the registry is empty, as on a machine
-// without serial ports; no other key exists.
+// The registry key HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM lists the
+// ports (win32_registry.h).
 
 #include <string>
 #include <string_view>
@@ -69,6 +66,7 @@
 
 #include "kora/win32_base.h"
 #include "kora/win32_file.h"
+#include "kora/win32_registry.h"
 
 namespace kora::win32 {
 
@@ -261,21 +259,5 @@ KORA_EXPORT std::size_t AddSerialPortDevices(std::string_view list, char separat
 // port name.
 KORA_EXPORT DWORD SerialPortNumber(LPCSTR name);
 
-// The registry key that lists the ports (see above).
-using HKEY = struct HKEY__*;
-using PHKEY = HKEY*;
-using REGSAM = DWORD;
-inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
-inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u));
-inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u));
-inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
-inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
-inline constexpr REGSAM KEY_READ = 0x20019;
-inline constexpr DWORD REG_SZ = 1;
-
-KORA_EXPORT LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
-KORA_EXPORT LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength,
-                               LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD dataLength);
-KORA_EXPORT LONG RegCloseKey(HKEY key);
 
 }  // namespace kora::win32

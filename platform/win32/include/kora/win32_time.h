@@ -14,7 +14,7 @@
 // Test clock: while a ManualClock object exists, these calls follow its virtual
 // time instead of the real clocks:
 //   GetTickCount, GetTickCount64, QueryPerformanceCounter, GetLocalTime,
-//   GetSystemTime, Sleep, and the time-outs of WaitForSingleObject,
+//   GetSystemTime, _strdate, _strtime, Sleep, and the time-outs of WaitForSingleObject,
 //   WaitForMultipleObjects, MsgWaitForMultipleObjects(Ex) (events, mutexes,
 //   semaphores, threads) and of named-mutex waits (their polling sleeps).
 // Serial-port time-outs (COMMTIMEOUTS) always use real time, because the far end
@@ -66,6 +66,11 @@ KORA_EXPORT BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 KORA_EXPORT BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 KORA_EXPORT void GetLocalTime(LPSYSTEMTIME time);
 KORA_EXPORT void GetSystemTime(LPSYSTEMTIME time);
+
+// The C runtime's date and time texts of local time: "MM/DD/YY" and "HH:MM:SS"
+// into a buffer of at least 9 bytes; both follow the test clock.
+KORA_EXPORT char* _strdate(char* buffer);
+KORA_EXPORT char* _strtime(char* buffer);
 
 // Milliseconds from `earlier` to `later`, correct across one wrap of the counter.
 constexpr DWORD TickDiff(DWORD later, DWORD earlier) {
