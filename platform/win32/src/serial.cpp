@@ -271,7 +271,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     const speed_t speed = cfgetospeed(&settings);
     cfmakeraw(&settings);
     settings.c_cflag |= CLOCAL | CREAD;
-    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSTOPB);
     settings.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN when empty, 0 only at hang-up
     settings.c_cc[VTIME] = 0;
     cfsetispeed(&settings, speed);

@@ -7,6 +7,7 @@
 
 #include "kora/win32_process.h"
 #include "kora/win32_string.h"
+#include "kora/win32_window.h"
 
 namespace {
 
@@ -144,6 +145,35 @@ TEST(Win32DebugOutput, GoesToTheSink) {
     kora::win32::SetDebugOutputSink(nullptr);
     OutputDebugStringA("dropped");
     EXPECT_EQ(lines, (std::vector<std::string>{"COM thread started\n"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Win32Windows, OnlyRegisteredWindowsAreFound) {
+    EXPECT_EQ(FindWindowA("Morvel Task Window", nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    HWND tool = kora::win32::RegisterWindowForTesting("Morvel Task Window", "Morvel");
+    EXPECT_EQ(FindWindowA("Morvel Task Window", nullptr), tool);
+    EXPECT_EQ(FindWindowA("Morvel Task Window", "Morvel"), tool);
+    EXPECT_EQ(FindWindowA("Morvel Task Window", "Other"), nullptr);
+    EXPECT_EQ(FindWindowA("morvel task window", nullptr), nullptr);
+    kora::win32::UnregisterWindowForTesting(tool);
+    EXPECT_EQ(FindWindowA("Morvel Task Window", nullptr), nullptr);
+}
+
+TEST(Win32Windows, MessageBoxesGoToTheSinkAndAnswerOk) {
+    std::vector<std::string> shown;
+    kora::win32::SetMessageBoxSink([&](std::string_view caption, std::string_view text, UINT type) {
+        shown.push_back(std::string(caption) + "|" + std::string(text) + "|" + std::to_string(type));
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Failed to load Station Config File", "Kora", MB_OK | MB_ICONERROR), IDOK);
+    kora::win32::SetMessageBoxSink(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "to stderr", nullptr, MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: to stderr\n");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Kora|Failed to load Station Config File|16"}));
 }
 
 }  // namespace

@@ -14,4 +14,5 @@
 #include "kora/win32_sync.h"
 #include "kora/win32_thread.h"
 #include "kora/win32_time.h"
+#include "kora/win32_window.h"
 #include "kora/winpath.h"

@@ -5,7 +5,9 @@
 // Kept from the real platform:
 //  * LoadLibraryA takes a module name the Windows way ("GPIB-32.dll", "X",
 //    "libX.so", or a path) and searches, as dynload.h describes, first beside
-//    the library that calls LoadLibraryA, then in KORA_LIBRARY_PATH, then
+//    the library whose code calls LoadLibraryA (LoadLibraryA is an inline
+//    function compiled into every caller, so it knows its module even through
+//    tail calls), then in KORA_LIBRARY_PATH, then
 //    through the dynamic loader; names match case-insensitively. Loading a
 //    module again returns the same HMODULE and counts up; FreeLibrary counts
 //    down and unloads at zero. A failure returns NULL with GetLastError()

@@ -19,7 +19,8 @@
 //    stand in for installed components, and tests). A key exists when a value
 //    was set in it or below it.
 //
-// Left out: writing through the Win32 calls (RegSetValueEx, RegCreateKeyEx),
+// Left out: keys opened relative to another open key (RegOpenKeyExA takes a
+// predefined root only), writing through the Win32 calls (RegSetValueEx, RegCreateKeyEx),
 // value types other than REG_SZ, subkey enumeration, security, the 32/64-bit
 // registry views.
 
