@@ -1,0 +1,26 @@
+#pragma once
+// Reads an ItemGroup/ConfigItem document the way the framework's generic
+// configuration reader does: validation off, nothing fetched from outside,
+// item groups found by their ID attribute (declared in the internal subset).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ConfigItemText {
+    std::string name;
+    std::string value;
+    bool operator==(const ConfigItemText&) const = default;
+};
+
+struct ParsedConfigDocument {
+    std::string doctypeName;
+    std::string rootName;
+    // Group identifier -> its items in document order; only groups that exist.
+    std::map<std::string, std::vector<ConfigItemText>> groups;
+};
+
+// Null with the parser's reason in *error when the text does not parse.
+std::optional<ParsedConfigDocument> ParseConfigDocument(std::string_view text, std::string* error);
