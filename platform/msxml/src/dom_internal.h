@@ -1,0 +1,220 @@
+#pragma once
+// What the DOM's translation units share: the tree that owns a libxml2
+// document, the pin counts that keep nodes alive while a COM object or a list
+// refers to them, text conversion and checks, and the secure set-up of
+// libxml2 and libxslt.
+
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "kora/msxml_dom.h"
+
+namespace kora::msxml::detail {
+
+using kora::com::HRESULT;
+using namespace MSXML2;
+
+// Installs, once per process, the entity loader that refuses everything
+// external and the XSLT loader and security preferences; initialises libxml2.
+void EnsureXmlLibrary();
+
+// While alive on a thread, every libxml2 entity or document load requested on
+// that thread is refused, and libxml2's generic error output is silenced.
+class SecureScope {
+  public:
+    SecureScope();
+    ~SecureScope();
+    SecureScope(const SecureScope&) = delete;
+    SecureScope& operator=(const SecureScope&) = delete;
+
+  private:
+    xmlGenericErrorFunc savedGeneric_;
+    void* savedGenericContext_;
+    xmlStructuredErrorFunc savedStructured_;
+    void* savedStructuredContext_;
+};
+bool InSecureScope();
+
+// Receives the libxml2 errors raised on this thread inside a SecureScope
+// while an ErrorSinkScope names it.
+class ErrorSink {
+  public:
+    virtual ~ErrorSink() = default;
+    virtual void OnError(const xmlError& error) = 0;
+};
+class ErrorSinkScope {
+  public:
+    explicit ErrorSinkScope(ErrorSink* sink);
+    ~ErrorSinkScope();
+    ErrorSinkScope(const ErrorSinkScope&) = delete;
+    ErrorSinkScope& operator=(const ErrorSinkScope&) = delete;
+
+  private:
+    ErrorSink* saved_;
+};
+xmlStructuredErrorFunc CurrentStructuredHandler();
+// What libxslt reported during one compilation or transformation on this
+// thread: its messages, and whether something was refused (a file, a folder,
+// the network, a document to load).
+struct XsltReport {
+    std::string messages;
+    bool denied = false;
+};
+// libxslt's message callback: appends to the report of this thread.
+__attribute__((format(printf, 2, 3))) void CollectXsltMessage(void* context, const char* format, ...);
+class XsltReportScope {
+  public:
+    explicit XsltReportScope(XsltReport* report);
+    ~XsltReportScope();
+    XsltReportScope(const XsltReportScope&) = delete;
+    XsltReportScope& operator=(const XsltReportScope&) = delete;
+
+  private:
+    XsltReport* saved_;
+};
+
+// One libxml2 document and the nodes made for it that are not (or no longer)
+// in its tree. Nodes are pinned (a count kept in node->_private) while a COM
+// object or a list refers to them; a detached subtree without pins is freed
+// at once, the others when the tree goes.
+struct Tree {
+    xmlDocPtr doc = nullptr;
+    std::unordered_set<xmlNodePtr> detached;
+    bool freeThreaded = false;
+    std::recursive_mutex mutex;
+    IXMLDOMDocument* owner = nullptr;  // the document object that made the tree
+
+    explicit Tree(xmlDocPtr d, bool threaded) : doc(d), freeThreaded(threaded) {}
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    void Pin(xmlNodePtr node);
+    void Unpin(xmlNodePtr node);
+    // A node that has just lost its parent: freed when nothing pins it or
+    // anything below it, kept as detached otherwise.
+    void Detached(xmlNodePtr node);
+    // A detached node that is being linked into a parent.
+    void Attached(xmlNodePtr node) { detached.erase(node); }
+};
+
+struct ParseErrorInfo {
+    int32_t errorCode = 0;
+    std::string url;  // UTF-8, as the texts below
+    std::string reason;
+    std::string srcText;
+    int32_t line = 0;
+    int32_t linepos = 0;
+    int32_t filepos = 0;
+};
+
+struct DocumentState {
+    bool async = true;
+    bool validateOnParse = true;
+    bool preserveWhiteSpace = false;
+    bool prohibitDtd = true;
+    bool freeThreaded = false;
+    std::string selectionNamespaces;
+    ParseErrorInfo lastError;
+    std::string url;
+};
+
+// Clears the pin counts of a copied subtree (copies start unpinned).
+void ZeroPins(xmlNodePtr root);
+
+// Takes the tree's lock when the document is free-threaded.
+class TreeLock {
+  public:
+    explicit TreeLock(Tree& tree) {
+        if (tree.freeThreaded)
+            lock_ = std::unique_lock<std::recursive_mutex>(tree.mutex);
+    }
+
+  private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Failures raised as _com_error with a description.
+[[noreturn]] void Fail(HRESULT hr, const std::string& description);
+[[noreturn]] void FailArg(const std::string& description);
+
+// Text conversions. ToUtf8 refuses (E_INVALIDARG) text XML cannot carry.
+std::string ToUtf8(const kora::com::_bstr_t& text, const char* what);
+std::string NameToUtf8(const kora::com::_bstr_t& name, const char* what);
+kora::com::_bstr_t FromUtf8(const xmlChar* text);
+kora::com::_bstr_t FromUtf8(std::string_view text);
+inline const xmlChar* X(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+inline const char* C(const xmlChar* s) {
+    return reinterpret_cast<const char*>(s);
+}
+
+// Node facts.
+std::string QualifiedName(const xmlNode* node);
+bool IsAttachedToDocument(const xmlNode* node);
+std::string NodeText(const xmlNode* node);  // the concatenated text of the subtree, UTF-8
+
+// Linking without libxml2's merging of adjacent text nodes (which frees nodes
+// that a COM object may still refer to).
+void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before);
+void LinkAttribute(xmlNodePtr element, xmlAttrPtr attribute, xmlAttrPtr before);
+// Replaces the value of an attribute (keeps its ID registration right).
+void SetAttributeValue(Tree& tree, xmlAttrPtr attribute, const std::string& value);
+xmlAttrPtr FindAttribute(xmlNodePtr element, std::string_view qualifiedName);
+
+// Makes the COM objects over nodes.
+struct NodeAccess {
+    static kora::com::_com_ptr_t<IXMLDOMNode> Wrap(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree,
+                                                   xmlNodePtr node);
+    static kora::com::_com_ptr_t<IXMLDOMNodeList> MakeList(IXMLDOMDocument* owner,
+                                                           const std::shared_ptr<Tree>& tree,
+                                                           std::vector<xmlNodePtr> nodes);
+    static kora::com::_com_ptr_t<IXMLDOMNamedNodeMap> MakeAttributeMap(IXMLDOMDocument* owner,
+                                                                       const std::shared_ptr<Tree>& tree,
+                                                                       xmlNodePtr element);
+    static IXMLDOMDocument2* NewDocument(bool freeThreaded);
+    // Gives the document object a new tree over `doc` (taken over).
+    static void AdoptDocument(IXMLDOMDocument* document, xmlDocPtr doc);
+    static kora::com::_com_ptr_t<IXMLDOMParseError> MakeParseError(const ParseErrorInfo& info);
+    static xmlNodePtr Raw(IXMLDOMNode* node) { return node ? node->node_ : nullptr; }
+    static Tree* TreeOf(IXMLDOMNode* node) { return node ? node->tree_.get() : nullptr; }
+    static const std::shared_ptr<Tree>& SharedTreeOf(IXMLDOMNode* node) { return node->tree_; }
+    static IXMLDOMDocument* OwnerOf(IXMLDOMNode* node);
+    static DocumentState& StateOf(IXMLDOMDocument* doc) { return *doc->state_; }
+};
+
+// Every element below `root` (not root itself) named `name` ("*": any), in
+// document order.
+std::vector<xmlNodePtr> ElementsByTagName(xmlNodePtr root, const std::string& name);
+
+// Parses a document; on failure returns null and fills *error. `text` input
+// (loadXML) ignores the declared encoding.
+xmlDocPtr ParseDocument(std::string_view bytes, const std::string& url, bool text, const DocumentState& state,
+                        ParseErrorInfo* error);
+bool IsXmlDeclaration(const xmlNode* node);
+// Reads the file that a load argument names (a Windows or native path, or a
+// file:// URL); false, with the error filled, when that is not possible.
+bool ReadDocumentSource(const std::string& given, std::string* bytes, std::string* native,
+                        ParseErrorInfo* error);
+// The value of a pseudo-attribute ("encoding") of a declaration's data.
+std::string PseudoAttribute(std::string_view data, std::string_view name);
+
+// XPath selection from a node (Selection namespaces as "xmlns:p='uri' ...").
+std::vector<xmlNodePtr> SelectNodes(Tree& tree, xmlNodePtr context, const std::string& expression,
+                                    const std::string& selectionNamespaces);
+// Checks a "SelectionNamespaces" value; throws E_INVALIDARG when malformed.
+void CheckSelectionNamespaces(const std::string& value);
+
+// XSLT: applies the stylesheet document (any node of it) to the source node
+// and gives the serialised output in UTF-8.
+std::string Transform(Tree& sourceTree, xmlNodePtr source, Tree& styleTree, xmlNodePtr style);
+
+}  // namespace kora::msxml::detail
