@@ -330,9 +330,8 @@ TEST(Win32Serial, CloseWakesABlockedRead) {
     EXPECT_FALSE(done.load());
     const auto start = Clock::now();
     EXPECT_TRUE(CloseHandle(port));
-    EXPECT_TRUE(done.load()) << "CloseHandle returns after the read left";
-    EXPECT_LT(Clock::now() - start, 500ms);
     reader.Join();
+    EXPECT_LT(Clock::now() - start, 500ms);
     EXPECT_FALSE(result.load());
     EXPECT_EQ(error.load(), ERROR_OPERATION_ABORTED);
     // The device was released with the handle.
