@@ -7,18 +7,18 @@
 namespace FunctionalIDs::TestCases {
 
 namespace {
-constexpr std::int32_t NONE = TestIDRecord::NO_TEST_NUMBER;
+constexpr std::int32_t kNone = TestIDRecord::NO_TEST_NUMBER;
 }  // namespace
 
 // Fields: name, display name, test number.
-const TestIDRecord AddRadiatedCalConfig{"AddRadiatedCalConfig", "AddRadiatedCalConfig", NONE};
-const TestIDRecord VerifySWVersion{"VerifySWVersion", "VerifySWVersion", NONE};
-const TestIDRecord GetFWVersion{"GetFWVersion", "GetFWVersion", NONE};
-const TestIDRecord CleanupIEEEResource{"CleanupIEEEResource", "CleanupIEEEResource", NONE};
-const TestIDRecord SBI_Write{"SBI_Write", "SBI_Write", NONE};
+const TestIDRecord AddRadiatedCalConfig{"AddRadiatedCalConfig", "AddRadiatedCalConfig", kNone};
+const TestIDRecord VerifySWVersion{"VerifySWVersion", "VerifySWVersion", kNone};
+const TestIDRecord GetFWVersion{"GetFWVersion", "GetFWVersion", kNone};
+const TestIDRecord CleanupIEEEResource{"CleanupIEEEResource", "CleanupIEEEResource", kNone};
+const TestIDRecord SBI_Write{"SBI_Write", "SBI_Write", kNone};
 const TestIDRecord GenericDVTCmd{"GenericDVTCmd", "GenericDVTCmd", 3099};
 const TestIDRecord GenericDVTCmdClearHistory{"GenericDVTCmdClearHistory", "GenericDVTCmdClearHistory", 3098};
-const TestIDRecord Generic_Diag_Command{"Generic Diag Command", "Generic Diag Command", NONE};
+const TestIDRecord Generic_Diag_Command{"Generic Diag Command", "Generic Diag Command", kNone};
 const TestIDRecord ARPC{"ARPC", "ARPC", -8};
 const TestIDRecord ConfigTemperature{"ConfigTemperature", "ConfigTemperature", -6};
 const TestIDRecord CheckSum{"CheckSum", "CheckSum", -10};
@@ -38,37 +38,37 @@ const TestIDRecord Common_WriteFileToEFS{"Common_WriteFileToEFS", "Write File to
 const TestIDRecord Common_DeleteEFSItem{"Common_DeleteEFSItem", "Delete EFS Item", -66};
 const TestIDRecord Common_SynctoEFS{"Common_SynctoEFS", "Sync to EFS", -67};
 const TestIDRecord Common_CopyFileV2{"Common_CopyFileV2", "Copy File V2", -68};
-const TestIDRecord WriteGlobalDSRef{"WriteGlobalDSRef", "WriteGlobalDSRef", NONE};
-const TestIDRecord SendKeyPress{"SendKeyPress", "SendKeyPress", NONE};
+const TestIDRecord WriteGlobalDSRef{"WriteGlobalDSRef", "WriteGlobalDSRef", kNone};
+const TestIDRecord SendKeyPress{"SendKeyPress", "SendKeyPress", kNone};
 const TestIDRecord NV_Compensation{"NV_Compensation", "NV_Compensation", -86};
-const TestIDRecord LoadPRLToPhone{"LoadPRLToPhone", "LoadPRLToPhone", NONE};
+const TestIDRecord LoadPRLToPhone{"LoadPRLToPhone", "LoadPRLToPhone", kNone};
 const TestIDRecord SORVA_Global_Configuration{"SORVA Global Configuration", "SORVA Global Configuration",
                                               -87};
 const TestIDRecord Phone_Reset_Count_Statistics{"Phone Reset Count Statistics",
-                                                "Phone Reset Count Statistics", NONE};
-const TestIDRecord NPT_Test_ID{"NPT Test ID", "NPT Test ID", NONE};
+                                                "Phone Reset Count Statistics", kNone};
+const TestIDRecord NPT_Test_ID{"NPT Test ID", "NPT Test ID", kNone};
 const TestIDRecord Sleep{"Sleep", "Sleep", 3096};
-const TestIDRecord ExecuteCommand{"ExecuteCommand", "ExecuteCommand", NONE};
-const TestIDRecord SetDIPSwitchMask{"SetDIPSwitchMask", "SetDIPSwitchMask", NONE};
+const TestIDRecord ExecuteCommand{"ExecuteCommand", "ExecuteCommand", kNone};
+const TestIDRecord SetDIPSwitchMask{"SetDIPSwitchMask", "SetDIPSwitchMask", kNone};
 const TestIDRecord Remove_History_for_CallBacks{"Remove History for CallBacks",
-                                                "Remove History for CallBacks", NONE};
+                                                "Remove History for CallBacks", kNone};
 const TestIDRecord Crash_Logger_Initialization{"Crash Logger Initialization", "Crash Logger Initialization",
-                                               NONE};
-const TestIDRecord MessageLogger{"MessageLogger", "MessageLogger", NONE};
-const TestIDRecord NDR_Info{"NDR Info", "NDR Info", NONE};
-const TestIDRecord InitializeFactorySetup{"InitializeFactorySetup", "InitializeFactorySetup", NONE};
-const TestIDRecord FinalizeFactorySetup{"FinalizeFactorySetup", "FinalizeFactorySetup", NONE};
-const TestIDRecord PhoneBootupCheck{"PhoneBootupCheck", "PhoneBootupCheck", NONE};
-const TestIDRecord AddActivePhone{"AddActivePhone", "AddActivePhone", NONE};
-const TestIDRecord SelectActivePhone{"SelectActivePhone", "SelectActivePhone", NONE};
-const TestIDRecord ClearActivePhone{"ClearActivePhone", "ClearActivePhone", NONE};
+                                               kNone};
+const TestIDRecord MessageLogger{"MessageLogger", "MessageLogger", kNone};
+const TestIDRecord NDR_Info{"NDR Info", "NDR Info", kNone};
+const TestIDRecord InitializeFactorySetup{"InitializeFactorySetup", "InitializeFactorySetup", kNone};
+const TestIDRecord FinalizeFactorySetup{"FinalizeFactorySetup", "FinalizeFactorySetup", kNone};
+const TestIDRecord PhoneBootupCheck{"PhoneBootupCheck", "PhoneBootupCheck", kNone};
+const TestIDRecord AddActivePhone{"AddActivePhone", "AddActivePhone", kNone};
+const TestIDRecord SelectActivePhone{"SelectActivePhone", "SelectActivePhone", kNone};
+const TestIDRecord ClearActivePhone{"ClearActivePhone", "ClearActivePhone", kNone};
 const TestIDRecord Generic_SpecAn_Measurement{"Generic SpecAn Measurement", "Generic SpecAn Measurement",
-                                              NONE};
-const TestIDRecord TestEquipScreenCapture{"TestEquipScreenCapture", "TestEquipScreenCapture", NONE};
+                                              kNone};
+const TestIDRecord TestEquipScreenCapture{"TestEquipScreenCapture", "TestEquipScreenCapture", kNone};
 const TestIDRecord IQ_Capture{"IQ Capture", "IQ Capture", 287};
-const TestIDRecord Generic_Sig_Gen_Setup{"Generic Sig Gen Setup", "Generic Sig Gen Setup", NONE};
-const TestIDRecord PowerAccumulator{"PowerAccumulator", "PowerAccumulator", NONE};
-const TestIDRecord PowerAccumulatorV2{"PowerAccumulatorV2", "PowerAccumulatorV2", NONE};
+const TestIDRecord Generic_Sig_Gen_Setup{"Generic Sig Gen Setup", "Generic Sig Gen Setup", kNone};
+const TestIDRecord PowerAccumulator{"PowerAccumulator", "PowerAccumulator", kNone};
+const TestIDRecord PowerAccumulatorV2{"PowerAccumulatorV2", "PowerAccumulatorV2", kNone};
 
 }  // namespace FunctionalIDs::TestCases
 
