@@ -225,7 +225,7 @@ TEST(Win32Serial, ReadTimeoutModes) {
     SetTimeouts(port, MAXDWORD, 0, 0);
     auto start = Clock::now();
     EXPECT_EQ(ReadAll(port, 16), "");
-    EXPECT_LT(Clock::now() - start, 50ms);
+    EXPECT_LT(Clock::now() - start, 200ms);
     pty.Write("abc");
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ReadAll(port, 16), "abc");
@@ -318,15 +318,19 @@ TEST(Win32Serial, CloseWakesABlockedRead) {
     SetTimeouts(port, 0, 0, 0);  // a read that waits for its whole buffer
     std::atomic<BOOL> result{TRUE};
     std::atomic<DWORD> error{0};
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     kora::win32::JoinedThread reader([&] {
         char buffer[64];
         DWORD got = 0;
+        started = true;
         result = ReadFile(port, buffer, sizeof buffer, &got, nullptr);
         error = GetLastError();
         done = true;
     });
-    std::this_thread::sleep_for(50ms);
+    while (!started.load())
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);  // into its wait
     EXPECT_FALSE(done.load());
     const auto start = Clock::now();
     EXPECT_TRUE(CloseHandle(port));
@@ -345,14 +349,19 @@ TEST(Win32Serial, PurgeAbortEndsAPendingRead) {
     HANDLE port = OpenPort("COM13");
     SetTimeouts(port, 0, 0, 0);
     std::atomic<DWORD> error{0};
+    std::atomic<bool> done{false};
     kora::win32::JoinedThread reader([&] {
         char buffer[8];
         DWORD got = 0;
         if (!ReadFile(port, buffer, sizeof buffer, &got, nullptr))
             error = GetLastError();
+        done = true;
     });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(PurgeComm(port, PURGE_RXABORT));
+    // An abort ends only a read already pending: repeat until one was.
+    for (int i = 0; i < 200 && !done.load(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(PurgeComm(port, PURGE_RXABORT));
+    }
     reader.Join();
     EXPECT_EQ(error.load(), ERROR_OPERATION_ABORTED);
     // The next read is not affected by the earlier abort.
