@@ -322,3 +322,31 @@ TEST(FreqAllocation, MinimumPowerUpperLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FreqPointAOffset, HalfTheCarrierPlusTheBandwidthPartOffset) {
+    const struct {
+        int mhz;
+        NR5G_SCS spacing;
+        std::uint32_t offsetRB;
+        double offset;
+    } cases[] = {
+        {100, NR5G_SCS_30KHZ, 0, 49.14},   // 30 x 273 / 2 x 12 / 1000
+        {20, NR5G_SCS_15KHZ, 0, 9.54},     // 15 x 106 / 2 x 12 / 1000
+        {100, NR5G_SCS_30KHZ, 10, 52.74},  // 30 x (136.5 + 10) x 12 / 1000
+        {10, NR5G_SCS_60KHZ, 0, 3.96},     // 60 x 11 / 2 x 12 / 1000
+        {5, NR5G_SCS_15KHZ, 3, 2.79},      // 15 x (12.5 + 3) x 12 / 1000
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(nullptr, Bw(c.mhz), c.spacing, c.offsetRB),
+                    c.offset, 1e-9)
+            << c.mhz << " MHz, offset " << c.offsetRB;
+    }
+    const auto thrown =
+        ThrownBy([] { FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(nullptr, Bw(60), NR5G_SCS_15KHZ, 0); });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text, "Unmatched SCS(0) and bandwidth type (60000)");
+}
+
+}  // namespace

@@ -44,18 +44,6 @@ std::int32_t RfModeOf(KORA_NR_Band_TYPE band) {
     return static_cast<std::int32_t>(rfMode);
 }
 
-// The spacing in kHz of the point-A offset: 15 for index 0, 60 for 2, else 30.
-double OffsetSpacingKHz(NR5G_SCS spacing) {
-    switch (spacing) {
-        case NR5G_SCS_15KHZ:
-            return 15.0;
-        case NR5G_SCS_60KHZ:
-            return 60.0;
-        default:
-            return 30.0;
-    }
-}
-
 template <class T>
 void Put(T* out, T value) {
     if (out != nullptr) {
@@ -64,13 +52,6 @@ void Put(T* out, T value) {
 }
 
 }  // namespace
-
-double KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(
-    KORA_LogServicesHelper* /*log*/, NR5G_Bandwidth bandwidth, NR5G_SCS spacing, std::uint32_t offsetRB) {
-    const int maxRB = KORA_UTIL_NR_FR1_GetMaxRBNumber(bandwidth, NR5G_UL_WAVEFORM_CP_OFDM, spacing);
-    // 12 subcarriers per RB; kHz to MHz.
-    return OffsetSpacingKHz(spacing) * (maxRB * 0.5 + offsetRB) * 12 / 1000;
-}
 
 void KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_PtAChannel_to_Freq(
     KORA_LogServicesHelper* log, KORA_NR_Band_TYPE band, double offsetMHz, bool channelIsPointA,

@@ -24,6 +24,18 @@ std::uint16_t To16(int value) {
     return static_cast<std::uint16_t>(value);
 }
 
+// The spacing in kHz of the point-A offset: 15 for index 0, 60 for 2, else 30.
+double OffsetSpacingKHz(NR5G_SCS spacing) {
+    switch (spacing) {
+        case NR5G_SCS_15KHZ:
+            return 15.0;
+        case NR5G_SCS_60KHZ:
+            return 60.0;
+        default:
+            return 30.0;
+    }
+}
+
 }  // namespace
 
 int KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_FR1_GetMaxRBNumber(NR5G_Bandwidth bandwidth,
@@ -208,4 +220,13 @@ double KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_FR1_CheckMinPowerUppe
                               frequencyMHz <= kora::freq::kMinPowerLowFrequencyMHz;
     return level +
            (lowTolerance ? kora::freq::kMinPowerToleranceLowDB : kora::freq::kMinPowerToleranceHighDB);
+}
+
+// The distance from point A to the carrier centre: half the carrier plus the
+// bandwidth-part offset, in RBs of 12 subcarriers.
+double KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(
+    KORA_LogServicesHelper* /*log*/, NR5G_Bandwidth bandwidth, NR5G_SCS spacing, std::uint32_t offsetRB) {
+    const int maxRB = KORA_UTIL_NR_FR1_GetMaxRBNumber(bandwidth, NR5G_UL_WAVEFORM_CP_OFDM, spacing);
+    // 12 subcarriers per RB; kHz to MHz.
+    return OffsetSpacingKHz(spacing) * (maxRB * 0.5 + offsetRB) * 12 / 1000;
 }
