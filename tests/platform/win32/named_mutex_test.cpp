@@ -207,7 +207,8 @@ TEST(Win32NamedMutex, ExclusiveBetweenThreadsAndRecursive) {
         ReleaseMutex(theirs);
         CloseHandle(theirs);
     });
-    std::this_thread::sleep_for(30ms);
+    while (immediate.load() == WAIT_FAILED)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(immediate.load(), WAIT_TIMEOUT);
     EXPECT_TRUE(ReleaseMutex(mine));
     std::this_thread::sleep_for(30ms);
