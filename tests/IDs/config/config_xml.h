@@ -1,7 +1,8 @@
 #pragma once
 // Reads an ItemGroup/ConfigItem document the way the framework's generic
-// configuration reader does: validation off, nothing fetched from outside,
-// item groups found by their ID attribute (declared in the internal subset).
+// configuration reader does, through the MSXML layer: a "Msxml2.DOMDocument.6.0"
+// with "ProhibitDTD" off and validation off, item groups found by their ID
+// attribute (declared in the document's internal subset) with nodeFromID.
 
 #include <map>
 #include <optional>
@@ -22,5 +23,5 @@ struct ParsedConfigDocument {
     std::map<std::string, std::vector<ConfigItemText>> groups;
 };
 
-// Null with the parser's reason in *error when the text does not parse.
+// Null with the parser's reason in *error when the text does not load.
 std::optional<ParsedConfigDocument> ParseConfigDocument(std::string_view text, std::string* error);
