@@ -258,7 +258,8 @@ const SemNs04Edge kSemNs04Edges60[kSemNs04Edges60Count] = {
 
 // ---- Text conversions ------------------------------------------------------
 
-// "single" for "signal" is the text the station logs have always carried.
+// The explanations are kept byte for byte ("single" for "signal" included):
+// log readers match these lines.
 const ReliabilityText kReliabilityTexts[kReliabilityCount] = {
     {"UNKNOWN", "UNK", nullptr},
     {"OK", "OK", nullptr},
