@@ -390,11 +390,14 @@ bool ResolvePath(std::string given, std::string* native, ParseErrorInfo* error) 
         error->reason = "Only local files can be loaded: network access is not allowed.";
         return false;
     }
-    const bool windows = given.find('\\') != std::string::npos ||
-                         (given.size() >= 2 && given[1] == ':' &&
-                          ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z')));
-    if (!windows && !given.empty() && given[0] == '/') {
-        *native = given;
+    const bool drive = given.size() >= 2 && given[1] == ':' &&
+                       ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z'));
+    const bool rooted = !given.empty() && (given[0] == '\\' || given[0] == '/');
+    if (!drive && rooted && given[0] == '/' && given.find('\\') == std::string::npos) {
+        *native = given;  // a native path
+    } else if (!drive && !rooted) {
+        // Relative, as Windows takes it: against the current folder.
+        *native = kora::win32::WindowsToNativePath(kora::win32::NativeToWindowsPath(".") + "\\" + given);
     } else {
         *native = kora::win32::WindowsToNativePath(given);
     }

@@ -117,6 +117,16 @@ void AppendEncoded(Encoding encoding, std::string_view utf8, std::string& out) {
         return;
     }
     for (size_t pos = 0; pos < utf8.size();) {
+        if (encoding != Encoding::Utf16) {
+            // Runs of ASCII are the same bytes in the 8-bit encodings.
+            size_t run = pos;
+            while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80)
+                ++run;
+            out.append(utf8, pos, run - pos);
+            pos = run;
+            if (pos >= utf8.size())
+                break;
+        }
         size_t length = 0;
         char32_t cp = NextCodePoint(utf8, pos, length);
         switch (encoding) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kora/msxml_dom.h"
@@ -223,6 +224,32 @@ TEST(MsxmlDomBuild, NodesKeepTheirTreeAlive) {
     EXPECT_EQ(count, 3);
     list->reset();
     EXPECT_EQ(Utf8(list->nextNode()->nodeName()), "r");
+}
+
+TEST(MsxmlDomBuild, FreeThreadedDocumentsTakeCallsFromSeveralThreads) {
+    IXMLDOMDocumentPtr doc;
+    ASSERT_EQ(doc.CreateInstance("Msxml2.FreeThreadedDOMDocument.6.0"), S_OK);
+    ASSERT_EQ(doc->loadXML("<log/>"), VARIANT_TRUE);
+    IXMLDOMElementPtr root = doc->documentElement();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                IXMLDOMElementPtr e = doc->createElement("e");
+                e->setAttribute("t", _variant_t(int32_t{t}));
+                root->appendChild(e);
+                if (i % 50 == 0)
+                    root->selectNodes("e[@t='0']");
+                if (i % 3 == 0)
+                    root->removeChild(e);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(root->childNodes()->length(), kThreads * (kEach - (kEach + 2) / 3));
 }
 
 TEST(MsxmlDomBuild, EightBitTextIsWindows1252) {

@@ -51,6 +51,14 @@ TEST(MsxmlDomLoad, LoadsWindowsPathsNativePathsAndFileUrls) {
         EXPECT_EQ(doc->parseError()->errorCode(), 0);
         EXPECT_EQ(doc->readyState(), 4);
     }
+    // A relative Windows path is taken against the current folder.
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::create_directories(msxml_test::Root() + "/Vantor/TARNIK/bin");
+    std::filesystem::current_path(msxml_test::Root() + "/Vantor/TARNIK/bin");
+    IXMLDOMDocument2Ptr relative = NewDocument();
+    const VARIANT_BOOL loaded = relative->load(_variant_t("..\\Databases\\EquipConfig.xml"));
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(loaded, VARIANT_TRUE) << Utf8(relative->parseError()->reason());
 }
 
 TEST(MsxmlDomLoad, MissingUnreadableAndRemoteSourcesAreNotLoaded) {

@@ -187,6 +187,22 @@ TEST(MsxmlWriter, NoWhitespaceIsAddedNextToText) {
     EXPECT_EQ(Utf8(back->documentElement()->xml()), Utf8(doc->documentElement()->xml()));
 }
 
+TEST(MsxmlWriter, ADoctypeIsSavedAndItsIdsWorkAfterReloading) {
+    IXMLDOMDocument2Ptr doc = msxml_test::NewLenientDocument();
+    ASSERT_EQ(doc->loadXML("<?xml version=\"1.0\"?><!DOCTYPE G [<!ELEMENT ItemGroup (ConfigItem*)>"
+                           "<!ATTLIST ItemGroup id ID #REQUIRED>]><S><ItemGroup id=\"BoolItems\">"
+                           "<ConfigItem name=\"forgetUutId\" value=\"0\"/></ItemGroup></S>"),
+              VARIANT_TRUE);
+    const std::string saved = Save(doc, "doctype");
+    EXPECT_EQ(saved,
+              "<?xml version=\"1.0\"?>\r\n<!DOCTYPE G [\r\n<!ELEMENT ItemGroup (ConfigItem)*>\r\n"
+              "<!ATTLIST ItemGroup id ID #REQUIRED>\r\n]>\r\n<S>\r\n\t<ItemGroup id=\"BoolItems\">\r\n"
+              "\t\t<ConfigItem name=\"forgetUutId\" value=\"0\"/>\r\n\t</ItemGroup>\r\n</S>\r\n");
+    IXMLDOMDocument2Ptr back = msxml_test::NewLenientDocument();
+    ASSERT_EQ(back->loadXML(_bstr_t::FromUtf8(saved)), VARIANT_TRUE);
+    EXPECT_TRUE(back->nodeFromID("BoolItems"));
+}
+
 TEST(MsxmlWriter, FailedSavesLeaveTheFileAsItWas) {
     const std::string folder = msxml_test::Folder("atomic");
     const std::string path = folder + "/keep.xml";

@@ -31,7 +31,7 @@ std::string Stylesheet(const std::string& body, const std::string& output = "<xs
 
 IXMLDOMDocument2Ptr Load(const std::string& text) {
     IXMLDOMDocument2Ptr doc = msxml_test::NewDocument();
-    EXPECT_EQ(doc->loadXML(text.c_str()), VARIANT_TRUE) << Utf8(doc->parseError()->reason());
+    EXPECT_EQ(doc->loadXML(_bstr_t::FromUtf8(text)), VARIANT_TRUE) << Utf8(doc->parseError()->reason());
     return doc;
 }
 
@@ -57,6 +57,15 @@ TEST(MsxmlXslt, TransformNodeGivesTheOutputText) {
         "<xsl:template match=\"/\"><tests><xsl:copy-of select=\"//Test[@I='3']\"/></tests></xsl:template>",
         "<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"));
     EXPECT_EQ(Utf8(source->transformNode(xml)), "<tests><Test I=\"3\"><Name>ACLR</Name></Test></tests>\n");
+    // The output is text: an encoding named by the stylesheet goes into the
+    // declaration only.
+    IXMLDOMDocument2Ptr encoded =
+        Load(Stylesheet("<xsl:template match=\"/\"><v>\xE2\x82\xAC<xsl:value-of "
+                        "select=\"count(//Test)\"/></v></xsl:template>",
+                        "<xsl:output method=\"xml\" encoding=\"Windows-1252\"/>"));
+    EXPECT_EQ(Utf8(source->transformNode(encoded)),
+              "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<v>\xE2\x82\xAC"
+              "2</v>\n");
     // A node other than the document: its subtree is the input.
     IXMLDOMNodePtr second = source->selectSingleNode("//Test[2]");
     EXPECT_EQ(Utf8(second->transformNode(text)), "3=ACLR;");

@@ -58,13 +58,16 @@
 //    empty element; characters the encoding lacks become &#N; references.
 //  * `xml` is the same text without indentation and without an added
 //    declaration; top-level nodes of a document end with CRLF.
-//  * A path with a backslash or a drive ("C:\...", "\A\B", "..\A") is a Windows
-//    path and goes through kora::win32::WindowsToNativePath; a path starting
-//    with '/' is native.
+//  * Paths (load, save): one starting with '/' and without a backslash is
+//    native; any other is a Windows path and goes through
+//    kora::win32::WindowsToNativePath ("C:\A", "\A" under $KORA_ROOT), a
+//    relative one ("..\A\b.xml") first joined to the current folder as
+//    Windows does. "file://" URLs name files the same way.
 //  * A node of one document cannot be inserted into another (E_INVALIDARG);
 //    nodes taken from a document before it was reloaded keep the old tree.
 //  * An apartment document and its nodes are used by one thread at a time; a
-//    free-threaded document serialises every call on its tree.
+//    free-threaded document serialises every call on its tree, except that
+//    load and loadXML must not overlap other calls on that document.
 // Left out: asynchronous loading (async is accepted, loading is synchronous),
 // schemas, namespaces beyond qualified names (namespace declarations are not
 // listed in `attributes`), entity-reference nodes, document fragments, events.
