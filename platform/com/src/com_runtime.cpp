@@ -105,6 +105,10 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, uint32_t context, REFI
     return hr;
 }
 
+HRESULT OleRun(IUnknown* object) {
+    return object ? S_OK : E_INVALIDARG;
+}
+
 HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid) {
     if (!progId || !clsid)
         return E_INVALIDARG;

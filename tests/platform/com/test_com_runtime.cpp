@@ -60,6 +60,8 @@ TEST(ComRuntime, CreatesTheMsxmlClassesByProgIdAndClsid) {
     MSXML2::IXMLDOMDocument2Ptr byProgId;
     EXPECT_EQ(byProgId.CreateInstance("Msxml2.DOMDocument.6.0"), S_OK);
     EXPECT_TRUE(byProgId);
+    EXPECT_EQ(OleRun(byProgId), S_OK);
+    EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
     MSXML2::IXMLDOMDocument2Ptr byClsid;
     EXPECT_EQ(byClsid.CreateInstance(uuidof<MSXML2::DOMDocument60>()), S_OK);
     MSXML2::IXMLDOMDocumentPtr byText;

@@ -58,6 +58,10 @@ KORA_EXPORT int ComInitCountOnThisThread();
 KORA_EXPORT HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, uint32_t context, REFIID iid,
                                      void** object);
 
+// Puts an object in its running state: every object here runs once created,
+// so this answers S_OK (E_INVALIDARG for a null object).
+KORA_EXPORT HRESULT OleRun(IUnknown* object);
+
 KORA_EXPORT HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid);
 KORA_EXPORT HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid);
 KORA_EXPORT HRESULT CLSIDFromString(const char* text, CLSID* clsid);

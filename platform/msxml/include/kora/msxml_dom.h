@@ -47,15 +47,15 @@
 //    (http:// and the like fail to load). Internal entities are expanded when
 //    parsing. Limits: 128 MiB per document (kMaxDocumentBytes), 256 levels of
 //    element nesting (kMaxElementDepth), 10,000,000 bytes per text or
-//    attribute value, and
-//    libxml2's limits on entity expansion ("billion laughs" fails with
-//    "Detected an entity reference loop").
+//    attribute value, and libxml2's limits on entity expansion ("billion
+//    laughs" fails with "Detected an entity reference loop").
 //  * save(path) writes the document atomically (a temporary file beside it,
 //    renamed when complete) with the indented writer: the document's "xml"
 //    declaration (or `<?xml version="1.0" encoding="UTF-8"?>` when it has
 //    none), its encoding (UTF-8, UTF-16, Windows-1252, ISO-8859-1, US-ASCII),
-//    CRLF line ends, one tab per level for element-only content, `<a/>` for an
-//    empty element; characters the encoding lacks become &#N; references.
+//    CRLF line ends (also for line feeds in text; a CR in text is &#13;), one
+//    tab per level for element-only content, `<a/>` for an empty element;
+//    characters the encoding lacks become &#N; references.
 //  * `xml` is the same text without indentation and without an added
 //    declaration; top-level nodes of a document end with CRLF.
 //  * Paths (load, save): one starting with '/' and without a backslash is
