@@ -1,5 +1,7 @@
 // Registers the MSXML 6 classes with the COM class registry when
-// libkora_platform loads.
+// libkora_platform loads, and installs the process-wide refusal of external
+// entities and XSLT loads then, so that it holds from the start for every
+// libxml2 user of the process.
 
 #include "dom_internal.h"
 #include "kora/com_runtime.h"
@@ -43,6 +45,7 @@ kora::com::ComClassFactory Factory(Make make) {
 struct Registrar {
     Registrar() {
         using namespace MSXML2;
+        EnsureXmlLibrary();
         kora::com::RegisterComClass(DOMDocument60::kCLSID, DOMDocument60::kProgID,
                                     Factory([] { return NodeAccess::NewDocument(false); }),
                                     kora::com::CLSCTX_ALL);
