@@ -1,0 +1,336 @@
+// Point A and channel arithmetic on the band helper's channel tables.
+//
+// NR-ARFCN N of a frequency f (3GPP TS 38.104): N = 200 f below 3000 MHz,
+// N = 600000 + (f - 3000) / 0.015 from 3000 MHz, rounded to the nearest.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BRIX_Exception.h"
+#include "KORA_Utility_Vantor_Frequency_Manager.h"
+#include "freq_test_support.h"
+
+namespace {
+
+using FM = KORA_Utility_Vantor_Frequency_Manager;
+using freq_test::LogCapture;
+using freq_test::ThrownBy;
+
+struct Placed {
+    double dlFrequency = -1;
+    double ulFrequency = -1;
+    std::uint32_t dlChannel = 1;
+    std::uint32_t ulChannel = 1;
+    std::uint32_t ulPointA = 1;
+    std::uint32_t dlPointA = 1;
+};
+
+Placed Place(LogCapture& log, KORA_NR_Band_TYPE band, double offset, bool pointA, CHANNEL_RANGE_ENUM range,
+             std::uint32_t channel) {
+    Placed p;
+    FM::KORA_UTIL_NR_PtAChannel_to_Freq(log.get(), band, offset, pointA, range, channel, &p.dlFrequency,
+                                        &p.ulFrequency, &p.dlChannel, &p.ulChannel, &p.ulPointA, &p.dlPointA);
+    return p;
+}
+
+const double kOffsetN78 = 49.14;  // 100 MHz at 30 kHz
+const double kOffsetN1 = 9.54;    // 20 MHz at 15 kHz
+
+TEST(FreqChannels, PointAGivesTheCentre) {
+    // n78 (TDD, separation 0): point A 620000 is 3300 MHz; the centre
+    // 3349.14 MHz is channel 623276 on both links. Given as point A or by a
+    // range (which always means point A), or as the centre itself.
+    ASSERT_NEAR(FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(nullptr, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 0),
+                kOffsetN78, 1e-12);
+    const struct {
+        bool pointA;
+        CHANNEL_RANGE_ENUM range;
+        std::uint32_t channel;
+    } n78[] = {
+        {true, CHANNEL_RANGE_NONE, 620000},       {true, CHANNEL_RANGE_UNDEFINED, 620000},
+        {false, CHANNEL_RANGE_LOW, 620000},       {false, CHANNEL_RANGE_MID, 620000},
+        {false, CHANNEL_RANGE_HIGH, 620000},      {false, CHANNEL_RANGE_NONE, 623276},  // the centre
+        {false, CHANNEL_RANGE_UNDEFINED, 623276},
+    };
+    for (const auto& c : n78) {
+        LogCapture log;
+        const Placed p = Place(log, KORA_NR_BAND_N78, kOffsetN78, c.pointA, c.range, c.channel);
+        EXPECT_NEAR(p.dlFrequency, 3349.14, 1e-9);
+        EXPECT_NEAR(p.ulFrequency, 3349.14, 1e-9);
+        EXPECT_EQ(p.dlChannel, 623276u);
+        EXPECT_EQ(p.ulChannel, 623276u);
+        EXPECT_EQ(p.dlPointA, 620000u);
+        EXPECT_EQ(p.ulPointA, 620000u);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+
+    // n1 (FDD, uplink 38000 channels below the downlink): the centre 424000
+    // (2120 MHz) has its uplink 386000 (1930 MHz) and point A 2110.46 MHz.
+    LogCapture log;
+    const Placed p = Place(log, KORA_NR_BAND_N1, kOffsetN1, false, CHANNEL_RANGE_NONE, 424000);
+    EXPECT_NEAR(p.dlFrequency, 2120.0, 1e-9);
+    EXPECT_NEAR(p.ulFrequency, 1930.0, 1e-9);
+    EXPECT_EQ(p.dlChannel, 424000u);
+    EXPECT_EQ(p.ulChannel, 386000u);
+    EXPECT_EQ(p.dlPointA, 422092u);
+    EXPECT_EQ(p.ulPointA, 384092u);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(FreqChannels, InvalidChannelsAreLoggedNotThrown) {
+    // Channel 0 is no n78 channel: both errors logged, every output written.
+    LogCapture log;
+    Placed p = Place(log, KORA_NR_BAND_N78, kOffsetN78, true, CHANNEL_RANGE_NONE, 0);
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "********** Error: The input Channel [0] is not a valid channel for NR band [78].",
+                  "********** Error: The requested Point A EARFCN Channel [0] is not a valid channel for NR "
+                  "band [78]."}));
+    EXPECT_EQ(log.ErrorCodes(), (std::vector<int>{0, 0}));
+    EXPECT_NEAR(p.dlFrequency, kOffsetN78, 1e-9) << "0 + the offset";
+    EXPECT_EQ(p.ulFrequency, 0.0);
+    EXPECT_EQ(p.dlChannel, 4294967295u) << "-1: the frequency has no channel";
+    EXPECT_EQ(p.ulChannel, 4294967295u);
+    EXPECT_EQ(p.dlPointA, 0u);
+    EXPECT_EQ(p.ulPointA, 0u);
+
+    // A centre off the band.
+    LogCapture centre;
+    p = Place(centre, KORA_NR_BAND_N78, kOffsetN78, false, CHANNEL_RANGE_NONE, 700000);
+    EXPECT_EQ(centre.Errors(),
+              (std::vector<std::string>{
+                  "********** Error: The input Channel [700000] is not a valid channel for NR band [78].",
+                  "********** Error: The requested Center EARFCN Channel [700000] is not a valid channel for "
+                  "NR band "
+                  "[78]."}));
+    EXPECT_EQ(p.dlFrequency, 0.0);
+    EXPECT_EQ(p.ulFrequency, 0.0);
+    EXPECT_EQ(p.dlChannel, 700000u);
+
+    // Without a logger nothing is reported and the outputs are the same.
+    Placed quiet;
+    FM::KORA_UTIL_NR_PtAChannel_to_Freq(nullptr, KORA_NR_BAND_N78, kOffsetN78, true, CHANNEL_RANGE_NONE, 0,
+                                        &quiet.dlFrequency, &quiet.ulFrequency, &quiet.dlChannel,
+                                        &quiet.ulChannel, &quiet.ulPointA, &quiet.dlPointA);
+    EXPECT_EQ(quiet.dlChannel, 4294967295u);
+}
+
+TEST(FreqChannels, BandsWithoutCodesThrowBeforeAnyOutput) {
+    LogCapture log;
+    // n50: no band type; n34: a band type but no RF mode.
+    Placed p;
+    auto thrown = ThrownBy([&] { p = Place(log, KORA_NR_BAND_N50, 0.0, true, CHANNEL_RANGE_NONE, 286400); });
+    ASSERT_TRUE(thrown);
+    EXPECT_NE(thrown->text.find("Unknown NR Band 50"), std::string::npos);
+    thrown = ThrownBy([&] { p = Place(log, KORA_NR_BAND_N34, 0.0, true, CHANNEL_RANGE_NONE, 402000); });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text, "********** Error: The requested Band [34] is not a valid band for NR.");
+    EXPECT_EQ(p.dlChannel, 1u);
+}
+
+TEST(FreqChannels, ChannelOfARange) {
+    const struct {
+        KORA_NR_Band_TYPE band;
+        CHANNEL_RANGE_ENUM range;
+        NR5G_Bandwidth bandwidth;
+        NR5G_SCS spacing;
+        std::uint32_t pointA;
+    } cases[] = {
+        // n78 uplink 3300 to 3799.995 MHz, step 1. LOW: centre 3350 MHz is
+        // 623333 (3349.995 MHz); point A 49.14 MHz below it is 620057.
+        {KORA_NR_BAND_N78, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 620057},
+        // MID: 3549.9975 MHz rounds to 636667 (3550.005); point A 633391.
+        {KORA_NR_BAND_N78, CHANNEL_RANGE_MID, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 633391},
+        // HIGH: 3749.995 MHz is 649999; point A 3700.855 MHz is 646724.
+        {KORA_NR_BAND_N78, CHANNEL_RANGE_HIGH, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 646724},
+        // n41 (raster step 3 from 499200): the LOW centre 509200 (2546 MHz) is
+        // off the raster and moves down to 509199 (2545.995); point A
+        // 2496.855 MHz is 499371.
+        {KORA_NR_BAND_N41, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 499371},
+        // n1 (FDD): the uplink placement plus the separation 38000. LOW: centre
+        // 1930 MHz, point A 1920.46 MHz = 384092 uplink, 422092 downlink.
+        {KORA_NR_BAND_N1, CHANNEL_RANGE_LOW, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, 422092},
+        {KORA_NR_BAND_N1, CHANNEL_RANGE_MID, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, 426092},
+        {KORA_NR_BAND_N1, CHANNEL_RANGE_HIGH, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, 430092},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t channel = 0;
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.band, c.range, c.bandwidth, c.spacing,
+                                                 KORA_NR_SUB_BAND_FULL, true, 0, 0, &channel);
+        EXPECT_EQ(channel, c.pointA) << "n" << c.band << " range " << c.range;
+    }
+
+    // The placed point A gives back the centre of the range.
+    LogCapture log;
+    std::uint32_t channel = 0;
+    FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N78, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ,
+                                             NR5G_SCS_30KHZ, KORA_NR_SUB_BAND_FULL, false, 0, 0, &channel);
+    const Placed p = Place(log, KORA_NR_BAND_N78, kOffsetN78, false, CHANNEL_RANGE_LOW, channel);
+    EXPECT_NEAR(p.dlFrequency, 3349.995, 1e-9);
+    EXPECT_TRUE(log.Lines().empty());
+
+    // Ranges 3 and 4: the channel was given as a number; nothing is written.
+    for (CHANNEL_RANGE_ENUM range : {CHANNEL_RANGE_UNDEFINED, CHANNEL_RANGE_NONE}) {
+        std::uint32_t untouched = 12345;
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N78, range, NR5G_BW_100MHZ, NR5G_SCS_30KHZ,
+                                                 KORA_NR_SUB_BAND_FULL, false, 0, 0, &untouched);
+        EXPECT_EQ(untouched, 12345u);
+    }
+}
+
+TEST(FreqChannels, ChannelOfASubBand) {
+    // n1 uplink sub-band 384000 to 392000 (1920 to 1960 MHz), 20 MHz at 15 kHz.
+    const struct {
+        CHANNEL_RANGE_ENUM range;
+        KORA_NR_SUB_BAND_IDENTIFIER subBand;
+        bool useSubBand;
+        std::uint32_t pointA;
+    } cases[] = {
+        {CHANNEL_RANGE_LOW, KORA_NR_SUB_BAND_A, true, 422092},    // centre 1930 MHz
+        {CHANNEL_RANGE_MID, KORA_NR_SUB_BAND_B, true, 424092},    // centre 1940 MHz
+        {CHANNEL_RANGE_HIGH, KORA_NR_SUB_BAND_A, true, 426092},   // centre 1950 MHz
+        {CHANNEL_RANGE_HIGH, KORA_NR_SUB_BAND_A, false, 430092},  // the flag off: the whole band
+        {CHANNEL_RANGE_HIGH, KORA_NR_SUB_BAND_FULL, true, 430092},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t channel = 0;
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N1, c.range, NR5G_BW_20MHZ, NR5G_SCS_15KHZ,
+                                                 c.subBand, c.useSubBand, 392000, 384000, &channel);
+        EXPECT_EQ(channel, c.pointA) << "range " << c.range << " sub-band " << c.subBand;
+    }
+
+    // Channels 10 MHz apart cannot hold 20 MHz: lower channel first in the text.
+    std::uint32_t channel = 777;
+    const auto thrown = ThrownBy([&] {
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N1, CHANNEL_RANGE_LOW, NR5G_BW_20MHZ,
+                                                 NR5G_SCS_15KHZ, KORA_NR_SUB_BAND_A, true, 386000, 384000,
+                                                 &channel);
+    });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text,
+              "********** Error: The requested Range [384000,386000] is not a valid option for the requested "
+              "Bandwidth[20].");
+    EXPECT_EQ(thrown->code, 0);
+    EXPECT_EQ(channel, 777u);
+}
+
+TEST(FreqChannels, ChannelOfARangeRefusals) {
+    std::uint32_t channel = 777;
+    const struct {
+        KORA_NR_Band_TYPE band;
+        NR5G_Bandwidth bandwidth;
+        NR5G_SCS spacing;
+        std::string text;
+    } cases[] = {
+        {KORA_NR_BAND_N78, NR5G_BW_60MHZ, NR5G_SCS_15KHZ, "Unmatched SCS(0) and bandwidth type (60000)"},
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_15KHZ, "Unmatched SCS(0) and bandwidth type (100000)"},
+        {KORA_NR_BAND_N50, NR5G_BW_20MHZ, NR5G_SCS_30KHZ,
+         "\n\n********** Error: Unknown NR Band 50: Function,Line: "
+         "KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_KORA_Enum_to_Xral_Enum,1275\n"},
+        {KORA_NR_BAND_N34, NR5G_BW_20MHZ, NR5G_SCS_30KHZ,
+         "********** Error: The requested Band [34] is not a valid band for NR."},
+        {KORA_NR_BAND_N78, NR5G_BW_5MHZ, NR5G_SCS_30KHZ,
+         "********** Error: The requested BW [5.0] is not a valid type for the requested band[n78] and "
+         "SCS[30.0]."},
+    };
+    for (const auto& c : cases) {
+        const auto thrown = ThrownBy([&] {
+            FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.band, CHANNEL_RANGE_LOW, c.bandwidth, c.spacing,
+                                                     KORA_NR_SUB_BAND_FULL, false, 0, 0, &channel);
+        });
+        ASSERT_TRUE(thrown) << c.text;
+        EXPECT_EQ(thrown->text, c.text);
+        EXPECT_EQ(thrown->code, 0);
+    }
+    // A range the band helper does not place is its exception.
+    EXPECT_THROW(FM::KORA_UTIL_NR_ChannelRange_to_Channel(
+                     KORA_NR_BAND_N78, static_cast<CHANNEL_RANGE_ENUM>(7), NR5G_BW_100MHZ, NR5G_SCS_30KHZ,
+                     KORA_NR_SUB_BAND_FULL, false, 0, 0, &channel),
+                 CBRIX_Exception);
+    EXPECT_EQ(channel, 777u);
+}
+
+TEST(FreqChannels, AllowedBandwidths) {
+    const struct {
+        KORA_NR_Band_TYPE band;
+        NR5G_Bandwidth bandwidth;
+        NR5G_SCS spacing;
+        bool allowed;
+    } cases[] = {
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, true},
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_60KHZ, true},
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_15KHZ, false},
+        {KORA_NR_BAND_N78, NR5G_BW_50MHZ, NR5G_SCS_15KHZ, true},
+        {KORA_NR_BAND_N78, NR5G_BW_5MHZ, NR5G_SCS_30KHZ, false},
+        {KORA_NR_BAND_N41, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, false},  // n41 has no 5 MHz
+        {KORA_NR_BAND_N41, NR5G_BW_90MHZ, NR5G_SCS_30KHZ, true},  // code 17
+        {KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_60KHZ, false},  // no 60 kHz list
+        {KORA_NR_BAND_N1, NR5G_BW_40MHZ, NR5G_SCS_60KHZ, true},
+        {KORA_NR_BAND_N1, NR5G_BW_50MHZ, NR5G_SCS_15KHZ, false},
+        // Spacings above 60 kHz read the 60 kHz list.
+        {KORA_NR_BAND_N78, NR5G_BW_10MHZ, NR5G_SCS_120KHZ, true},
+        {KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_240KHZ, false},
+        // An unknown bandwidth is 0 MHz; the 70 MHz code of n78's 15 kHz list
+        // also converts to 0, yet matches nothing.
+        {KORA_NR_BAND_N78, static_cast<NR5G_Bandwidth>(70000), NR5G_SCS_15KHZ, false},
+        {KORA_NR_BAND_N78, static_cast<NR5G_Bandwidth>(12345), NR5G_SCS_30KHZ, false},
+    };
+    for (const auto& c : cases) {
+        const auto thrown =
+            ThrownBy([&] { FM::KORA_UTIL_NR_is_Valid_Bandwidth(c.band, c.bandwidth, c.spacing); });
+        EXPECT_EQ(!thrown, c.allowed) << "n" << c.band << " " << c.bandwidth << " scs " << c.spacing;
+    }
+    auto thrown = ThrownBy(
+        [] { FM::KORA_UTIL_NR_is_Valid_Bandwidth(KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_15KHZ); });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(
+        thrown->text,
+        "********** Error: The requested BW [100.0] is not a valid type for the requested band[n78] and "
+        "SCS[15.0].");
+    EXPECT_EQ(thrown->code, 0);
+    thrown = ThrownBy([] {
+        FM::KORA_UTIL_NR_is_Valid_Bandwidth(KORA_NR_BAND_N78, static_cast<NR5G_Bandwidth>(70000),
+                                            NR5G_SCS_15KHZ);
+    });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text,
+              "********** Error: The requested BW [0.0] is not a valid type for the requested band[n78] and "
+              "SCS[15.0].");
+    // The band and the spacing are checked first, with their own messages.
+    thrown = ThrownBy(
+        [] { FM::KORA_UTIL_NR_is_Valid_Bandwidth(KORA_NR_BAND_N74, NR5G_BW_10MHZ, NR5G_SCS_15KHZ); });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text, "********** Error: The requested Band [74] is not a valid band for NR.");
+    thrown = ThrownBy([] {
+        FM::KORA_UTIL_NR_is_Valid_Bandwidth(KORA_NR_BAND_N78, NR5G_BW_10MHZ, static_cast<NR5G_SCS>(5));
+    });
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->text, "Invalid SCS type (5)");
+}
+
+TEST(FreqChannels, DownlinkToFtmAndUplinkChannels) {
+    const struct {
+        KORA_NR_Band_TYPE band;
+        std::uint32_t channel;
+        std::uint32_t ftm;
+    } ftm[] = {
+        {KORA_NR_BAND_N78, 620000, 620000},  // 77 to 86 unchanged
+        {KORA_NR_BAND_N34, 402000, 402000},  // 34 to 51 unchanged
+        {static_cast<KORA_NR_Band_TYPE>(85), 5, 5},
+        {KORA_NR_BAND_N50, 286400, 286400},  // unchanged though it has no band type
+        {KORA_NR_BAND_N1, 422000, 460000},   // plus the separation
+    };
+    for (const auto& c : ftm) {
+        EXPECT_EQ(FM::KORA_UTIL_NR_Band_DLChannel_to_FTM_Channel(c.band, c.channel), c.ftm) << c.band;
+    }
+    EXPECT_TRUE(ThrownBy([] { FM::KORA_UTIL_NR_Band_DLChannel_to_FTM_Channel(KORA_NR_BAND_N74, 1); }));
+
+    EXPECT_EQ(FM::KORA_UTIL_NR_UlChan_from_DlChan(KORA_NR_BAND_N1, 422000), 384000);
+    EXPECT_EQ(FM::KORA_UTIL_NR_UlChan_from_DlChan(KORA_NR_BAND_N78, 620000), 620000);
+    EXPECT_TRUE(ThrownBy([] { FM::KORA_UTIL_NR_UlChan_from_DlChan(KORA_NR_BAND_N50, 1); }));
+}
+
+}  // namespace
