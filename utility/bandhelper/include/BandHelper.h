@@ -228,7 +228,13 @@ class CBandHelper {
     bool m_bRasterStepsLoaded = false;
 
   private:
+    // The group objects, built on first use.
     static const CBandHelper& ChannelGroup();
     static const CBandHelper& BandwidthGroup();
     static const CBandHelper& RasterGroup();
+
+    // Both forms of CalculateULChanBW_NR5G (subBand false: the whole band).
+    static std::int32_t PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_ENUM range, bool subBand,
+                                       std::int32_t upperChannel, std::int32_t lowerChannel,
+                                       double spacingKHz, double bandwidthMHz);
 };

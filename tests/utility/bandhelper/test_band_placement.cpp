@@ -1,0 +1,158 @@
+// The band helper's part of NR carrier placement: frequencies of valid
+// channels, the channel of a frequency by RF mode, maximum RB counts and the
+// uplink point-A channel of a LOW, MID or HIGH carrier.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "BandHelper.h"
+#include "band_test_support.h"
+
+namespace {
+
+using band_test::ThrownText;
+
+constexpr double kTolerance = 1e-9;
+
+CHANNEL_RANGE_ENUM Range(std::int32_t value) { return static_cast<CHANNEL_RANGE_ENUM>(value); }
+rx_tx_bw_type Bandwidth(std::int32_t code) { return static_cast<rx_tx_bw_type>(code); }
+
+constexpr std::int32_t kLow = 0;
+constexpr std::int32_t kMid = 1;
+constexpr std::int32_t kHigh = 2;
+
+TEST(BandHelperPlacement, FrequenciesOfValidChannelsOnly) {
+    EXPECT_NEAR(CBandHelper::DLChannelToFrequency(1500, 422000), 2110.0, kTolerance);
+    EXPECT_EQ(CBandHelper::DLChannelToFrequency(1500, 421999), 0.0);
+    EXPECT_EQ(CBandHelper::DLChannelToFrequency(1579, 342000), 0.0);  // n80: no downlink
+    EXPECT_NEAR(CBandHelper::ULChannelToFrequency(1500, 384000), 1920.0, kTolerance);
+    EXPECT_EQ(CBandHelper::ULChannelToFrequency(1500, 384010), 0.0);  // off the raster
+    EXPECT_NEAR(CBandHelper::DLChannelToFrequency(1577, 620000), 3300.0, kTolerance);
+    EXPECT_NEAR(CBandHelper::ULChannelToFrequency(1577, 620000), 3300.0, kTolerance);
+    EXPECT_NEAR(CBandHelper::DLChannelToFrequency(1590, 285400), 1427.0, kTolerance);  // n91: 595 MHz apart
+    EXPECT_NEAR(CBandHelper::ULChannelToFrequency(1590, 166400), 832.0, kTolerance);
+}
+
+TEST(BandHelperPlacement, RFModeFrequencyToChannel) {
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, 2110.0, false), 422000);  // n1
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, 1920.0, true), 384000);
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(145, 3349.14, false), 623276);  // n78
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(145, 3349.14, true), 623276);
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, 5000.0, false), -1);  // outside the band
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(2, 2110.0, false), -1);    // no band type
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(98, 2595.0, false), -1);   // band type without technology
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(34, 2140.0, false), 300);  // LTE band 1
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, std::nan(""), false), -1);
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, std::numeric_limits<double>::infinity(), false), -1);
+    EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(126, 1.0e300, false), -1);
+    // The GSM conversion truncates; the frequency reaches it to the nearest Hz,
+    // so every DCS channel's own frequency gives that channel.
+    for (std::int32_t channel = 512; channel <= 885; ++channel) {
+        const double megahertz = CBandHelper::CalculateULFrequency(2, channel, true);
+        ASSERT_EQ(CBandHelper::RFModeFrequencyToChannel(11, megahertz, true), channel) << megahertz;
+    }
+}
+
+TEST(BandHelperPlacement, MaxRBCountsOfTheStandardTable) {
+    struct Case {
+        std::int32_t code;
+        double spacing;
+        std::int32_t rb;  // 0: refused
+    };
+    const Case cases[] = {
+        {0, 15, 25},    {0, 30, 11},    {0, 60, 0},     {1, 60, 11},    {3, 15, 106},  {3, 30, 51},
+        {7, 15, 270},   {8, 15, 0},     {8, 30, 162},   {18, 30, 189},  {18, 60, 93},  {18, 15, 0},
+        {9, 30, 217},   {17, 30, 245},  {17, 60, 121},  {10, 30, 273},  {10, 60, 135}, {10, 15, 0},
+        {1, 45, 11},    {1, 15.0001, 11}, {1, 0, 11},   {11, 30, 0},    {16, 60, 0},   {19, 30, 0},
+        {-1, 30, 0},    {100, 30, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.rb != 0) {
+            EXPECT_EQ(CBandHelper::GetNR5GMaxNumRB(Bandwidth(c.code), c.spacing), c.rb)
+                << c.code << " " << c.spacing;
+        } else {
+            EXPECT_NE(ThrownText([&] { CBandHelper::GetNR5GMaxNumRB(Bandwidth(c.code), c.spacing); }),
+                      "<nothing thrown>")
+                << c.code << " " << c.spacing;
+        }
+    }
+    EXPECT_EQ(ThrownText([] { CBandHelper::GetNR5GMaxNumRB(Bandwidth(0), 60); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(60) and bandwidth type (0)\n");
+    EXPECT_EQ(ThrownText([] { CBandHelper::GetNR5GMaxNumRB(Bandwidth(19), 30.25); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(30.25) and bandwidth type (19)\n");
+}
+
+TEST(BandHelperPlacement, CarrierOverTheWholeBand) {
+    struct Case {
+        std::int32_t bandType;
+        std::int32_t range;
+        double spacing;
+        double bandwidth;
+        std::int32_t pointA;
+    };
+    const Case cases[] = {
+        // n78 LOW, 100 MHz at 30 kHz: centre 3350 MHz (channel 623333, on the
+        // step-1 raster), point A 49.14 MHz below it.
+        {1577, kLow, 30, 100, 620057},
+        // n41 LOW: centre 2546 MHz (509200) is off the step-3 raster from
+        // 499200, moved down to 509199 (2545.995 MHz); point A 49.14 below.
+        {1540, kLow, 30, 100, 499371},
+        // n1 at 15 kHz, 20 MHz (point A 9.54 MHz below the centre).
+        {1500, kLow, 15, 20, 384092},
+        {1500, kMid, 15, 20, 388092},
+        {1500, kHigh, 15, 20, 392092},
+        // A band type outside NR: the centre is 0, and so is the result.
+        {20000, kLow, 15, 20, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(c.bandType, Range(c.range), c.spacing, c.bandwidth), c.pointA)
+            << c.bandType << " range " << c.range;
+    }
+    const std::int32_t centre = CBandHelper::NRFrequencyToChannel(3350.0, 1577);
+    EXPECT_TRUE(CBandHelper::IsValidULChannel(1577, centre));
+    EXPECT_NEAR(CBandHelper::CalculateULFrequency(1577, centre, false) -
+                    CBandHelper::CalculateULFrequency(1577, 620057, false),
+                49.14, 0.01);
+}
+
+TEST(BandHelperPlacement, CarrierInsideASubBand) {
+    // n1 uplink 386000 (1930 MHz) to 390000 (1950 MHz): 20 MHz fits exactly.
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 20), 386092);
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kHigh), 390000, 386000, 15, 20), 386092);
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kMid), 390000, 386000, 15, 10), 387064);
+    // The raster is counted from the sub-band's lower channel: n41 from 499202.
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1540, Range(kLow), 509200, 499202, 30, 20), 499364);
+
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 30); }),
+              "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
+              "Bandwidth30.");
+    // The bandwidth is checked before the range.
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(3), 390000, 386000, 15, 30); }),
+              "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
+              "Bandwidth30.");
+}
+
+TEST(BandHelperPlacement, CarrierRefusals) {
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(3), 15, 20); }),
+              "CBandHelper::CalculateULChanBW_NR5G range \"3\" not yet supported.");
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(4), 390000, 386000, 15, 10); }),
+              "CBandHelper::CalculateULChanBW_NR5G range \"4\" not yet supported.");
+    // A bandwidth that is no whole number of a known width, or one the spacing
+    // does not allow, fails on the maximum RB count first.
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 30, 35); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(30) and bandwidth type (19)\n");
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1577, Range(kLow), 15, 100); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(15) and bandwidth type (10)\n");
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 30, 1.0e300); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(30) and bandwidth type (19)\n");
+    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 30, std::nan("")); }),
+              "CBandHelper::GetNR5GMaxNumRB Unmatched SCS(30) and bandwidth type (19)\n");
+    // "%.0f" rounds: 19.6 MHz is placed as 20 MHz.
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kMid), 15, 19.6),
+              CBandHelper::CalculateULChanBW_NR5G(1500, Range(kMid), 15, 20));
+}
+
+}  // namespace
