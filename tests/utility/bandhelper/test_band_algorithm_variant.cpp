@@ -16,9 +16,12 @@ namespace {
 int g_standInCalls = 0;
 }  // namespace
 
-__attribute__((weak)) void CBandHelper::LoadBandwidthLists() { ++g_standInCalls; }
+__attribute__((weak)) void CBandHelper::LoadBandwidthLists() {
+    ++g_standInCalls;
+}
 
-__attribute__((weak)) bool CBandHelper::GetBandwidthList(std::int32_t, std::int32_t, std::vector<std::int32_t>* out) {
+__attribute__((weak)) bool CBandHelper::GetBandwidthList(std::int32_t, std::int32_t,
+                                                         std::vector<std::int32_t>* out) {
     ++g_standInCalls;
     if (out != nullptr) {
         out->clear();

@@ -19,7 +19,9 @@ using band_test::ThrownText;
 
 constexpr std::int32_t kUntouched = -424242;
 
-long long Hz(double megahertz) { return std::llround(megahertz * 1.0e6); }
+long long Hz(double megahertz) {
+    return std::llround(megahertz * 1.0e6);
+}
 
 // CalculateChannel on a frequency in MHz; the channel written, or kUntouched.
 std::int32_t Channel(std::int32_t technology, double megahertz, std::int32_t bandType, bool uplink,
@@ -57,8 +59,9 @@ TEST(BandHelperChannels, CdmaChannels) {
               "CBandHelper::CDMAFrequencyToChannel Invalid band \"CDMA 800 or Frequency \"900\"");
     EXPECT_EQ(ThrownText([] { CBandHelper::CDMAFrequencyToChannel(1234.5678, 201, true); }),
               "CBandHelper::CDMAFrequencyToChannel Invalid band \"CDMA 1900 or Frequency \"1234.57\"");
-    EXPECT_EQ(ThrownText([] { CBandHelper::CDMAFrequencyToChannel(870.0, 200, true); }),  // a downlink frequency
-              "CBandHelper::CDMAFrequencyToChannel Invalid band \"CDMA 800 or Frequency \"870\"");
+    EXPECT_EQ(
+        ThrownText([] { CBandHelper::CDMAFrequencyToChannel(870.0, 200, true); }),  // a downlink frequency
+        "CBandHelper::CDMAFrequencyToChannel Invalid band \"CDMA 800 or Frequency \"870\"");
     EXPECT_EQ(ThrownText([] { CBandHelper::CDMAFrequencyToChannel(std::nan(""), 200, true); }),
               "CBandHelper::CDMAFrequencyToChannel Invalid band \"CDMA 800 or Frequency \"nan\"");
 }
@@ -89,7 +92,7 @@ TEST(BandHelperChannels, WcdmaChannels) {
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1932.4, 101, false), 9662);
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1852.5, 101, true), 12);
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1987.5, 101, false), 687);  // the last stepped centre
-    EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1992.5, 101, false), 0);   // past it: general, no channel
+    EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1992.5, 101, false), 0);    // past it: general, no channel
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(871.5, 104, false), 1007);  // listed centres
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(2112.4, 100, false), 10562);
     EXPECT_EQ(CBandHelper::WCDMAFrequencyToChannel(1000.0, 100, false), 0);  // not a band I channel
@@ -166,7 +169,8 @@ TEST(BandHelperChannels, CalculateChannelRefusesOtherTechnologiesAndMissingArgum
     std::int32_t channel = kUntouched;
     const long long hz = 1920000000;
     EXPECT_FALSE(CBandHelper::CalculateChannel(nullptr, CBandHelper::TECHNOLOGY_NR5G_SUB6, &hz, 1500, true));
-    EXPECT_FALSE(CBandHelper::CalculateChannel(&channel, CBandHelper::TECHNOLOGY_NR5G_SUB6, nullptr, 1500, true));
+    EXPECT_FALSE(
+        CBandHelper::CalculateChannel(&channel, CBandHelper::TECHNOLOGY_NR5G_SUB6, nullptr, 1500, true));
     EXPECT_EQ(channel, kUntouched);
 }
 
@@ -201,8 +205,8 @@ std::int32_t TechnologyOf(std::int32_t bandType) {
 TEST(BandHelperRoundTrip, EveryChannelOfEveryDefinitionComesBackFromItsFrequency) {
     const CBandHelper& g = ChannelGroup();
     const std::set<std::int32_t> technologies = {
-        CBandHelper::TECHNOLOGY_CDMA,     CBandHelper::TECHNOLOGY_WCDMA,    CBandHelper::TECHNOLOGY_GSM,
-        CBandHelper::TECHNOLOGY_LTE,      CBandHelper::TECHNOLOGY_TDSCDMA,  CBandHelper::TECHNOLOGY_NR5G_MMW,
+        CBandHelper::TECHNOLOGY_CDMA,      CBandHelper::TECHNOLOGY_WCDMA,   CBandHelper::TECHNOLOGY_GSM,
+        CBandHelper::TECHNOLOGY_LTE,       CBandHelper::TECHNOLOGY_TDSCDMA, CBandHelper::TECHNOLOGY_NR5G_MMW,
         CBandHelper::TECHNOLOGY_NR5G_SUB6,
     };
     long long channels = 0;
@@ -217,20 +221,22 @@ TEST(BandHelperRoundTrip, EveryChannelOfEveryDefinitionComesBackFromItsFrequency
             bands.insert(bandType);
             const auto check = [&, bandType = bandType](std::int32_t channel) -> bool {
                 try {
-                const double megahertz = uplink ? CBandHelper::CalculateULFrequency(bandType, channel, true)
-                                                : CBandHelper::DLChannelToFrequency(bandType, channel);
-                bool valid = false;
-                const std::int32_t back = Channel(technology, megahertz, bandType, uplink, &valid);
-                if (back != channel || valid != CBandHelper::IsValidChannel(bandType, channel)) {
-                    ADD_FAILURE() << "band type " << bandType << (uplink ? " uplink " : " downlink ") << channel
-                                  << " -> " << megahertz << " MHz -> " << back << (valid ? " valid" : " invalid");
-                    return false;
-                }
-                ++channels;
-                return true;
+                    const double megahertz = uplink
+                                                 ? CBandHelper::CalculateULFrequency(bandType, channel, true)
+                                                 : CBandHelper::DLChannelToFrequency(bandType, channel);
+                    bool valid = false;
+                    const std::int32_t back = Channel(technology, megahertz, bandType, uplink, &valid);
+                    if (back != channel || valid != CBandHelper::IsValidChannel(bandType, channel)) {
+                        ADD_FAILURE()
+                            << "band type " << bandType << (uplink ? " uplink " : " downlink ") << channel
+                            << " -> " << megahertz << " MHz -> " << back << (valid ? " valid" : " invalid");
+                        return false;
+                    }
+                    ++channels;
+                    return true;
                 } catch (const CBRIX_Exception& e) {
-                    ADD_FAILURE() << "band type " << bandType << (uplink ? " uplink " : " downlink ") << channel
-                                  << ": " << e.GetText();
+                    ADD_FAILURE() << "band type " << bandType << (uplink ? " uplink " : " downlink ")
+                                  << channel << ": " << e.GetText();
                     return false;
                 }
             };
@@ -259,7 +265,8 @@ TEST(BandHelperRoundTrip, FirstAndLastChannelsOfEveryNrBand) {
         const auto& definitions = uplink ? g.m_ULChannelDefinitions : g.m_DLChannelDefinitions;
         for (const auto& [bandType, def] : definitions) {
             const std::int32_t technology = CBandHelper::BandTypeToTechnology(bandType);
-            if (technology != CBandHelper::TECHNOLOGY_NR5G_SUB6 && technology != CBandHelper::TECHNOLOGY_NR5G_MMW) {
+            if (technology != CBandHelper::TECHNOLOGY_NR5G_SUB6 &&
+                technology != CBandHelper::TECHNOLOGY_NR5G_MMW) {
                 continue;
             }
             const bool fr1 = technology == CBandHelper::TECHNOLOGY_NR5G_SUB6;
@@ -269,8 +276,9 @@ TEST(BandHelperRoundTrip, FirstAndLastChannelsOfEveryNrBand) {
             }
             for (const auto& [first, last] : def.m_Ranges) {
                 for (const std::int32_t channel : {first, last}) {
-                    const double megahertz = uplink ? CBandHelper::CalculateULFrequency(bandType, channel, true)
-                                                    : CBandHelper::DLChannelToFrequency(bandType, channel);
+                    const double megahertz = uplink
+                                                 ? CBandHelper::CalculateULFrequency(bandType, channel, true)
+                                                 : CBandHelper::DLChannelToFrequency(bandType, channel);
                     EXPECT_GE(megahertz, fr1 ? 410.0 : 24250.0) << bandType << " " << channel;
                     EXPECT_LE(megahertz, fr1 ? 7125.0 : 52600.0) << bandType << " " << channel;
                     EXPECT_EQ(CBandHelper::NRFrequencyToChannel(megahertz, bandType), channel) << bandType;

@@ -64,29 +64,29 @@ TEST(BandHelperFrequencies, OtherTechnologies) {
         double downlink;
     };
     const Case cases[] = {
-        {300, 78, 2480.0, 2480.0},                        // Bluetooth
-        {700, 5, 1575.42, 1575.42},                       // GPS
-        {1001, 10050, 2010.0, 2010.0},                    // TD-SCDMA: channel / 5
-        {1300, 88100, 88100.0, 88100.0},                  // FM radio: the channel itself
-        {1400, 2, 60.48, 60.48},                          // WiGig
-        {1100, 6, 2437.0, 2437.0},                        // WLAN
-        {400, 4740, 0.0, 470.0 + 0.05 * 4740},            // Mobivis US
-        {400, 14140000, 0.0, 14140000 * 0.00005},         //
-        {401, 7, 0.0, 6 * 7 + 149.143},                   // Mobivis VHF
-        {401, 8, 0.0, 6 * 8 + 147.143},                   //
-        {401, 3400000, 0.0, 3400000 * 0.00005},           //
-        {403, 23, 0.0, 1451.248 + 1.712 * 23},            // Mobivis L-band
-        {403, 19640, 0.0, 470.0 + 0.05 * 19640},          //
-        {600, 21, 0.0, 474.0},                            // DVB-H BW8 N=0
-        {602, 22, 0.0, 474.0 + 8.0 + 1.0 / 3.0},          // N=2
-        {604, 28, 0.0, 529.5 + 1.0 / 6.0},                // BW7 N=1
-        {606, 14, 0.0, 473.0},                            // BW6
-        {611, 15, 0.0, 473.0 + 5.0 + 1.0 / 3.0},          // BW5 N=2
-        {800, 7, 0.0, 42 + 149.143},                      // ISDB-T Japan
-        {800, 12, 0.0, 72 + 147.143},                     //
-        {800, 13, 0.0, 78 + 395.143},                     //
-        {801, 13, 0.0, 78 + 135.143},                     // ISDB-T Brazil
-        {801, 14, 0.0, 84 + 389.143},                     //
+        {300, 78, 2480.0, 2480.0},                 // Bluetooth
+        {700, 5, 1575.42, 1575.42},                // GPS
+        {1001, 10050, 2010.0, 2010.0},             // TD-SCDMA: channel / 5
+        {1300, 88100, 88100.0, 88100.0},           // FM radio: the channel itself
+        {1400, 2, 60.48, 60.48},                   // WiGig
+        {1100, 6, 2437.0, 2437.0},                 // WLAN
+        {400, 4740, 0.0, 470.0 + 0.05 * 4740},     // Mobivis US
+        {400, 14140000, 0.0, 14140000 * 0.00005},  //
+        {401, 7, 0.0, 6 * 7 + 149.143},            // Mobivis VHF
+        {401, 8, 0.0, 6 * 8 + 147.143},            //
+        {401, 3400000, 0.0, 3400000 * 0.00005},    //
+        {403, 23, 0.0, 1451.248 + 1.712 * 23},     // Mobivis L-band
+        {403, 19640, 0.0, 470.0 + 0.05 * 19640},   //
+        {600, 21, 0.0, 474.0},                     // DVB-H BW8 N=0
+        {602, 22, 0.0, 474.0 + 8.0 + 1.0 / 3.0},   // N=2
+        {604, 28, 0.0, 529.5 + 1.0 / 6.0},         // BW7 N=1
+        {606, 14, 0.0, 473.0},                     // BW6
+        {611, 15, 0.0, 473.0 + 5.0 + 1.0 / 3.0},   // BW5 N=2
+        {800, 7, 0.0, 42 + 149.143},               // ISDB-T Japan
+        {800, 12, 0.0, 72 + 147.143},              //
+        {800, 13, 0.0, 78 + 395.143},              //
+        {801, 13, 0.0, 78 + 135.143},              // ISDB-T Brazil
+        {801, 14, 0.0, 84 + 389.143},              //
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(CBandHelper::CalculateULFrequency(c.bandType, c.channel, true), c.uplink, kTolerance)
@@ -132,7 +132,8 @@ TEST(BandHelperFrequencies, LteFrequencies) {
     }
     // Band 6 is read for frequencies, band 44 is not.
     EXPECT_NEAR(CBandHelper::LTE_CalculateFrequency(20005, 2650, false), 875.0, kTolerance);
-    EXPECT_NEAR(CBandHelper::LTE_CalculateFrequency(20043, 45600, false), 4560.0, kTolerance);  // F = 0, N = 0
+    EXPECT_NEAR(CBandHelper::LTE_CalculateFrequency(20043, 45600, false), 4560.0,
+                kTolerance);  // F = 0, N = 0
     // Band 511 counts uplink channels from the downlink offset here.
     EXPECT_NEAR(CBandHelper::LTE_CalculateFrequency(20510, 262309, true), 1626.5, kTolerance);
     // The second band type of band 38 is a TDD band like the first.
@@ -163,8 +164,8 @@ TEST(BandHelperFrequencies, NrFrequencies) {
     EXPECT_NEAR(CBandHelper::CalculateDLFrequency(1500, 384000, false), 2110.0, kTolerance);
     EXPECT_NEAR(CBandHelper::CalculateULFrequency(1577, 620000, false), 3300.0, kTolerance);
     EXPECT_NEAR(CBandHelper::CalculateDLFrequency(1577, 620000, false), 3300.0, kTolerance);
-    EXPECT_NEAR(CBandHelper::CalculateULFrequency(1547, 636667, false), 3550.005, kTolerance);  // n48
-    EXPECT_NEAR(CBandHelper::CalculateULFrequency(1757, 2016667, false), 24250.08, kTolerance);  // n258
+    EXPECT_NEAR(CBandHelper::CalculateULFrequency(1547, 636667, false), 3550.005, kTolerance);      // n48
+    EXPECT_NEAR(CBandHelper::CalculateULFrequency(1757, 2016667, false), 24250.08, kTolerance);     // n258
     EXPECT_NEAR(CBandHelper::CalculateDLFrequency(1512, 155400, false), 777.0 - 31.0, kTolerance);  // n13
     EXPECT_EQ(CBandHelper::CalculateULFrequency(1758, 2016667, true), -999.0);  // n259: not handled
     EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChan(1758, 1); }),
@@ -205,10 +206,10 @@ TEST(BandHelperFrequencies, WlanChannels) {
         std::int32_t megahertz;
     };
     const Case cases[] = {
-        {0, -1},     {1, 2412},   {13, 2472},  {14, 2484},  {15, -1},    {34, -1},    {36, 5180},
-        {37, -1},    {64, 5320},  {66, -1},    {100, 5500}, {101, -1},   {140, 5700}, {142, -1},
-        {148, -1},   {149, 5745}, {150, -1},   {165, 5825}, {167, -1},   {172, 5860}, {173, -1},
-        {184, 5920}, {186, -1},   {-1, -1},    {INT_MIN, -1}, {INT_MAX, -1},
+        {0, -1},     {1, 2412},   {13, 2472}, {14, 2484},    {15, -1},      {34, -1},    {36, 5180},
+        {37, -1},    {64, 5320},  {66, -1},   {100, 5500},   {101, -1},     {140, 5700}, {142, -1},
+        {148, -1},   {149, 5745}, {150, -1},  {165, 5825},   {167, -1},     {172, 5860}, {173, -1},
+        {184, 5920}, {186, -1},   {-1, -1},   {INT_MIN, -1}, {INT_MAX, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CBandHelper::WLANChannelToFrequency(c.channel), c.megahertz) << c.channel;
@@ -221,13 +222,13 @@ TEST(BandHelperFrequencies, ChannelSeparations) {
         std::int32_t separation;
     };
     const Case cases[] = {
-        {100, 950},     {101, 400},     {118, 400},     {102, 225},      {107, 225},     {108, 475},
-        {110, 225},     {111, 0},       {117, 0},       {200, 0},        {215, 0},       {1000, 0},
-        {1756, 0},      {1758, 0},      {1500, 38000},  {1512, -6200},   {1565, 80000},  {1590, 119000},
-        {1533, 0},      {1577, 0},      {1528, 0},      {1595, 99999},   {20000, -18000}, {20013, -18000},
-        {20014, 0},     {20016, -18000}, {20027, -18000}, {20029, -17890}, {20065, -65536}, {20067, -65136},
-        {20073, -64536}, {20085, -63636}, {20510, 0},    {21037, 0},      {0, 99999},     {6, 99999},
-        {300, 99999},   {1100, 99999},  {-1, 99999},
+        {100, 950},      {101, 400},      {118, 400},      {102, 225},      {107, 225},      {108, 475},
+        {110, 225},      {111, 0},        {117, 0},        {200, 0},        {215, 0},        {1000, 0},
+        {1756, 0},       {1758, 0},       {1500, 38000},   {1512, -6200},   {1565, 80000},   {1590, 119000},
+        {1533, 0},       {1577, 0},       {1528, 0},       {1595, 99999},   {20000, -18000}, {20013, -18000},
+        {20014, 0},      {20016, -18000}, {20027, -18000}, {20029, -17890}, {20065, -65536}, {20067, -65136},
+        {20073, -64536}, {20085, -63636}, {20510, 0},      {21037, 0},      {0, 99999},      {6, 99999},
+        {300, 99999},    {1100, 99999},   {-1, 99999},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CBandHelper::ULDLChannelSeparation(c.bandType), c.separation) << c.bandType;
@@ -244,10 +245,9 @@ TEST(BandHelperFrequencies, SeparationsAndDuplexSpacingsMatchTheChannelTables) {
     for (const auto& [band, uplink] : g.m_ULChannelDefinitions) {
         const auto downlink = g.m_DLChannelDefinitions.find(band);
         const std::int32_t technology = CBandHelper::BandTypeToTechnology(band);
-        const bool paired = technology == CBandHelper::TECHNOLOGY_WCDMA ||
-                            technology == CBandHelper::TECHNOLOGY_LTE ||
-                            technology == CBandHelper::TECHNOLOGY_NR5G_SUB6 ||
-                            technology == CBandHelper::TECHNOLOGY_NR5G_MMW;
+        const bool paired =
+            technology == CBandHelper::TECHNOLOGY_WCDMA || technology == CBandHelper::TECHNOLOGY_LTE ||
+            technology == CBandHelper::TECHNOLOGY_NR5G_SUB6 || technology == CBandHelper::TECHNOLOGY_NR5G_MMW;
         // Band 511's channel numbers run on from downlink to uplink.
         if (downlink == g.m_DLChannelDefinitions.end() || !paired || band == 20510) {
             continue;

@@ -17,8 +17,12 @@ using band_test::ThrownText;
 
 constexpr double kTolerance = 1e-9;
 
-CHANNEL_RANGE_ENUM Range(std::int32_t value) { return static_cast<CHANNEL_RANGE_ENUM>(value); }
-rx_tx_bw_type Bandwidth(std::int32_t code) { return static_cast<rx_tx_bw_type>(code); }
+CHANNEL_RANGE_ENUM Range(std::int32_t value) {
+    return static_cast<CHANNEL_RANGE_ENUM>(value);
+}
+rx_tx_bw_type Bandwidth(std::int32_t code) {
+    return static_cast<rx_tx_bw_type>(code);
+}
 
 constexpr std::int32_t kLow = 0;
 constexpr std::int32_t kMid = 1;
@@ -63,11 +67,11 @@ TEST(BandHelperPlacement, MaxRBCountsOfTheStandardTable) {
         std::int32_t rb;  // 0: refused
     };
     const Case cases[] = {
-        {0, 15, 25},    {0, 30, 11},    {0, 60, 0},     {1, 60, 11},    {3, 15, 106},  {3, 30, 51},
-        {7, 15, 270},   {8, 15, 0},     {8, 30, 162},   {18, 30, 189},  {18, 60, 93},  {18, 15, 0},
-        {9, 30, 217},   {17, 30, 245},  {17, 60, 121},  {10, 30, 273},  {10, 60, 135}, {10, 15, 0},
-        {1, 45, 11},    {1, 15.0001, 11}, {1, 0, 11},   {11, 30, 0},    {16, 60, 0},   {19, 30, 0},
-        {-1, 30, 0},    {100, 30, 0},
+        {0, 15, 25},  {0, 30, 11},      {0, 60, 0},    {1, 60, 11},   {3, 15, 106},  {3, 30, 51},
+        {7, 15, 270}, {8, 15, 0},       {8, 30, 162},  {18, 30, 189}, {18, 60, 93},  {18, 15, 0},
+        {9, 30, 217}, {17, 30, 245},    {17, 60, 121}, {10, 30, 273}, {10, 60, 135}, {10, 15, 0},
+        {1, 45, 11},  {1, 15.0001, 11}, {1, 0, 11},    {11, 30, 0},   {16, 60, 0},   {19, 30, 0},
+        {-1, 30, 0},  {100, 30, 0},
     };
     for (const Case& c : cases) {
         if (c.rb != 0) {
@@ -108,7 +112,8 @@ TEST(BandHelperPlacement, CarrierOverTheWholeBand) {
         {20000, kLow, 15, 20, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(c.bandType, Range(c.range), c.spacing, c.bandwidth), c.pointA)
+        EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(c.bandType, Range(c.range), c.spacing, c.bandwidth),
+                  c.pointA)
             << c.bandType << " range " << c.range;
     }
     const std::int32_t centre = CBandHelper::NRFrequencyToChannel(3350.0, 1577);
@@ -126,13 +131,15 @@ TEST(BandHelperPlacement, CarrierInsideASubBand) {
     // The raster is counted from the sub-band's lower channel: n41 from 499202.
     EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1540, Range(kLow), 509200, 499202, 30, 20), 499364);
 
-    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 30); }),
-              "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
-              "Bandwidth30.");
+    EXPECT_EQ(
+        ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 30); }),
+        "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
+        "Bandwidth30.");
     // The bandwidth is checked before the range.
-    EXPECT_EQ(ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(3), 390000, 386000, 15, 30); }),
-              "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
-              "Bandwidth30.");
+    EXPECT_EQ(
+        ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(3), 390000, 386000, 15, 30); }),
+        "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
+        "Bandwidth30.");
 }
 
 TEST(BandHelperPlacement, CarrierRefusals) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "BandHelper.h"
@@ -20,7 +21,8 @@ using Ranges = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 // MHz of an rx_tx_bw_type code.
 double CodeMHz(std::int32_t code) {
-    static const double kMHz[] = {5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 200, 400, 600, 800, 1200, 1400, 90, 70};
+    static const double kMHz[] = {5,   10,  15,  20,  25,  30,   40,   50, 60, 80,
+                                  100, 200, 400, 600, 800, 1200, 1400, 90, 70};
     return kMHz[code];
 }
 
@@ -46,9 +48,12 @@ TEST(BandHelperChannelTables, HoldTheRowCountsOfTheChannelTables) {
     EXPECT_EQ(g.m_DLChannelDefinitions.size(), 160u);
 
     std::set<std::int32_t> bandTypes;
-    for (const auto& [band, list] : g.m_ChannelRanges) bandTypes.insert(band);
-    for (const auto& [band, def] : g.m_ULChannelDefinitions) bandTypes.insert(band);
-    for (const auto& [band, def] : g.m_DLChannelDefinitions) bandTypes.insert(band);
+    for (const auto& [band, list] : g.m_ChannelRanges)
+        bandTypes.insert(band);
+    for (const auto& [band, def] : g.m_ULChannelDefinitions)
+        bandTypes.insert(band);
+    for (const auto& [band, def] : g.m_DLChannelDefinitions)
+        bandTypes.insert(band);
     EXPECT_EQ(bandTypes.size(), 169u);
 
     // The channel group holds none of the other groups' rows.
@@ -66,7 +71,8 @@ TEST(BandHelperChannelTables, DefinitionsAreWellFormedAndInsideTheAllRangesRow) 
             for (const auto& [first, last] : def.m_Ranges) {
                 EXPECT_LE(first, last) << band;
                 if (!wider.count(band)) {
-                    EXPECT_TRUE(CBandHelper::IsValidChannel(band, first) && CBandHelper::IsValidChannel(band, last))
+                    EXPECT_TRUE(CBandHelper::IsValidChannel(band, first) &&
+                                CBandHelper::IsValidChannel(band, last))
                         << band << " " << first << "-" << last;
                 }
             }
@@ -100,7 +106,8 @@ TEST(BandHelperChannelTables, AllRangesRowsThatDifferFromTheDefinitions) {
     EXPECT_EQ(g.m_ChannelRanges.at(211), (Ranges{{1, 300}, {539, 871}, {1039, 1473}, {1792, 2016}}));
     EXPECT_EQ(g.m_ULChannelDefinitions.at(211).m_Ranges, (Ranges{{1, 400}, {539, 871}, {1536, 1715}}));
     EXPECT_EQ(g.m_ChannelRanges.at(403).back(), (std::pair<std::int32_t, std::int32_t>{1, 23}));
-    EXPECT_EQ(g.m_DLChannelDefinitions.at(403).m_Ranges.back(), (std::pair<std::int32_t, std::int32_t>{3, 18}));
+    EXPECT_EQ(g.m_DLChannelDefinitions.at(403).m_Ranges.back(),
+              (std::pair<std::int32_t, std::int32_t>{3, 18}));
     // Single channels stay in their order.
     EXPECT_EQ(g.m_DLChannelDefinitions.at(101).m_Channels,
               (std::vector<std::int32_t>{412, 437, 462, 487, 512, 537, 562, 587, 612, 637, 662, 687}));
@@ -113,7 +120,8 @@ TEST(BandHelperChannelTables, SupplementaryBandsHaveOneDirectionOnly) {
         EXPECT_EQ(g.m_ULChannelDefinitions.count(sdl), 0u) << sdl;
         EXPECT_EQ(g.m_DLChannelDefinitions.count(sdl), 1u) << sdl;
     }
-    for (const std::int32_t sul : {1579, 1580, 1581, 1582, 1583, 1585, 1588, 1594}) {  // n80-n84, n86, n89, n95
+    for (const std::int32_t sul :
+         {1579, 1580, 1581, 1582, 1583, 1585, 1588, 1594}) {  // n80-n84, n86, n89, n95
         EXPECT_EQ(g.m_DLChannelDefinitions.count(sul), 0u) << sul;
         EXPECT_EQ(g.m_ULChannelDefinitions.count(sul), 1u) << sul;
     }
@@ -169,25 +177,19 @@ TEST(BandHelperLookups, NrUplinkChannelsMustLieOnTheRaster) {
     const Case cases[] = {
         {1500, 384000, true},       // n1, step 20 from 384000
         {1500, 384000 + 20, true},  //
-        {1500, 384000 + 10, false},
-        {1500, 396000, true},
-        {1500, 396000 + 20, false},  // beyond the range
-        {1540, 499200 + 3, true},    // n41: steps 3 and 6, the smallest counts
-        {1540, 499200 + 4, false},
-        {1547, 636667 + 1, true},  // n48: step 1
-        {1577, 653333, true},      // n78: step 1
-        {1533, 402000 + 20, true},  // n34: RF mode 255, step 20
-        {1533, 402000 + 30, false},
-        {1549, 286400, true},  // n50 shares n34's step through RF mode 255
-        {1549, 286420, true},
-        {1549, 286410, false},
-        {1549, 303400, true},
-        {1549, 303401, false},
-        {20000, 18001, true},  // LTE: no raster test
-        {1756, 2054167, true},  // NR FR2: no raster test either
+        {1500, 384000 + 10, false}, {1500, 396000, true},     {1500, 396000 + 20, false},  // beyond the range
+        {1540, 499200 + 3, true},                              // n41: steps 3 and 6, the smallest counts
+        {1540, 499200 + 4, false},  {1547, 636667 + 1, true},  // n48: step 1
+        {1577, 653333, true},                                  // n78: step 1
+        {1533, 402000 + 20, true},                             // n34: RF mode 255, step 20
+        {1533, 402000 + 30, false}, {1549, 286400, true},      // n50 shares n34's step through RF mode 255
+        {1549, 286420, true},       {1549, 286410, false},    {1549, 303400, true},
+        {1549, 303401, false},      {20000, 18001, true},  // LTE: no raster test
+        {1756, 2054167, true},                             // NR FR2: no raster test either
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CBandHelper::IsValidULChannel(c.bandType, c.channel), c.valid) << c.bandType << " " << c.channel;
+        EXPECT_EQ(CBandHelper::IsValidULChannel(c.bandType, c.channel), c.valid)
+            << c.bandType << " " << c.channel;
     }
     // n50 has definitions but no all-ranges row.
     EXPECT_FALSE(CBandHelper::IsValidChannel(1549, 286400));
@@ -238,6 +240,30 @@ TEST(BandHelperLookups, EveryLookupReadsItsOwnGroupWhateverAccessorRanLast) {
     EXPECT_EQ(CBandHelper::m_pInstance.load(), channels);
 }
 
+// Run as its own process (as CTest runs every test), this is the groups' first
+// use: threads that race to it all see the finished tables.
+TEST(BandHelperLookups, FirstUseFromSeveralThreadsSeesWholeGroups) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::vector<std::int32_t> codes;
+                failures[t] += !CBandHelper::IsValidULChannel(1540, 499203);
+                failures[t] += CBandHelper::IsValidULChannel(1500, 384010);
+                failures[t] += !CBandHelper::GetBandwidthList(145, 1, &codes) || codes.size() != 12;
+                failures[t] += CBandHelper::RFModeFrequencyToChannel(126, 2110.0, false) != 422000;
+                CBandHelper::LoadRasterSteps();
+                CBandHelper::LoadChannelDefinitions();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(8, 0));
+}
+
 TEST(BandHelperLookups, BandTypeToRFModeInvertsTheRFModeTable) {
     struct Case {
         std::int32_t bandType;
@@ -276,10 +302,10 @@ TEST(BandHelperLookups, BandwidthTextToTypeMatchesWholeMegahertzTextsExactly) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {"5", 0},      {"10", 1},     {"15", 2},     {"20", 3},   {"25", 4},    {"30", 5},     {"40", 6},
-        {"50", 7},     {"60", 8},     {"70", 18},    {"80", 9},   {"90", 17},   {"100", 10},   {"200", 11},
-        {"400", 12},   {"600", 13},   {"800", 14},   {"1200", 15}, {"1400", 16}, {"100.0", 19}, {"", 19},
-        {" 5", 19},    {"5 ", 19},    {"+5", 19},    {"-5", 19},  {"05", 19},   {"35", 19},    {"5MHz", 19},
+        {"5", 0},    {"10", 1},   {"15", 2},   {"20", 3},    {"25", 4},    {"30", 5},     {"40", 6},
+        {"50", 7},   {"60", 8},   {"70", 18},  {"80", 9},    {"90", 17},   {"100", 10},   {"200", 11},
+        {"400", 12}, {"600", 13}, {"800", 14}, {"1200", 15}, {"1400", 16}, {"100.0", 19}, {"", 19},
+        {" 5", 19},  {"5 ", 19},  {"+5", 19},  {"-5", 19},   {"05", 19},   {"35", 19},    {"5MHz", 19},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CBandHelper::BandwidthTextToType(c.text), c.code) << '"' << c.text << '"';
@@ -316,23 +342,23 @@ TEST(BandHelperBandwidthLists, GetBandwidthListPicksTheSpacingsList) {
         std::vector<std::int32_t> codes;  // empty: no row
     };
     const Case cases[] = {
-        {126, 0, {0, 1, 2, 3, 5, 6}},                 // n1, 15 kHz
-        {126, 1, {1, 2, 3, 5, 6}},                    // 30 kHz
-        {126, 2, {1, 2, 3, 5, 6}},                    // 60 kHz
-        {135, 0, {1, 2, 3, 5, 6, 7}},                 // n41: no 5 MHz
-        {135, 1, {1, 2, 3, 5, 6, 7, 8, 9, 17, 10}},   // 90 MHz (17) between 80 and 100
-        {145, 0, {1, 2, 3, 4, 5, 6, 7, 18}},          // n78: 70 MHz at 15 kHz
+        {126, 0, {0, 1, 2, 3, 5, 6}},                // n1, 15 kHz
+        {126, 1, {1, 2, 3, 5, 6}},                   // 30 kHz
+        {126, 2, {1, 2, 3, 5, 6}},                   // 60 kHz
+        {135, 0, {1, 2, 3, 5, 6, 7}},                // n41: no 5 MHz
+        {135, 1, {1, 2, 3, 5, 6, 7, 8, 9, 17, 10}},  // 90 MHz (17) between 80 and 100
+        {145, 0, {1, 2, 3, 4, 5, 6, 7, 18}},         // n78: 70 MHz at 15 kHz
         {145, 1, {1, 2, 3, 4, 5, 6, 7, 8, 18, 9, 17, 10}},
-        {255, 0, {0, 1, 2}},                          // n34's row, shared through RF mode 255
+        {255, 0, {0, 1, 2}},  // n34's row, shared through RF mode 255
         {255, 1, {1, 2}},
-        {146, 0, {6, 7}},                             // n79
-        {129, 1, {1, 2, 3}},                          // n5 has a 30 kHz list...
-        {129, 2, {}},                                 // ... but no 60 kHz list
-        {129, 4, {}},                                 // any other spacing reads the 60 kHz map
+        {146, 0, {6, 7}},     // n79
+        {129, 1, {1, 2, 3}},  // n5 has a 30 kHz list...
+        {129, 2, {}},         // ... but no 60 kHz list
+        {129, 4, {}},         // any other spacing reads the 60 kHz map
         {129, -1, {}},
-        {150, 7, {1, 2, 3, 4, 5, 6, 7, 8, 9}},        // n40, 60 kHz map
-        {152, 1, {}},                                 // NR FR2: no rows
-        {34, 0, {}},                                  // an LTE RF mode
+        {150, 7, {1, 2, 3, 4, 5, 6, 7, 8, 9}},  // n40, 60 kHz map
+        {152, 1, {}},                           // NR FR2: no rows
+        {34, 0, {}},                            // an LTE RF mode
     };
     for (const Case& c : cases) {
         bool found = false;
