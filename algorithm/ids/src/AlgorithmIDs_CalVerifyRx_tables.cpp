@@ -47,52 +47,52 @@ const ParameterIDRecord NR5G_EstimatedSensitivity_CaptureType{"NR5G_EstimatedSen
 
 // SNR per receive chain (0 to 3) (32)
 const ParameterIDRecord NR5G_FTL_SNR_SSB_Avg_Rx0[4] = {
-    {"NR5G_FTL_SNR_SSB_Avg_Rx0", "SSB SNR Rx0 Avg", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx1", "SSB SNR Rx1 Avg", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx2", "SSB SNR Rx2 Avg", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx3", "SSB SNR Rx3 Avg", "dB"},
+    {"NR5G_FTL_SNR_SSB_Avg_Rx0", "SSB SNR Rx0 Avg", "dB"},  // [0]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx1", "SSB SNR Rx1 Avg", "dB"},  // [1]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx2", "SSB SNR Rx2 Avg", "dB"},  // [2]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx3", "SSB SNR Rx3 Avg", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_SSB_Range_Rx0[4] = {
-    {"NR5G_FTL_SNR_SSB_Range_Rx0", "SSB SNR Rx0 Range", "dB"},
-    {"NR5G_FTL_SNR_SSB_Range_Rx1", "SSB SNR Rx1 Range", "dB"},
-    {"NR5G_FTL_SNR_SSB_Range_Rx2", "SSB SNR Rx2 Range", "dB"},
-    {"NR5G_FTL_SNR_SSB_Range_Rx3", "SSB SNR Rx3 Range", "dB"},
+    {"NR5G_FTL_SNR_SSB_Range_Rx0", "SSB SNR Rx0 Range", "dB"},  // [0]
+    {"NR5G_FTL_SNR_SSB_Range_Rx1", "SSB SNR Rx1 Range", "dB"},  // [1]
+    {"NR5G_FTL_SNR_SSB_Range_Rx2", "SSB SNR Rx2 Range", "dB"},  // [2]
+    {"NR5G_FTL_SNR_SSB_Range_Rx3", "SSB SNR Rx3 Range", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_TRS_Avg_Rx0[4] = {
-    {"NR5G_FTL_SNR_TRS_Avg_Rx0", "TRS SNR Rx0 Avg", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx1", "TRS SNR Rx1 Avg", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx2", "TRS SNR Rx2 Avg", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx3", "TRS SNR Rx3 Avg", "dB"},
+    {"NR5G_FTL_SNR_TRS_Avg_Rx0", "TRS SNR Rx0 Avg", "dB"},  // [0]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx1", "TRS SNR Rx1 Avg", "dB"},  // [1]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx2", "TRS SNR Rx2 Avg", "dB"},  // [2]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx3", "TRS SNR Rx3 Avg", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_TRS_Range_Rx0[4] = {
-    {"NR5G_FTL_SNR_TRS_Range_Rx0", "TRS SNR Rx0 Range", "dB"},
-    {"NR5G_FTL_SNR_TRS_Range_Rx1", "TRS SNR Rx1 Range", "dB"},
-    {"NR5G_FTL_SNR_TRS_Range_Rx2", "TRS SNR Rx2 Range", "dB"},
-    {"NR5G_FTL_SNR_TRS_Range_Rx3", "TRS SNR Rx3 Range", "dB"},
+    {"NR5G_FTL_SNR_TRS_Range_Rx0", "TRS SNR Rx0 Range", "dB"},  // [0]
+    {"NR5G_FTL_SNR_TRS_Range_Rx1", "TRS SNR Rx1 Range", "dB"},  // [1]
+    {"NR5G_FTL_SNR_TRS_Range_Rx2", "TRS SNR Rx2 Range", "dB"},  // [2]
+    {"NR5G_FTL_SNR_TRS_Range_Rx3", "TRS SNR Rx3 Range", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_SSB_Avg_Rx0_Total[4] = {
-    {"NR5G_FTL_SNR_SSB_Avg_Rx0_Total", "SSB SNR Rx0 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx1_Total", "SSB SNR Rx1 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx2_Total", "SSB SNR Rx2 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx3_Total", "SSB SNR Rx3 Avg Total", "dB"},
+    {"NR5G_FTL_SNR_SSB_Avg_Rx0_Total", "SSB SNR Rx0 Avg Total", "dB"},  // [0]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx1_Total", "SSB SNR Rx1 Avg Total", "dB"},  // [1]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx2_Total", "SSB SNR Rx2 Avg Total", "dB"},  // [2]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx3_Total", "SSB SNR Rx3 Avg Total", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_TRS_Avg_Rx0_Total[4] = {
-    {"NR5G_FTL_SNR_TRS_Avg_Rx0_Total", "TRS SNR Rx0 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx1_Total", "TRS SNR Rx1 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx2_Total", "TRS SNR Rx2 Avg Total", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx3_Total", "TRS SNR Rx3 Avg Total", "dB"},
+    {"NR5G_FTL_SNR_TRS_Avg_Rx0_Total", "TRS SNR Rx0 Avg Total", "dB"},  // [0]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx1_Total", "TRS SNR Rx1 Avg Total", "dB"},  // [1]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx2_Total", "TRS SNR Rx2 Avg Total", "dB"},  // [2]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx3_Total", "TRS SNR Rx3 Avg Total", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_SSB_Avg_Rx0_Total_2[4] = {
-    {"NR5G_FTL_SNR_SSB_Avg_Rx0_Total", "_SSB SNR Rx0 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx1_Total", "_SSB SNR Rx1 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx2_Total", "_SSB SNR Rx2 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_SSB_Avg_Rx3_Total", "_SSB SNR Rx3 Avg Total_", "dB"},
+    {"NR5G_FTL_SNR_SSB_Avg_Rx0_Total", "_SSB SNR Rx0 Avg Total_", "dB"},  // [0]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx1_Total", "_SSB SNR Rx1 Avg Total_", "dB"},  // [1]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx2_Total", "_SSB SNR Rx2 Avg Total_", "dB"},  // [2]
+    {"NR5G_FTL_SNR_SSB_Avg_Rx3_Total", "_SSB SNR Rx3 Avg Total_", "dB"},  // [3]
 };
 const ParameterIDRecord NR5G_FTL_SNR_TRS_Avg_Rx0_Total_2[4] = {
-    {"NR5G_FTL_SNR_TRS_Avg_Rx0_Total", "_TRS SNR Rx0 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx1_Total", "_TRS SNR Rx1 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx2_Total", "_TRS SNR Rx2 Avg Total_", "dB"},
-    {"NR5G_FTL_SNR_TRS_Avg_Rx3_Total", "_TRS SNR Rx3 Avg Total_", "dB"},
+    {"NR5G_FTL_SNR_TRS_Avg_Rx0_Total", "_TRS SNR Rx0 Avg Total_", "dB"},  // [0]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx1_Total", "_TRS SNR Rx1 Avg Total_", "dB"},  // [1]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx2_Total", "_TRS SNR Rx2 Avg Total_", "dB"},  // [2]
+    {"NR5G_FTL_SNR_TRS_Avg_Rx3_Total", "_TRS SNR Rx3 Avg Total_", "dB"},  // [3]
 };
 
 }  // namespace AlgorithmIDs

@@ -28,78 +28,105 @@ const ParameterIDRecord ApplyNR5GFrequencyCorrection{"ApplyNR5GFrequencyCorrecti
 
 // Secondary-carrier bands, by secondary-carrier number (8)
 const ParameterIDRecord Not_An_SCC[8] = {
-    {"Not_An_SCC", "Not_An_SCC"},
-    {"NR_SCC1_Band", "NR5G SCC1 Band", "", FormatBandValue},
-    {"NR_SCC2_Band", "NR5G SCC2 Band", "", FormatBandValue},
-    {"NR_SCC3_Band", "NR5G SCC3 Band", "", FormatBandValue},
-    {"NR_SCC4_Band", "NR5G SCC4 Band", "", FormatBandValue},
-    {"NR_SCC5_Band", "NR5G SCC5 Band", "", FormatBandValue},
-    {"NR_SCC6_Band", "NR5G SCC6 Band", "", FormatBandValue},
-    {"NR_SCC7_Band", "NR5G SCC7 Band", "", FormatBandValue},
+    {"Not_An_SCC", "Not_An_SCC"},                             // [0]
+    {"NR_SCC1_Band", "NR5G SCC1 Band", "", FormatBandValue},  // [1]
+    {"NR_SCC2_Band", "NR5G SCC2 Band", "", FormatBandValue},  // [2]
+    {"NR_SCC3_Band", "NR5G SCC3 Band", "", FormatBandValue},  // [3]
+    {"NR_SCC4_Band", "NR5G SCC4 Band", "", FormatBandValue},  // [4]
+    {"NR_SCC5_Band", "NR5G SCC5 Band", "", FormatBandValue},  // [5]
+    {"NR_SCC6_Band", "NR5G SCC6 Band", "", FormatBandValue},  // [6]
+    {"NR_SCC7_Band", "NR5G SCC7 Band", "", FormatBandValue},  // [7]
 };
 
 // Channel bandwidths, by carrier (8)
 const ParameterIDRecord Ch_BW[8] = {
-    {"Ch_BW", "Ch_BW", "", ChannelBandwidthToName},
-    {"SCC1_Ch_BW", "SCC1_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC2_Ch_BW", "SCC2_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC3_Ch_BW", "SCC3_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC4_Ch_BW", "SCC4_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC5_Ch_BW", "SCC5_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC6_Ch_BW", "SCC6_Ch_BW", "", ChannelBandwidthToName},
-    {"SCC7_Ch_BW", "SCC7_Ch_BW", "", ChannelBandwidthToName},
+    {"Ch_BW", "Ch_BW", "", ChannelBandwidthToName},            // [0]
+    {"SCC1_Ch_BW", "SCC1_Ch_BW", "", ChannelBandwidthToName},  // [1]
+    {"SCC2_Ch_BW", "SCC2_Ch_BW", "", ChannelBandwidthToName},  // [2]
+    {"SCC3_Ch_BW", "SCC3_Ch_BW", "", ChannelBandwidthToName},  // [3]
+    {"SCC4_Ch_BW", "SCC4_Ch_BW", "", ChannelBandwidthToName},  // [4]
+    {"SCC5_Ch_BW", "SCC5_Ch_BW", "", ChannelBandwidthToName},  // [5]
+    {"SCC6_Ch_BW", "SCC6_Ch_BW", "", ChannelBandwidthToName},  // [6]
+    {"SCC7_Ch_BW", "SCC7_Ch_BW", "", ChannelBandwidthToName},  // [7]
 };
 
 // RF devices and paths, by chain (transmit, receive 0 to 3) (35)
 const ParameterIDRecord NR5G_device0[5] = {
-    {"NR5G_device0", "RFM_Device_Tx"},     {"NR5G_device_Rx0", "RFM_Device_Rx0"},
-    {"NR5G_device_Rx1", "RFM_Device_Rx1"}, {"NR5G_device_Rx2", "RFM_Device_Rx2"},
-    {"NR5G_device_Rx3", "RFM_Device_Rx3"},
+    {"NR5G_device0", "RFM_Device_Tx"},      // [0]
+    {"NR5G_device_Rx0", "RFM_Device_Rx0"},  // [1]
+    {"NR5G_device_Rx1", "RFM_Device_Rx1"},  // [2]
+    {"NR5G_device_Rx2", "RFM_Device_Rx2"},  // [3]
+    {"NR5G_device_Rx3", "RFM_Device_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_SigPath0[5] = {
-    {"NR5G_SigPath0", "RFM_SigPath_Tx"},     {"NR5G_SigPath_Rx0", "RFM_SigPath_Rx0"},
-    {"NR5G_SigPath_Rx1", "RFM_SigPath_Rx1"}, {"NR5G_SigPath_Rx2", "RFM_SigPath_Rx2"},
-    {"NR5G_SigPath_Rx3", "RFM_SigPath_Rx3"},
+    {"NR5G_SigPath0", "RFM_SigPath_Tx"},      // [0]
+    {"NR5G_SigPath_Rx0", "RFM_SigPath_Rx0"},  // [1]
+    {"NR5G_SigPath_Rx1", "RFM_SigPath_Rx1"},  // [2]
+    {"NR5G_SigPath_Rx2", "RFM_SigPath_Rx2"},  // [3]
+    {"NR5G_SigPath_Rx3", "RFM_SigPath_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_AntPath_Tx[5] = {
-    {"NR5G_AntPath_Tx", "RFM_AntPath_Tx"},   {"NR5G_AntPath_Rx0", "RFM_AntPath_Rx0"},
-    {"NR5G_AntPath_Rx1", "RFM_AntPath_Rx1"}, {"NR5G_AntPath_Rx2", "RFM_AntPath_Rx2"},
-    {"NR5G_AntPath_Rx3", "RFM_AntPath_Rx3"},
+    {"NR5G_AntPath_Tx", "RFM_AntPath_Tx"},    // [0]
+    {"NR5G_AntPath_Rx0", "RFM_AntPath_Rx0"},  // [1]
+    {"NR5G_AntPath_Rx1", "RFM_AntPath_Rx1"},  // [2]
+    {"NR5G_AntPath_Rx2", "RFM_AntPath_Rx2"},  // [3]
+    {"NR5G_AntPath_Rx3", "RFM_AntPath_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_AntNum_Tx[5] = {
-    {"NR5G_AntNum_Tx", "RFM_AntNum_Tx"},   {"NR5G_AntNum_Rx0", "RFM_AntNum_Rx0"},
-    {"NR5G_AntNum_Rx1", "RFM_AntNum_Rx1"}, {"NR5G_AntNum_Rx2", "RFM_AntNum_Rx2"},
-    {"NR5G_AntNum_Rx3", "RFM_AntNum_Rx3"},
+    {"NR5G_AntNum_Tx", "RFM_AntNum_Tx"},    // [0]
+    {"NR5G_AntNum_Rx0", "RFM_AntNum_Rx0"},  // [1]
+    {"NR5G_AntNum_Rx1", "RFM_AntNum_Rx1"},  // [2]
+    {"NR5G_AntNum_Rx2", "RFM_AntNum_Rx2"},  // [3]
+    {"NR5G_AntNum_Rx3", "RFM_AntNum_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_PLLId_Tx[5] = {
-    {"NR5G_PLLId_Tx", "RFM_PLLId_Tx"},   {"NR5G_PLLId_Rx0", "RFM_PLLId_Rx0"},
-    {"NR5G_PLLId_Rx1", "RFM_PLLId_Rx1"}, {"NR5G_PLLId_Rx2", "RFM_PLLId_Rx2"},
-    {"NR5G_PLLId_Rx3", "RFM_PLLId_Rx3"},
+    {"NR5G_PLLId_Tx", "RFM_PLLId_Tx"},    // [0]
+    {"NR5G_PLLId_Rx0", "RFM_PLLId_Rx0"},  // [1]
+    {"NR5G_PLLId_Rx1", "RFM_PLLId_Rx1"},  // [2]
+    {"NR5G_PLLId_Rx2", "RFM_PLLId_Rx2"},  // [3]
+    {"NR5G_PLLId_Rx3", "RFM_PLLId_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_NBId_Tx[5] = {
-    {"NR5G_NBId_Tx", "RFM_NBId_Tx"},   {"NR5G_NBId_Rx0", "RFM_NBId_Rx0"}, {"NR5G_NBId_Rx1", "RFM_NBId_Rx1"},
-    {"NR5G_NBId_Rx2", "RFM_NBId_Rx2"}, {"NR5G_NBId_Rx3", "RFM_NBId_Rx3"},
+    {"NR5G_NBId_Tx", "RFM_NBId_Tx"},    // [0]
+    {"NR5G_NBId_Rx0", "RFM_NBId_Rx0"},  // [1]
+    {"NR5G_NBId_Rx1", "RFM_NBId_Rx1"},  // [2]
+    {"NR5G_NBId_Rx2", "RFM_NBId_Rx2"},  // [3]
+    {"NR5G_NBId_Rx3", "RFM_NBId_Rx3"},  // [4]
 };
 const ParameterIDRecord NR5G_LaneId_Tx[5] = {
-    {"NR5G_LaneId_Tx", "RFM_LaneId_Tx"},   {"NR5G_LaneId_Rx0", "RFM_LaneId_Rx0"},
-    {"NR5G_LaneId_Rx1", "RFM_LaneId_Rx1"}, {"NR5G_LaneId_Rx2", "RFM_LaneId_Rx2"},
-    {"NR5G_LaneId_Rx3", "RFM_LaneId_Rx3"},
+    {"NR5G_LaneId_Tx", "RFM_LaneId_Tx"},    // [0]
+    {"NR5G_LaneId_Rx0", "RFM_LaneId_Rx0"},  // [1]
+    {"NR5G_LaneId_Rx1", "RFM_LaneId_Rx1"},  // [2]
+    {"NR5G_LaneId_Rx2", "RFM_LaneId_Rx2"},  // [3]
+    {"NR5G_LaneId_Rx3", "RFM_LaneId_Rx3"},  // [4]
 };
 
 // Converter rates, by carrier (ADC, DAC, ETDAC) (24)
 const ParameterIDRecord Pcc_Adc_Rate_Nr[24] = {
-    {"Pcc_Adc_Rate_Nr", "ADC Rate", "KHz"},      {"Scc1_Adc_Rate_Nr", "ADC Rate", "KHz"},
-    {"Scc2_Adc_Rate_Nr", "ADC Rate", "KHz"},     {"Scc3_Adc_Rate_Nr", "ADC Rate", "KHz"},
-    {"Scc4_Adc_Rate_Nr", "ADC Rate", "KHz"},     {"Scc5_Adc_Rate_Nr", "ADC Rate", "KHz"},
-    {"Scc6_Adc_Rate_Nr", "ADC Rate", "KHz"},     {"Scc7_Adc_Rate_Nr", "ADC Rate", "KHz"},
-    {"Pcc_DAC_Rate_Nr", "DAC Rate", "KHz"},      {"Scc1_DAC_Rate_Nr", "DAC Rate", "KHz"},
-    {"Scc2_DAC_Rate_Nr", "DAC Rate", "KHz"},     {"Scc3_DAC_Rate_Nr", "DAC Rate", "KHz"},
-    {"Scc4_DAC_Rate_Nr", "DAC Rate", "KHz"},     {"Scc5_DAC_Rate_Nr", "DAC Rate", "KHz"},
-    {"Scc6_DAC_Rate_Nr", "DAC Rate", "KHz"},     {"Scc7_DAC_Rate_Nr", "DAC Rate", "KHz"},
-    {"Pcc_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  {"Scc1_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},
-    {"Scc2_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"}, {"Scc3_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},
-    {"Scc4_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"}, {"Scc5_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},
-    {"Scc6_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"}, {"Scc7_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},
+    {"Pcc_Adc_Rate_Nr", "ADC Rate", "KHz"},       // [0]
+    {"Scc1_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [1]
+    {"Scc2_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [2]
+    {"Scc3_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [3]
+    {"Scc4_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [4]
+    {"Scc5_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [5]
+    {"Scc6_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [6]
+    {"Scc7_Adc_Rate_Nr", "ADC Rate", "KHz"},      // [7]
+    {"Pcc_DAC_Rate_Nr", "DAC Rate", "KHz"},       // [8]
+    {"Scc1_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [9]
+    {"Scc2_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [10]
+    {"Scc3_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [11]
+    {"Scc4_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [12]
+    {"Scc5_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [13]
+    {"Scc6_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [14]
+    {"Scc7_DAC_Rate_Nr", "DAC Rate", "KHz"},      // [15]
+    {"Pcc_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},   // [16]
+    {"Scc1_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [17]
+    {"Scc2_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [18]
+    {"Scc3_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [19]
+    {"Scc4_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [20]
+    {"Scc5_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [21]
+    {"Scc6_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [22]
+    {"Scc7_ETDAC_Rate_Nr", "ETDAC Rate", "KHz"},  // [23]
 };
 
 // RF path, power-amplifier current and beams (13)

@@ -28,8 +28,8 @@ const ParameterIDRecord NR5G_TxPowerAggreagateddBm{"NR5G_TxPowerAggreagateddBm",
                                                    "dBm"};
 const ParameterIDRecord NR5G_TxAGC{"NR5G_TxAGC", "Tx AGC", "dBm"};
 const ParameterIDRecord NR5G_TxAGC_Ant0[2] = {
-    {"NR5G_TxAGC_Ant0", "Tx AGC", "dBm"},
-    {"NR5G_TxAGC_Ant1", "Tx AGC1", "dBm"},
+    {"NR5G_TxAGC_Ant0", "Tx AGC", "dBm"},   // [0]
+    {"NR5G_TxAGC_Ant1", "Tx AGC1", "dBm"},  // [1]
 };
 const ParameterIDRecord NR5G_TotalBackoff{"NR5G_TotalBackoff", "Total Backoff", "dB"};
 const ParameterIDRecord NR5G_TxError{"NR5G_TxError", "Tx Error", "dB"};
