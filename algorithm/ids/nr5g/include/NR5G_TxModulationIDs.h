@@ -27,85 +27,85 @@
 namespace AlgorithmIDs::NR5G {
 
 // EVM, frequency and clock error, IQ impairments (23)
-extern const ParameterIDRecord NR5G_TxModMeasIntegrity;
-extern const ParameterIDRecord NR5G_TxModTotalEVM_RMS;
-extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct;
-extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct_Max;
-extern const ParameterIDRecord NR5G_TxModPUCCHEVM_Pct;
-extern const ParameterIDRecord NR5G_TxModPUSCHEVM_Pct;
-extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage;
-extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Ant0;
-extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Ant1;
-extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Max;
-extern const ParameterIDRecord NR5G_TxModDataEVM;
-extern const ParameterIDRecord NR5G_TxModPreambleEVM;
-extern const ParameterIDRecord NR5G_TxModFreqErrHz;
-extern const ParameterIDRecord NR5G_TxModFreqErr;
-extern const ParameterIDRecord NR5G_TxModFreqErr_Ant0;
-extern const ParameterIDRecord NR5G_TxModFreqErr_Ant1;
-extern const ParameterIDRecord NR5G_TxModClockErrPPM;
-extern const ParameterIDRecord NR5G_TxModIQOffset_dB;
-extern const ParameterIDRecord NR5G_TxModIQOffset_dB_Ant0;
-extern const ParameterIDRecord NR5G_TxModIQOffset_dB_Ant1;
-extern const ParameterIDRecord NR5G_TxModIQQuadErr_deg;
-extern const ParameterIDRecord NR5G_TxModIQGainImbalance_dB;
-extern const ParameterIDRecord TxModIQTimingSkew_s;
+extern const ParameterIDRecord NR5G_TxModMeasIntegrity;            // "Measurement Integrity"
+extern const ParameterIDRecord NR5G_TxModTotalEVM_RMS;             // "Tx Total RMS EVM"
+extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct;              // "Tx DMRS EVM"
+extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct_Max;          // "Tx DMRS EVM Max"
+extern const ParameterIDRecord NR5G_TxModPUCCHEVM_Pct;             // "Tx PUCCH EVM"
+extern const ParameterIDRecord NR5G_TxModPUSCHEVM_Pct;             // "Tx PUSCH EVM"
+extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage;       // "Tx Data EVM"
+extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Ant0;  // "Tx Data EVM Ant0"
+extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Ant1;  // "Tx Data EVM Ant1"
+extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_Max;   // "Tx Data EVM Max"
+extern const ParameterIDRecord NR5G_TxModDataEVM;                  // "Tx Data EVM"
+extern const ParameterIDRecord NR5G_TxModPreambleEVM;              // "Tx Preamble EVM"
+extern const ParameterIDRecord NR5G_TxModFreqErrHz;                // "Tx Frequency Error in Hz"
+extern const ParameterIDRecord NR5G_TxModFreqErr;                  // "Tx Frequency Error"
+extern const ParameterIDRecord NR5G_TxModFreqErr_Ant0;             // "Tx Frequency Error Ant0"
+extern const ParameterIDRecord NR5G_TxModFreqErr_Ant1;             // "Tx Frequency Error Ant1"
+extern const ParameterIDRecord NR5G_TxModClockErrPPM;              // "Tx Symbol Clock Error"
+extern const ParameterIDRecord NR5G_TxModIQOffset_dB;              // "Tx IQ Offset"
+extern const ParameterIDRecord NR5G_TxModIQOffset_dB_Ant0;         // "Tx IQ Offset Ant0"
+extern const ParameterIDRecord NR5G_TxModIQOffset_dB_Ant1;         // "Tx IQ Offset Ant1"
+extern const ParameterIDRecord NR5G_TxModIQQuadErr_deg;            // "Tx IQ Quad Err"
+extern const ParameterIDRecord NR5G_TxModIQGainImbalance_dB;       // "Tx IQ Imbalance Gain"
+extern const ParameterIDRecord TxModIQTimingSkew_s;                // "Tx IQ Timing Skew"
 
 // In-band emission, antenna 0 and antenna 1 (10)
-extern const ParameterIDRecord NR5G_TxMod_IBE_Worst[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_RB[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_Power[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_RB[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_RB[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power[2];
+extern const ParameterIDRecord NR5G_TxMod_IBE_Worst[2];           // "IBE Worst Margin", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_RB[2];        // "IBE Worst RB", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General[2];         // "IBE General Margin", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_Power[2];   // "IBE General Power", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_RB[2];      // "IBE General RB", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg[2];           // "IBE IQImg Margin", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power[2];     // "IBE IQImg Power", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_RB[2];        // "IBE IQImg RB", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg[2];        // "IBE Carr Lkg Margin", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power[2];  // "IBE Carr Lkg Power", ...
 
 // Further transmit quantities (6)
-extern const ParameterIDRecord NR5G_TxMod_OFDMSymbolPower_TM3_1;
-extern const ParameterIDRecord NR5G_TxMod_OFDMSymbolPower_TM2;
-extern const ParameterIDRecord TotalPowerDynamicRange;
-extern const ParameterIDRecord Time_Offset_Layer_V;
-extern const ParameterIDRecord Time_Offset_Layer_H;
-extern const ParameterIDRecord Timing_Alignment_Error;
+extern const ParameterIDRecord NR5G_TxMod_OFDMSymbolPower_TM3_1;  // "OFDM Symbol Power at TM3.1"
+extern const ParameterIDRecord NR5G_TxMod_OFDMSymbolPower_TM2;    // "OFDM Symbol Power at TM2"
+extern const ParameterIDRecord TotalPowerDynamicRange;            // "Total Power Dynamic Range"
+extern const ParameterIDRecord Time_Offset_Layer_V;               // "Time Offset measured for Layer V beam"
+extern const ParameterIDRecord Time_Offset_Layer_H;               // "Time Offset measured for Layer H beam"
+extern const ParameterIDRecord Timing_Alignment_Error;  // "Timing Alignment Error between Layers H and V"
 
 // Underscore variants of EVM, frequency error, IQ offset and in-band emission (17)
-extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_2;
-extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct_2;
-extern const ParameterIDRecord NR5G_TxModFreqErr_2;
-extern const ParameterIDRecord NR5G_TxModIQOffset_dB_2;
-extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_RB_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_Power_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_Max[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_General_RB_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power_Max[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_RB_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power_2[2];
-extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power_Max[2];
+extern const ParameterIDRecord NR5G_TxModDataEVM_Percentage_2;        // "_Tx_Data_EVM_"
+extern const ParameterIDRecord NR5G_TxModDMRSEVM_Pct_2;               // "_Tx_DMRS_EVM_"
+extern const ParameterIDRecord NR5G_TxModFreqErr_2;                   // "_Tx_Frequency_Error_"
+extern const ParameterIDRecord NR5G_TxModIQOffset_dB_2;               // "_Tx_IQ_Offset_"
+extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_2[2];             // "_IBE_Worst_Margin_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Worst_RB_2[2];          // "_IBE_Worst_RB_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_2[2];           // "_IBE_General_Margin_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_Power_2[2];     // "_IBE_General_Power_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_Max[2];         // "_IBE_General_Power_Max_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_General_RB_2[2];        // "_IBE_General_RB_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_2[2];             // "_IBE_IQImg_Margin_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power_2[2];       // "_IBE_IQImg_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_Power_Max[2];     // "_IBE_IQImg_Power_Max_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_IQImg_RB_2[2];          // "_IBE_IQImg_RB_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_2[2];          // "_IBE_Carr_Lkg_Margin_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power_2[2];    // "_IBE_Carr_Lkg_", ...
+extern const ParameterIDRecord NR5G_TxMod_IBE_Carr_Lkg_Power_Max[2];  // "_IBE_Carr_Lkg_Max_", ...
 
 // Spectral flatness, antenna 0 and antenna 1 (16)
-extern const ParameterIDRecord Ripple_Range_1[2];
-extern const ParameterIDRecord Ripple_Range_2[2];
-extern const ParameterIDRecord MaxR1minusMinR2[2];
-extern const ParameterIDRecord MaxR2minusMinR1[2];
-extern const ParameterIDRecord NR5G_TxMod_specFlat_R1PH[2];
-extern const ParameterIDRecord NR5G_TxMod_specFlat_R2PH[2];
-extern const ParameterIDRecord NR5G_TxMod_specFlat_R12PH[2];
-extern const ParameterIDRecord NR5G_TxMod_specFlat_R21PH[2];
-extern const ParameterIDRecord MinPeakR1[2];
-extern const ParameterIDRecord MaxPeakR1[2];
-extern const ParameterIDRecord MinPeakR2[2];
-extern const ParameterIDRecord MaxPeakR2[2];
-extern const ParameterIDRecord MinPeakIdxR1[2];
-extern const ParameterIDRecord MaxPeakIdxR1[2];
-extern const ParameterIDRecord MinPeakIdxR2[2];
-extern const ParameterIDRecord MaxPeakIdxR2[2];
+extern const ParameterIDRecord Ripple_Range_1[2];             // "Ripple_Range_1", ...
+extern const ParameterIDRecord Ripple_Range_2[2];             // "Ripple_Range_2", ...
+extern const ParameterIDRecord MaxR1minusMinR2[2];            // "MaxR1minusMinR2", ...
+extern const ParameterIDRecord MaxR2minusMinR1[2];            // "MaxR2minusMinR1", ...
+extern const ParameterIDRecord NR5G_TxMod_specFlat_R1PH[2];   // "_Spec Flat R1_", ...
+extern const ParameterIDRecord NR5G_TxMod_specFlat_R2PH[2];   // "_Spec Flat R2_", ...
+extern const ParameterIDRecord NR5G_TxMod_specFlat_R12PH[2];  // "_Spec Flat R12_", ...
+extern const ParameterIDRecord NR5G_TxMod_specFlat_R21PH[2];  // "_Spec Flat R21_", ...
+extern const ParameterIDRecord MinPeakR1[2];                  // "MinPeakR1", ...
+extern const ParameterIDRecord MaxPeakR1[2];                  // "MaxPeakR1", ...
+extern const ParameterIDRecord MinPeakR2[2];                  // "MinPeakR2", ...
+extern const ParameterIDRecord MaxPeakR2[2];                  // "MaxPeakR2", ...
+extern const ParameterIDRecord MinPeakIdxR1[2];               // "MinPeakIdxR1", ...
+extern const ParameterIDRecord MaxPeakIdxR1[2];               // "MaxPeakIdxR1", ...
+extern const ParameterIDRecord MinPeakIdxR2[2];               // "MinPeakIdxR2", ...
+extern const ParameterIDRecord MaxPeakIdxR2[2];               // "MaxPeakIdxR2", ...
 
 }  // namespace AlgorithmIDs::NR5G
