@@ -28,6 +28,14 @@
 // the descriptor headers (the test cases count apart); an array is named after
 // the key of its element 0.
 //
+// Four names are also NR5G descriptors of their own, with the same keys but
+// other display names: NR5G_LTEBand ("NR Band" here, "LTE Band" in
+// AlgorithmIDs::NR5G), NR5G_PtA_ARFCN ("PtA ARFCN" here, "Old Point A ARFCN"
+// there), NR5G_TxError ("Tx Error" here, "TxError" there) and NR5G_EnableEVM.
+// The report headers and the uplink-power report read the records here: name
+// them AlgorithmIDs::NR5G_PtA_ARFCN and AlgorithmIDs::NR5G_TxError, never
+// unqualified from code inside AlgorithmIDs::NR5G.
+//
 // Lifetime. The library that compiles these units holds its own hidden copy:
 // nothing here is exported. The records hold std::string and are built while
 // the library loads, from literals only, in declaration order within each unit
