@@ -1,0 +1,93 @@
+// What each library holds once it is loaded on its own: the load-time work it
+// carries (the framework's tool folders), its own hidden copies of the shared
+// code (nothing of the band helper or the identifiers is exported), and the
+// algorithm library's build of the band helper without the NR bandwidth lists.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLibDir = KORA_TEST_LIB_DIR;
+const std::string kAlgorithm = kLibDir + "/libKORA_Algorithm_Vantor_RFDAX_SUB6.so";
+const std::string kUtility = kLibDir + "/libKORA_Utility_Vantor_SUB6.so";
+
+// Mangled names of members every build of the band helper defines, and of the
+// bandwidth-list members only the utility library's build defines.
+constexpr const char* kIsValidULChannel = "_ZN11CBandHelper16IsValidULChannelEii";
+constexpr const char* kGetBandwidthList = "_ZN11CBandHelper16GetBandwidthListEiiPSt6vectorIiSaIiEE";
+constexpr const char* kFrequencyManagerSymbolPrefix = "_ZN37KORA_Utility_Vantor_Frequency_Manager";
+
+std::string KoraRoot() {
+    const char* root = std::getenv("KORA_ROOT");
+    return root != nullptr ? root : "";
+}
+
+// The symbols a library defines, from its full symbol table (hidden ones
+// included), as `nm` lists them.
+std::string DefinedSymbols(const std::string& library) {
+    std::string out;
+    const std::string command = "nm --defined-only '" + library + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) {
+        return out;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+TEST(LibraryContents, TheAlgorithmLibraryMakesTheToolFoldersWhenItLoads) {
+    const fs::path temp = fs::path(KoraRoot()) / "Vantor" / "TARNIK" / "Temp";
+    ASSERT_FALSE(KoraRoot().empty());
+    ASSERT_FALSE(fs::exists(temp));
+    void* handle = dlopen(kAlgorithm.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_TRUE(fs::is_directory(temp));
+    dlclose(handle);
+}
+
+TEST(LibraryContents, SharedCodeStaysHiddenInEachLibrary) {
+    for (const std::string& library : {kAlgorithm, kUtility}) {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        EXPECT_EQ(dlsym(handle, kIsValidULChannel), nullptr) << library;
+        const std::string symbols = DefinedSymbols(library);
+        ASSERT_FALSE(symbols.empty()) << "nm could not read " << library;
+        EXPECT_NE(symbols.find(kIsValidULChannel), std::string::npos) << library << " has no band helper";
+        dlclose(handle);
+    }
+}
+
+TEST(LibraryContents, OnlyTheUtilityLibraryHoldsTheBandwidthListsAndTheFrequencyManager) {
+    const std::string algorithm = DefinedSymbols(kAlgorithm);
+    const std::string utility = DefinedSymbols(kUtility);
+    ASSERT_FALSE(algorithm.empty());
+    ASSERT_FALSE(utility.empty());
+    EXPECT_EQ(algorithm.find(kGetBandwidthList), std::string::npos);
+    EXPECT_NE(utility.find(kGetBandwidthList), std::string::npos);
+    EXPECT_EQ(algorithm.find(kFrequencyManagerSymbolPrefix), std::string::npos);
+
+    void* handle = dlopen(kUtility.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    // The frequency manager is exported: its members resolve by name.
+    const size_t at = utility.find(kFrequencyManagerSymbolPrefix);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = utility.find_first_of(" \n", at);
+    const std::string member = utility.substr(at, end - at);
+    EXPECT_NE(dlsym(handle, member.c_str()), nullptr) << member;
+    dlclose(handle);
+}
+
+}  // namespace
