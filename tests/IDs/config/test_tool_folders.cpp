@@ -2,18 +2,17 @@
 // KORA_ROOT through the Windows-path boundary, again without harm where they
 // exist, and silently not at all where they cannot be made.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "FrameworkConfig_IDs.h"
 #include "kora/winpath.h"
+#include "kora_test/scoped_env.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
@@ -21,48 +20,15 @@ namespace fs = std::filesystem;
 
 constexpr char kToolFolderText[] = "C:\\Vantor\\TARNIK\\Temp\\";
 
-// Points KORA_ROOT elsewhere for one test and puts it back.
-class ScopedKoraRoot {
-  public:
-    explicit ScopedKoraRoot(const fs::path& root) {
-        if (const char* old = std::getenv("KORA_ROOT"))
-            m_old = old;
-        ::setenv("KORA_ROOT", root.c_str(), 1);
-    }
-    ~ScopedKoraRoot() {
-        if (m_old)
-            ::setenv("KORA_ROOT", m_old->c_str(), 1);
-        else
-            ::unsetenv("KORA_ROOT");
-    }
-    ScopedKoraRoot(const ScopedKoraRoot&) = delete;
-    ScopedKoraRoot& operator=(const ScopedKoraRoot&) = delete;
+using kora_test::ScopedEnv;
+using kora_test::ScopedLibrary;
 
-  private:
-    std::optional<std::string> m_old;
-};
-
-// A library loaded for one test and unloaded at its end.
-class LoadedLibrary {
-  public:
-    explicit LoadedLibrary(const char* path) : m_handle(::dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedLibrary() {
-        if (m_handle)
-            ::dlclose(m_handle);
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-    bool loaded() const { return m_handle != nullptr; }
-    const std::string* ToolFolder() const {
-        using Accessor = const std::string* (*)();
-        auto accessor = reinterpret_cast<Accessor>(::dlsym(m_handle, "test_ids_tool_folder"));
-        return accessor ? accessor() : nullptr;
-    }
-
-  private:
-    void* m_handle;
-};
+// The tool folder text of a loaded library of this test.
+const std::string* ToolFolderOf(const ScopedLibrary& library) {
+    using Accessor = const std::string* (*)();
+    auto accessor = library.Symbol<Accessor>("test_ids_tool_folder");
+    return accessor ? accessor() : nullptr;
+}
 
 fs::path ToolFolderUnder(const fs::path& root) {
     return root / "Vantor" / "TARNIK" / "Temp";
@@ -105,23 +71,23 @@ TEST(ToolFolders, CreatedUnderKoraRootWhenTheProgramLoaded) {
 
 TEST(ToolFolders, ALibraryCreatesThemInOrderAndLoadsAgainWhereTheyExist) {
     const fs::path root = FreshRoot("fresh-root");
-    ScopedKoraRoot scoped(root);
+    ScopedEnv scoped("KORA_ROOT", root.string());
 
-    LoadedLibrary first(KORA_TOOL_FOLDERS_LIBRARY_A);
-    ASSERT_TRUE(first.loaded()) << ::dlerror();
+    ScopedLibrary first(KORA_TOOL_FOLDERS_LIBRARY_A);
+    ASSERT_TRUE(first.loaded()) << first.error();
     // Each creation makes one level, so the deepest folder exists only when
     // its parents were made before it.
     EXPECT_TRUE(fs::is_directory(ToolFolderUnder(root)));
     ExpectNoBackslashNames(root);
 
     // A second library finds them in place; its load still succeeds.
-    LoadedLibrary second(KORA_TOOL_FOLDERS_LIBRARY_B);
-    ASSERT_TRUE(second.loaded()) << ::dlerror();
+    ScopedLibrary second(KORA_TOOL_FOLDERS_LIBRARY_B);
+    ASSERT_TRUE(second.loaded()) << second.error();
     EXPECT_TRUE(fs::is_directory(ToolFolderUnder(root)));
 
     // Each library holds its own constant, with the same text.
-    const std::string* inFirst = first.ToolFolder();
-    const std::string* inSecond = second.ToolFolder();
+    const std::string* inFirst = ToolFolderOf(first);
+    const std::string* inSecond = ToolFolderOf(second);
     ASSERT_NE(inFirst, nullptr);
     ASSERT_NE(inSecond, nullptr);
     EXPECT_NE(inFirst, inSecond);
@@ -137,12 +103,12 @@ TEST(ToolFolders, AFolderThatCannotBeMadeIsIgnored) {
     std::ofstream(blocker) << "not a folder";
     ASSERT_TRUE(fs::is_regular_file(blocker));
     const fs::path root = blocker / "root";
-    ScopedKoraRoot scoped(root);
+    ScopedEnv scoped("KORA_ROOT", root.string());
 
-    LoadedLibrary library(KORA_TOOL_FOLDERS_LIBRARY_C);
-    ASSERT_TRUE(library.loaded()) << ::dlerror();
-    ASSERT_NE(library.ToolFolder(), nullptr);
-    EXPECT_EQ(*library.ToolFolder(), kToolFolderText);
+    ScopedLibrary library(KORA_TOOL_FOLDERS_LIBRARY_C);
+    ASSERT_TRUE(library.loaded()) << library.error();
+    ASSERT_NE(ToolFolderOf(library), nullptr);
+    EXPECT_EQ(*ToolFolderOf(library), kToolFolderText);
     EXPECT_TRUE(fs::is_regular_file(blocker));
     EXPECT_FALSE(fs::exists(ToolFolderUnder(root)));
 }

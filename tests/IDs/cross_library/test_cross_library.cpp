@@ -1,7 +1,6 @@
 // Two libraries built from the same basics keep separate tables and singletons,
 // export none of them, and still catch each other's exceptions by type.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 #include "BandHelper_names_tables.h"
 #include "ErrorNames.h"
 #include "basics_library.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
@@ -101,19 +101,18 @@ TEST(BasicsCrossLibrary, ExceptionsAreCaughtByTypeAcrossLibraries) {
 
 TEST(BasicsCrossLibrary, LibrariesExportOnlyTheirEntryPoints) {
     for (const char* library : {"libtest_basics_a.so", "libtest_basics_b.so"}) {
-        void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(handle, nullptr) << library;
+        const kora_test::ScopedLibrary loaded(library, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_TRUE(loaded.loaded()) << library;
         const std::string prefix = std::string(library).substr(3, 13);  // test_basics_a
-        EXPECT_NE(dlsym(handle, (prefix + "_rf_mode_table").c_str()), nullptr) << library;
+        EXPECT_TRUE(loaded.Exports((prefix + "_rf_mode_table").c_str())) << library;
         for (const char* hidden :
              {"_ZN11CBandHelper10BandToNameB5cxx11Ei", "_ZN11CBandHelper16RFModeToBandTypeEi",
               "_ZN15CBRIX_ExceptionD1Ev", "_ZN21CApplicationExceptionD1Ev", "_ZTI15CBRIX_Exception",
               "_ZTI21CApplicationException",
               "_Z31SetApplicationExceptionReporterP29IApplicationExceptionReporter",
               "_ZN10ErrorNames12CategoryNameEi"}) {
-            EXPECT_EQ(dlsym(handle, hidden), nullptr) << library << " exports " << hidden;
+            EXPECT_FALSE(loaded.Exports(hidden)) << library << " exports " << hidden;
         }
-        dlclose(handle);
     }
 }
 

@@ -3,36 +3,22 @@
 // hidden copy of every record, and each record points at its own library's
 // formatter.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "functional_probe.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
-class Library {
-  public:
-    explicit Library(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library() {
-        if (m_handle != nullptr) {
-            dlclose(m_handle);
-        }
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
+using kora_test::ScopedLibrary;
 
-    void* handle() const { return m_handle; }
-    const FunctionalProbe* probe() const {
-        auto fn = reinterpret_cast<FunctionalProbeFunction>(dlsym(m_handle, "kora_test_functional_probe"));
-        return fn != nullptr ? fn() : nullptr;
-    }
-
-  private:
-    void* m_handle;
-};
+const FunctionalProbe* ProbeOf(const ScopedLibrary& library) {
+    auto fn = library.Symbol<FunctionalProbeFunction>("kora_test_functional_probe");
+    return fn != nullptr ? fn() : nullptr;
+}
 
 std::string Format(const ParameterIDRecord& record, std::int32_t value) {
     std::string text = "previous";
@@ -41,12 +27,12 @@ std::string Format(const ParameterIDRecord& record, std::int32_t value) {
 }
 
 TEST(FunctionalIdsCrossLibrary, EachLibraryHoldsItsOwnRecordsAndFormatters) {
-    const Library full(KORA_FUNCTIONAL_PROBE_FULL);
-    const Library algorithm(KORA_FUNCTIONAL_PROBE_ALGORITHM);
-    ASSERT_NE(full.handle(), nullptr) << dlerror();
-    ASSERT_NE(algorithm.handle(), nullptr) << dlerror();
-    const FunctionalProbe* a = full.probe();
-    const FunctionalProbe* b = algorithm.probe();
+    const ScopedLibrary full(KORA_FUNCTIONAL_PROBE_FULL);
+    const ScopedLibrary algorithm(KORA_FUNCTIONAL_PROBE_ALGORITHM);
+    ASSERT_TRUE(full.loaded()) << full.error();
+    ASSERT_TRUE(algorithm.loaded()) << algorithm.error();
+    const FunctionalProbe* a = ProbeOf(full);
+    const FunctionalProbe* b = ProbeOf(algorithm);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
 
@@ -71,23 +57,21 @@ TEST(FunctionalIdsCrossLibrary, EachLibraryHoldsItsOwnRecordsAndFormatters) {
     EXPECT_EQ(Format(*b->callbackEvent, 8), "previous");
 
     // Nothing of the identifiers is exported.
-    for (const Library* lib : {&full, &algorithm}) {
-        EXPECT_EQ(dlsym(lib->handle(), "_ZN13FunctionalIDs4BandE"), nullptr);
-        EXPECT_EQ(dlsym(lib->handle(), "_ZN13FunctionalIDs11StationKeys4HWIDE"), nullptr);
-        EXPECT_EQ(dlsym(lib->handle(), "_ZN13FunctionalIDs9TestCases8CheckSumE"), nullptr);
-        EXPECT_EQ(
-            dlsym(lib->handle(),
-                  "_Z24FormatCallbackEventValuePKiPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
-            nullptr);
+    for (const ScopedLibrary* lib : {&full, &algorithm}) {
+        EXPECT_FALSE(lib->Exports("_ZN13FunctionalIDs4BandE"));
+        EXPECT_FALSE(lib->Exports("_ZN13FunctionalIDs11StationKeys4HWIDE"));
+        EXPECT_FALSE(lib->Exports("_ZN13FunctionalIDs9TestCases8CheckSumE"));
+        EXPECT_FALSE(lib->Exports(
+            "_Z24FormatCallbackEventValuePKiPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
     }
 }
 
 // A library builds its records again when it is loaded again.
 TEST(FunctionalIdsCrossLibrary, RecordsAreRebuiltAfterAnUnload) {
     for (int round = 0; round < 2; ++round) {
-        const Library full(KORA_FUNCTIONAL_PROBE_FULL);
-        ASSERT_NE(full.handle(), nullptr) << dlerror();
-        const FunctionalProbe* p = full.probe();
+        const ScopedLibrary full(KORA_FUNCTIONAL_PROBE_FULL);
+        ASSERT_TRUE(full.loaded()) << full.error();
+        const FunctionalProbe* p = ProbeOf(full);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->band->key, "Band");
         EXPECT_EQ(Format(*p->callbackEvent, 0), "AfterResetMobile");

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "KORA_LogServices.h"
-#include "host_test_files.h"
+#include "kora_test/test_files.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ TEST(HostLogServices, AHugeMessageIsCutAt8KiBWithoutSplittingACharacter) {
 }
 
 TEST(HostLogServices, HostLogFileLayout) {
-    TempFolder folder;
-    const std::string path = folder.Path("host.log");
+    const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
+    const std::string path = (folder / "host.log").string();
     auto services = std::make_shared<KORA_LogServices>();
     KORA_LogServicesHelper helper(services);
     helper.Log("before the file");
@@ -87,7 +87,7 @@ TEST(HostLogServices, HostLogFileLayout) {
     helper.Log("after the file");
     EXPECT_FALSE(services->HostLogFailed());
 
-    std::istringstream text(ReadWholeFile(path));
+    std::istringstream text(kora_test::ReadFileBytes(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) {
         lines.push_back(line);
@@ -97,10 +97,10 @@ TEST(HostLogServices, HostLogFileLayout) {
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + " LOG   0 Tx Power 23"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + " ERROR 5 two lines"))) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(stamp + " ERROR -2 negative"))) << lines[2];
-    EXPECT_EQ(ReadWholeFile(path).back(), '\n');
+    EXPECT_EQ(kora_test::ReadFileBytes(path).back(), '\n');
     EXPECT_EQ(services->GetLines().size(), 5u);  // read-back keeps every line
 
-    EXPECT_FALSE(services->OpenHostLog(folder.Path("missing/host.log")));
+    EXPECT_FALSE(services->OpenHostLog((folder / "missing/host.log").string()));
 }
 
 TEST(HostLogServices, AHostLogThatCannotBeWrittenIsReported) {
@@ -134,9 +134,9 @@ TEST(HostLogServices, EchoSeesEveryLineAndMayLogAgain) {
 }
 
 TEST(HostLogServices, LinesFromManyThreadsArriveWhole) {
-    TempFolder folder;
+    const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
     auto services = std::make_shared<KORA_LogServices>();
-    ASSERT_TRUE(services->OpenHostLog(folder.Path("threads.log")));
+    ASSERT_TRUE(services->OpenHostLog((folder / "threads.log").string()));
     std::atomic<int> echoes{0};
     services->SetEcho([&](const KORA_LogLine&) { ++echoes; });
     constexpr int kThreads = 8;
@@ -156,7 +156,7 @@ TEST(HostLogServices, LinesFromManyThreadsArriveWhole) {
     services->CloseHostLog();
     EXPECT_EQ(services->GetLines().size(), static_cast<size_t>(kThreads * kLines));
     EXPECT_EQ(echoes.load(), kThreads * kLines);
-    std::istringstream text(ReadWholeFile(folder.Path("threads.log")));
+    std::istringstream text(kora_test::ReadFileBytes((folder / "threads.log").string()));
     const std::regex whole(R"(\S+ \S+ ERROR (\d) thread \1 line \d+)");
     int count = 0;
     for (std::string line; std::getline(text, line); ++count) {

@@ -16,7 +16,7 @@
 #include <libxml/xpath.h>
 
 #include "KORA_XML_Logger.h"
-#include "host_test_files.h"
+#include "kora_test/test_files.h"
 
 namespace {
 
@@ -376,7 +376,7 @@ TEST(HostXmlLoggerXml, DoublesIgnoreTheProcessLocale) {
 
 class HostXmlLoggerFile : public ::testing::Test {
   protected:
-    TempFolder folder;
+    const kora_test::ScratchFolder folder{kora_test::TestRoot(), "host-"};
     KORA_XML_Logger logger;
     void SetUp() override {
         logger.BeginTest("T", 1, 0);
@@ -393,42 +393,42 @@ class HostXmlLoggerFile : public ::testing::Test {
 };
 
 TEST_F(HostXmlLoggerFile, WritesTheWholeLogAndLeavesNoTemporaryFile) {
-    const std::string path = folder.Path("result.xml");
+    const std::string path = (folder / "result.xml").string();
     std::string error = "untouched";
     ASSERT_TRUE(logger.WriteFile(path, &error));
-    EXPECT_EQ(ReadWholeFile(path), logger.ToXml());
+    EXPECT_EQ(kora_test::ReadFileBytes(path), logger.ToXml());
     EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml"));
     EXPECT_EQ(error, "untouched");
 
     logger.AddIntResult("R2", 2, "", 0, 10, true);
     ASSERT_TRUE(logger.WriteFile(path));  // replaces the earlier file
-    EXPECT_EQ(ReadWholeFile(path), logger.ToXml());
+    EXPECT_EQ(kora_test::ReadFileBytes(path), logger.ToXml());
 }
 
 TEST_F(HostXmlLoggerFile, AFailingPathLeavesNoFile) {
     std::string error;
-    EXPECT_FALSE(logger.WriteFile(folder.Path("missing/result.xml"), &error));
+    EXPECT_FALSE(logger.WriteFile((folder / "missing/result.xml").string(), &error));
     EXPECT_THAT(error, ::testing::HasSubstr("result.xml.tmp"));
     EXPECT_FALSE(logger.WriteFile("", &error));
     EXPECT_FALSE(error.empty());
 
     // The rename fails (a folder holds the name): the temporary file goes again.
-    std::filesystem::create_directory(folder.Path("taken.xml"));
+    std::filesystem::create_directory((folder / "taken.xml").string());
     error.clear();
-    EXPECT_FALSE(logger.WriteFile(folder.Path("taken.xml"), &error));
+    EXPECT_FALSE(logger.WriteFile((folder / "taken.xml").string(), &error));
     EXPECT_THAT(error, ::testing::HasSubstr("rename"));
     EXPECT_THAT(Entries(), ::testing::ElementsAre("taken.xml"));
-    EXPECT_FALSE(logger.WriteFile(folder.Path("taken.xml")));  // the error text is optional
+    EXPECT_FALSE(logger.WriteFile((folder / "taken.xml").string()));  // the error text is optional
 }
 
 TEST_F(HostXmlLoggerFile, ATemporaryNameThatIsASymlinkIsNotFollowed) {
-    const std::string victim = folder.Path("victim.txt");
+    const std::string victim = (folder / "victim.txt").string();
     { std::ofstream(victim) << "keep me"; }
-    ASSERT_EQ(symlink(victim.c_str(), folder.Path("result.xml.tmp").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (folder / "result.xml.tmp").string().c_str()), 0);
     std::string error;
-    EXPECT_FALSE(logger.WriteFile(folder.Path("result.xml"), &error));
-    EXPECT_EQ(ReadWholeFile(victim), "keep me");
-    EXPECT_FALSE(std::filesystem::exists(folder.Path("result.xml")));
+    EXPECT_FALSE(logger.WriteFile((folder / "result.xml").string(), &error));
+    EXPECT_EQ(kora_test::ReadFileBytes(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::exists((folder / "result.xml").string()));
 }
 
 }  // namespace

@@ -1,21 +1,19 @@
 #pragma once
-// Small helpers shared by the MSXML tests: files under the test's KORA_ROOT.
+// Small helpers shared by the MSXML tests: folders under the test's KORA_ROOT,
+// documents.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "kora/msxml_dom.h"
+#include "kora_test/test_files.h"
 
 namespace msxml_test {
 
 inline std::string Root() {
-    const char* root = std::getenv("KORA_ROOT");
-    return root && *root ? root : std::filesystem::temp_directory_path().string();
+    return kora_test::TestRoot().string();
 }
 
 // A fresh folder below KORA_ROOT for one test.
@@ -24,16 +22,6 @@ inline std::string Folder(const std::string& name) {
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 inline MSXML2::IXMLDOMDocument2Ptr NewDocument() {

@@ -32,8 +32,8 @@ const char* const kStationDocument =
 TEST(MsxmlDomLoad, LoadsWindowsPathsNativePathsAndFileUrls) {
     const std::string folder = msxml_test::Root() + "/Vantor/TARNIK/Databases";
     std::filesystem::create_directories(folder);
-    msxml_test::WriteBytes(folder + "/EquipConfig.xml",
-                           "<Equipments><Equipment identifier=\"PSU1\"/></Equipments>");
+    kora_test::WriteFileBytes(folder + "/EquipConfig.xml",
+                              "<Equipments><Equipment identifier=\"PSU1\"/></Equipments>");
     const std::string sources[] = {
         "C:\\Vantor\\TARNIK\\Databases\\EquipConfig.xml",
         "c:/Vantor/TARNIK/Databases/EquipConfig.xml",
@@ -119,7 +119,7 @@ TEST_P(MsxmlParseError, ReportsReasonLineAndSourceText) {
     VARIANT_BOOL loaded;
     if (c.asFile) {
         const std::string path = msxml_test::Folder(c.name) + "/bad.xml";
-        msxml_test::WriteBytes(path, c.bytes);
+        kora_test::WriteFileBytes(path, c.bytes);
         loaded = doc->load(_variant_t(path));
     } else {
         loaded = doc->loadXML(_bstr_t::FromUtf8(c.bytes));
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MsxmlDomLoad, DeclaredEncodingOfFilesIsHonouredAndOfTextIgnored) {
     const std::string path = msxml_test::Folder("encoding") + "/w.xml";
-    msxml_test::WriteBytes(path, "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n<a>\x80\xE9</a>");
+    kora_test::WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n<a>\x80\xE9</a>");
     IXMLDOMDocument2Ptr doc = NewDocument();
     ASSERT_EQ(doc->load(_variant_t(path)), VARIANT_TRUE) << Utf8(doc->parseError()->reason());
     EXPECT_EQ(doc->documentElement()->text().wstr(), u"\u20AC\u00E9");

@@ -106,7 +106,7 @@ TEST(MsxmlSecurity, HugeInputFailsCleanly) {
     EXPECT_NE(Utf8(doc->parseError()->reason()), "");
     // A file beyond the document limit is refused before it is read.
     const std::string path = msxml_test::Folder("huge") + "/huge.xml";
-    msxml_test::WriteBytes(path, "<a>");
+    kora_test::WriteFileBytes(path, "<a>");
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxDocumentBytes + 1)), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(doc->load(_variant_t(path)), VARIANT_FALSE);
@@ -118,8 +118,8 @@ class MsxmlExternal : public ::testing::Test {
   protected:
     void SetUp() override {
         folder_ = msxml_test::Folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        msxml_test::WriteBytes(folder_ + "/secret.txt", kSecret);
-        msxml_test::WriteBytes(folder_ + "/secret.dtd", std::string("<!ENTITY leak \"") + kSecret + "\">");
+        kora_test::WriteFileBytes(folder_ + "/secret.txt", kSecret);
+        kora_test::WriteFileBytes(folder_ + "/secret.dtd", std::string("<!ENTITY leak \"") + kSecret + "\">");
     }
     std::string folder_;
 };
@@ -141,7 +141,7 @@ TEST_F(MsxmlExternal, EntitiesDtdsAndParameterEntitiesAreNeverFetched) {
         ExpectSecretAbsent(fromText);
         // The same from a file beside the secret (relative names resolve there).
         const std::string path = folder_ + "/doc" + std::to_string(i++) + ".xml";
-        msxml_test::WriteBytes(path, text);
+        kora_test::WriteFileBytes(path, text);
         IXMLDOMDocument2Ptr fromFile = NewLenientDocument();
         fromFile->load(_variant_t(path));
         ExpectSecretAbsent(fromFile);
@@ -161,7 +161,8 @@ TEST_F(MsxmlExternal, OtherLibxml2UsersStillOpenTheirOwnFiles) {
     IXMLDOMDocument2Ptr doc = NewLenientDocument();  // installs the process-wide loader
     ASSERT_EQ(doc->loadXML("<a/>"), VARIANT_TRUE);
     const std::string path = folder_ + "/station.xml";
-    msxml_test::WriteBytes(path, "<!DOCTYPE s [<!ENTITY x SYSTEM \"secret.txt\">]><station>[&x;]</station>");
+    kora_test::WriteFileBytes(path,
+                              "<!DOCTYPE s [<!ENTITY x SYSTEM \"secret.txt\">]><station>[&x;]</station>");
     xmlDocPtr own =
         xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     ASSERT_NE(own, nullptr);

@@ -56,7 +56,7 @@ const char* const kBackupBody =
 std::string Save(IXMLDOMDocument2Ptr doc, const std::string& name) {
     const std::string path = msxml_test::Folder(name) + "/out.xml";
     doc->save(_variant_t(path));
-    return msxml_test::ReadBytes(path);
+    return kora_test::ReadFileBytes(path);
 }
 
 TEST(MsxmlWriter, SaveIndentsWithTabsAndEndsLinesWithCrLf) {
@@ -206,7 +206,7 @@ TEST(MsxmlWriter, ADoctypeIsSavedAndItsIdsWorkAfterReloading) {
 TEST(MsxmlWriter, FailedSavesLeaveTheFileAsItWas) {
     const std::string folder = msxml_test::Folder("atomic");
     const std::string path = folder + "/keep.xml";
-    msxml_test::WriteBytes(path, "old content");
+    kora_test::WriteFileBytes(path, "old content");
     struct Case {
         const char* what;
         const char* declaration;
@@ -230,7 +230,7 @@ TEST(MsxmlWriter, FailedSavesLeaveTheFileAsItWas) {
         } catch (const _com_error& e) {
             EXPECT_EQ(e.Error(), c.code) << c.what;
         }
-        EXPECT_EQ(msxml_test::ReadBytes(path), "old content") << c.what;
+        EXPECT_EQ(kora_test::ReadFileBytes(path), "old content") << c.what;
     }
     IXMLDOMDocument2Ptr doc = BackupDocument(nullptr);
     try {
@@ -252,7 +252,7 @@ TEST(MsxmlWriter, FailedSavesLeaveTheFileAsItWas) {
     EXPECT_EQ(entries, 1);
     // Saving through a Windows path.
     doc->save(_variant_t("C:\\msxml-atomic\\win.xml"));
-    EXPECT_EQ(msxml_test::ReadBytes(folder + "/win.xml").substr(0, 5), "<?xml");
+    EXPECT_EQ(kora_test::ReadFileBytes(folder + "/win.xml").substr(0, 5), "<?xml");
 }
 
 // The handset library's indented writer: a SAX reader walks the document into

@@ -108,7 +108,7 @@ TEST(MsxmlXslt, TemplateAndProcessorTakeStringParameters) {
 TEST(MsxmlXslt, StylesheetsCannotWriteOrReadFiles) {
     const std::string folder = msxml_test::Folder("xslt");
     const std::string secretPath = folder + "/secret.xml";
-    msxml_test::WriteBytes(secretPath, std::string("<s>") + kSecret + "</s>");
+    kora_test::WriteFileBytes(secretPath, std::string("<s>") + kSecret + "</s>");
     IXMLDOMDocument2Ptr source = Load(kLog);
 
     const std::string written = folder + "/written.txt";
@@ -136,7 +136,7 @@ TEST(MsxmlXslt, StylesheetsCannotWriteOrReadFiles) {
         EXPECT_EQ(description.find(kSecret), std::string::npos);
     }
 
-    msxml_test::WriteBytes(folder + "/other.xsl", Stylesheet(""));
+    kora_test::WriteFileBytes(folder + "/other.xsl", Stylesheet(""));
     const std::string importer =
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:import href=\"file://" +

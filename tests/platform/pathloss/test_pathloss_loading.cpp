@@ -2,13 +2,13 @@
 // library is loaded and is gone once it is unmapped. This program does not
 // link the library.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "KORA_Device.h"
 #include "KORA_Session.h"
+#include "kora_test/scoped_library.h"
 
 #ifndef KORA_PATHLOSS_LIBRARY
 #error "KORA_PATHLOSS_LIBRARY must name the library file"
@@ -25,8 +25,8 @@ TEST(PathLossLoading, RegistersOnLoadAndUnregistersOnUnload) {
         EXPECT_EQ(KORA_ResourceFactoryManager::CreateResource(&session, kName), nullptr);
     }
 
-    void* library = dlopen(KORA_PATHLOSS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    kora_test::ScopedLibrary library(KORA_PATHLOSS_LIBRARY);
+    ASSERT_TRUE(library.loaded()) << library.error();
     EXPECT_TRUE(KORA_ResourceFactoryManager::HasResourceFactory(kName));
     {
         KORA_Session session;
@@ -37,20 +37,19 @@ TEST(PathLossLoading, RegistersOnLoadAndUnregistersOnUnload) {
         EXPECT_NE(error.find("/nonexistent/cal.csv"), std::string::npos) << error;
     }  // the session deletes its manager while the library is still loaded
 
-    ASSERT_EQ(dlclose(library), 0);
+    ASSERT_EQ(library.Close(), 0);
     // Whether dlclose really unmaps depends on the build (an unoptimised build
     // holds unique symbols of the standard library, which pin it). Either way
     // the host must never keep a factory that points into unmapped code.
-    void* probe = dlopen(KORA_PATHLOSS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    const kora_test::ScopedLibrary probe(KORA_PATHLOSS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     KORA_Session session;
-    if (probe == nullptr) {
+    if (!probe.loaded()) {
         RecordProperty("unloaded", "yes");
         EXPECT_FALSE(KORA_ResourceFactoryManager::HasResourceFactory(kName));
         EXPECT_EQ(KORA_ResourceFactoryManager::CreateResource(&session, kName), nullptr);
     } else {
         RecordProperty("unloaded", "no");
         EXPECT_NE(KORA_ResourceFactoryManager::CreateResource(&session, kName), nullptr);
-        dlclose(probe);
     }
 }
 

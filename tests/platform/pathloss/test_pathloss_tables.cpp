@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 
 #include "KORA_PathLossManager.h"
 #include "KORA_Session.h"
+#include "kora_test/test_files.h"
 
 namespace {
 
@@ -19,17 +18,16 @@ namespace fs = std::filesystem;
 
 // A fresh folder for the files of one test.
 fs::path TestFolder() {
-    const char* root = std::getenv("KORA_ROOT");
-    fs::path base = root != nullptr ? fs::path(root) : fs::temp_directory_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path folder = base / "pathloss" / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::path folder =
+        kora_test::TestRoot() / "pathloss" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::create_directories(folder);
     return folder;
 }
 
 fs::path WriteFile(const fs::path& folder, const std::string& name, const std::string& text) {
     const fs::path path = folder / name;
-    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_TRUE(kora_test::WriteFileBytes(path, text)) << path;
     return path;
 }
 

@@ -7,6 +7,7 @@
 
 #include "kora/dynload.h"
 #include "kora/winpath.h"
+#include "kora_test/scoped_env.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ TEST(Win32ModuleNames, FileNamesOfAModuleName) {
 }
 
 TEST(Win32ModuleNames, SearchFolders) {
-    setenv("KORA_LIBRARY_PATH", "/a::/b:", 1);
+    kora_test::ScopedEnv path("KORA_LIBRARY_PATH", "/a::/b:");
     EXPECT_EQ(LibrarySearchFolders({"/beside", ""}), (std::vector<std::string>{"/beside", "/a", "/b"}));
-    unsetenv("KORA_LIBRARY_PATH");
+    path.Set(nullptr);
     EXPECT_EQ(LibrarySearchFolders({}), std::vector<std::string>{});
 }
 
@@ -47,7 +48,7 @@ TEST(Win32ModuleNames, FindMatchesCaseInsensitivelyInSearchOrder) {
     std::ofstream(base / "second" / "libUserTransport.so") << "x";
     std::ofstream(base / "first" / "Plain.so") << "x";
     std::ofstream(base / "second" / "libPlain.so") << "x";
-    setenv("KORA_LIBRARY_PATH", (base / "second").c_str(), 1);
+    const kora_test::ScopedEnv path("KORA_LIBRARY_PATH", (base / "second").string());
 
     EXPECT_EQ(FindLibrary("USERTRANSPORT.DLL", {(base / "first").string()}),
               (base / "second" / "libUserTransport.so").string());
@@ -60,7 +61,6 @@ TEST(Win32ModuleNames, FindMatchesCaseInsensitivelyInSearchOrder) {
     EXPECT_EQ(FindLibrary((base / "second" / "libPlain.so").string(), {}),
               (base / "second" / "libPlain.so").string());
     EXPECT_EQ(FindLibrary("C:\\find\\nowhere\\x.dll", {}), "");
-    unsetenv("KORA_LIBRARY_PATH");
 }
 
 TEST(Win32ModuleNames, FolderOfAnAddress) {

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "kora/win32_file.h"
 #include "kora/winpath.h"
+#include "kora_test/scoped_env.h"
+#include "kora_test/test_files.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ fs::path Root() {
     return kora::win32::KoraRoot();
 }
 
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kora_test::ReadFileBytes;
 
 // No name below `folder` holds a backslash.
 void ExpectNoBackslashNames(const fs::path& folder) {
@@ -35,8 +31,7 @@ void ExpectNoBackslashNames(const fs::path& folder) {
 
 TEST(Win32Files, LoadTimeFoldersOnAFreshRoot) {
     // Drive C: of a machine where nothing has run yet: its folder is missing.
-    const std::string saved = kora::win32::KoraRoot();
-    setenv("KORA_ROOT", (saved + "/fresh").c_str(), 1);
+    const kora_test::ScopedEnv root("KORA_ROOT", kora::win32::KoraRoot() + "/fresh");
     ASSERT_FALSE(fs::exists(Root()));
     // The library creates its folders one level at a time, ignoring results.
     EXPECT_TRUE(CreateDirectoryA("C:\\Vantor\\", nullptr));
@@ -49,7 +44,6 @@ TEST(Win32Files, LoadTimeFoldersOnAFreshRoot) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     ExpectNoBackslashNames(Root());
     ExpectNoBackslashNames(fs::current_path());
-    setenv("KORA_ROOT", saved.c_str(), 1);
 }
 
 TEST(Win32Files, DirectoryTree) {
@@ -100,12 +94,12 @@ TEST(Win32Files, CopyReplacesOrRefusesAndNeverLeavesPartialFiles) {
     std::ofstream(Root() / "logs" / "old.tpl") << "old\n";
 
     EXPECT_TRUE(CopyFileA("C:\\logs\\run.tpl", "C:\\logs\\copy.tpl", TRUE));
-    EXPECT_EQ(Contents(Root() / "logs" / "copy.tpl"), "tpl lines\n");
+    EXPECT_EQ(ReadFileBytes(Root() / "logs" / "copy.tpl"), "tpl lines\n");
     EXPECT_FALSE(CopyFileA("C:\\logs\\run.tpl", "C:\\logs\\old.tpl", TRUE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-    EXPECT_EQ(Contents(Root() / "logs" / "old.tpl"), "old\n");
+    EXPECT_EQ(ReadFileBytes(Root() / "logs" / "old.tpl"), "old\n");
     EXPECT_TRUE(CopyFileA("C:\\logs\\run.tpl", "C:\\logs\\old.tpl", FALSE));
-    EXPECT_EQ(Contents(Root() / "logs" / "old.tpl"), "tpl lines\n");
+    EXPECT_EQ(ReadFileBytes(Root() / "logs" / "old.tpl"), "tpl lines\n");
 
     struct Case {
         const char* from;
@@ -123,7 +117,7 @@ TEST(Win32Files, CopyReplacesOrRefusesAndNeverLeavesPartialFiles) {
         EXPECT_FALSE(CopyFileA(c.from, c.to, FALSE)) << c.from << " -> " << c.to;
         EXPECT_EQ(GetLastError(), c.error) << c.from << " -> " << c.to;
     }
-    EXPECT_EQ(Contents(Root() / "logs" / "run.tpl"), "tpl lines\n");
+    EXPECT_EQ(ReadFileBytes(Root() / "logs" / "run.tpl"), "tpl lines\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Root() / "logs"))
         names.push_back(entry.path().filename());
@@ -138,7 +132,7 @@ TEST(Win32Files, DeleteAndSharedOpen) {
     ASSERT_NE(file, nullptr);
     std::fputs("Starting Log at :", file);
     std::fclose(file);
-    EXPECT_EQ(Contents(Root() / "Vantor" / "TARNIK" / "Temp" / "log.txt"), "Starting Log at :");
+    EXPECT_EQ(ReadFileBytes(Root() / "Vantor" / "TARNIK" / "Temp" / "log.txt"), "Starting Log at :");
     EXPECT_TRUE(DeleteFileA("C:\\Vantor\\TARNIK\\Temp\\log.txt"));
     EXPECT_FALSE(DeleteFileA("C:\\Vantor\\TARNIK\\Temp\\log.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

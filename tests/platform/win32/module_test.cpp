@@ -1,14 +1,15 @@
 // LoadLibraryA search order, GetProcAddress, GetModuleHandleA, GetModuleFileNameA.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "kora/win32_module.h"
 #include "kora/winpath.h"
+#include "kora_test/scoped_env.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
@@ -35,24 +36,17 @@ class Win32Modules : public testing::Test {
         path_ = root_ / "path";
         fs::create_directories(beside_);
         fs::create_directories(path_);
-        const char* saved = std::getenv("KORA_LIBRARY_PATH");
-        savedPath_ = saved ? saved : "";
-        setenv("KORA_LIBRARY_PATH", (std::string("/nonexistent:") + path_.string()).c_str(), 1);
+        libraryPath_.Set(std::string("/nonexistent:") + path_.string());
         fs::copy_file(LOADER_PROBE, beside_ / "libloader_probe.so");
-        loader_ = dlopen((beside_ / "libloader_probe.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(loader_, nullptr) << dlerror();
-        load_ = reinterpret_cast<ProbeLoadFn>(dlsym(loader_, "ProbeLoadLibrary"));
+        loader_ = std::make_unique<kora_test::ScopedLibrary>((beside_ / "libloader_probe.so").c_str());
+        ASSERT_TRUE(loader_->loaded()) << loader_->error();
+        load_ = loader_->Symbol<ProbeLoadFn>("ProbeLoadLibrary");
         ASSERT_NE(load_, nullptr);
-    }
-    void TearDown() override {
-        if (loader_)
-            dlclose(loader_);
-        setenv("KORA_LIBRARY_PATH", savedPath_.c_str(), 1);
     }
 
     fs::path root_, beside_, path_;
-    std::string savedPath_;
-    void* loader_ = nullptr;
+    kora_test::ScopedEnv libraryPath_{"KORA_LIBRARY_PATH"};
+    std::unique_ptr<kora_test::ScopedLibrary> loader_;  // closed before the variable is restored
     ProbeLoadFn load_ = nullptr;
 };
 
@@ -144,8 +138,8 @@ TEST_F(Win32Modules, FailuresGiveCodesAndReadableTexts) {
 TEST_F(Win32Modules, ModuleHandleByNameAndItsFileName) {
     // The host library as the process has it loaded.
     fs::copy_file(PROBE_BESIDE, path_ / "libKORA_Core_DLL.so");
-    void* host = dlopen((path_ / "libKORA_Core_DLL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(host, nullptr);
+    kora_test::ScopedLibrary host((path_ / "libKORA_Core_DLL.so").c_str());
+    ASSERT_TRUE(host.loaded()) << host.error();
 
     HMODULE module = GetModuleHandleA("KORA_CORE_DLL");
     ASSERT_NE(module, nullptr);
@@ -169,7 +163,7 @@ TEST_F(Win32Modules, ModuleHandleByNameAndItsFileName) {
     // GetModuleHandleA does not count: FreeLibrary of it changes nothing.
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(VariantOf(module), "beside");
-    dlclose(host);
+    host.Close();
     EXPECT_EQ(GetModuleHandleA("KORA_CORE_DLL"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(GetProcAddress(module, "ProbeVariant"), nullptr) << "unloaded meanwhile";

@@ -16,6 +16,7 @@
 #include "kora/win32_sync.h"
 #include "kora/win32_thread.h"
 #include "kora/win32_time.h"
+#include "kora_test/scoped_env.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST(Win32NamedMutex, FolderIsPrivateAndUnderTheRuntimeDir) {
 }
 
 TEST(Win32NamedMutex, UnsafeFoldersAreRefused) {
-    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path base = fs::path(saved) / "unsafe";
+    kora_test::ScopedEnv runtime("XDG_RUNTIME_DIR");
+    const fs::path base = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "unsafe";
     fs::create_directories(base / "writable");
     fs::create_directories(base / "linked");
     fs::create_directories(base / "elsewhere");
@@ -108,21 +109,21 @@ TEST(Win32NamedMutex, UnsafeFoldersAreRefused) {
     fs::create_directory_symlink(base / "elsewhere", base / "linked" / "kora");
 
     for (const char* which : {"writable", "linked"}) {
-        setenv("XDG_RUNTIME_DIR", (base / which).c_str(), 1);
+        runtime.Set((base / which).string());
         EXPECT_EQ(kora::win32::NamedObjectFolder(), "") << which;
         SetLastError(0);
         EXPECT_EQ(CreateMutexA(nullptr, FALSE, "refused"), nullptr) << which;
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << which;
     }
     EXPECT_TRUE(fs::is_empty(base / "elsewhere"));
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST(Win32NamedMutex, FallbackFolderWithoutRuntimeDir) {
-    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-    unsetenv("XDG_RUNTIME_DIR");
-    const std::string folder = kora::win32::NamedObjectFolder();
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    std::string folder;
+    {
+        const kora_test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        folder = kora::win32::NamedObjectFolder();
+    }
     // /tmp/kora-<uid> may be unusable on a shared machine; then it is refused.
     if (!folder.empty()) {
         EXPECT_EQ(folder, "/tmp/kora-" + std::to_string(geteuid()));

@@ -7,38 +7,14 @@
 #include <string>
 
 #include "kora/winpath.h"
+#include "kora_test/scoped_env.h"
 
 namespace {
 
 using kora::win32::KoraRoot;
 using kora::win32::NativeToWindowsPath;
 using kora::win32::WindowsToNativePath;
-
-// Sets an environment variable for the scope of a test (unset when `value` is null).
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            saved_ = old, had_ = true;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, saved_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::string saved_;
-    bool had_ = false;
-};
+using kora_test::ScopedEnv;
 
 TEST(Win32WindowsPath, ToNative) {
     ScopedEnv root("KORA_ROOT", "/kroot");

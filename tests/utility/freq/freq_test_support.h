@@ -1,15 +1,14 @@
 #pragma once
-// Shared helpers of the frequency-manager tests: a log that keeps its lines,
-// and the text and code of a thrown KORA_Exception.
+// Shared helpers of the frequency-manager tests: a log that keeps its lines
+// (the shared one of every test), and the text and code of a thrown
+// KORA_Exception.
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "KORA_Exception.h"
-#include "KORA_LogServices.h"
+#include "kora_test/log_capture.h"
 
 namespace freq_test {
 
@@ -35,30 +34,6 @@ inline std::string AsLogged(std::string text) {
     return text;
 }
 
-struct LogCapture {
-    std::shared_ptr<KORA_LogServices> services = std::make_shared<KORA_LogServices>();
-    KORA_LogServicesHelper helper{services};
-
-    KORA_LogServicesHelper* get() { return &helper; }
-    std::vector<KORA_LogLine> Lines() const { return services->GetLines(); }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> texts;
-        for (const KORA_LogLine& line : services->GetLines()) {
-            if (line.kind == KORA_LogKind::Error) {
-                texts.push_back(line.text);
-            }
-        }
-        return texts;
-    }
-    std::vector<int> ErrorCodes() const {
-        std::vector<int> codes;
-        for (const KORA_LogLine& line : services->GetLines()) {
-            if (line.kind == KORA_LogKind::Error) {
-                codes.push_back(line.code);
-            }
-        }
-        return codes;
-    }
-};
+using kora_test::LogCapture;
 
 }  // namespace freq_test

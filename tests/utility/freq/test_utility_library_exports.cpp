@@ -2,7 +2,6 @@
 // that links only that library and the host: everything called here must be
 // exported, and the library's own copies of what it holds must not leak.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_Frequency_Manager.h"
 #include "KORA_Utility_Vantor_PathLossUtility_SUB6.h"
+#include "kora_test/log_capture.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
@@ -41,52 +42,48 @@ TEST(UtilityLibraryExports, FrequencyManagerOperations) {
     EXPECT_EQ(rfMode, 255u);
 
     // The emission mask with the library's limit offset, and its logging.
-    auto services = std::make_shared<KORA_LogServices>();
-    KORA_LogServicesHelper log(services);
+    kora_test::LogCapture log;
     KORA_NR_SEM_limits_Map map;
     for (int key : {-4, -3, -2, -1, 1, 2, 4}) {
         map[key] = KORA_NR_SEM_limits_Information{0, 0, 0, 0};
     }
-    FM::KORA_UTIL_NR_SEM_LIMITS_MAP(&log, &map, 1.5, KORA_NR_CA_DLPCC, NR5G_BW_20MHZ, NR5G_BW_20MHZ,
+    FM::KORA_UTIL_NR_SEM_LIMITS_MAP(log.get(), &map, 1.5, KORA_NR_CA_DLPCC, NR5G_BW_20MHZ, NR5G_BW_20MHZ,
                                     KORA_NR_UL_CA_ULPCC, KORA_NR_CARRIER_PCC, NS_01, NR5G_SCS_30KHZ);
     EXPECT_DOUBLE_EQ(map.at(-4).m_Limit, -23.5);
     EXPECT_EQ(map.count(3), 0u);
-    ASSERT_EQ(services->GetLines().size(), 1u);
-    EXPECT_EQ(services->GetLines()[0].kind, KORA_LogKind::Error);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].kind, KORA_LogKind::Error);
 
     char name[32];
     char shortText[8];
-    FM::ReliabilityIndicator_ENUM_to_String(&log, KORA_EQUIP_MEAS_RELIABILITY_OK, name, sizeof(name),
+    FM::ReliabilityIndicator_ENUM_to_String(log.get(), KORA_EQUIP_MEAS_RELIABILITY_OK, name, sizeof(name),
                                             shortText, sizeof(shortText));
     EXPECT_STREQ(shortText, "OK");
     EXPECT_DOUBLE_EQ(FM::KORA_UTIL_Calculate_StdDev({2, 4, 4, 4, 5, 5, 7, 9}), 2.0);
 }
 
 TEST(UtilityLibraryExports, PathLossUtilityWithoutManager) {
-    auto services = std::make_shared<KORA_LogServices>();
-    KORA_LogServicesHelper log(services);
+    kora_test::LogCapture log;
     KORA_Algorithm_Vantor_SUB6_Inputs inputs;
     inputs.m_MeasULPower = true;
     inputs.m_CarrierData[0].m_DLPower = -50.0;
     double dlLevel = 0.0;
     double ulLevel = 0.0;
-    EXPECT_TRUE(KORA_Utility_Vantor_PathLossUtility_SUB6::IsULDLValidLevels(nullptr, &log, &inputs));
-    KORA_Utility_Vantor_PathLossUtility_SUB6::ULDL_Limit_Check(nullptr, &log, &inputs, dlLevel, ulLevel);
+    EXPECT_TRUE(KORA_Utility_Vantor_PathLossUtility_SUB6::IsULDLValidLevels(nullptr, log.get(), &inputs));
+    KORA_Utility_Vantor_PathLossUtility_SUB6::ULDL_Limit_Check(nullptr, log.get(), &inputs, dlLevel, ulLevel);
     EXPECT_DOUBLE_EQ(dlLevel, -50.0);
-    EXPECT_EQ(services->GetLines().size(), 2u);
+    EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 // The tables and helpers the library holds stay hidden: only the two classes
 // are exported.
 TEST(UtilityLibraryExports, InternalsAreHidden) {
-    void* self = dlopen(nullptr, RTLD_NOW);
-    ASSERT_NE(self, nullptr);
-    EXPECT_EQ(dlsym(self, "_ZN4kora4freq11kMaxRBTableE"), nullptr);
-    EXPECT_EQ(dlsym(self, "_ZN4kora4freq11kBandLabelsE"), nullptr);
-    EXPECT_NE(
-        dlsym(self, "_ZN37KORA_Utility_Vantor_Frequency_Manager28KORA_UTIL_NR_SCS_Enum_to_KHzE8NR5G_SCS"),
-        nullptr);
-    dlclose(self);
+    const kora_test::ScopedLibrary self(nullptr, RTLD_NOW);
+    ASSERT_TRUE(self.loaded()) << self.error();
+    EXPECT_FALSE(self.Exports("_ZN4kora4freq11kMaxRBTableE"));
+    EXPECT_FALSE(self.Exports("_ZN4kora4freq11kBandLabelsE"));
+    EXPECT_TRUE(
+        self.Exports("_ZN37KORA_Utility_Vantor_Frequency_Manager28KORA_UTIL_NR_SCS_Enum_to_KHzE8NR5G_SCS"));
 }
 
 }  // namespace

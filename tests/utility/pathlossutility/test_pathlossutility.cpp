@@ -13,6 +13,7 @@
 #include "KORA_PathLossManager.h"
 #include "KORA_Session.h"
 #include "KORA_Utility_Vantor_PathLossUtility_SUB6.h"
+#include "kora_test/log_capture.h"
 
 namespace {
 
@@ -52,18 +53,10 @@ class PathLossUtility : public ::testing::Test {
             << error;
     }
     std::vector<std::string> Calls() const { return manager.GetCallStrings(); }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> texts;
-        for (const KORA_LogLine& line : services->GetLines()) {
-            if (line.kind == KORA_LogKind::Error) {
-                texts.push_back(line.text);
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> Errors() const { return capture.Errors(); }
 
-    std::shared_ptr<KORA_LogServices> services = std::make_shared<KORA_LogServices>();
-    KORA_LogServicesHelper log{services};
+    kora_test::LogCapture capture;
+    KORA_LogServicesHelper& log = capture.helper;
     KORA_Session session;
     KORA_PathLossManager manager{&session};
     Inputs in;
@@ -216,13 +209,13 @@ TEST_F(PathLossUtility, NullManagerIsLoggedAndNotCalled) {
     EXPECT_DOUBLE_EQ(dlLevel, -60.0);
     EXPECT_DOUBLE_EQ(ulLevel, 7.0);
     EXPECT_EQ(Errors(), (std::vector<std::string>{message, message}));
-    for (const KORA_LogLine& line : services->GetLines()) {
+    for (const KORA_LogLine& line : capture.Lines()) {
         EXPECT_EQ(line.code, 0);
     }
 
     // A step that needs no check needs no manager either.
     in.m_MeasSem = false;
-    services->ClearLines();
+    capture.Clear();
     EXPECT_TRUE(PLU::IsULDLValidLevels(nullptr, &log, &in));
     EXPECT_TRUE(Errors().empty());
 

@@ -18,31 +18,16 @@ extern char** environ;
 
 namespace runner_e2e {
 
-Scratch::Scratch() {
+namespace {
+
+std::filesystem::path TemporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kora-runner-e2e.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_Path = pattern;
+    return tmp && *tmp ? tmp : "/tmp";
 }
 
-Scratch::~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
-}
+}  // namespace
 
-void Scratch::Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((m_Path / name).parent_path());
-    std::ofstream out(m_Path / name, std::ios::binary);
-    out << text;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+Scratch::Scratch() : ScratchFolder(TemporaryFolder(), "kora-runner-e2e.") {}
 
 Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     Scratch io;
@@ -88,8 +73,8 @@ Result RunKora(const std::vector<std::string>& args, const std::vector<std::stri
     Result result;
     result.exitCode =
         WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
     return result;
 }
 
@@ -120,7 +105,7 @@ namespace {
 std::vector<std::vector<std::string>> Record(const std::filesystem::path& file, bool runPart) {
     std::vector<std::vector<std::string>> out;
     bool inRun = false;
-    for (const std::string& line : Lines(ReadFile(file))) {
+    for (const std::string& line : Lines(ReadFileBytes(file))) {
         const std::vector<std::string> fields = Fields(line);
         if (fields.size() >= 3 && fields[0] == "session" && fields[2] == "2")
             inRun = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kora_test/test_files.h"
+
 namespace runner_e2e {
 
 struct Result {
@@ -14,26 +16,17 @@ struct Result {
     std::string err;
 };
 
-// A fresh folder, removed by the destructor.
-class Scratch {
+// A fresh folder below $TMPDIR (or /tmp), removed by the destructor.
+class Scratch : public kora_test::ScratchFolder {
   public:
     Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& Path() const { return m_Path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
-    void Write(const std::string& name, const std::string& text) const;
-
-  private:
-    std::filesystem::path m_Path;
 };
 
 // Runs kora-run with the arguments (the test plug-in folder is added with -L)
 // and extra environment entries NAME=value.
 Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
-std::string ReadFile(const std::filesystem::path& path);
+using kora_test::ReadFileBytes;
 std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> Fields(const std::string& line);  // split at tabs
 

@@ -354,7 +354,7 @@ TEST(RunnerEndToEnd, FailuresFromPreSequenceOn) {
 
     for (const std::string& file : FolderFiles(scratch / "out")) {
         if (file.find("_KORA_Host.log") != std::string::npos) {
-            const std::string log = ReadFile(scratch / "out" / file);
+            const std::string log = ReadFileBytes(scratch / "out" / file);
             EXPECT_NE(
                 log.find(
                     "ERROR 7 test 1 \"t\", step 3 " + kPrefix +
@@ -477,7 +477,7 @@ TEST(RunnerEndToEnd, ResultLogHostLogAndSessionFacts) {
     EXPECT_EQ(Attr(logFiles[0], "path"), (out / "SN77_20261226_101500_KORA_Log_EQUIP.txt").string());
     xmlFreeDoc(doc);
 
-    const std::string host = ReadFile(out / hostName);
+    const std::string host = ReadFileBytes(out / hostName);
     EXPECT_NE(host.find("LOG   0 kora-run 0.1.0: station \"Bench 1\" from "), std::string::npos) << host;
     EXPECT_NE(host.find("LOG   0 summary: 2 tests, 2 PASS, 0 FAIL, 0 ERROR; UUT SN77 PASS\n"),
               std::string::npos);
@@ -712,12 +712,12 @@ TEST(RunnerEndToEnd, RefusesToOverwriteAnEarlierRun) {
     const std::vector<std::string> args = {"--start-time", "20261226_120000", "-o",
                                            (scratch / "out").string(), (scratch / "st.xml").string()};
     ASSERT_EQ(RunKora(args).exitCode, 0);
-    const std::string before = ReadFile(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml");
+    const std::string before = ReadFileBytes(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml");
     const Result again = RunKora(args);
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_EQ(again.err, "kora-run: " + (scratch / "out" / "SN1_20261226_120000_KORA_Result.xml").string() +
                              " exists already; choose another --start-time or --output-dir\n");
-    EXPECT_EQ(ReadFile(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml"), before);
+    EXPECT_EQ(ReadFileBytes(scratch / "out" / "SN1_20261226_120000_KORA_Result.xml"), before);
     EXPECT_EQ(FolderFiles(scratch / "out").size(), 2u);
 }
 
@@ -750,7 +750,7 @@ TEST(RunnerEndToEnd, PluginNamesAndPaths) {
     const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     std::vector<std::string> sessions;
-    for (const std::string& line : Lines(ReadFile(scratch / "record"))) {
+    for (const std::string& line : Lines(ReadFileBytes(scratch / "record"))) {
         if (line.rfind("session", 0) == 0)
             sessions.push_back(line);
     }
