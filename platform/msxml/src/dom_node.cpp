@@ -136,17 +136,6 @@ HRESULT IXMLDOMNode::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-uint32_t IXMLDOMNode::AddRef() {
-    return ++refs_;
-}
-
-uint32_t IXMLDOMNode::Release() {
-    const uint32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 _bstr_t IXMLDOMNode::nodeName() {
     TreeLock lock(*tree_);
     switch (node_->type) {
@@ -760,29 +749,6 @@ IXMLDOMNodeList::~IXMLDOMNodeList() {
         impl_->owner->Release();
 }
 
-HRESULT IXMLDOMNodeList::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (iid == IUnknown::kIID || iid == kIID) {
-        *object = static_cast<IXMLDOMNodeList*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t IXMLDOMNodeList::AddRef() {
-    return ++refs_;
-}
-
-uint32_t IXMLDOMNodeList::Release() {
-    const uint32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 int32_t IXMLDOMNodeList::length() {
     return static_cast<int32_t>(impl_->nodes.size());
 }
@@ -826,29 +792,6 @@ IXMLDOMNamedNodeMap::~IXMLDOMNamedNodeMap() {
     impl_->tree.reset();
     if (impl_->owner)
         impl_->owner->Release();
-}
-
-HRESULT IXMLDOMNamedNodeMap::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (iid == IUnknown::kIID || iid == kIID) {
-        *object = static_cast<IXMLDOMNamedNodeMap*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t IXMLDOMNamedNodeMap::AddRef() {
-    return ++refs_;
-}
-
-uint32_t IXMLDOMNamedNodeMap::Release() {
-    const uint32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 int32_t IXMLDOMNamedNodeMap::length() {
@@ -896,29 +839,6 @@ struct IXMLDOMParseError::Impl {
 IXMLDOMParseError::IXMLDOMParseError() : impl_(std::make_unique<Impl>()) {}
 
 IXMLDOMParseError::~IXMLDOMParseError() = default;
-
-HRESULT IXMLDOMParseError::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (iid == IUnknown::kIID || iid == kIID) {
-        *object = static_cast<IXMLDOMParseError*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t IXMLDOMParseError::AddRef() {
-    return ++refs_;
-}
-
-uint32_t IXMLDOMParseError::Release() {
-    const uint32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 int32_t IXMLDOMParseError::errorCode() {
     return impl_->info.errorCode;

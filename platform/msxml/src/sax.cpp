@@ -1,4 +1,3 @@
-#include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
@@ -7,6 +6,7 @@
 
 #include "dom_internal.h"
 #include "kora/codepage.h"
+#include "kora/com_object.h"
 #include "kora/msxml_sax.h"
 #include "tree_walk.h"
 #include "xml_writer.h"
@@ -31,8 +31,6 @@ using namespace MSXML2;
 using kora::com::_com_error;
 using kora::com::E_FAIL;
 using kora::com::E_INVALIDARG;
-using kora::com::E_NOINTERFACE;
-using kora::com::E_POINTER;
 using kora::com::FAILED;
 using kora::com::S_OK;
 using kora::com::VARIANT_FALSE;
@@ -55,28 +53,10 @@ struct AttributeEntry {
     _bstr_t value;
 };
 
-class AttributesObject final : public ISAXAttributes {
+class AttributesObject final : public kora::com::ComObject<ISAXAttributes> {
   public:
     std::vector<AttributeEntry> entries;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IUnknown::kIID || iid == ISAXAttributes::kIID) {
-            *object = static_cast<ISAXAttributes*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     int32_t getLength() override { return static_cast<int32_t>(entries.size()); }
     _bstr_t getURI(int32_t index) override { return At(index).uri; }
     _bstr_t getLocalName(int32_t index) override { return At(index).localName; }
@@ -101,48 +81,13 @@ class AttributesObject final : public ISAXAttributes {
             Fail(E_INVALIDARG, "No attribute at this index.");
         return entries[static_cast<size_t>(index)];
     }
-    std::atomic<uint32_t> refs_{0};
 };
 
 // ---- the writer ----------------------------------------------------------------------
 
-class WriterObject final : public IMXWriter,
-                           public ISAXContentHandler,
-                           public ISAXLexicalHandler,
-                           public ISAXDeclHandler,
-                           public ISAXDTDHandler,
-                           public ISAXErrorHandler {
+class WriterObject final : public kora::com::ComObject<IMXWriter, ISAXContentHandler, ISAXLexicalHandler,
+                                                       ISAXDeclHandler, ISAXDTDHandler, ISAXErrorHandler> {
   public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IUnknown::kIID || iid == IMXWriter::kIID) {
-            *object = static_cast<IMXWriter*>(this);
-        } else if (iid == ISAXContentHandler::kIID) {
-            *object = static_cast<ISAXContentHandler*>(this);
-        } else if (iid == ISAXLexicalHandler::kIID) {
-            *object = static_cast<ISAXLexicalHandler*>(this);
-        } else if (iid == ISAXDeclHandler::kIID) {
-            *object = static_cast<ISAXDeclHandler*>(this);
-        } else if (iid == ISAXDTDHandler::kIID) {
-            *object = static_cast<ISAXDTDHandler*>(this);
-        } else if (iid == ISAXErrorHandler::kIID) {
-            *object = static_cast<ISAXErrorHandler*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     // IMXWriter
     void put_output(const _variant_t& destination) override {
         if (destination.vt() != VT_EMPTY && destination.vt() != VT_NULL) {
@@ -339,7 +284,6 @@ class WriterObject final : public IMXWriter,
             text_ += engine_->Take();
     }
 
-    std::atomic<uint32_t> refs_{0};
     std::string encodingName_ = "UTF-16";
     Encoding encoding_ = Encoding::Utf16;
     std::string version_ = "1.0";
@@ -365,27 +309,8 @@ struct Stop {
     HRESULT hr;
 };
 
-class ReaderObject final : public ISAXXMLReader {
+class ReaderObject final : public kora::com::ComObject<ISAXXMLReader> {
   public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IUnknown::kIID || iid == ISAXXMLReader::kIID) {
-            *object = static_cast<ISAXXMLReader*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     void putContentHandler(ISAXContentHandler* handler) override { content_ = handler; }
     ISAXContentHandlerPtr getContentHandler() override { return content_; }
     void putDTDHandler(ISAXDTDHandler* handler) override { dtd_ = handler; }
@@ -570,7 +495,6 @@ class ReaderObject final : public ISAXXMLReader {
         }
     }
 
-    std::atomic<uint32_t> refs_{0};
     ISAXContentHandlerPtr content_;
     ISAXDTDHandlerPtr dtd_;
     ISAXErrorHandlerPtr error_;

@@ -6,10 +6,10 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
-#include <atomic>
 #include <utility>
 
 #include "dom_internal.h"
+#include "kora/com_object.h"
 #include "kora/msxml_xslt.h"
 
 namespace kora::msxml::detail {
@@ -166,33 +166,11 @@ namespace kora::msxml::detail {
 namespace {
 
 using namespace MSXML2;
-using kora::com::E_NOINTERFACE;
-using kora::com::E_POINTER;
-using kora::com::S_OK;
 
 class ProcessorObject;
 
-class TemplateObject final : public IXSLTemplate {
+class TemplateObject final : public kora::com::ComObject<IXSLTemplate> {
   public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IUnknown::kIID || iid == IXSLTemplate::kIID) {
-            *object = static_cast<IXSLTemplate*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     void putref_stylesheet(IXMLDOMNode* stylesheet) override {
         if (!stylesheet)
             Fail(E_INVALIDARG, "The stylesheet is null.");
@@ -206,33 +184,13 @@ class TemplateObject final : public IXSLTemplate {
 
   private:
     ~TemplateObject() override = default;
-    std::atomic<uint32_t> refs_{0};
     IXMLDOMNodePtr stylesheet_;
     std::shared_ptr<CompiledStylesheet> compiled_;
 };
 
-class ProcessorObject final : public IXSLProcessor {
+class ProcessorObject final : public kora::com::ComObject<IXSLProcessor> {
   public:
     explicit ProcessorObject(TemplateObject* owner) : owner_(owner), compiled_(owner->compiled()) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IUnknown::kIID || iid == IXSLProcessor::kIID) {
-            *object = static_cast<IXSLProcessor*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        const uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     void put_input(const _variant_t& input) override {
         IXMLDOMNodePtr node(input.unknown());
@@ -271,7 +229,6 @@ class ProcessorObject final : public IXSLProcessor {
 
   private:
     ~ProcessorObject() override = default;
-    std::atomic<uint32_t> refs_{0};
     IXSLTemplatePtr owner_;
     std::shared_ptr<CompiledStylesheet> compiled_;
     IXMLDOMNodePtr input_;

@@ -72,11 +72,11 @@
 // schemas, namespaces beyond qualified names (namespace declarations are not
 // listed in `attributes`), entity-reference nodes, document fragments, events.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "kora/com_error.h"
+#include "kora/com_object.h"
 #include "kora/com_ptr.h"
 #include "kora/com_string.h"
 #include "kora/com_types.h"
@@ -155,14 +155,13 @@ using IXMLDOMDocument2Ptr = _com_ptr_t<IXMLDOMDocument2>;
 
 // A node of a document. Objects are made by the document; references are
 // counted (use the ...Ptr types).
-class KORA_EXPORT IXMLDOMNode : public IUnknown {
+class KORA_EXPORT IXMLDOMNode : public kora::com::ComUnknown<IXMLDOMNode> {
   public:
     static constexpr IID kIID = {
         0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
+    // Answers every interface of the node's class (Implements).
     HRESULT QueryInterface(REFIID iid, void** object) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     _bstr_t nodeName();
     // VT_NULL for elements, documents and document types; the text otherwise.
@@ -225,7 +224,6 @@ class KORA_EXPORT IXMLDOMNode : public IUnknown {
     _xmlNode* node_;
 
   private:
-    std::atomic<uint32_t> refs_{0};
     friend struct kora::msxml::detail::NodeAccess;
 };
 
@@ -347,14 +345,10 @@ class KORA_EXPORT IXMLDOMDocumentType : public IXMLDOMNode {
 };
 
 // A list of nodes (a snapshot).
-class KORA_EXPORT IXMLDOMNodeList : public IUnknown {
+class KORA_EXPORT IXMLDOMNodeList : public kora::com::ComUnknown<IXMLDOMNodeList> {
   public:
     static constexpr IID kIID = {
         0x2933BF82, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     int32_t length();
     // Null outside 0 .. length()-1.
@@ -373,20 +367,15 @@ class KORA_EXPORT IXMLDOMNodeList : public IUnknown {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::atomic<uint32_t> refs_{0};
     friend struct kora::msxml::detail::NodeAccess;
 };
 
 // The attributes of an element (a snapshot; setNamedItem and removeNamedItem
 // change the element).
-class KORA_EXPORT IXMLDOMNamedNodeMap : public IUnknown {
+class KORA_EXPORT IXMLDOMNamedNodeMap : public kora::com::ComUnknown<IXMLDOMNamedNodeMap> {
   public:
     static constexpr IID kIID = {
         0x2933BF83, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     int32_t length();
     IXMLDOMNodePtr item(int32_t index);
@@ -405,20 +394,15 @@ class KORA_EXPORT IXMLDOMNamedNodeMap : public IUnknown {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::atomic<uint32_t> refs_{0};
     friend struct kora::msxml::detail::NodeAccess;
 };
 
 // What the last load or loadXML reported (errorCode 0 and empty texts after
 // a successful one).
-class KORA_EXPORT IXMLDOMParseError : public IUnknown {
+class KORA_EXPORT IXMLDOMParseError : public kora::com::ComUnknown<IXMLDOMParseError> {
   public:
     static constexpr IID kIID = {
         0x3EFAA426, 0x272F, 0x11D2, {0x83, 0x6F, 0x00, 0x00, 0xF8, 0x7A, 0x77, 0x82}};
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     // A failure HRESULT: INET_E_OBJECT_NOT_FOUND for a missing file,
     // E_ACCESSDENIED for one that cannot be read or a refused URL,
@@ -444,7 +428,6 @@ class KORA_EXPORT IXMLDOMParseError : public IUnknown {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::atomic<uint32_t> refs_{0};
     friend struct kora::msxml::detail::NodeAccess;
 };
 
