@@ -191,6 +191,30 @@ struct NodeAccess {
     static DocumentState& StateOf(IXMLDOMDocument* doc) { return *doc->state_; }
 };
 
+// The nodes a list refers to (a node list, an attribute map): each pinned, and
+// a reference held on their document, until the list goes. Made with the
+// tree's lock held.
+class PinnedNodes {
+  public:
+    PinnedNodes(IXMLDOMDocument* owner, std::shared_ptr<Tree> tree, std::vector<xmlNodePtr> nodes);
+    ~PinnedNodes();
+    PinnedNodes(const PinnedNodes&) = delete;
+    PinnedNodes& operator=(const PinnedNodes&) = delete;
+
+    size_t size() const { return nodes_.size(); }
+    xmlNodePtr at(size_t index) const { return nodes_[index]; }
+    const std::shared_ptr<Tree>& tree() const { return tree_; }
+    // A COM object over a node of the tree.
+    kora::com::_com_ptr_t<IXMLDOMNode> Wrap(xmlNodePtr node) const;
+    // Over the node at `index`; null outside 0 .. size()-1.
+    kora::com::_com_ptr_t<IXMLDOMNode> WrapAt(int32_t index) const;
+
+  private:
+    IXMLDOMDocument* owner_;
+    std::shared_ptr<Tree> tree_;
+    std::vector<xmlNodePtr> nodes_;
+};
+
 // Every element below `root` (not root itself) named `name` ("*": any), in
 // document order.
 std::vector<xmlNodePtr> ElementsByTagName(xmlNodePtr root, const std::string& name);

@@ -730,41 +730,29 @@ _bstr_t IXMLDOMDocumentType::name() {
 // ---- IXMLDOMNodeList --------------------------------------------------------------
 
 struct IXMLDOMNodeList::Impl {
-    IXMLDOMDocument* owner = nullptr;
-    std::shared_ptr<Tree> tree;
-    std::vector<xmlNodePtr> nodes;
+    Impl(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, std::vector<xmlNodePtr> list)
+        : nodes(owner, tree, std::move(list)) {}
+    kora::msxml::detail::PinnedNodes nodes;
     size_t cursor = 0;
 };
 
-IXMLDOMNodeList::IXMLDOMNodeList() : impl_(std::make_unique<Impl>()) {}
+// NodeAccess::MakeList gives the list its nodes.
+IXMLDOMNodeList::IXMLDOMNodeList() = default;
 
-IXMLDOMNodeList::~IXMLDOMNodeList() {
-    if (impl_->tree) {
-        TreeLock lock(*impl_->tree);
-        for (xmlNodePtr node : impl_->nodes)
-            impl_->tree->Unpin(node);
-    }
-    impl_->tree.reset();
-    if (impl_->owner)
-        impl_->owner->Release();
-}
+IXMLDOMNodeList::~IXMLDOMNodeList() = default;
 
 int32_t IXMLDOMNodeList::length() {
     return static_cast<int32_t>(impl_->nodes.size());
 }
 
 IXMLDOMNodePtr IXMLDOMNodeList::item(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= impl_->nodes.size())
-        return nullptr;
-    TreeLock lock(*impl_->tree);
-    return NodeAccess::Wrap(impl_->owner, impl_->tree, impl_->nodes[static_cast<size_t>(index)]);
+    return impl_->nodes.WrapAt(index);
 }
 
 IXMLDOMNodePtr IXMLDOMNodeList::nextNode() {
     if (impl_->cursor >= impl_->nodes.size())
         return nullptr;
-    TreeLock lock(*impl_->tree);
-    return NodeAccess::Wrap(impl_->owner, impl_->tree, impl_->nodes[impl_->cursor++]);
+    return impl_->nodes.WrapAt(static_cast<int32_t>(impl_->cursor++));
 }
 
 void IXMLDOMNodeList::reset() {
@@ -774,46 +762,38 @@ void IXMLDOMNodeList::reset() {
 // ---- IXMLDOMNamedNodeMap ------------------------------------------------------------
 
 struct IXMLDOMNamedNodeMap::Impl {
-    IXMLDOMDocument* owner = nullptr;
-    std::shared_ptr<Tree> tree;
-    xmlNodePtr element = nullptr;
-    std::vector<xmlNodePtr> attributes;
+    Impl(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr elementNode,
+         std::vector<xmlNodePtr> attributeNodes)
+        : element(owner, tree, {elementNode}), attributes(owner, tree, std::move(attributeNodes)) {}
+    // Given up after the attributes, so that a detached element goes with its
+    // last pin.
+    kora::msxml::detail::PinnedNodes element;
+    kora::msxml::detail::PinnedNodes attributes;
 };
 
-IXMLDOMNamedNodeMap::IXMLDOMNamedNodeMap() : impl_(std::make_unique<Impl>()) {}
+// NodeAccess::MakeAttributeMap gives the map its element.
+IXMLDOMNamedNodeMap::IXMLDOMNamedNodeMap() = default;
 
-IXMLDOMNamedNodeMap::~IXMLDOMNamedNodeMap() {
-    if (impl_->tree) {
-        TreeLock lock(*impl_->tree);
-        for (xmlNodePtr node : impl_->attributes)
-            impl_->tree->Unpin(node);
-        impl_->tree->Unpin(impl_->element);
-    }
-    impl_->tree.reset();
-    if (impl_->owner)
-        impl_->owner->Release();
-}
+IXMLDOMNamedNodeMap::~IXMLDOMNamedNodeMap() = default;
 
 int32_t IXMLDOMNamedNodeMap::length() {
     return static_cast<int32_t>(impl_->attributes.size());
 }
 
 IXMLDOMNodePtr IXMLDOMNamedNodeMap::item(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= impl_->attributes.size())
-        return nullptr;
-    TreeLock lock(*impl_->tree);
-    return NodeAccess::Wrap(impl_->owner, impl_->tree, impl_->attributes[static_cast<size_t>(index)]);
+    return impl_->attributes.WrapAt(index);
 }
 
 IXMLDOMNodePtr IXMLDOMNamedNodeMap::getNamedItem(const _bstr_t& name) {
-    TreeLock lock(*impl_->tree);
-    xmlAttrPtr attr = kora::msxml::detail::FindAttribute(impl_->element, ToUtf8(name, "attribute name"));
-    return attr ? NodeAccess::Wrap(impl_->owner, impl_->tree, reinterpret_cast<xmlNodePtr>(attr)) : nullptr;
+    TreeLock lock(*impl_->element.tree());
+    xmlAttrPtr attr =
+        kora::msxml::detail::FindAttribute(impl_->element.at(0), ToUtf8(name, "attribute name"));
+    return attr ? impl_->element.Wrap(reinterpret_cast<xmlNodePtr>(attr)) : nullptr;
 }
 
 IXMLDOMNodePtr IXMLDOMNamedNodeMap::setNamedItem(IXMLDOMNode* attribute) {
-    TreeLock lock(*impl_->tree);
-    IXMLDOMElementPtr element(NodeAccess::Wrap(impl_->owner, impl_->tree, impl_->element));
+    TreeLock lock(*impl_->element.tree());
+    IXMLDOMElementPtr element(impl_->element.WrapAt(0));
     IXMLDOMAttributePtr attr(attribute);
     if (!attr)
         FailArg("The node is not an attribute.");
@@ -822,8 +802,8 @@ IXMLDOMNodePtr IXMLDOMNamedNodeMap::setNamedItem(IXMLDOMNode* attribute) {
 }
 
 IXMLDOMNodePtr IXMLDOMNamedNodeMap::removeNamedItem(const _bstr_t& name) {
-    TreeLock lock(*impl_->tree);
-    IXMLDOMElementPtr element(NodeAccess::Wrap(impl_->owner, impl_->tree, impl_->element));
+    TreeLock lock(*impl_->element.tree());
+    IXMLDOMElementPtr element(impl_->element.WrapAt(0));
     IXMLDOMAttributePtr attr = element->getAttributeNode(name);
     if (!attr)
         return nullptr;
@@ -938,34 +918,50 @@ kora::com::_com_ptr_t<IXMLDOMNode> NodeAccess::Wrap(IXMLDOMDocument* owner, cons
 kora::com::_com_ptr_t<IXMLDOMNodeList> NodeAccess::MakeList(IXMLDOMDocument* owner,
                                                             const std::shared_ptr<Tree>& tree,
                                                             std::vector<xmlNodePtr> nodes) {
-    auto* list = new IXMLDOMNodeList();
-    IXMLDOMNodeListPtr holder(list);
-    list->impl_->owner = owner;
-    if (owner)
-        owner->AddRef();
-    list->impl_->tree = tree;
-    for (xmlNodePtr node : nodes)
-        tree->Pin(node);
-    list->impl_->nodes = std::move(nodes);
-    return holder;
+    IXMLDOMNodeListPtr list(new IXMLDOMNodeList());
+    list->impl_ = std::make_unique<IXMLDOMNodeList::Impl>(owner, tree, std::move(nodes));
+    return list;
 }
 
 kora::com::_com_ptr_t<IXMLDOMNamedNodeMap> NodeAccess::MakeAttributeMap(IXMLDOMDocument* owner,
                                                                         const std::shared_ptr<Tree>& tree,
                                                                         xmlNodePtr element) {
-    auto* map = new IXMLDOMNamedNodeMap();
-    IXMLDOMNamedNodeMapPtr holder(map);
-    map->impl_->owner = owner;
-    if (owner)
-        owner->AddRef();
-    map->impl_->tree = tree;
-    map->impl_->element = element;
-    tree->Pin(element);
-    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
-        tree->Pin(reinterpret_cast<xmlNodePtr>(attr));
-        map->impl_->attributes.push_back(reinterpret_cast<xmlNodePtr>(attr));
+    std::vector<xmlNodePtr> attributes;
+    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next)
+        attributes.push_back(reinterpret_cast<xmlNodePtr>(attr));
+    IXMLDOMNamedNodeMapPtr map(new IXMLDOMNamedNodeMap());
+    map->impl_ = std::make_unique<IXMLDOMNamedNodeMap::Impl>(owner, tree, element, std::move(attributes));
+    return map;
+}
+
+PinnedNodes::PinnedNodes(IXMLDOMDocument* owner, std::shared_ptr<Tree> tree, std::vector<xmlNodePtr> nodes)
+    : owner_(owner), tree_(std::move(tree)), nodes_(std::move(nodes)) {
+    if (owner_)
+        owner_->AddRef();
+    for (xmlNodePtr node : nodes_)
+        tree_->Pin(node);
+}
+
+PinnedNodes::~PinnedNodes() {
+    {
+        TreeLock lock(*tree_);
+        for (xmlNodePtr node : nodes_)
+            tree_->Unpin(node);
     }
-    return holder;
+    tree_.reset();
+    if (owner_)
+        owner_->Release();
+}
+
+IXMLDOMNodePtr PinnedNodes::Wrap(xmlNodePtr node) const {
+    TreeLock lock(*tree_);
+    return NodeAccess::Wrap(owner_, tree_, node);
+}
+
+IXMLDOMNodePtr PinnedNodes::WrapAt(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= nodes_.size())
+        return nullptr;
+    return Wrap(nodes_[static_cast<size_t>(index)]);
 }
 
 IXMLDOMDocument* NodeAccess::OwnerOf(IXMLDOMNode* node) {
