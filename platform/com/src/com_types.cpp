@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kora/codepage.h"
+
 namespace kora::com {
 
 IUnknown::~IUnknown() = default;
@@ -16,22 +18,12 @@ std::string GuidToString(const GUID& guid) {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ReadHex(std::string_view text, size_t& pos, int digits, uint64_t& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
         if (pos >= text.size())
             return false;
-        const int v = HexValue(text[pos++]);
+        const int v = HexDigitValue(text[pos++]);
         if (v < 0)
             return false;
         value = (value << 4) | static_cast<uint64_t>(v);

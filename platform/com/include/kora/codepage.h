@@ -62,6 +62,17 @@ KORA_EXPORT std::string AnsiToUtf8(std::string_view text);
 KORA_EXPORT std::string Utf8ToAnsi(std::string_view text, bool* lossy = nullptr);
 KORA_EXPORT bool IsValidUtf8(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // The byte of Windows-1252 for a code point, or -1 when the code page lacks it.
 KORA_EXPORT int Windows1252FromCodePoint(char32_t codePoint);
 KORA_EXPORT char32_t Windows1252ToCodePoint(unsigned char byte);
