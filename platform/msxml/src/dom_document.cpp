@@ -33,12 +33,6 @@ constexpr uint32_t kXmlErrorBase = 0xC00CE000u;
 constexpr uint32_t kDtdProhibited = 0xC00CEFFFu;
 constexpr size_t kSourceContext = 1024;
 
-std::string TrimRight(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // Makes text valid UTF-8 (a cut or foreign byte becomes U+FFFD).
 std::string SanitizeUtf8(std::string_view text) {
     if (kora::com::IsValidUtf8(text))
@@ -636,19 +630,6 @@ Ptr Created(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, xmlNodePt
     return Ptr(NodeAccess::Wrap(owner, tree, node));
 }
 
-void CheckData(xmlElementType type, const std::string& text) {
-    if (type == XML_COMMENT_NODE &&
-        (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))) {
-        FailArg("A comment cannot hold \"--\" or end with \"-\".");
-    }
-    if (type == XML_PI_NODE && text.find("?>") != std::string::npos) {
-        FailArg("A processing instruction cannot hold \"?>\".");
-    }
-    if (type == XML_CDATA_SECTION_NODE && text.find("]]>") != std::string::npos) {
-        FailArg("A CDATA section cannot hold \"]]>\".");
-    }
-}
-
 }  // namespace
 
 IXMLDOMElementPtr IXMLDOMDocument::createElement(const _bstr_t& tagName) {
@@ -666,14 +647,14 @@ IXMLDOMTextPtr IXMLDOMDocument::createTextNode(const _bstr_t& data) {
 IXMLDOMCommentPtr IXMLDOMDocument::createComment(const _bstr_t& data) {
     TreeLock lock(*tree_);
     const std::string text = ToUtf8(data, "comment");
-    CheckData(XML_COMMENT_NODE, text);
+    CheckCharacterData(XML_COMMENT_NODE, text);
     return Created<IXMLDOMCommentPtr>(this, tree_, xmlNewDocComment(tree_->doc, X(text)));
 }
 
 IXMLDOMCDATASectionPtr IXMLDOMDocument::createCDATASection(const _bstr_t& data) {
     TreeLock lock(*tree_);
     const std::string text = ToUtf8(data, "CDATA section");
-    CheckData(XML_CDATA_SECTION_NODE, text);
+    CheckCharacterData(XML_CDATA_SECTION_NODE, text);
     return Created<IXMLDOMCDATASectionPtr>(
         this, tree_, xmlNewCDataBlock(tree_->doc, X(text), static_cast<int>(text.size())));
 }
@@ -683,7 +664,7 @@ IXMLDOMProcessingInstructionPtr IXMLDOMDocument::createProcessingInstruction(con
     TreeLock lock(*tree_);
     const std::string name = NameToUtf8(target, "processing instruction target");
     const std::string text = ToUtf8(data, "processing instruction");
-    CheckData(XML_PI_NODE, text);
+    CheckCharacterData(XML_PI_NODE, text);
     return Created<IXMLDOMProcessingInstructionPtr>(this, tree_, xmlNewDocPI(tree_->doc, X(name), X(text)));
 }
 

@@ -145,6 +145,12 @@ class TreeLock {
 [[noreturn]] void Fail(HRESULT hr, const std::string& description);
 [[noreturn]] void FailArg(const std::string& description);
 
+// Refuses (E_INVALIDARG) text that a comment ("--", a final "-"), a
+// processing instruction ("?>") or a CDATA section ("]]>") cannot hold.
+void CheckCharacterData(xmlElementType type, const std::string& text);
+// The text without the line ends and blanks it ends with (of a message).
+std::string TrimRight(std::string text);
+
 // Text conversions. ToUtf8 refuses (E_INVALIDARG) text XML cannot carry.
 std::string ToUtf8(const kora::com::_bstr_t& text, const char* what);
 std::string NameToUtf8(const kora::com::_bstr_t& name, const char* what);

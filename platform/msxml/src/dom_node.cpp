@@ -35,19 +35,6 @@ using kora::msxml::detail::X;
 
 namespace {
 
-void CheckContent(xmlElementType type, const std::string& text) {
-    if (type == XML_COMMENT_NODE &&
-        (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))) {
-        FailArg("A comment cannot hold \"--\" or end with \"-\".");
-    }
-    if (type == XML_PI_NODE && text.find("?>") != std::string::npos) {
-        FailArg("A processing instruction cannot hold \"?>\".");
-    }
-    if (type == XML_CDATA_SECTION_NODE && text.find("]]>") != std::string::npos) {
-        FailArg("A CDATA section cannot hold \"]]>\".");
-    }
-}
-
 void SetContent(Tree& tree, xmlNodePtr node, const kora::com::_bstr_t& value) {
     const std::string text = ToUtf8(value, "text");
     switch (node->type) {
@@ -55,7 +42,7 @@ void SetContent(Tree& tree, xmlNodePtr node, const kora::com::_bstr_t& value) {
         case XML_CDATA_SECTION_NODE:
         case XML_COMMENT_NODE:
         case XML_PI_NODE:
-            CheckContent(node->type, text);
+            kora::msxml::detail::CheckCharacterData(node->type, text);
             xmlNodeSetContent(node, X(text));
             return;
         case XML_ATTRIBUTE_NODE:

@@ -166,12 +166,15 @@ void SetPinCount(xmlNodePtr node, intptr_t count) {
     node->_private = reinterpret_cast<void*>(count);
 }
 
-bool SubtreePinned(xmlNodePtr root) {
+// Calls visit(node) for the root, every node below it and their attributes,
+// until it answers true; tells whether it did.
+template <class Visit>
+bool AnyInSubtree(xmlNodePtr root, Visit&& visit) {
     std::vector<xmlNodePtr> pending{root};
     while (!pending.empty()) {
         xmlNodePtr node = pending.back();
         pending.pop_back();
-        if (PinCount(node) != 0)
+        if (visit(node))
             return true;
         if (node->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
@@ -185,6 +188,10 @@ bool SubtreePinned(xmlNodePtr root) {
         }
     }
     return false;
+}
+
+bool SubtreePinned(xmlNodePtr root) {
+    return AnyInSubtree(root, [](const xmlNode* node) { return PinCount(node) != 0; });
 }
 
 }  // namespace
@@ -222,22 +229,10 @@ void Tree::Detached(xmlNodePtr node) {
 }
 
 void ZeroPins(xmlNodePtr root) {
-    std::vector<xmlNodePtr> pending{root};
-    while (!pending.empty()) {
-        xmlNodePtr node = pending.back();
-        pending.pop_back();
+    AnyInSubtree(root, [](xmlNodePtr node) {
         node->_private = nullptr;
-        if (node->type == XML_ELEMENT_NODE) {
-            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-                pending.push_back(reinterpret_cast<xmlNodePtr>(attr));
-            }
-        }
-        if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE ||
-            node->type == XML_DOCUMENT_NODE) {
-            for (xmlNodePtr child = node->children; child; child = child->next)
-                pending.push_back(child);
-        }
-    }
+        return false;
+    });
 }
 
 // ---- failures and text -----------------------------------------------------
@@ -248,6 +243,25 @@ void Fail(HRESULT hr, const std::string& description) {
 
 void FailArg(const std::string& description) {
     Fail(kora::com::E_INVALIDARG, description);
+}
+
+void CheckCharacterData(xmlElementType type, const std::string& text) {
+    if (type == XML_COMMENT_NODE &&
+        (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))) {
+        FailArg("A comment cannot hold \"--\" or end with \"-\".");
+    }
+    if (type == XML_PI_NODE && text.find("?>") != std::string::npos) {
+        FailArg("A processing instruction cannot hold \"?>\".");
+    }
+    if (type == XML_CDATA_SECTION_NODE && text.find("]]>") != std::string::npos) {
+        FailArg("A CDATA section cannot hold \"]]>\".");
+    }
+}
+
+std::string TrimRight(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 namespace {

@@ -203,18 +203,25 @@ void XmlWriter::BeforeMarkup() {
         Indent(stack_.size());
 }
 
+bool XmlWriter::AppendIfRepresentable(std::string_view text, size_t& pos, char32_t* codePoint) {
+    size_t length = 0;
+    const size_t start = pos;
+    *codePoint = NextCodePoint(text, pos, length);
+    if (!Representable(options_.escapeFor, *codePoint))
+        return false;
+    out_.append(text.substr(start, length));
+    return true;
+}
+
 void XmlWriter::AppendChecked(std::string_view text, const char* what) {
     for (size_t pos = 0; pos < text.size();) {
-        size_t length = 0;
-        const size_t start = pos;
-        const char32_t cp = NextCodePoint(text, pos, length);
-        if (!Representable(options_.escapeFor, cp)) {
+        char32_t cp = 0;
+        if (!AppendIfRepresentable(text, pos, &cp)) {
             char message[160];
             std::snprintf(message, sizeof message, "The character U+%04X of %s cannot be written in %s.",
                           static_cast<unsigned>(cp), what, EncodingLabel(options_.escapeFor));
             Fail(kora::com::E_FAIL, message);
         }
-        out_.append(text.substr(start, length));
     }
 }
 
@@ -257,14 +264,9 @@ void XmlWriter::AppendEscaped(std::string_view text, bool attribute) {
             }
             continue;
         }
-        size_t length = 0;
-        const size_t start = pos;
-        const char32_t cp = NextCodePoint(text, pos, length);
-        if (Representable(options_.escapeFor, cp)) {
-            out_.append(text.substr(start, length));
-        } else {
+        char32_t cp = 0;
+        if (!AppendIfRepresentable(text, pos, &cp))
             AppendCharRef(out_, cp);
-        }
     }
 }
 
@@ -346,12 +348,8 @@ void XmlWriter::CData(std::string_view text) {
     if (!wasOpen)
         StartCData();
     for (size_t pos = 0; pos < text.size();) {
-        size_t length = 0;
-        const size_t start = pos;
-        const char32_t cp = NextCodePoint(text, pos, length);
-        if (Representable(options_.escapeFor, cp)) {
-            out_.append(text.substr(start, length));
-        } else {
+        char32_t cp = 0;
+        if (!AppendIfRepresentable(text, pos, &cp)) {
             out_ += "]]>";
             AppendCharRef(out_, cp);
             out_ += "<![CDATA[";

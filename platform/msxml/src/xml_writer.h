@@ -70,6 +70,9 @@ class XmlWriter {
     void CloseStartTag();
     void BeforeMarkup();
     void Indent(size_t depth);
+    // Reads the character at `pos` (moving past it) and appends it when the
+    // target encoding has it; false, with the character, when it has not.
+    bool AppendIfRepresentable(std::string_view text, size_t& pos, char32_t* codePoint);
     void AppendEscaped(std::string_view text, bool attribute);
     void AppendChecked(std::string_view text, const char* what);
     void MaybeFlush();

@@ -20,14 +20,8 @@ using kora::com::E_FAIL;
 using kora::com::E_INVALIDARG;
 using kora::com::E_OUTOFMEMORY;
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 [[noreturn]] void FailXslt(const XsltReport& report, const std::string& what) {
-    const std::string messages = Trimmed(report.messages);
+    const std::string messages = TrimRight(report.messages);
     if (report.denied)
         Fail(E_ACCESSDENIED, what + ": " + messages);
     Fail(E_FAIL, messages.empty() ? what + "." : what + ": " + messages);
