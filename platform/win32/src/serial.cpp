@@ -223,6 +223,123 @@ DCB InitialDcb(const termios& settings) {
     return dcb;
 }
 
+// What ReadFile and WriteFile check before moving bytes: the handle, the
+// buffer, the access the port was opened with and that it is not closing.
+// transfer(port, timeouts) then runs as an operation of the port.
+template <class Transfer>
+BOOL StartTransfer(HANDLE file, const void* buffer, DWORD size, bool writing, LPDWORD count,
+                   LPOVERLAPPED overlapped, Transfer&& transfer) {
+    auto port = PortOf(file);
+    if (!port)
+        return FALSE;
+    if (buffer == nullptr && size > 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (!(writing ? port->mayWrite() : port->mayRead()))
+        return Complete(overlapped, count, 0, ERROR_ACCESS_DENIED);
+    SerialPort::Operation operation(*port);
+    if (!operation.ok())
+        return Complete(overlapped, count, 0, ERROR_OPERATION_ABORTED);
+    COMMTIMEOUTS timeouts;
+    {
+        std::lock_guard<std::mutex> guard(port->settingsLock);
+        timeouts = port->timeouts;
+    }
+    return transfer(*port, timeouts);
+}
+
+BOOL ReadPort(SerialPort& port, const COMMTIMEOUTS& t, char* bytes, DWORD toRead, LPDWORD numberRead,
+              LPOVERLAPPED overlapped) {
+    const std::uint32_t abortSeen = port.rxAbort.load();
+    const auto start = Clock::now();
+    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                           t.ReadTotalTimeoutConstant == 0;
+    const bool firstByte = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+                           t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
+    std::optional<Clock::time_point> total;
+    if (firstByte) {
+        total = start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
+    } else if (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0) {
+        const std::uint64_t ms =
+            std::uint64_t{t.ReadTotalTimeoutMultiplier} * toRead + t.ReadTotalTimeoutConstant;
+        total = start + std::chrono::milliseconds(ms);
+    }
+    const bool interval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD;
+
+    DWORD got = 0;
+    Clock::time_point lastByte = start;
+    while (got < toRead) {
+        const ssize_t n = ::read(port.fd(), bytes + got, toRead - got);
+        if (n > 0) {
+            got += static_cast<DWORD>(n);
+            lastByte = Clock::now();
+            if (firstByte)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (n < 0 && DeviceGone(errno))) {
+            return Complete(overlapped, numberRead, got,
+                            got > 0 ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
+        }
+        if (errno != EAGAIN)
+            return Complete(overlapped, numberRead, got, detail::LastErrno());
+        if (immediate)
+            break;
+        std::optional<Clock::time_point> deadline = total;
+        if (interval && got > 0) {
+            const auto gap = lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout);
+            deadline = deadline ? std::min(*deadline, gap) : gap;
+        }
+        const auto result = port.WaitFor(POLLIN, deadline, port.rxAbort, abortSeen);
+        if (result == SerialPort::WaitResult::TimedOut)
+            break;
+        if (result == SerialPort::WaitResult::Aborted) {
+            return Complete(overlapped, numberRead, got, ERROR_OPERATION_ABORTED);
+        }
+        if (result == SerialPort::WaitResult::Gone) {
+            return Complete(overlapped, numberRead, got,
+                            got > 0 ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
+        }
+    }
+    return Complete(overlapped, numberRead, got, ERROR_SUCCESS);
+}
+
+BOOL WritePort(SerialPort& port, const COMMTIMEOUTS& t, const char* bytes, DWORD toWrite,
+               LPDWORD numberWritten, LPOVERLAPPED overlapped) {
+    const std::uint32_t abortSeen = port.txAbort.load();
+    std::optional<Clock::time_point> deadline;
+    if (t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0) {
+        const std::uint64_t ms =
+            std::uint64_t{t.WriteTotalTimeoutMultiplier} * toWrite + t.WriteTotalTimeoutConstant;
+        deadline = Clock::now() + std::chrono::milliseconds(ms);
+    }
+    DWORD done = 0;
+    while (done < toWrite) {
+        const ssize_t n = ::write(port.fd(), bytes + done, toWrite - done);
+        if (n > 0) {
+            done += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && DeviceGone(errno))
+            return Complete(overlapped, numberWritten, done, ERROR_DEVICE_NOT_CONNECTED);
+        if (n < 0 && errno != EAGAIN)
+            return Complete(overlapped, numberWritten, done, detail::LastErrno());
+        const auto result = port.WaitFor(POLLOUT, deadline, port.txAbort, abortSeen);
+        if (result == SerialPort::WaitResult::TimedOut)
+            break;
+        if (result == SerialPort::WaitResult::Aborted) {
+            return Complete(overlapped, numberWritten, done, ERROR_OPERATION_ABORTED);
+        }
+        if (result == SerialPort::WaitResult::Gone) {
+            return Complete(overlapped, numberWritten, done, ERROR_DEVICE_NOT_CONNECTED);
+        }
+    }
+    return Complete(overlapped, numberWritten, done, ERROR_SUCCESS);
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
@@ -297,126 +414,19 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD numberRead, LPOVERLAPPED overlapped) {
-    auto port = PortOf(file);
-    if (!port)
-        return FALSE;
-    if (buffer == nullptr && toRead > 0)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!port->mayRead())
-        return Complete(overlapped, numberRead, 0, ERROR_ACCESS_DENIED);
-    SerialPort::Operation operation(*port);
-    if (!operation.ok())
-        return Complete(overlapped, numberRead, 0, ERROR_OPERATION_ABORTED);
-    COMMTIMEOUTS t;
-    {
-        std::lock_guard<std::mutex> guard(port->settingsLock);
-        t = port->timeouts;
-    }
-    const std::uint32_t abortSeen = port->rxAbort.load();
-    const auto start = Clock::now();
-    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
-                           t.ReadTotalTimeoutConstant == 0;
-    const bool firstByte = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                           t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
-    std::optional<Clock::time_point> total;
-    if (firstByte) {
-        total = start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
-    } else if (t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0) {
-        const std::uint64_t ms =
-            std::uint64_t{t.ReadTotalTimeoutMultiplier} * toRead + t.ReadTotalTimeoutConstant;
-        total = start + std::chrono::milliseconds(ms);
-    }
-    const bool interval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD;
-
-    auto* bytes = static_cast<char*>(buffer);
-    DWORD got = 0;
-    Clock::time_point lastByte = start;
-    while (got < toRead) {
-        const ssize_t n = ::read(port->fd(), bytes + got, toRead - got);
-        if (n > 0) {
-            got += static_cast<DWORD>(n);
-            lastByte = Clock::now();
-            if (firstByte)
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || (n < 0 && DeviceGone(errno))) {
-            return Complete(overlapped, numberRead, got,
-                            got > 0 ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
-        }
-        if (errno != EAGAIN)
-            return Complete(overlapped, numberRead, got, detail::LastErrno());
-        if (immediate)
-            break;
-        std::optional<Clock::time_point> deadline = total;
-        if (interval && got > 0) {
-            const auto gap = lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout);
-            deadline = deadline ? std::min(*deadline, gap) : gap;
-        }
-        const auto result = port->WaitFor(POLLIN, deadline, port->rxAbort, abortSeen);
-        if (result == SerialPort::WaitResult::TimedOut)
-            break;
-        if (result == SerialPort::WaitResult::Aborted) {
-            return Complete(overlapped, numberRead, got, ERROR_OPERATION_ABORTED);
-        }
-        if (result == SerialPort::WaitResult::Gone) {
-            return Complete(overlapped, numberRead, got,
-                            got > 0 ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED);
-        }
-    }
-    return Complete(overlapped, numberRead, got, ERROR_SUCCESS);
+    return StartTransfer(file, buffer, toRead, false, numberRead, overlapped,
+                         [&](SerialPort& port, const COMMTIMEOUTS& timeouts) {
+                             return ReadPort(port, timeouts, static_cast<char*>(buffer), toRead, numberRead,
+                                             overlapped);
+                         });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD numberWritten, LPOVERLAPPED overlapped) {
-    auto port = PortOf(file);
-    if (!port)
-        return FALSE;
-    if (buffer == nullptr && toWrite > 0)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!port->mayWrite())
-        return Complete(overlapped, numberWritten, 0, ERROR_ACCESS_DENIED);
-    SerialPort::Operation operation(*port);
-    if (!operation.ok())
-        return Complete(overlapped, numberWritten, 0, ERROR_OPERATION_ABORTED);
-    COMMTIMEOUTS t;
-    {
-        std::lock_guard<std::mutex> guard(port->settingsLock);
-        t = port->timeouts;
-    }
-    const std::uint32_t abortSeen = port->txAbort.load();
-    std::optional<Clock::time_point> deadline;
-    if (t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0) {
-        const std::uint64_t ms =
-            std::uint64_t{t.WriteTotalTimeoutMultiplier} * toWrite + t.WriteTotalTimeoutConstant;
-        deadline = Clock::now() + std::chrono::milliseconds(ms);
-    }
-    const auto* bytes = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    while (done < toWrite) {
-        const ssize_t n = ::write(port->fd(), bytes + done, toWrite - done);
-        if (n > 0) {
-            done += static_cast<DWORD>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && DeviceGone(errno))
-            return Complete(overlapped, numberWritten, done, ERROR_DEVICE_NOT_CONNECTED);
-        if (n < 0 && errno != EAGAIN)
-            return Complete(overlapped, numberWritten, done, detail::LastErrno());
-        const auto result = port->WaitFor(POLLOUT, deadline, port->txAbort, abortSeen);
-        if (result == SerialPort::WaitResult::TimedOut)
-            break;
-        if (result == SerialPort::WaitResult::Aborted) {
-            return Complete(overlapped, numberWritten, done, ERROR_OPERATION_ABORTED);
-        }
-        if (result == SerialPort::WaitResult::Gone) {
-            return Complete(overlapped, numberWritten, done, ERROR_DEVICE_NOT_CONNECTED);
-        }
-    }
-    return Complete(overlapped, numberWritten, done, ERROR_SUCCESS);
+    return StartTransfer(file, buffer, toWrite, true, numberWritten, overlapped,
+                         [&](SerialPort& port, const COMMTIMEOUTS& timeouts) {
+                             return WritePort(port, timeouts, static_cast<const char*>(buffer), toWrite,
+                                              numberWritten, overlapped);
+                         });
 }
 
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL) {
