@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace kora::win32 {
@@ -70,6 +71,19 @@ bool InjectedFailure(CreationKind kind) {
     return true;
 }
 
+std::string ObjectKey(LPCSTR name) {
+    if (name == nullptr)
+        return {};
+    std::string_view text(name);
+    for (std::string_view prefix : {std::string_view("Local\\"), std::string_view("Global\\")}) {
+        if (text.substr(0, prefix.size()) == prefix) {
+            text.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    return std::string(text);
+}
+
 std::mutex& HandleTableLock() {
     static std::mutex* lock = new std::mutex;
     return *lock;
@@ -96,35 +110,45 @@ HANDLE InsertHandle(std::shared_ptr<Object> object) {
     return Encode(index, slot.generation);
 }
 
-std::shared_ptr<Object> LookupHandle(HANDLE handle) {
-    std::size_t index;
+namespace {
+
+// The slot of an open handle (with its index), or null; the caller holds the
+// table lock.
+Slot* OpenSlot(HANDLE handle, std::size_t* index) {
     std::uintptr_t generation;
-    if (Decode(handle, &index, &generation)) {
+    if (!Decode(handle, index, &generation))
+        return nullptr;
+    Table& table = TheTable();
+    if (*index >= table.slots.size())
+        return nullptr;
+    Slot& slot = table.slots[*index];
+    return slot.generation == generation && slot.object ? &slot : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Object> LookupHandle(HANDLE handle) {
+    {
         std::lock_guard<std::mutex> guard(HandleTableLock());
-        Table& table = TheTable();
-        if (index < table.slots.size() && table.slots[index].generation == generation &&
-            table.slots[index].object) {
-            return table.slots[index].object;
-        }
+        std::size_t index;
+        if (Slot* slot = OpenSlot(handle, &index))
+            return slot->object;
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
 }
 
 std::shared_ptr<Object> RemoveHandle(HANDLE handle) {
-    std::size_t index;
-    std::uintptr_t generation;
-    if (Decode(handle, &index, &generation)) {
+    {
         std::lock_guard<std::mutex> guard(HandleTableLock());
-        Table& table = TheTable();
-        if (index < table.slots.size() && table.slots[index].generation == generation &&
-            table.slots[index].object) {
-            Slot& slot = table.slots[index];
-            std::shared_ptr<Object> object = std::move(slot.object);
-            slot.object.reset();
-            slot.generation = (slot.generation + 1) & kGenerationMask;
-            if (slot.generation == 0)
-                slot.generation = 1;
+        std::size_t index;
+        if (Slot* slot = OpenSlot(handle, &index)) {
+            std::shared_ptr<Object> object = std::move(slot->object);
+            slot->object.reset();
+            slot->generation = (slot->generation + 1) & kGenerationMask;
+            if (slot->generation == 0)
+                slot->generation = 1;
+            Table& table = TheTable();
             table.free.push_back(index);
             --table.live;
             return object;
