@@ -54,19 +54,6 @@ class MappingObject : public Object {
     bool mayWrite_;
 };
 
-std::string KeyOf(LPCSTR name) {
-    if (name == nullptr)
-        return {};
-    std::string_view text(name);
-    for (std::string_view prefix : {std::string_view("Local\\"), std::string_view("Global\\")}) {
-        if (text.substr(0, prefix.size()) == prefix) {
-            text.remove_prefix(prefix.size());
-            break;
-        }
-    }
-    return std::string(text);
-}
-
 // With the registry locked.
 std::shared_ptr<Segment> FindAlive(const std::string& key) {
     Registry& registry = TheRegistry();
@@ -97,7 +84,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         return nullptr;
     }
     const bool writable = pageProtection == PAGE_READWRITE;
-    const std::string key = KeyOf(name);
+    const std::string key = ObjectKey(name);
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
     if (!key.empty()) {
@@ -135,7 +122,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
 }
 
 HANDLE OpenFileMappingA(DWORD desiredAccess, BOOL, LPCSTR name) {
-    const std::string key = KeyOf(name);
+    const std::string key = ObjectKey(name);
     if (key.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

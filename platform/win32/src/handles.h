@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "kora/win32_base.h"
 
@@ -59,6 +60,10 @@ inline BOOL Fail(DWORD error) {
 inline DWORD LastErrno() {
     return ErrorFromErrno(errno);
 }
+
+// The name of a named object without its "Local\\" or "Global\\" namespace
+// (one namespace serves both); empty for a null name.
+std::string ObjectKey(LPCSTR name);
 
 // True (with the last error set) when an injected failure consumes this creation.
 bool InjectedFailure(CreationKind kind);

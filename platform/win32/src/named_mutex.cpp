@@ -146,17 +146,6 @@ int FlockRetry(int fd, int operation) {
     return rc;
 }
 
-std::string KeyOf(LPCSTR name) {
-    std::string_view text(name);
-    for (std::string_view prefix : {std::string_view("Local\\"), std::string_view("Global\\")}) {
-        if (text.substr(0, prefix.size()) == prefix) {
-            text.remove_prefix(prefix.size());
-            break;
-        }
-    }
-    return std::string(text);
-}
-
 void ForkPrepare() {
     TheRegistry().lock.lock();
     WaitLock().lock();
@@ -230,7 +219,7 @@ std::shared_ptr<NamedMutexState> FindAlive(const std::string& key) {
 }  // namespace
 
 HANDLE CreateNamedMutex(const std::string& rawName, BOOL initialOwner) {
-    const std::string key = KeyOf(rawName.c_str());
+    const std::string key = ObjectKey(rawName.c_str());
     if (key.empty()) return CreateUnnamedMutex(initialOwner);
     std::lock_guard<std::mutex> guard(TheRegistry().lock);
     if (std::shared_ptr<NamedMutexState> state = FindAlive(key)) {
@@ -261,7 +250,7 @@ HANDLE CreateNamedMutex(const std::string& rawName, BOOL initialOwner) {
 }
 
 HANDLE OpenNamedMutex(const std::string& rawName) {
-    const std::string key = KeyOf(rawName.c_str());
+    const std::string key = ObjectKey(rawName.c_str());
     if (key.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
