@@ -233,6 +233,15 @@ struct KORA_PathLossManager::Impl {
         return Outcome::Failed;
     }
 
+    // One level check, under the lock: the call is recorded; an injected
+    // exception of the operation is thrown, else a scripted answer is taken
+    // (applyScript writes the levels it names), else rule(operation name)
+    // judges. outputs() gives the output texts of the record. The lines the
+    // check produced are written once the lock is released.
+    template <class ApplyScript, class Rule, class Outputs>
+    bool Check(Operation op, std::vector<std::string> args, KORA_LogServicesHelper* log,
+               ApplyScript&& applyScript, Rule&& rule, Outputs&& outputs);
+
     Outcome AdjustUL(const char* operation, const char* label, int64_t path, double freqMHz, double& ulLevel,
                      double& ulPower, double lower, double upper, double peak, double margin) {
         std::string error;
@@ -292,7 +301,39 @@ void Emit(void* session, KORA_LogServicesHelper* log, std::vector<LogEntry>& lin
     lines.clear();
 }
 
+std::vector<std::string> NoOutputs() {
+    return {};
+}
+
+void NoScriptedLevels(const KORA_PathLossManager::ScriptedAnswer&) {}
+
 }  // namespace
+
+template <class ApplyScript, class Rule, class Outputs>
+bool KORA_PathLossManager::Impl::Check(Operation op, std::vector<std::string> args,
+                                       KORA_LogServicesHelper* log, ApplyScript&& applyScript, Rule&& rule,
+                                       Outputs&& outputs) {
+    bool result = false;
+    std::vector<LogEntry> lines;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Call call{OperationName(op), std::move(args), {}, {}};
+        ThrowIfInjected(op, call);
+        ScriptedAnswer answer;
+        if (TakeScript(op, answer)) {
+            result = answer.result;
+            applyScript(answer);
+        } else {
+            result = rule(call.operation.c_str());
+        }
+        call.result = Bool(result);
+        call.outputs = outputs();
+        calls.push_back(std::move(call));
+        lines.swap(pending);
+    }
+    Emit(session, log, lines);
+    return result;
+}
 
 KORA_PathLossManager::KORA_PathLossManager(void* session) : m_Impl(std::make_unique<Impl>(session)) {}
 
@@ -327,64 +368,34 @@ const char* KORA_PathLossManager::OperationName(Operation operation) {
 
 bool KORA_PathLossManager::IsULValidLevel(const char* technology, unsigned int ulPath, double ulFreqMHz,
                                           double ulPower, double lowerLimit, double upperLimit) {
-    constexpr Operation op = Operation::IsULValidLevel;
-    bool result = false;
-    std::vector<LogEntry> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        Call call{OperationName(op),
-                  {Text(technology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
-                   Num(lowerLimit), Num(upperLimit)},
-                  {},
-                  {}};
-        m_Impl->ThrowIfInjected(op, call);
-        ScriptedAnswer answer;
-        if (m_Impl->TakeScript(op, answer)) {
-            result = answer.result;
-        } else {
+    return m_Impl->Check(
+        Operation::IsULValidLevel,
+        {Text(technology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
+         Num(lowerLimit), Num(upperLimit)},
+        nullptr, NoScriptedLevels,
+        [&](const char* operation) {
             double atTester = 0.0;
-            result = m_Impl->AtTester(call.operation.c_str(), "UL", technology, ulPath, ulFreqMHz, ulPower,
-                                      -1, atTester) &&
-                     m_Impl->LimitsUsable(call.operation.c_str(), {lowerLimit, upperLimit}) &&
-                     Within(atTester, lowerLimit, upperLimit);
-        }
-        call.result = Bool(result);
-        m_Impl->calls.push_back(std::move(call));
-        lines.swap(m_Impl->pending);
-    }
-    Emit(m_Impl->session, nullptr, lines);
-    return result;
+            return m_Impl->AtTester(operation, "UL", technology, ulPath, ulFreqMHz, ulPower, -1, atTester) &&
+                   m_Impl->LimitsUsable(operation, {lowerLimit, upperLimit}) &&
+                   Within(atTester, lowerLimit, upperLimit);
+        },
+        NoOutputs);
 }
 
 bool KORA_PathLossManager::IsDLValidLevel(const char* technology, unsigned int dlPath, double dlFreqMHz,
                                           double dlLevel, double lowerLimit, double upperLimit) {
-    constexpr Operation op = Operation::IsDLValidLevel;
-    bool result = false;
-    std::vector<LogEntry> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        Call call{OperationName(op),
-                  {Text(technology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
-                   Num(lowerLimit), Num(upperLimit)},
-                  {},
-                  {}};
-        m_Impl->ThrowIfInjected(op, call);
-        ScriptedAnswer answer;
-        if (m_Impl->TakeScript(op, answer)) {
-            result = answer.result;
-        } else {
+    return m_Impl->Check(
+        Operation::IsDLValidLevel,
+        {Text(technology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
+         Num(lowerLimit), Num(upperLimit)},
+        nullptr, NoScriptedLevels,
+        [&](const char* operation) {
             double atTester = 0.0;
-            result = m_Impl->AtTester(call.operation.c_str(), "DL", technology, dlPath, dlFreqMHz, dlLevel,
-                                      +1, atTester) &&
-                     m_Impl->LimitsUsable(call.operation.c_str(), {lowerLimit, upperLimit}) &&
-                     Within(atTester, lowerLimit, upperLimit);
-        }
-        call.result = Bool(result);
-        m_Impl->calls.push_back(std::move(call));
-        lines.swap(m_Impl->pending);
-    }
-    Emit(m_Impl->session, nullptr, lines);
-    return result;
+            return m_Impl->AtTester(operation, "DL", technology, dlPath, dlFreqMHz, dlLevel, +1, atTester) &&
+                   m_Impl->LimitsUsable(operation, {lowerLimit, upperLimit}) &&
+                   Within(atTester, lowerLimit, upperLimit);
+        },
+        NoOutputs);
 }
 
 bool KORA_PathLossManager::IsULDLValidLevels(const char* dlTechnology, unsigned int dlPath, double dlFreqMHz,
@@ -392,75 +403,47 @@ bool KORA_PathLossManager::IsULDLValidLevels(const char* dlTechnology, unsigned 
                                              double ulFreqMHz, double ulPower, double dlLowerLimit,
                                              double dlUpperLimit, double ulLowerLimit, double ulUpperLimit,
                                              double ulPeakLimit) {
-    constexpr Operation op = Operation::IsULDLValidLevels;
-    bool result = false;
-    std::vector<LogEntry> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        Call call{
-            OperationName(op),
-            {Text(dlTechnology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
-             Text(ulTechnology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
-             Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit), Num(ulUpperLimit), Num(ulPeakLimit)},
-            {},
-            {}};
-        m_Impl->ThrowIfInjected(op, call);
-        ScriptedAnswer answer;
-        if (m_Impl->TakeScript(op, answer)) {
-            result = answer.result;
-        } else {
+    return m_Impl->Check(
+        Operation::IsULDLValidLevels,
+        {Text(dlTechnology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
+         Text(ulTechnology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
+         Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit), Num(ulUpperLimit), Num(ulPeakLimit)},
+        nullptr, NoScriptedLevels,
+        [&](const char* operation) {
             // Both directions are judged so that each one's error is logged.
             double dlAt = 0.0;
             double ulAt = 0.0;
-            const bool dlKnown = m_Impl->AtTester(call.operation.c_str(), "DL", dlTechnology, dlPath,
-                                                  dlFreqMHz, dlLevel, +1, dlAt);
-            const bool ulKnown = m_Impl->AtTester(call.operation.c_str(), "UL", ulTechnology, ulPath,
-                                                  ulFreqMHz, ulPower, -1, ulAt);
-            result = dlKnown && ulKnown &&
-                     m_Impl->LimitsUsable(call.operation.c_str(), {dlLowerLimit, dlUpperLimit, ulLowerLimit,
-                                                                   ulUpperLimit, ulPeakLimit}) &&
-                     Within(dlAt, dlLowerLimit, dlUpperLimit) && Within(ulAt, ulLowerLimit, ulUpperLimit) &&
-                     !Below(ulPeakLimit, ulAt);
-        }
-        call.result = Bool(result);
-        m_Impl->calls.push_back(std::move(call));
-        lines.swap(m_Impl->pending);
-    }
-    Emit(m_Impl->session, nullptr, lines);
-    return result;
+            const bool dlKnown =
+                m_Impl->AtTester(operation, "DL", dlTechnology, dlPath, dlFreqMHz, dlLevel, +1, dlAt);
+            const bool ulKnown =
+                m_Impl->AtTester(operation, "UL", ulTechnology, ulPath, ulFreqMHz, ulPower, -1, ulAt);
+            return dlKnown && ulKnown &&
+                   m_Impl->LimitsUsable(
+                       operation, {dlLowerLimit, dlUpperLimit, ulLowerLimit, ulUpperLimit, ulPeakLimit}) &&
+                   Within(dlAt, dlLowerLimit, dlUpperLimit) && Within(ulAt, ulLowerLimit, ulUpperLimit) &&
+                   !Below(ulPeakLimit, ulAt);
+        },
+        NoOutputs);
 }
 
 bool KORA_PathLossManager::DL_Limit_Check(KORA_LogServicesHelper* log, const char* technology,
                                           unsigned int dlPath, double dlFreqMHz, double& dlLevel,
                                           double dlLowerLimit, double dlUpperLimit, double margin) {
-    constexpr Operation op = Operation::DL_Limit_Check;
-    bool result = false;
-    std::vector<LogEntry> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        Call call{OperationName(op),
-                  {log != nullptr ? "log" : "null", Text(technology), kora::pathloss::FormatInteger(dlPath),
-                   Num(dlFreqMHz), Num(dlLevel), Num(dlLowerLimit), Num(dlUpperLimit), Num(margin)},
-                  {},
-                  {}};
-        m_Impl->ThrowIfInjected(op, call);
-        ScriptedAnswer answer;
-        if (m_Impl->TakeScript(op, answer)) {
-            result = answer.result;
+    return m_Impl->Check(
+        Operation::DL_Limit_Check,
+        {log != nullptr ? "log" : "null", Text(technology), kora::pathloss::FormatInteger(dlPath),
+         Num(dlFreqMHz), Num(dlLevel), Num(dlLowerLimit), Num(dlUpperLimit), Num(margin)},
+        log,
+        [&](const ScriptedAnswer& answer) {
             if (answer.setDLLevel) {
                 dlLevel = answer.dlLevel;
             }
-        } else {
-            result = m_Impl->AdjustDL(call.operation.c_str(), technology, dlPath, dlFreqMHz, dlLevel,
-                                      dlLowerLimit, dlUpperLimit, margin) == Outcome::Unchanged;
-        }
-        call.result = Bool(result);
-        call.outputs = {Num(dlLevel)};
-        m_Impl->calls.push_back(std::move(call));
-        lines.swap(m_Impl->pending);
-    }
-    Emit(m_Impl->session, log, lines);
-    return result;
+        },
+        [&](const char* operation) {
+            return m_Impl->AdjustDL(operation, technology, dlPath, dlFreqMHz, dlLevel, dlLowerLimit,
+                                    dlUpperLimit, margin) == Outcome::Unchanged;
+        },
+        [&] { return std::vector<std::string>{Num(dlLevel)}; });
 }
 
 bool KORA_PathLossManager::ULDL_Limit_Check(KORA_LogServicesHelper* log, const char* dlTechnology,
@@ -469,22 +452,14 @@ bool KORA_PathLossManager::ULDL_Limit_Check(KORA_LogServicesHelper* log, const c
                                             double& ulLevel, double& ulPower, double dlLowerLimit,
                                             double dlUpperLimit, double ulLowerLimit, double ulUpperLimit,
                                             double margin, double ulPeakLimit) {
-    constexpr Operation op = Operation::ULDL_Limit_Check;
-    bool result = false;
-    std::vector<LogEntry> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        Call call{OperationName(op),
-                  {log != nullptr ? "log" : "null", Text(dlTechnology), kora::pathloss::FormatInteger(dlPath),
-                   Num(dlFreqMHz), Num(dlLevel), Text(ulTechnology), kora::pathloss::FormatInteger(ulPath),
-                   Num(ulFreqMHz), Num(ulLevel), Num(ulPower), Num(dlLowerLimit), Num(dlUpperLimit),
-                   Num(ulLowerLimit), Num(ulUpperLimit), Num(margin), Num(ulPeakLimit)},
-                  {},
-                  {}};
-        m_Impl->ThrowIfInjected(op, call);
-        ScriptedAnswer answer;
-        if (m_Impl->TakeScript(op, answer)) {
-            result = answer.result;
+    return m_Impl->Check(
+        Operation::ULDL_Limit_Check,
+        {log != nullptr ? "log" : "null", Text(dlTechnology), kora::pathloss::FormatInteger(dlPath),
+         Num(dlFreqMHz), Num(dlLevel), Text(ulTechnology), kora::pathloss::FormatInteger(ulPath),
+         Num(ulFreqMHz), Num(ulLevel), Num(ulPower), Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit),
+         Num(ulUpperLimit), Num(margin), Num(ulPeakLimit)},
+        log,
+        [&](const ScriptedAnswer& answer) {
             if (answer.setDLLevel) {
                 dlLevel = answer.dlLevel;
             }
@@ -494,21 +469,17 @@ bool KORA_PathLossManager::ULDL_Limit_Check(KORA_LogServicesHelper* log, const c
             if (answer.setULPower) {
                 ulPower = answer.ulPower;
             }
-        } else {
-            const Outcome dl = m_Impl->AdjustDL(call.operation.c_str(), dlTechnology, dlPath, dlFreqMHz,
-                                                dlLevel, dlLowerLimit, dlUpperLimit, margin);
-            const Outcome ul =
-                m_Impl->AdjustUL(call.operation.c_str(), ulTechnology, ulPath, ulFreqMHz, ulLevel, ulPower,
-                                 ulLowerLimit, ulUpperLimit, ulPeakLimit, margin);
-            result = dl == Outcome::Unchanged && ul == Outcome::Unchanged;
-        }
-        call.result = Bool(result);
-        call.outputs = {Num(dlLevel), Num(ulLevel), Num(ulPower)};
-        m_Impl->calls.push_back(std::move(call));
-        lines.swap(m_Impl->pending);
-    }
-    Emit(m_Impl->session, log, lines);
-    return result;
+        },
+        [&](const char* operation) {
+            const Outcome dl = m_Impl->AdjustDL(operation, dlTechnology, dlPath, dlFreqMHz, dlLevel,
+                                                dlLowerLimit, dlUpperLimit, margin);
+            const Outcome ul = m_Impl->AdjustUL(operation, ulTechnology, ulPath, ulFreqMHz, ulLevel, ulPower,
+                                                ulLowerLimit, ulUpperLimit, ulPeakLimit, margin);
+            return dl == Outcome::Unchanged && ul == Outcome::Unchanged;
+        },
+        [&] {
+            return std::vector<std::string>{Num(dlLevel), Num(ulLevel), Num(ulPower)};
+        });
 }
 
 // --- loss tables ---------------------------------------------------------------
