@@ -57,22 +57,24 @@ std::string TimeStamp() {
     return text;
 }
 
-void FormatInto(char (&buffer)[kMessageBufferSize], const char* format, va_list args)
-    KORA_PRINTF_FORMAT(2, 0);
+// The text of a printf-style message, cut to the message buffer without
+// splitting a UTF-8 sequence; line breaks become blanks.
+std::string FormatText(const char* format, va_list args) KORA_PRINTF_FORMAT(1, 0);
 
-void FormatInto(char (&buffer)[kMessageBufferSize], const char* format, va_list args) {
+std::string FormatText(const char* format, va_list args) {
+    char buffer[kMessageBufferSize];
     buffer[0] = '\0';
-    if (format == nullptr) {
-        return;
+    if (format != nullptr) {
+        const int needed = vsnprintf(buffer, sizeof(buffer), format, args);
+        if (needed < 0) {
+            buffer[0] = '\0';
+        } else if (static_cast<size_t>(needed) >= sizeof(buffer)) {
+            buffer[TrimSplitSequence(buffer, sizeof(buffer) - 1)] = '\0';  // cut
+        }
     }
-    const int needed = vsnprintf(buffer, sizeof(buffer), format, args);
-    if (needed < 0) {
-        buffer[0] = '\0';
-        return;
-    }
-    if (static_cast<size_t>(needed) >= sizeof(buffer)) {
-        buffer[TrimSplitSequence(buffer, sizeof(buffer) - 1)] = '\0';  // cut
-    }
+    std::string text(buffer);
+    FlattenLineBreaks(text);
+    return text;
 }
 
 }  // namespace
@@ -219,24 +221,18 @@ KORA_LogServicesHelper& KORA_LogServicesHelper::operator=(const KORA_LogServices
 KORA_LogServicesHelper::~KORA_LogServicesHelper() = default;
 
 void KORA_LogServicesHelper::Log(const char* format, ...) const {
-    char buffer[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, format, args);
+    const std::string text = FormatText(format, args);
     va_end(args);
-    std::string text(buffer);
-    FlattenLineBreaks(text);
     GetLogServices()->Write(KORA_LogKind::Log, 0, text);
 }
 
 void KORA_LogServicesHelper::Error(int code, const char* format, ...) const {
-    char buffer[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, format, args);
+    const std::string text = FormatText(format, args);
     va_end(args);
-    std::string text(buffer);
-    FlattenLineBreaks(text);
     GetLogServices()->Write(KORA_LogKind::Error, code, text);
 }
 
