@@ -419,6 +419,33 @@ struct KORA_XML_Logger::Impl {
         return &std::get<DataSet>(child).items[static_cast<size_t>(lastResultItem)];
     }
 
+    // A call that changes the last result: recorded (a test is begun when none
+    // is), then change(result) when there is a result.
+    template <class Change>
+    void UpdateLastResult(const char* operation, std::vector<std::string> args, Change&& change) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Record(operation, std::move(args));
+        EnsureTest();
+        if (Item* item = LastResult()) {
+            change(*item);
+        }
+    }
+
+    // The limits given (null: left as they are) of the last result.
+    void SetLastLimits(const char* operation, std::vector<std::string> args, const std::string* low,
+                       const std::string* high) {
+        UpdateLastResult(operation, std::move(args), [&](Item& item) {
+            if (low != nullptr) {
+                item.hasLow = true;
+                item.low = *low;
+            }
+            if (high != nullptr) {
+                item.hasHigh = true;
+                item.high = *high;
+            }
+        });
+    }
+
     std::string DerivedRunVerdict() const {
         bool failed = false;
         for (const TopNode& node : top) {
@@ -550,74 +577,36 @@ void KORA_XML_Logger::AddTextResult(const std::string& name, const std::string& 
 }
 
 void KORA_XML_Logger::SetLimits(double low, double high) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetLimits", {FormatDouble(low), FormatDouble(high)});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasLow = item->hasHigh = true;
-        item->low = FormatDouble(low);
-        item->high = FormatDouble(high);
-    }
+    const std::string lowText = FormatDouble(low);
+    const std::string highText = FormatDouble(high);
+    m_Impl->SetLastLimits("SetLimits", {lowText, highText}, &lowText, &highText);
 }
 
 void KORA_XML_Logger::SetTextLimits(const std::string& low, const std::string& high) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetTextLimits", {low, high});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasLow = item->hasHigh = true;
-        item->low = low;
-        item->high = high;
-    }
+    m_Impl->SetLastLimits("SetTextLimits", {low, high}, &low, &high);
 }
 
 void KORA_XML_Logger::SetLowLimit(double low) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetLowLimit", {FormatDouble(low)});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasLow = true;
-        item->low = FormatDouble(low);
-    }
+    const std::string text = FormatDouble(low);
+    m_Impl->SetLastLimits("SetLowLimit", {text}, &text, nullptr);
 }
 
 void KORA_XML_Logger::SetTextLowLimit(const std::string& low) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetTextLowLimit", {low});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasLow = true;
-        item->low = low;
-    }
+    m_Impl->SetLastLimits("SetTextLowLimit", {low}, &low, nullptr);
 }
 
 void KORA_XML_Logger::SetHighLimit(double high) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetHighLimit", {FormatDouble(high)});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasHigh = true;
-        item->high = FormatDouble(high);
-    }
+    const std::string text = FormatDouble(high);
+    m_Impl->SetLastLimits("SetHighLimit", {text}, nullptr, &text);
 }
 
 void KORA_XML_Logger::SetTextHighLimit(const std::string& high) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetTextHighLimit", {high});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->hasHigh = true;
-        item->high = high;
-    }
+    m_Impl->SetLastLimits("SetTextHighLimit", {high}, nullptr, &high);
 }
 
 void KORA_XML_Logger::SetPassFail(bool passed) {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetPassFail", {FormatBool(passed)});
-    m_Impl->EnsureTest();
-    if (Item* item = m_Impl->LastResult()) {
-        item->verdict = passed ? 1 : 0;
-    }
+    m_Impl->UpdateLastResult("SetPassFail", {FormatBool(passed)},
+                             [&](Item& item) { item.verdict = passed ? 1 : 0; });
 }
 
 // --- host side --------------------------------------------------------------
