@@ -271,32 +271,27 @@ TEST(Win32Semaphore, CountsAsOnWindows) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(Win32CriticalSection, IsReentrantAndExclusive) {
-    CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
-    EnterCriticalSection(&section);
-    EnterCriticalSection(&section);  // a listener adding itself from within HandleEvent
+// Whether another thread gets the section (and leaves it again at once).
+bool AnotherThreadEnters(CRITICAL_SECTION& section) {
     std::atomic<BOOL> got{TRUE};
     kora::win32::JoinedThread([&] {
         got = TryEnterCriticalSection(&section);
         if (got)
             LeaveCriticalSection(&section);
     }).Join();
-    EXPECT_FALSE(got.load());
+    return got.load() != FALSE;
+}
+
+TEST(Win32CriticalSection, IsReentrantAndExclusive) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EnterCriticalSection(&section);  // a listener adding itself from within HandleEvent
+    EXPECT_FALSE(AnotherThreadEnters(section));
     LeaveCriticalSection(&section);
-    kora::win32::JoinedThread([&] {
-        got = TryEnterCriticalSection(&section);
-        if (got)
-            LeaveCriticalSection(&section);
-    }).Join();
-    EXPECT_FALSE(got.load()) << "entered twice, left once: still held";
+    EXPECT_FALSE(AnotherThreadEnters(section)) << "entered twice, left once: still held";
     LeaveCriticalSection(&section);
-    kora::win32::JoinedThread([&] {
-        got = TryEnterCriticalSection(&section);
-        if (got)
-            LeaveCriticalSection(&section);
-    }).Join();
-    EXPECT_TRUE(got.load());
+    EXPECT_TRUE(AnotherThreadEnters(section));
     DeleteCriticalSection(&section);
 }
 
