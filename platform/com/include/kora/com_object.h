@@ -19,7 +19,6 @@
 #include <cstdint>
 
 #include "kora/com_types.h"
-#include "kora_export.h"
 
 namespace kora::com {
 
@@ -87,17 +86,10 @@ class ComObject : public Interfaces... {
 };
 
 template <class Self>
-class KORA_EXPORT ComUnknown : public IUnknown {
+class ComUnknown : public ComObject<IUnknown> {
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         return QueryInterfaceOf<Self>(static_cast<Self*>(this), iid, object);
-    }
-    uint32_t AddRef() override { return refs_.Add(); }
-    uint32_t Release() override {
-        const uint32_t left = refs_.Drop();
-        if (left == 0)
-            delete this;
-        return left;
     }
 
   protected:
@@ -105,9 +97,6 @@ class KORA_EXPORT ComUnknown : public IUnknown {
     ComUnknown(const ComUnknown&) = delete;
     ComUnknown& operator=(const ComUnknown&) = delete;
     ~ComUnknown() override = default;
-
-  private:
-    RefCount refs_;
 };
 
 }  // namespace kora::com
