@@ -194,14 +194,42 @@ char32_t Windows1252ToCodePoint(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
 }
 
+namespace {
+
+// The units of a source: a length of -1 means up to and including the NUL.
+template <class Unit>
+size_t SourceUnits(const Unit* source, int sourceLength) {
+    return sourceLength == -1 ? std::char_traits<Unit>::length(source) + 1
+                              : static_cast<size_t>(sourceLength);
+}
+
+// The answer of a conversion: the units needed when the destination size is
+// 0, else the units copied, or ERROR_INSUFFICIENT_BUFFER when they do not fit.
+template <class Unit>
+int CopyOut(const std::basic_string<Unit>& converted, Unit* destination, int destinationSize) {
+    if (converted.size() > static_cast<size_t>(INT32_MAX))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    const int needed = static_cast<int>(converted.size());
+    if (destinationSize == 0) {
+        t_lastError = 0;
+        return needed;
+    }
+    if (needed > destinationSize)
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(destination, converted.data(), converted.size() * sizeof(Unit));
+    t_lastError = 0;
+    return needed;
+}
+
+}  // namespace
+
 int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* source, int sourceLength,
                         char16_t* destination, int destinationSize) {
     if (!source || sourceLength == 0 || sourceLength < -1 || destinationSize < 0 ||
         (destinationSize > 0 && !destination)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const size_t length = sourceLength == -1 ? std::strlen(source) + 1 : static_cast<size_t>(sourceLength);
-    const std::string_view text(source, length);
+    const std::string_view text(source, SourceUnits(source, sourceLength));
     std::u16string wide;
     if (IsAnsiPage(codePage)) {
         if ((flags & ~(MB_ERR_INVALID_CHARS | 0x1u)) != 0)
@@ -217,18 +245,7 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* source, i
     } else {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (wide.size() > static_cast<size_t>(INT32_MAX))
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    const int needed = static_cast<int>(wide.size());
-    if (destinationSize == 0) {
-        t_lastError = 0;
-        return needed;
-    }
-    if (needed > destinationSize)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(destination, wide.data(), wide.size() * sizeof(char16_t));
-    t_lastError = 0;
-    return needed;
+    return CopyOut(wide, destination, destinationSize);
 }
 
 int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* source, int sourceLength,
@@ -238,15 +255,7 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* sourc
         (destinationSize > 0 && !destination)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    size_t length = 0;
-    if (sourceLength == -1) {
-        while (source[length] != 0)
-            ++length;
-        ++length;
-    } else {
-        length = static_cast<size_t>(sourceLength);
-    }
-    const std::u16string_view text(source, length);
+    const std::u16string_view text(source, SourceUnits(source, sourceLength));
     std::string narrow;
     if (IsAnsiPage(codePage)) {
         if ((flags & ~(WC_NO_BEST_FIT_CHARS | WC_ERR_INVALID_CHARS)) != 0)
@@ -267,18 +276,7 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* sourc
     } else {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (narrow.size() > static_cast<size_t>(INT32_MAX))
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    const int needed = static_cast<int>(narrow.size());
-    if (destinationSize == 0) {
-        t_lastError = 0;
-        return needed;
-    }
-    if (needed > destinationSize)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(destination, narrow.data(), narrow.size());
-    t_lastError = 0;
-    return needed;
+    return CopyOut(narrow, destination, destinationSize);
 }
 
 std::u16string AnsiToWide(std::string_view text) {
