@@ -3,7 +3,6 @@
 // code (nothing of the band helper or the identifiers is exported), and the
 // algorithm library's build of the band helper without the NR bandwidth lists.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "kora_test/scoped_library.h"
 
 namespace {
 
@@ -52,21 +53,19 @@ TEST(LibraryContents, TheAlgorithmLibraryMakesTheToolFoldersWhenItLoads) {
     const fs::path temp = fs::path(KoraRoot()) / "Vantor" / "TARNIK" / "Temp";
     ASSERT_FALSE(KoraRoot().empty());
     ASSERT_FALSE(fs::exists(temp));
-    void* handle = dlopen(kAlgorithm.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
+    const kora_test::ScopedLibrary algorithm(kAlgorithm.c_str());
+    ASSERT_TRUE(algorithm.loaded()) << algorithm.error();
     EXPECT_TRUE(fs::is_directory(temp));
-    dlclose(handle);
 }
 
 TEST(LibraryContents, SharedCodeStaysHiddenInEachLibrary) {
     for (const std::string& library : {kAlgorithm, kUtility}) {
-        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        EXPECT_EQ(dlsym(handle, kIsValidULChannel), nullptr) << library;
+        const kora_test::ScopedLibrary lib(library.c_str());
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        EXPECT_FALSE(lib.Exports(kIsValidULChannel)) << library;
         const std::string symbols = DefinedSymbols(library);
         ASSERT_FALSE(symbols.empty()) << "nm could not read " << library;
         EXPECT_NE(symbols.find(kIsValidULChannel), std::string::npos) << library << " has no band helper";
-        dlclose(handle);
     }
 }
 
@@ -79,15 +78,14 @@ TEST(LibraryContents, OnlyTheUtilityLibraryHoldsTheBandwidthListsAndTheFrequency
     EXPECT_NE(utility.find(kGetBandwidthList), std::string::npos);
     EXPECT_EQ(algorithm.find(kFrequencyManagerSymbolPrefix), std::string::npos);
 
-    void* handle = dlopen(kUtility.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
+    const kora_test::ScopedLibrary lib(kUtility.c_str());
+    ASSERT_TRUE(lib.loaded()) << lib.error();
     // The frequency manager is exported: its members resolve by name.
     const size_t at = utility.find(kFrequencyManagerSymbolPrefix);
     ASSERT_NE(at, std::string::npos);
     const size_t end = utility.find_first_of(" \n", at);
     const std::string member = utility.substr(at, end - at);
-    EXPECT_NE(dlsym(handle, member.c_str()), nullptr) << member;
-    dlclose(handle);
+    EXPECT_TRUE(lib.Exports(member.c_str())) << member;
 }
 
 }  // namespace

@@ -7,37 +7,22 @@
 #include <string>
 
 #include "algorithm_ids_probe.h"
+#include "kora_test/scoped_library.h"
 
 namespace {
 
-class Library {
-  public:
-    explicit Library(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library() {
-        if (m_handle != nullptr) {
-            dlclose(m_handle);
-        }
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    void* handle() const { return m_handle; }
-    const AlgorithmIdsProbe* probe() const {
-        auto fn =
-            reinterpret_cast<AlgorithmIdsProbeFunction>(dlsym(m_handle, "kora_test_algorithm_ids_probe"));
-        return fn != nullptr ? fn() : nullptr;
-    }
-
-  private:
-    void* m_handle;
-};
+// The probe's view of the identifiers, or null when the library has none.
+const AlgorithmIdsProbe* ProbeOf(const kora_test::ScopedLibrary& lib) {
+    auto fn = lib.Symbol<AlgorithmIdsProbeFunction>("kora_test_algorithm_ids_probe");
+    return fn != nullptr ? fn() : nullptr;
+}
 
 TEST(AlgorithmIdsCrossLibrary, IdentifiersAreBuiltAtLoadAndStayHidden) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const Library lib(KORA_ALGORITHM_IDS_PROBE);
-        ASSERT_NE(lib.handle(), nullptr) << dlerror();
-        const AlgorithmIdsProbe* p = lib.probe();
+        const kora_test::ScopedLibrary lib(KORA_ALGORITHM_IDS_PROBE);
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        const AlgorithmIdsProbe* p = ProbeOf(lib);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->records, 314u);
         EXPECT_EQ(p->testCases, 75u);
@@ -68,7 +53,7 @@ TEST(AlgorithmIdsCrossLibrary, IdentifiersAreBuiltAtLoadAndStayHidden) {
                  "_ZN12AlgorithmIDs20ModulationTypeToNameEPKiPNSt7__cxx1112basic_stringIcSt11char_"
                  "traitsIcESaIcEEE",
              }) {
-            EXPECT_EQ(dlsym(lib.handle(), symbol), nullptr) << symbol;
+            EXPECT_FALSE(lib.Exports(symbol)) << symbol;
         }
     }
 }

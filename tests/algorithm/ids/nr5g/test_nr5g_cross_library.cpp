@@ -4,37 +4,23 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "kora_test/scoped_library.h"
 #include "nr5g_probe.h"
 
 namespace {
 
-class Library {
-  public:
-    explicit Library(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library() {
-        if (m_handle != nullptr) {
-            dlclose(m_handle);
-        }
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    void* handle() const { return m_handle; }
-    const NR5GProbe* probe() const {
-        auto fn = reinterpret_cast<NR5GProbeFunction>(dlsym(m_handle, "kora_test_nr5g_probe"));
-        return fn != nullptr ? fn() : nullptr;
-    }
-
-  private:
-    void* m_handle;
-};
+// The probe's view of the descriptors, or null when the library has none.
+const NR5GProbe* ProbeOf(const kora_test::ScopedLibrary& lib) {
+    auto fn = lib.Symbol<NR5GProbeFunction>("kora_test_nr5g_probe");
+    return fn != nullptr ? fn() : nullptr;
+}
 
 TEST(NR5GIdsCrossLibrary, DescriptorsAreBuiltAtLoadAndStayHidden) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const Library lib(KORA_NR5G_PROBE);
-        ASSERT_NE(lib.handle(), nullptr) << dlerror();
-        const NR5GProbe* p = lib.probe();
+        const kora_test::ScopedLibrary lib(KORA_NR5G_PROBE);
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        const NR5GProbe* p = ProbeOf(lib);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->records, 516u);
         EXPECT_EQ(p->dataEvm->displayName, "Tx Data EVM");
@@ -47,12 +33,11 @@ TEST(NR5GIdsCrossLibrary, DescriptorsAreBuiltAtLoadAndStayHidden) {
                      "KORA_Algorithm_Vantor_RFDAX_NR5G_Base::KORA_Algorithm_Vantor_SUB6_Base_Inputs");
 
         // Nothing of the descriptors or their formatters is exported.
-        EXPECT_EQ(dlsym(lib.handle(), "_ZN12AlgorithmIDs4NR5G11NR5G_TxACLRE"), nullptr);
-        EXPECT_EQ(dlsym(lib.handle(), "_ZN12AlgorithmIDs4NR5G16NR5G_search_itemE"), nullptr);
-        EXPECT_EQ(dlsym(lib.handle(), "_ZN12AlgorithmIDs4NR5G9Catalogue8ReceiverE"), nullptr);
-        EXPECT_EQ(dlsym(lib.handle(),
-                        "_Z15FormatBandValuePKiPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
-                  nullptr);
+        EXPECT_FALSE(lib.Exports("_ZN12AlgorithmIDs4NR5G11NR5G_TxACLRE"));
+        EXPECT_FALSE(lib.Exports("_ZN12AlgorithmIDs4NR5G16NR5G_search_itemE"));
+        EXPECT_FALSE(lib.Exports("_ZN12AlgorithmIDs4NR5G9Catalogue8ReceiverE"));
+        EXPECT_FALSE(
+            lib.Exports("_Z15FormatBandValuePKiPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
     }
 }
 
