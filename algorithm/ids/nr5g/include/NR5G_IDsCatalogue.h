@@ -8,27 +8,14 @@
 // addresses), so it may be walked at any time; the records themselves are built
 // at load (NR5G_IDs.h), so read their fields only once loading is over.
 
-#include <span>
-
-#include "IDRecords.h"
+#include "AlgorithmIDsCatalogue.h"
 
 namespace AlgorithmIDs::NR5G::Catalogue {
 
-struct Entry {
-    const char* name;                            // the constant's name in code
-    std::span<const ParameterIDRecord> records;  // one record, or the array's elements
-    bool array;
-};
-
-struct Group {
-    const char* title;
-    std::span<const Entry> entries;
-};
-
-struct Table {
-    const char* title;
-    std::span<const Group> groups;
-};
+// The same shapes as the catalogue of the other descriptor tables.
+using AlgorithmIDs::Catalogue::Entry;
+using AlgorithmIDs::Catalogue::Group;
+using AlgorithmIDs::Catalogue::Table;
 
 extern const Table TxModulation;   // NR5G_TxModulationIDs.h
 extern const Table TxSelfTest;     // NR5G_TxSelfTestIDs.h
