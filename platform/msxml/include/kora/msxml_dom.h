@@ -55,7 +55,9 @@
 //    none), its encoding (UTF-8, UTF-16, Windows-1252, ISO-8859-1, US-ASCII),
 //    CRLF line ends (also for line feeds in text; a CR in text is &#13;), one
 //    tab per level for element-only content, `<a/>` for an empty element;
-//    characters the encoding lacks become &#N; references.
+//    characters the encoding lacks become &#N; references (in Windows-1252
+//    also U+0081, U+008D, U+008F, U+0090 and U+009D, whose bytes the code
+//    page leaves undefined).
 //  * `xml` is the same text without indentation and without an added
 //    declaration; top-level nodes of a document end with CRLF.
 //  * Paths (load, save): one starting with '/' and without a backslash is
