@@ -389,28 +389,36 @@ bool ResolvePath(std::string given, std::string* native, ParseErrorInfo* error) 
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, ParseErrorInfo* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
-            error->errorCode = kora::com::INET_E_OBJECT_NOT_FOUND;
-            error->reason = "The system cannot locate the object specified.";
-        } else {
-            error->errorCode = E_ACCESSDENIED;
-            error->reason = "Access is denied.";
-        }
-        return false;
+bool CannotOpen(int errorNumber, ParseErrorInfo* error) {
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ENAMETOOLONG ||
+        errorNumber == ELOOP) {
+        error->errorCode = kora::com::INET_E_OBJECT_NOT_FOUND;
+        error->reason = "The system cannot locate the object specified.";
+    } else {
+        error->errorCode = E_ACCESSDENIED;
+        error->reason = "Access is denied.";
     }
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, ParseErrorInfo* error) {
+    // Only a regular file is opened: opening a FIFO waits for a writer, and
+    // opening a device may act on it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return CannotOpen(errno, error);
+    if (!S_ISREG(st.st_mode))
+        return CannotOpen(EACCES, error);
+    // Without waiting, should the name have been given to a FIFO since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return CannotOpen(errno, error);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error->errorCode = E_ACCESSDENIED;
-        error->reason = "Access is denied.";
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return CannotOpen(EACCES, error);
     if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) {
         error->errorCode = HRESULT_FROM_WIN32(kora::com::ERROR_FILE_TOO_LARGE);
         error->reason = "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.";

@@ -64,7 +64,9 @@
 //    native; any other is a Windows path and goes through
 //    kora::win32::WindowsToNativePath ("C:\A", "\A" under $KORA_ROOT), a
 //    relative one ("..\A\b.xml") first joined to the current folder as
-//    Windows does. "file://" URLs name files the same way.
+//    Windows does. "file://" URLs name files the same way. load opens
+//    only regular files: anything else (a folder, a FIFO, a device) is
+//    refused ("Access is denied.") without being opened.
 //  * A node of one document cannot be inserted into another (E_INVALIDARG);
 //    nodes taken from a document before it was reloaded keep the old tree.
 //  * An apartment document and its nodes are used by one thread at a time; a
