@@ -815,6 +815,7 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
     if (!ResolvePath(destination.bstr().utf8(), &native, &error))
         Fail(error.errorCode, error.reason);
     TreeLock lock(*tree_);
+    CheckElementDepth(reinterpret_cast<xmlNodePtr>(tree_->doc), "saved");
     const xmlNodePtr first = tree_->doc->children;
     const bool hasDeclaration = first && IsXmlDeclaration(first);
     Encoding encoding = Encoding::Utf8;

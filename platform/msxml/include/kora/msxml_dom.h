@@ -48,7 +48,10 @@
 //    parsing. Limits: 128 MiB per document (kMaxDocumentBytes), 256 levels of
 //    element nesting (kMaxElementDepth), 10,000,000 bytes per text or
 //    attribute value, and libxml2's limits on entity expansion ("billion
-//    laughs" fails with "Detected an entity reference loop").
+//    laughs" fails with "Detected an entity reference loop"). A tree built in
+//    code may be deeper, but a deep cloneNode, transformNode and save refuse
+//    one deeper than kMaxElementDepth (E_FAIL); selectNodes gives every
+//    node it selects at any depth, or fails.
 //  * save(path) writes the document atomically (a temporary file beside it,
 //    renamed when complete) with the indented writer: the document's "xml"
 //    declaration (or `<?xml version="1.0" encoding="UTF-8"?>` when it has
