@@ -185,6 +185,16 @@ TEST(MsxmlSecurity, HugeInputFailsCleanly) {
     EXPECT_EQ(doc->load(_variant_t(path)), VARIANT_FALSE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(doc->parseError()->errorCode(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+
+    // Text whose UTF-8 form is beyond the document limit is refused before it
+    // is converted: the refusal names the size, though the text also holds an
+    // unpaired surrogate (which only the conversion would find).
+    std::u16string text(kMaxDocumentBytes / 3 + 1, u'\u4E00');  // 3 bytes each in UTF-8
+    text.back() = u'\xD800';
+    EXPECT_EQ(doc->loadXML(_bstr_t(std::move(text))), VARIANT_FALSE);
+    EXPECT_EQ(doc->parseError()->errorCode(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(Utf8(doc->parseError()->reason()),
+              "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.");
 }
 
 class MsxmlExternal : public ::testing::Test {
