@@ -253,7 +253,7 @@ TEST(RunnerStationFile, UndecodableBytesAreNamedWithTheirLine) {
         utf16.push_back(c);
         utf16.push_back('\0');
     }
-    utf16 += std::string("\x00\xD8\x41\x00\x22\x00/\x00>\x00", 12);  // a high surrogate alone
+    utf16 += std::string("\x00\xD8\x41\x00\x22\x00/\x00>\x00", 10);  // a high surrogate alone
     const Case cases[] = {
         {"UTF-8", withType(utf8, "T\xFF"), "st.xml:4: malformed XML: byte 0xFF cannot be decoded as UTF-8"},
         {"UTF-8 cut in a character", withType(utf8, "T\xC3"),
