@@ -119,7 +119,7 @@ void OnStartDocument(void* data) {
 
 struct UndecodableText {
     int line = 0;
-    std::string bytes;  // the code unit where decoding stops, as "0x00 0xD8"
+    std::string bytes;  // the code unit where decoding stops: "byte 0xFF", "bytes 0x00 0xD8"
 };
 
 // The bytes of one code unit of an encoding (for naming the unit that fails).
@@ -167,11 +167,11 @@ std::optional<UndecodableText> FindUndecodableText(std::string_view text, const 
         const size_t result = ::iconv(converter, &in, &inLeft, &out, &outLeft);
         line += static_cast<int>(std::count(buffer, out, '\n'));
         if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            found = UndecodableText{line, {}};
             const size_t unit = std::min(CodeUnitBytes(encoding), inLeft);
+            found = UndecodableText{line, unit > 1 ? "bytes" : "byte"};
             for (size_t i = 0; i < unit; ++i) {
                 char hex[8];
-                std::snprintf(hex, sizeof hex, "%s0x%02X", i ? " " : "", static_cast<unsigned char>(in[i]));
+                std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(in[i]));
                 found->bytes += hex;
             }
             break;
@@ -735,9 +735,8 @@ Station ParseStationText(std::string_view text, const std::string& fileName, con
     const std::string encoding = state.encoding.empty() ? "UTF-8" : state.encoding;
     if (const auto bad = FindUndecodableText(text, encoding);
         bad && (!failed || state.firstError.empty() || state.firstLine >= bad->line)) {
-        throw InputError(station.At(
-            bad->line, "malformed XML: " + std::string(bad->bytes.size() > 4 ? "bytes " : "byte ") +
-                           bad->bytes + " cannot be decoded as " + encoding));
+        throw InputError(
+            station.At(bad->line, "malformed XML: " + bad->bytes + " cannot be decoded as " + encoding));
     }
     if (failed) {
         std::string reason = !state.firstError.empty()   ? state.firstError
