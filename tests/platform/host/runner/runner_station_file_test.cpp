@@ -262,11 +262,16 @@ TEST(RunnerStationFile, UndecodableBytesAreNamedWithTheirLine) {
          "st.xml:4: malformed XML: byte 0x81 cannot be decoded as Shift_JIS"},
         {"Windows-1252 lacks 0x81", withType("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", "T\x81"),
          "st.xml:4: malformed XML: byte 0x81 cannot be decoded as windows-1252"},
-        // The decoder stops silently here; the text up to the byte is a whole document.
+        // The decoder stops silently here; the text up to the byte is a whole
+        // document, which libxml2 accepts.
         {"after the root element",
          declared("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n",
-                  Wrap(kDevice, OneTest(kMinimalSteps)) + "<!-- \xE9 -->\n"),
+                  Wrap(kDevice, OneTest(kMinimalSteps)) + "\xE9\n"),
          "st.xml:15: malformed XML: byte 0xE9 cannot be decoded as US-ASCII"},
+        {"in a comment after the root element",
+         declared("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n",
+                  Wrap(kDevice, OneTest(kMinimalSteps)) + "<!--\n\xE9 -->\n"),
+         "st.xml:16: malformed XML: byte 0xE9 cannot be decoded as US-ASCII"},
         {"UTF-16", utf16, "st.xml:2: malformed XML: bytes 0x00 0xD8 cannot be decoded as UTF-16LE"},
         // A fault earlier in the file is named first.
         {"earlier malformed XML", withType(utf8, "T\xFF").replace(utf8.size(), 0, "<a b>\n"),
