@@ -59,6 +59,12 @@ class RefPtr {
   private:
     std::uintptr_t Address() const noexcept { return reinterpret_cast<std::uintptr_t>(m_object); }
 
+    // GCC 12 cannot tell that a counter freed by one copy's release is never
+    // touched by another (the count reached 0, so no copy is left).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void Release() noexcept {
         T* object = m_object;
         std::int32_t* count = m_count;
@@ -69,6 +75,9 @@ class RefPtr {
             delete object;
         }
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     T* m_object = nullptr;
     std::int32_t* m_count = nullptr;
