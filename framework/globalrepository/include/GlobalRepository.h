@@ -124,6 +124,10 @@ class IGlobalRepository {
     // The value of a normalised key; scope 0 removes it after the read.
     template <class T>
     T ReadValue(const std::string& normalizedKey);
+    // The getters: the local value, else the shared text converted, else (with
+    // a default, when no segment exists) the default.
+    template <class T, class FromText>
+    T Read(const std::string& key, const T* defaultValue, FromText fromText);
     // Removes a normalised key from the item map and the scope map.
     void RemoveKey(const std::string& normalizedKey);
 

@@ -102,4 +102,4 @@ class CIPCMap {
 // of the thread that first asked for it, and "-"; built at the first call and
 // kept for the library's lifetime. Two libraries share values only when their
 // first IPC use happened on the same thread.
-std::string GetIPCProcessTag();
+const std::string& GetIPCProcessTag();

@@ -27,48 +27,49 @@ T IGlobalRepository::ReadValue(const std::string& normalizedKey) {
     return value;
 }
 
+// Each getter normalises its key once. With a default: Exists(key) ?
+// Get(key) : default, which is the local value, else the shared text when a
+// segment of the key exists, else the default.
+template <class T, class FromText>
+T IGlobalRepository::Read(const std::string& key, const T* defaultValue, FromText fromText) {
+    const std::string normalized = NormalizeRepositoryKey(key);
+    if (m_items.Find(normalized) != nullptr)
+        return ReadValue<T>(normalized);
+    if (defaultValue != nullptr && !m_sharedValues.Contains(normalized))
+        return *defaultValue;
+    return fromText(m_sharedValues.Get(normalized));
+}
+
 std::int32_t IGlobalRepository::GetLong(const std::string& key, std::int32_t defaultValue) {
-    return Exists(key) ? GetLong(key) : defaultValue;
+    return Read(key, &defaultValue, GenericText::ToLong);
 }
 
 std::int32_t IGlobalRepository::GetLong(const std::string& key) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    if (m_items.Find(normalized) != nullptr)
-        return ReadValue<std::int32_t>(normalized);
-    return GenericText::ToLong(m_sharedValues.Get(normalized));
+    return Read<std::int32_t>(key, nullptr, GenericText::ToLong);
 }
 
 double IGlobalRepository::GetDouble(const std::string& key, double defaultValue) {
-    return Exists(key) ? GetDouble(key) : defaultValue;
+    return Read(key, &defaultValue, GenericText::ToDouble);
 }
 
 double IGlobalRepository::GetDouble(const std::string& key) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    if (m_items.Find(normalized) != nullptr)
-        return ReadValue<double>(normalized);
-    return GenericText::ToDouble(m_sharedValues.Get(normalized));
+    return Read<double>(key, nullptr, GenericText::ToDouble);
 }
 
 std::string IGlobalRepository::GetString(const std::string& key, const std::string& defaultValue) {
-    return Exists(key) ? GetString(key) : defaultValue;
+    return Read(key, &defaultValue, [](std::string text) { return text; });
 }
 
 std::string IGlobalRepository::GetString(const std::string& key) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    if (m_items.Find(normalized) != nullptr)
-        return ReadValue<std::string>(normalized);
-    return m_sharedValues.Get(normalized);
+    return Read<std::string>(key, nullptr, [](std::string text) { return text; });
 }
 
 bool IGlobalRepository::GetBool(const std::string& key, bool defaultValue) {
-    return Exists(key) ? GetBool(key) : defaultValue;
+    return Read(key, &defaultValue, GenericText::ToBool);
 }
 
 bool IGlobalRepository::GetBool(const std::string& key) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    if (m_items.Find(normalized) != nullptr)
-        return ReadValue<bool>(normalized);
-    return GenericText::ToBool(m_sharedValues.Get(normalized));
+    return Read<bool>(key, nullptr, GenericText::ToBool);
 }
 
 bool IGlobalRepository::Exists(const std::string& key) {

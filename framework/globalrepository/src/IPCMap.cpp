@@ -64,7 +64,7 @@ void CSharedStruct<T>::Close() {
 
 template class CSharedStruct<IPCBuffer>;
 
-std::string GetIPCProcessTag() {
+const std::string& GetIPCProcessTag() {
     static const std::string tag = std::to_string(kora::win32::GetCurrentProcessId()) + "_" +
                                    std::to_string(kora::win32::GetCurrentThreadId()) + "-";
     return tag;
@@ -77,7 +77,8 @@ std::string CIPCMap::ChunkName(const std::string& normalizedKey, std::size_t n) 
 }
 
 std::string CIPCMap::SegmentName(const std::string& chunkName) {
-    return FrameworkConfigIDs::IPCMapNamePrefix + GetIPCProcessTag() + chunkName;
+    static const std::string start = FrameworkConfigIDs::IPCMapNamePrefix + GetIPCProcessTag();
+    return start + chunkName;
 }
 
 CIPCMap::~CIPCMap() = default;
