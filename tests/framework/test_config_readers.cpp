@@ -88,7 +88,11 @@ TEST_F(FrameworkGenericReader, TheBuiltInDocumentsYieldTheirItems) {
 
 TEST_F(FrameworkGenericReader, GroupsCountOnlyWhenTheirIdIsDeclaredAnId) {
     EXPECT_TRUE(Load(Document("StringItems", Item("Undeclared", "x"), "<?xml version=\"1.0\"?>")));
+    EXPECT_TRUE(Load(Document("StringItems", Item("NotAnId", "x"),
+                              "<!DOCTYPE Config [<!ELEMENT ItemGroup (ConfigItem*)><!ATTLIST ItemGroup id CDATA "
+                              "#REQUIRED>]>")));
     EXPECT_FALSE(repo().Exists("Undeclared"));
+    EXPECT_FALSE(repo().Exists("NotAnId"));
     // Another id, an empty group and category 5 store nothing either.
     EXPECT_TRUE(Load(Document("OtherItems", Item("Other", "x"))));
     EXPECT_TRUE(Load(Document("DoubleItems", "")));
