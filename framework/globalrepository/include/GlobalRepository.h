@@ -128,6 +128,9 @@ class IGlobalRepository {
     // a default, when no segment exists) the default.
     template <class T, class FromText>
     T Read(const std::string& key, const T* defaultValue, FromText fromText);
+    // Stores under the normalised key (store gets it) and records the scope.
+    template <class Setter>
+    void StoreScoped(const std::string& key, std::int32_t scope, Setter store);
     // Removes a normalised key from the item map and the scope map.
     void RemoveKey(const std::string& normalizedKey);
 
@@ -188,6 +191,8 @@ class CGlobalRepositoryV1_0 : public IGlobalRepository {
 
   private:
     IUIManager& UIManager();
+    // Hands the texts, in order, to one of the UI manager's line outputs.
+    void Flush(std::vector<std::string>& pending, void (IUIManager::*log)(const std::string&, bool));
     static bool IsDroppedCategory(std::int32_t category);
     template <class Store>
     void StoreItem(std::int32_t category, const std::string& key, Store store);

@@ -29,6 +29,22 @@ void ReadNumber(const std::string& text, int& field) {
         field = value;
 }
 
+// The number of an attribute that is present (even empty); false when absent.
+bool NumberIfPresent(MSXML2::IXMLDOMElement* element, const char* name, int& field) {
+    std::string text;
+    if (!ReadAttributeText(element, name, &text))
+        return false;
+    ReadNumber(text, field);
+    return true;
+}
+
+// The number of an attribute that is present and not empty.
+void NumberIfNonEmpty(MSXML2::IXMLDOMElement* element, const char* name, int& field) {
+    std::string text;
+    if (NonEmpty(element, name, &text))
+        ReadNumber(text, field);
+}
+
 }  // namespace
 
 EquipmentConfiguration::EquipmentConfiguration(CGlobalRepositoryV1_0* repository)
@@ -76,11 +92,9 @@ void EquipmentConfiguration::ReadIdentityAttributes(MSXML2::IXMLDOMElement* elem
 }
 
 void EquipmentConfiguration::ReadOptionalAttributes(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
+    NumberIfNonEmpty(element, Names::filterIndex, record.m_filterIndex);
+    NumberIfNonEmpty(element, Names::cmdDelay, record.m_cmdDelay);
     std::string text;
-    if (NonEmpty(element, Names::filterIndex, &text))
-        ReadNumber(text, record.m_filterIndex);
-    if (NonEmpty(element, Names::cmdDelay, &text))
-        ReadNumber(text, record.m_cmdDelay);
     if (NonEmpty(element, Names::faded, &text))
         record.m_faded = text == "true";
     ReadAttributeText(element, Names::language, &record.m_language);
@@ -88,15 +102,10 @@ void EquipmentConfiguration::ReadOptionalAttributes(MSXML2::IXMLDOMElement* elem
 }
 
 void EquipmentConfiguration::ReadGpibAttributes(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
-    std::string text;
-    if (ReadAttributeText(element, Names::pad, &text)) {
-        ReadNumber(text, record.m_pad);
+    if (NumberIfPresent(element, Names::pad, record.m_pad))
         record.m_linkType = EQUIP_LINK_GPIB;
-    }
-    if (NonEmpty(element, Names::sad, &text))
-        ReadNumber(text, record.m_sad);
-    if (NonEmpty(element, Names::board_id, &text))
-        ReadNumber(text, record.m_boardId);
+    NumberIfNonEmpty(element, Names::sad, record.m_sad);
+    NumberIfNonEmpty(element, Names::board_id, record.m_boardId);
 }
 
 void EquipmentConfiguration::ReadVisaAttribute(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
@@ -107,26 +116,18 @@ void EquipmentConfiguration::ReadVisaAttribute(MSXML2::IXMLDOMElement* element, 
 void EquipmentConfiguration::ReadNetworkAttributes(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
     if (ReadAttributeText(element, Names::ip, &record.m_ip))
         record.m_linkType = EQUIP_LINK_TCPIP;
-    std::string text;
-    if (ReadAttributeText(element, Names::inst, &text))
-        ReadNumber(text, record.m_inst);
+    NumberIfPresent(element, Names::inst, record.m_inst);
 }
 
 void EquipmentConfiguration::ReadSerialAttributes(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
-    std::string text;
-    if (ReadAttributeText(element, Names::com, &text)) {
-        ReadNumber(text, record.m_comPort);
+    if (NumberIfPresent(element, Names::com, record.m_comPort))
         record.m_linkType = EQUIP_LINK_SERIAL;
-    }
     ReadAttributeText(element, Names::comsettings, &record.m_comSettings);
 }
 
 void EquipmentConfiguration::ReadAddrAttribute(MSXML2::IXMLDOMElement* element, EquipmentRecord& record) {
-    std::string text;
-    if (ReadAttributeText(element, Names::addr, &text)) {
-        ReadNumber(text, record.m_addr);
+    if (NumberIfPresent(element, Names::addr, record.m_addr))
         record.m_linkType = EQUIP_LINK_ADDR;
-    }
 }
 
 void EquipmentConfiguration::AddEquipment(const EquipmentRecord& record) {

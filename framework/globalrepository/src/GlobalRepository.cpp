@@ -77,28 +77,27 @@ bool IGlobalRepository::Exists(const std::string& key) {
     return m_items.Find(normalized) != nullptr || m_sharedValues.Contains(normalized);
 }
 
-void IGlobalRepository::SetLong(const std::string& key, std::int32_t value, std::int32_t scope) {
+template <class Setter>
+void IGlobalRepository::StoreScoped(const std::string& key, std::int32_t scope, Setter store) {
     const std::string normalized = NormalizeRepositoryKey(key);
-    m_items.SetLong(normalized, value);
+    store(normalized);
     m_scopes[normalized] = scope;
+}
+
+void IGlobalRepository::SetLong(const std::string& key, std::int32_t value, std::int32_t scope) {
+    StoreScoped(key, scope, [&](const std::string& k) { m_items.SetLong(k, value); });
 }
 
 void IGlobalRepository::SetDouble(const std::string& key, double value, std::int32_t scope) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    m_items.SetDouble(normalized, value);
-    m_scopes[normalized] = scope;
+    StoreScoped(key, scope, [&](const std::string& k) { m_items.SetDouble(k, value); });
 }
 
 void IGlobalRepository::SetString(const std::string& key, const std::string& value, std::int32_t scope) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    m_items.SetString(normalized, value);
-    m_scopes[normalized] = scope;
+    StoreScoped(key, scope, [&](const std::string& k) { m_items.SetString(k, value); });
 }
 
 void IGlobalRepository::SetBool(const std::string& key, bool value, std::int32_t scope) {
-    const std::string normalized = NormalizeRepositoryKey(key);
-    m_items.SetBool(normalized, value);
-    m_scopes[normalized] = scope;
+    StoreScoped(key, scope, [&](const std::string& k) { m_items.SetBool(k, value); });
 }
 
 void IGlobalRepository::SetSharedString(const std::string& key, const std::string& value) {
@@ -250,22 +249,22 @@ void CGlobalRepositoryV1_0::ReportConfigurationError(const std::string& errorNam
     throw CApplicationException(errorName, text);
 }
 
-void CGlobalRepositoryV1_0::FlushPendingDebug() {
+void CGlobalRepositoryV1_0::Flush(std::vector<std::string>& pending,
+                                  void (IUIManager::*log)(const std::string&, bool)) {
     if (m_deferred)
         return;
-    std::vector<std::string> pending;
-    pending.swap(m_pendingDebug);
-    for (const std::string& text : pending)
-        UIManager().LogDebug(text, true);
+    std::vector<std::string> texts;
+    texts.swap(pending);
+    for (const std::string& text : texts)
+        (UIManager().*log)(text, true);
+}
+
+void CGlobalRepositoryV1_0::FlushPendingDebug() {
+    Flush(m_pendingDebug, &IUIManager::LogDebug);
 }
 
 void CGlobalRepositoryV1_0::FlushPendingErrors() {
-    if (m_deferred)
-        return;
-    std::vector<std::string> pending;
-    pending.swap(m_pendingErrors);
-    for (const std::string& text : pending)
-        UIManager().LogError(text, true);
+    Flush(m_pendingErrors, &IUIManager::LogError);
 }
 
 void CGlobalRepositoryV1_0::ThrowPendingConfigurationErrors() {

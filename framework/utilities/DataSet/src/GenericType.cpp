@@ -5,6 +5,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 #include <locale.h>
 
@@ -98,63 +99,76 @@ std::string FromBool(bool value) {
 
 }  // namespace GenericText
 
-std::string GenericValueText(GenericValuePointer value) {
-    switch (value.Type()) {
+namespace {
+
+// Calls f with std::type_identity of the C++ type of a value type.
+template <class F>
+decltype(auto) WithType(GenericValueType type, F&& f) {
+    switch (type) {
         case GenericValueType::Bool:
-            return GenericText::FromBool(*value.As<bool>());
+            return f(std::type_identity<bool>{});
         case GenericValueType::Long:
-            return GenericText::FromLong(*value.As<std::int32_t>());
+            return f(std::type_identity<std::int32_t>{});
         case GenericValueType::Double:
-            return GenericText::FromDouble(*value.As<double>());
+            return f(std::type_identity<double>{});
         case GenericValueType::Text:
-            return *value.As<std::string>();
+            return f(std::type_identity<std::string>{});
         case GenericValueType::LinkType:
-            return GenericText::FromLong(*value.As<EquipCommTL_Type>());
+            break;
     }
-    return {};
+    return f(std::type_identity<EquipCommTL_Type>{});
+}
+
+std::string TextOf(bool value) {
+    return GenericText::FromBool(value);
+}
+std::string TextOf(std::int32_t value) {
+    return GenericText::FromLong(value);
+}
+std::string TextOf(double value) {
+    return GenericText::FromDouble(value);
+}
+std::string TextOf(const std::string& value) {
+    return value;
+}
+std::string TextOf(EquipCommTL_Type value) {
+    return GenericText::FromLong(value);
+}
+
+void FromText(const std::string& text, GenericValueType, bool* value) {
+    *value = GenericText::ToBool(text);
+}
+void FromText(const std::string& text, GenericValueType, std::int32_t* value) {
+    *value = GenericText::ToLong(text);
+}
+void FromText(const std::string& text, GenericValueType, double* value) {
+    *value = GenericText::ToDouble(text);
+}
+void FromText(const std::string& text, GenericValueType, std::string* value) {
+    *value = text;
+}
+void FromText(const std::string& text, GenericValueType from, EquipCommTL_Type* value) {
+    std::int64_t number = 0;
+    const bool readable = from == GenericValueType::Long || from == GenericValueType::Text;
+    if (!readable || !WholeInteger(text, &number) || !IsEquipCommTLType(number))
+        ThrowNoConversion(from, GenericValueType::LinkType, text);
+    *value = static_cast<EquipCommTL_Type>(number);
+}
+
+}  // namespace
+
+std::string GenericValueText(GenericValuePointer value) {
+    return WithType(value.Type(), [&](auto type) {
+        return TextOf(*value.As<typename decltype(type)::type>());
+    });
 }
 
 void CopyGenericValue(GenericValuePointer from, GenericVariablePointer to) {
-    if (from.Type() == to.Type()) {
-        switch (from.Type()) {
-            case GenericValueType::Bool:
-                *to.As<bool>() = *from.As<bool>();
-                return;
-            case GenericValueType::Long:
-                *to.As<std::int32_t>() = *from.As<std::int32_t>();
-                return;
-            case GenericValueType::Double:
-                *to.As<double>() = *from.As<double>();
-                return;
-            case GenericValueType::Text:
-                *to.As<std::string>() = *from.As<std::string>();
-                return;
-            case GenericValueType::LinkType:
-                *to.As<EquipCommTL_Type>() = *from.As<EquipCommTL_Type>();
-                return;
-        }
-    }
-    const std::string text = GenericValueText(from);
-    switch (to.Type()) {
-        case GenericValueType::Bool:
-            *to.As<bool>() = GenericText::ToBool(text);
-            return;
-        case GenericValueType::Long:
-            *to.As<std::int32_t>() = GenericText::ToLong(text);
-            return;
-        case GenericValueType::Double:
-            *to.As<double>() = GenericText::ToDouble(text);
-            return;
-        case GenericValueType::Text:
-            *to.As<std::string>() = text;
-            return;
-        case GenericValueType::LinkType: {
-            std::int64_t number = 0;
-            const bool readable = from.Type() == GenericValueType::Long || from.Type() == GenericValueType::Text;
-            if (!readable || !WholeInteger(text, &number) || !IsEquipCommTLType(number))
-                ThrowNoConversion(from.Type(), to.Type(), text);
-            *to.As<EquipCommTL_Type>() = static_cast<EquipCommTL_Type>(number);
-            return;
-        }
-    }
+    WithType(to.Type(), [&](auto type) {
+        using T = typename decltype(type)::type;
+        if (from.Type() == to.Type())
+            *to.As<T>() = *from.As<T>();
+        else
+            FromText(GenericValueText(from), from.Type(), to.As<T>());
+    });
 }
