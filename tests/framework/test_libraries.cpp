@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "framework_probe.h"
 #include "framework_test_util.h"
 #include "kora/win32.h"
+#include "kora_test/defined_symbols.h"
 #include "kora_test/scoped_library.h"
 #include "kora_test/test_files.h"
 
@@ -199,19 +199,6 @@ TEST_F(FrameworkInstalledStation, ItsFilesSwitchLoggingOnAndReportsShowTheirBoxA
     EXPECT_NE(errorFile.find("GENERAL_GPIB_ERROR:  no listener\n"), std::string::npos) << errorFile;
 }
 
-// nm's list of the symbols a library defines (hidden ones too).
-std::string DefinedSymbols(const std::string& library) {
-    std::string out;
-    const std::string command = "nm --defined-only '" + library + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (std::size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        out.append(buffer, n);
-    return out;
-}
-
 // The utility library carries the whole framework, hidden; the algorithm
 // library only the exception (with its default report to stderr).
 TEST(FrameworkLibraries, TheUtilityLibraryCarriesTheFrameworkAndTheAlgorithmLibraryOnlyTheException) {
@@ -219,8 +206,8 @@ TEST(FrameworkLibraries, TheUtilityLibraryCarriesTheFrameworkAndTheAlgorithmLibr
     const std::string algorithm = std::string(KORA_TEST_LIB_DIR) + "/libKORA_Algorithm_Vantor_RFDAX_SUB6.so";
     const char* const framework[] = {"_Z19GetGlobalRepositoryv", "_Z12GetUIManagerv",
                                      "_ZN12SORVAK_CTest17classSORVAK_CTestE", "_Z17UIOutputCallbacksv"};
-    const std::string utilitySymbols = DefinedSymbols(utility);
-    const std::string algorithmSymbols = DefinedSymbols(algorithm);
+    const std::string utilitySymbols = kora_test::DefinedSymbols(utility);
+    const std::string algorithmSymbols = kora_test::DefinedSymbols(algorithm);
     ASSERT_FALSE(utilitySymbols.empty());
     ASSERT_FALSE(algorithmSymbols.empty());
     const kora_test::ScopedLibrary loaded(utility.c_str());
