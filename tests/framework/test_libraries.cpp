@@ -16,6 +16,8 @@
 #include "UIManager.h"
 #include "framework_probe.h"
 #include "framework_test_util.h"
+#include "kora/com_runtime.h"
+#include "kora/msxml_dom.h"
 #include "kora/win32.h"
 #include "kora_test/defined_symbols.h"
 #include "kora_test/scoped_library.h"
@@ -143,6 +145,24 @@ TEST(FrameworkLibraries, WithoutMsxmlTheFirstCallThrowsAndTheRepositoryStaysUsab
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(b.Buffer(kError), (std::vector<std::string>{"GENERAL_EXCEPTION:  MSXML is not installed."}));
     EXPECT_NO_THROW(b->repository());
+}
+
+TEST(FrameworkLibraries, AFirstLoadThatFailsStillHandsOverWhatItReported) {
+    // The DOM document cannot be made: the reader's COM error leaves the load.
+    const std::uint32_t cookie = kora::com::RegisterComClass(
+        MSXML2::CLSID_DOMDocument60, "Msxml2.DOMDocument.6.0",
+        [](kora::com::REFIID, void**) { return kora::com::E_OUTOFMEMORY; }, kora::com::CLSCTX_ALL);
+    const Probe a(KORA_FRAMEWORK_PROBE_A);
+    ASSERT_PROBE(a);
+    try {
+        a->uiManager();
+        ADD_FAILURE() << "no exception";
+    } catch (const kora::com::_com_error& e) {
+        EXPECT_EQ(e.Error(), kora::com::E_POINTER);
+    }
+    kora::com::RevokeComClass(cookie);
+    EXPECT_EQ(a.Buffer(kDebug), (std::vector<std::string>{"Loading default software configuration..."}));
+    EXPECT_NE(a->repository(), nullptr) << "usable afterwards";
 }
 
 // A station installed under the root: the host library in C:\host, its
