@@ -4,8 +4,12 @@
 //
 // Kept from the real platform (what the libraries rely on):
 //  * Documents are COM objects ("Msxml2.DOMDocument.6.0",
-//    "Msxml2.FreeThreadedDOMDocument.6.0"); nodes are counted references that
-//    keep their document alive. Property reads are calls: node->text(),
+//    "Msxml2.FreeThreadedDOMDocument.6.0"). As an installed MSXML 6 does, the
+//    6.0 document's class has the key
+//    HKEY_CLASSES_ROOT\CLSID\{88D96A05-...}\InProcServer32 whose default value
+//    is "C:\Windows\System32\msxml6.dll" (set when libkora_platform loads; a
+//    test may change it to play a machine without MSXML 6). Nodes are counted
+//    references that keep their document alive. Property reads are calls: node->text(),
 //    doc->parseError()->reason(); writes are put_...(value).
 //  * load (a path or "file://" URL) and loadXML (text) answer VARIANT_TRUE or
 //    VARIANT_FALSE; a missing, unreadable or malformed input is "not loaded"
