@@ -168,9 +168,9 @@ class KORA_EXPORT StreamDataLogger : public XmlDataLogger {
     StreamDataLogger();
     ~StreamDataLogger() override;
 
-    // fromFiles true: as XmlDataLogger. False: `source` is XML text and the
-    // result goes into `output` as text; no file is read or written but the
-    // stylesheet.
+    // fromFiles true: as XmlDataLogger. False: `source` is XML text in UTF-8
+    // (as GetXml gives it) and the result goes into `output` as text in
+    // Windows-1252; only the stylesheet is read from a file.
     void Transform(const std::string& source, std::string& output, const std::string& xslFileName,
                    bool fromFiles) override;
     // Ends the current test, then hands its XML text (when not empty) to the

@@ -77,7 +77,13 @@ IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, const 
     if (!Usable(parent))
         return nullptr;
     IXMLDOMElementPtr element = CreateChild(parent, name);
-    element->appendChild(Required(m_document->createTextNode(_bstr_t(text))));
+    if (text.empty()) {
+        element->appendChild(Required(m_document->createTextNode(_bstr_t(text))));
+    } else {
+        // The element's content becomes one text node holding the text: the
+        // same node as a created and appended one, without a reference to it.
+        element->put_text(_bstr_t(text));
+    }
     return element;
 }
 

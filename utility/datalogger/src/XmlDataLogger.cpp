@@ -238,7 +238,8 @@ void StreamDataLogger::Transform(const std::string& source, std::string& output,
     MSXML2::IXMLDOMDocument2Ptr style = ParsingDocument(styleHelper);
     MSXML2::IXMLDOMDocument2Ptr xml = ParsingDocument(sourceHelper);
     style->load(_variant_t(_bstr_t(xslFileName)));
-    xml->loadXML(_bstr_t(source));
+    // The text GetXml gives: UTF-8.
+    xml->loadXML(_bstr_t::FromUtf8(source));
     output = kora::com::WideToAnsi(xml->transformNode(style).wstr());
 }
 
