@@ -91,7 +91,9 @@ class XmlWriter {
 std::string EscapeAttributeValue(std::string_view value);
 
 // Writes a node and its subtree (a document: its children, as a document);
-// not for attributes.
-void WriteNode(XmlWriter& writer, const xmlNode* node);
+// not for attributes. With `refuseTooDeep` a subtree with more levels of
+// elements than a load accepts fails the write (as CheckElementDepth, with
+// `action`) before its first element below that depth is written.
+void WriteNode(XmlWriter& writer, const xmlNode* node, bool refuseTooDeep = false, const char* action = "");
 
 }  // namespace kora::msxml::detail

@@ -96,6 +96,7 @@ TEST(DataLogLogger, OperationsWithoutTheirElementDoNothing) {
     closed.Save("never", false, true);
     EXPECT_FALSE(closed.IsOpen());
 
+    const WorkedExampleClock clock;  // the two texts are taken at the same moment
     XmlDataLogger logger;
     logger.NewLog("Run");
     const std::string empty = XmlOf(logger);
@@ -139,6 +140,7 @@ TEST(DataLogLogger, TheShorterSetUUTFormsKeepTheSerialNumber) {
 }
 
 TEST(DataLogLogger, InputsResultsAndExceptionsCarryTheirNumbersAsText) {
+    const WorkedExampleClock clock;  // the data set's ts is 0
     XmlDataLogger logger;
     OpenDataSet(logger);
     logger.AddInput("Band", "78", 0, 10);

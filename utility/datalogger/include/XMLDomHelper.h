@@ -20,6 +20,7 @@
 // that created (or last replaced) its document.
 
 #include <cstdint>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,19 @@ class CXMLDomHelper {
 
   private:
     bool Usable(const void* node) const { return node != nullptr && m_document != nullptr; }
+    // The DOM string of an element or attribute name: the few names of the
+    // log are converted once per helper and shared after that.
+    const kora::com::_bstr_t& Name(const std::string& name);
 
     std::int32_t m_mode;
     DomDocumentHolder m_holder;
     // The holder's document, kept at hand so that each operation need not
     // take a new reference.
     MSXML2::IXMLDOMDocument2Ptr m_document;
+    // A small direct-mapped cache of names (a slot per hash of the text).
+    struct CachedName {
+        std::string text;
+        kora::com::_bstr_t name;
+    };
+    std::array<CachedName, 64> m_names;
 };

@@ -60,6 +60,18 @@ void CXMLDomHelper::SetDocument(MSXML2::IXMLDOMDocument* document) {
     m_document = m_holder.Document();
 }
 
+const _bstr_t& CXMLDomHelper::Name(const std::string& name) {
+    std::size_t hash = name.size();
+    if (!name.empty())
+        hash = hash * 31 + static_cast<unsigned char>(name.front()) * 7 + static_cast<unsigned char>(name.back());
+    CachedName& slot = m_names[hash % m_names.size()];
+    if (slot.text != name || slot.name.is_null()) {
+        slot.text = name;
+        slot.name = _bstr_t(name);
+    }
+    return slot.name;
+}
+
 MSXML2::IXMLDOMDocumentPtr CXMLDomHelper::GetDocument() const {
     return MSXML2::IXMLDOMDocumentPtr(m_document.GetInterfacePtr());
 }
@@ -67,7 +79,7 @@ MSXML2::IXMLDOMDocumentPtr CXMLDomHelper::GetDocument() const {
 IXMLDOMElementPtr CXMLDomHelper::CreateChild(IXMLDOMNode* parent, const std::string& name) {
     if (!Usable(parent))
         return nullptr;
-    IXMLDOMElementPtr element = Required(m_document->createElement(_bstr_t(name)));
+    IXMLDOMElementPtr element = Required(m_document->createElement(Name(name)));
     parent->appendChild(element);
     return element;
 }
@@ -90,14 +102,14 @@ IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, const 
 bool CXMLDomHelper::SetAttribute(IXMLDOMElement* element, const std::string& name, const std::string& value) {
     if (!Usable(element))
         return false;
-    element->setAttribute(_bstr_t(name), _variant_t(_bstr_t(value)));
+    element->setAttribute(Name(name), _variant_t(_bstr_t(value)));
     return true;
 }
 
 IXMLDOMElementPtr CXMLDomHelper::FirstElementByName(IXMLDOMElement* element, const std::string& name) {
     if (!Usable(element))
         return nullptr;
-    IXMLDOMNodeListPtr list = Required(element->getElementsByTagName(_bstr_t(name)));
+    IXMLDOMNodeListPtr list = Required(element->getElementsByTagName(Name(name)));
     if (list->length() < 1)
         return nullptr;
     return AsElement(Required(list->item(0)));
@@ -107,7 +119,7 @@ std::vector<IXMLDOMElementPtr> CXMLDomHelper::ElementsByName(IXMLDOMElement* ele
     std::vector<IXMLDOMElementPtr> found;
     if (!Usable(element))
         return found;
-    IXMLDOMNodeListPtr list = Required(element->getElementsByTagName(_bstr_t(name)));
+    IXMLDOMNodeListPtr list = Required(element->getElementsByTagName(Name(name)));
     const std::int32_t count = list->length();
     found.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
@@ -129,14 +141,14 @@ std::string CXMLDomHelper::ChildText(IXMLDOMElement* element, const std::string&
 std::string CXMLDomHelper::Attribute(IXMLDOMElement* element, const std::string& name) {
     if (!Usable(element))
         return {};
-    const _variant_t value = element->getAttribute(_bstr_t(name));
+    const _variant_t value = element->getAttribute(Name(name));
     return value.is_null() ? std::string() : value.bstr().ansi();
 }
 
 IXMLDOMElementPtr CXMLDomHelper::FirstChildByName(IXMLDOMNode* node, const std::string& name) {
     if (!Usable(node))
         return nullptr;
-    const _bstr_t wanted(name);
+    const _bstr_t& wanted = Name(name);
     for (IXMLDOMNodePtr child = node->firstChild(); child; child = child->nextSibling()) {
         if (child->nodeType() == MSXML2::NODE_ELEMENT && child->nodeName() == wanted)
             return AsElement(child);
@@ -148,7 +160,7 @@ std::vector<IXMLDOMElementPtr> CXMLDomHelper::ChildrenByName(IXMLDOMNode* node, 
     std::vector<IXMLDOMElementPtr> found;
     if (!Usable(node))
         return found;
-    const _bstr_t wanted(name);
+    const _bstr_t& wanted = Name(name);
     for (IXMLDOMNodePtr child = node->firstChild(); child; child = child->nextSibling()) {
         if (child->nodeType() == MSXML2::NODE_ELEMENT && child->nodeName() == wanted)
             found.push_back(AsElement(child));
