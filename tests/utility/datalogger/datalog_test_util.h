@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "DataLogger.h"
+#include "ErrorNames.h"
 #include "kora/msxml_dom.h"
 #include "kora/win32_time.h"
 
@@ -33,6 +35,35 @@ inline std::int64_t LocalWallMs(int year, int month, int day, int hour, int minu
 struct WorkedExampleClock : kora::win32::ManualClock {
     WorkedExampleClock() : ManualClock(5000, LocalWallMs(2024, 3, 3, 9, 5, 7)) {}
 };
+
+// A log with every element kind and the texts "°C" and "µs" (in the system
+// code page): an ended test with an error code, and a test left open.
+inline void FillEveryElementKind(IDataLogger& logger) {
+    logger.NewLog("Temperature \xB0" "C");
+    logger.SetTester("Station", "RF");
+    logger.AddVersion("SW", "1.0");
+    logger.AddEquipmentConfig("Port", "RF1", true, "text");
+    logger.AddPCConfig("OS", "Linux");
+    logger.SetImage("shot", "\"file://C:/1.png", "1.png", "unc");
+    logger.SetUUT("id", "sw", "type", "bb", "sn");
+    logger.AddTest("Timing", 1);
+    logger.SetTestExtendedName("ext");
+    logger.SetTestNodeName("node");
+    logger.AddDataSetCollection("C", "message");
+    logger.AddDataSet(1);
+    logger.SetDataSetDuration(20);
+    logger.AddInput("Band", "78", "", 1, 16);
+    logger.AddResult("Delay", "5", "\xB5s", 1, 10, false);
+    logger.SetLimits("1", "9");
+    logger.SetLimitStatus(true);
+    logger.AddResult("Plot", "\"file://C:/r.png", 0, 10, true);
+    logger.AddLink("plot", "C:\\p.png");
+    logger.AddDataSetReference(3);
+    logger.AddException(CApplicationException(ErrorNames::GENERAL_EXCEPTION, "a < b & \"c\"", "f.cpp", 4));
+    logger.EndTest(false, "ERR", "17");
+    logger.AddTest("Open");
+    logger.AddDataSetCollection();
+}
 
 // A document holding the UTF-8 text (null when it does not parse).
 inline MSXML2::IXMLDOMDocument2Ptr Parse(const std::string& utf8) {

@@ -220,32 +220,10 @@ TEST(DataLogLogger, TestsGrowAtTheEndAndTheRunPassesWhenEveryTestPassed) {
 TEST(DataLogLogger, ALogWithEveryElementKindReadsBackWhole) {
     WorkedExampleClock clock;
     XmlDataLogger logger;
-    logger.NewLog("Run \xB0" "C");
-    logger.SetTester("Station", "RF");
-    logger.AddVersion("SW", "1.0");
-    logger.AddEquipmentConfig("Port", "RF1", true, "text");
-    logger.AddPCConfig("OS", "Linux");
-    logger.SetImage("shot", "\"file://C:/1.png", "1.png", "unc");
-    logger.SetUUT("id", "sw", "type", "bb", "sn");
-    for (int test = 0; test < 2; ++test) {
-        logger.AddTest("T" + std::to_string(test), test);
-        logger.SetTestExtendedName("ext");
-        logger.AddDataSetCollection("C", "msg");
-        logger.AddDataSet(1);
-        logger.SetDataSetDuration(20);
-        logger.AddInput("Band", "78", "", 1, 16);
-        logger.AddResult("Time", "5", "\xB5s", 1, 10, false);
-        logger.SetLimits("1", "9");
-        logger.SetLimitStatus(test == 0);
-        logger.AddResult("Link", "\"file://C:/r.png", 0, 10, true);
-        logger.AddLink("plot", "C:\\p.png");
-        logger.AddDataSetReference(3);
-        logger.AddException(CApplicationException(ErrorNames::GENERAL_EXCEPTION, "text", "f.cpp", 4));
-        clock.Advance(1000);
-        if (test == 0)
-            logger.EndTest(true, "E", "0");
-    }
+    datalog_test::FillEveryElementKind(logger);
+    clock.Advance(3723004);
     const std::string first = XmlOf(logger);
+    EXPECT_NE(first.find("<Duration><MS>004</MS><SS>03</SS><MM>02</MM><HH>01</HH></Duration>"), std::string::npos);
 
     CXMLDomHelper helper;
     helper.SetDocument(Parse(first));
@@ -254,8 +232,10 @@ TEST(DataLogLogger, ALogWithEveryElementKindReadsBackWhole) {
     std::string second;
     SerializeToXml(read, second);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(read.m_Name, "Run \xB0" "C");
-    EXPECT_EQ(read.m_Tests.at(1).m_Status, -1);
+    EXPECT_EQ(read.m_Name, "Temperature \xB0" "C");
+    ASSERT_EQ(read.m_Tests.size(), 2u);
+    EXPECT_EQ(read.m_Tests[0].m_Status, 0);
+    EXPECT_EQ(read.m_Tests[1].m_Status, -1);
 }
 
 // ---- saving ---------------------------------------------------------------------------

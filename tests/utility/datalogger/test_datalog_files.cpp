@@ -10,7 +10,6 @@
 #include <string>
 
 #include "DataLogger.h"
-#include "ErrorNames.h"
 #include "datalog_test_util.h"
 #include "kora_test/test_files.h"
 
@@ -22,33 +21,6 @@ const std::string kSchema = KORA_DATALOG_TEST_DATA "/datalog.rng";
 
 std::string Quoted(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
-}
-
-// A log with every element kind and the texts "°C" and "µs" (Windows-1252).
-void FillLog(IDataLogger& logger) {
-    logger.NewLog("Temperature \xB0" "C");
-    logger.SetTester("Station", "RF");
-    logger.AddVersion("SW", "1.0");
-    logger.AddEquipmentConfig("Port", "RF1", true, "text");
-    logger.AddPCConfig("OS", "Linux");
-    logger.SetImage("shot", "\"file://C:/1.png", "1.png", "unc");
-    logger.SetUUT("id", "sw", "type", "bb", "sn");
-    logger.AddTest("Timing", 1);
-    logger.SetTestExtendedName("ext");
-    logger.SetTestNodeName("node");
-    logger.AddDataSetCollection("C", "message");
-    logger.AddDataSet(1);
-    logger.SetDataSetDuration(20);
-    logger.AddInput("Band", "78", "", 1, 16);
-    logger.AddResult("Delay", "5", "\xB5s", 1, 10, false);
-    logger.SetLimits("1", "9");
-    logger.SetLimitStatus(true);
-    logger.AddResult("Plot", "\"file://C:/r.png", 0, 10, true);
-    logger.AddLink("plot", "C:\\p.png");
-    logger.AddDataSetReference(3);
-    logger.AddException(CApplicationException(ErrorNames::GENERAL_EXCEPTION, "a < b & \"c\"", "f.cpp", 4));
-    logger.EndTest(false, "ERR", "17");
-    logger.AddTest("Open");
 }
 
 // The tree of a file: parsed without the blanks between elements and written
@@ -74,7 +46,7 @@ TEST_P(DataLogFiles, TheSavedFileAndItsCopyAreValidAndHoldTheSameTree) {
     XmlDataLogger logger;
     if (withStylesheet)
         logger.SetStylesheet("C:\\styles\\log.xsl");
-    FillLog(logger);
+    datalog_test::FillEveryElementKind(logger);
     logger.Save((folder / "run.gz").string(), true, true);
 
     const std::filesystem::path saved = folder / "run.xml";
@@ -101,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(StylesheetInstruction, DataLogFiles, ::testing::Bool(),
 TEST(DataLogFilesSchema, RefusesAFileThatLeavesTheTree) {
     const kora_test::ScratchFolder folder;
     XmlDataLogger logger;
-    FillLog(logger);
+    datalog_test::FillEveryElementKind(logger);
     std::string text;
     logger.GetXml(text);
     struct Case {
