@@ -668,7 +668,7 @@ Ptr Created(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, xmlNodePt
     if (!node)
         Fail(E_OUTOFMEMORY, "Out of memory.");
     tree->detached.insert(node);
-    return Ptr(NodeAccess::Wrap(owner, tree, node));
+    return NodeAccess::WrapAs<typename Ptr::Interface>(owner, tree, node);
 }
 
 }  // namespace
@@ -762,7 +762,7 @@ IXMLDOMNodePtr IXMLDOMDocument::createNode(const _variant_t& type, const _bstr_t
                 Fail(E_OUTOFMEMORY, "Out of memory.");
             }
             xmlSetNs(element, ns);
-            return Created<IXMLDOMNodePtr>(this, tree_, element);
+            return IXMLDOMNodePtr(Created<IXMLDOMElementPtr>(this, tree_, element));
         }
         case NODE_ATTRIBUTE:
             if (hasNamespace)

@@ -283,6 +283,13 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, std::string_view qualifiedName);
 struct NodeAccess {
     static kora::com::_com_ptr_t<IXMLDOMNode> Wrap(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree,
                                                    xmlNodePtr node);
+    // A new object of the class the caller knows the node to have (a node just
+    // made by the document), without asking it for its interface.
+    template <class T>
+    static kora::com::_com_ptr_t<T> WrapAs(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree,
+                                           xmlNodePtr node) {
+        return kora::com::_com_ptr_t<T>(new T(owner, tree, node));
+    }
     static kora::com::_com_ptr_t<IXMLDOMNodeList> MakeList(IXMLDOMDocument* owner,
                                                            const std::shared_ptr<Tree>& tree,
                                                            std::vector<xmlNodePtr> nodes);

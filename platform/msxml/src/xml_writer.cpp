@@ -319,10 +319,14 @@ std::string EscapeAttributeValue(std::string_view value) {
 }
 
 void XmlWriter::StartElement(std::string_view name) {
+    StartElement(std::string(name));
+}
+
+void XmlWriter::StartElement(std::string&& name) {
     BeforeMarkup();
     out_.push_back('<');
     AppendChecked(name, "an element name");
-    stack_.push_back(Frame{std::string(name)});
+    stack_.push_back(Frame{std::move(name)});
     startOpen_ = true;
 }
 

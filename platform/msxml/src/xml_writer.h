@@ -46,6 +46,8 @@ class XmlWriter {
     explicit XmlWriter(Options options, Sink sink = {});
 
     void StartElement(std::string_view name);
+    // The same, keeping the given text as the element's name.
+    void StartElement(std::string&& name);
     void Attribute(std::string_view name, std::string_view value);  // right after StartElement
     void EndElement();
     void Text(std::string_view text);
