@@ -675,6 +675,10 @@ Ptr Created(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, xmlNodePt
 
 IXMLDOMElementPtr IXMLDOMDocument::createElement(const _bstr_t& tagName) {
     TreeLock lock(*tree_);
+    if (const xmlChar* shared = DictionaryElementName(*tree_, tagName)) {
+        return Created<IXMLDOMElementPtr>(
+            this, tree_, xmlNewDocNodeEatName(tree_->doc, nullptr, const_cast<xmlChar*>(shared), nullptr));
+    }
     const std::string name = NameToUtf8(tagName, "element name");
     return Created<IXMLDOMElementPtr>(this, tree_, xmlNewDocNode(tree_->doc, nullptr, X(name), nullptr));
 }

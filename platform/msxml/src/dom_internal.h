@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -178,6 +179,13 @@ class NodeSet {
 struct Tree {
     xmlDocPtr doc = nullptr;
     NodeSet detached;
+    // Element names met lately, checked and in the document's dictionary: a
+    // document is built from a few names used again and again.
+    struct CachedName {
+        std::u16string text;
+        const xmlChar* name = nullptr;
+    };
+    std::array<CachedName, 64> elementNames;
     bool freeThreaded = false;
     std::recursive_mutex mutex;
     IXMLDOMDocument* owner = nullptr;  // the document object that made the tree
@@ -252,6 +260,9 @@ std::string TrimRight(std::string text);
 // Text conversions. ToUtf8 refuses (E_INVALIDARG) text XML cannot carry.
 std::string ToUtf8(const kora::com::_bstr_t& text, const char* what);
 std::string NameToUtf8(const kora::com::_bstr_t& name, const char* what);
+// An element name, checked as NameToUtf8 checks it, as the document's
+// dictionary holds it (null when the document has no dictionary).
+const xmlChar* DictionaryElementName(Tree& tree, const kora::com::_bstr_t& name);
 kora::com::_bstr_t FromUtf8(const xmlChar* text);
 kora::com::_bstr_t FromUtf8(std::string_view text);
 inline const xmlChar* X(const std::string& s) {

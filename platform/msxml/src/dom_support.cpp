@@ -348,6 +348,25 @@ std::string NameToUtf8(const _bstr_t& name, const char* what) {
     return utf8;
 }
 
+const xmlChar* DictionaryElementName(Tree& tree, const _bstr_t& name) {
+    if (!tree.doc || !tree.doc->dict)
+        return nullptr;
+    const std::u16string_view text = name.wstr();
+    size_t hash = text.size();
+    if (!text.empty())
+        hash = hash * 31 + static_cast<size_t>(text.front()) * 7 + static_cast<size_t>(text.back());
+    Tree::CachedName& slot = tree.elementNames[hash % tree.elementNames.size()];
+    if (slot.name && slot.text == text)
+        return slot.name;
+    const std::string utf8 = NameToUtf8(name, "element name");
+    const xmlChar* shared = xmlDictLookup(tree.doc->dict, X(utf8), static_cast<int>(utf8.size()));
+    if (!shared)
+        Fail(kora::com::E_OUTOFMEMORY, "Out of memory.");
+    slot.text.assign(text);
+    slot.name = shared;
+    return shared;
+}
+
 _bstr_t FromUtf8(const xmlChar* text) {
     return text ? _bstr_t::FromUtf8(C(text)) : _bstr_t(u"");
 }
