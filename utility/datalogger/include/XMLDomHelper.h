@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ComSupport.h"
@@ -47,39 +48,39 @@ class CXMLDomHelper {
     std::int32_t Mode() const { return m_mode; }
 
     // A new element appended as the last child of the parent.
-    MSXML2::IXMLDOMElementPtr CreateChild(MSXML2::IXMLDOMNode* parent, const std::string& name);
+    MSXML2::IXMLDOMElementPtr CreateChild(MSXML2::IXMLDOMNode* parent, std::string_view name);
     // The same, holding one text node.
-    MSXML2::IXMLDOMElementPtr CreateChildWithText(MSXML2::IXMLDOMNode* parent, const std::string& name,
-                                                  const std::string& text);
+    MSXML2::IXMLDOMElementPtr CreateChildWithText(MSXML2::IXMLDOMNode* parent, std::string_view name,
+                                                  std::string_view text);
     // True when the attribute was set (false only without a document or element).
-    bool SetAttribute(MSXML2::IXMLDOMElement* element, const std::string& name, const std::string& value);
+    bool SetAttribute(MSXML2::IXMLDOMElement* element, std::string_view name, std::string_view value);
 
     // Descendant searches: every element of that tag name below the element,
     // at any depth, in document order.
-    MSXML2::IXMLDOMElementPtr FirstElementByName(MSXML2::IXMLDOMElement* element, const std::string& name);
+    MSXML2::IXMLDOMElementPtr FirstElementByName(MSXML2::IXMLDOMElement* element, std::string_view name);
     std::vector<MSXML2::IXMLDOMElementPtr> ElementsByName(MSXML2::IXMLDOMElement* element,
-                                                          const std::string& name);
+                                                          std::string_view name);
 
     std::string NodeName(MSXML2::IXMLDOMNode* node);
     // The text (own and descendant text joined) of FirstElementByName; empty
     // when there is none.
-    std::string ChildText(MSXML2::IXMLDOMElement* element, const std::string& name);
+    std::string ChildText(MSXML2::IXMLDOMElement* element, std::string_view name);
     // Empty for an absent attribute and for one set to the empty text.
-    std::string Attribute(MSXML2::IXMLDOMElement* element, const std::string& name);
+    std::string Attribute(MSXML2::IXMLDOMElement* element, std::string_view name);
 
     // Direct-child lookups, for readers that take each value from where its
     // writer put it: the first child element of that name, every child
     // element of that name in document order, and the text of the first one
     // (empty when there is none).
-    MSXML2::IXMLDOMElementPtr FirstChildByName(MSXML2::IXMLDOMNode* node, const std::string& name);
-    std::vector<MSXML2::IXMLDOMElementPtr> ChildrenByName(MSXML2::IXMLDOMNode* node, const std::string& name);
-    std::string DirectChildText(MSXML2::IXMLDOMNode* node, const std::string& name);
+    MSXML2::IXMLDOMElementPtr FirstChildByName(MSXML2::IXMLDOMNode* node, std::string_view name);
+    std::vector<MSXML2::IXMLDOMElementPtr> ChildrenByName(MSXML2::IXMLDOMNode* node, std::string_view name);
+    std::string DirectChildText(MSXML2::IXMLDOMNode* node, std::string_view name);
 
   private:
     bool Usable(const void* node) const { return node != nullptr && m_document != nullptr; }
     // The DOM string of an element or attribute name: the few names of the
     // log are converted once per helper and shared after that.
-    const kora::com::_bstr_t& Name(const std::string& name);
+    const kora::com::_bstr_t& Name(std::string_view name);
 
     std::int32_t m_mode;
     DomDocumentHolder m_holder;

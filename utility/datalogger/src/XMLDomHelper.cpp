@@ -60,7 +60,7 @@ void CXMLDomHelper::SetDocument(MSXML2::IXMLDOMDocument* document) {
     m_document = m_holder.Document();
 }
 
-const _bstr_t& CXMLDomHelper::Name(const std::string& name) {
+const _bstr_t& CXMLDomHelper::Name(std::string_view name) {
     std::size_t hash = name.size();
     if (!name.empty())
         hash = hash * 31 + static_cast<unsigned char>(name.front()) * 7 + static_cast<unsigned char>(name.back());
@@ -76,7 +76,7 @@ MSXML2::IXMLDOMDocumentPtr CXMLDomHelper::GetDocument() const {
     return MSXML2::IXMLDOMDocumentPtr(m_document.GetInterfacePtr());
 }
 
-IXMLDOMElementPtr CXMLDomHelper::CreateChild(IXMLDOMNode* parent, const std::string& name) {
+IXMLDOMElementPtr CXMLDomHelper::CreateChild(IXMLDOMNode* parent, std::string_view name) {
     if (!Usable(parent))
         return nullptr;
     IXMLDOMElementPtr element = Required(m_document->createElement(Name(name)));
@@ -84,8 +84,8 @@ IXMLDOMElementPtr CXMLDomHelper::CreateChild(IXMLDOMNode* parent, const std::str
     return element;
 }
 
-IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, const std::string& name,
-                                                     const std::string& text) {
+IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, std::string_view name,
+                                                     std::string_view text) {
     if (!Usable(parent))
         return nullptr;
     IXMLDOMElementPtr element = CreateChild(parent, name);
@@ -99,14 +99,14 @@ IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, const 
     return element;
 }
 
-bool CXMLDomHelper::SetAttribute(IXMLDOMElement* element, const std::string& name, const std::string& value) {
+bool CXMLDomHelper::SetAttribute(IXMLDOMElement* element, std::string_view name, std::string_view value) {
     if (!Usable(element))
         return false;
     element->setAttribute(Name(name), _variant_t(_bstr_t(value)));
     return true;
 }
 
-IXMLDOMElementPtr CXMLDomHelper::FirstElementByName(IXMLDOMElement* element, const std::string& name) {
+IXMLDOMElementPtr CXMLDomHelper::FirstElementByName(IXMLDOMElement* element, std::string_view name) {
     if (!Usable(element))
         return nullptr;
     IXMLDOMNodeListPtr list = Required(element->getElementsByTagName(Name(name)));
@@ -115,7 +115,7 @@ IXMLDOMElementPtr CXMLDomHelper::FirstElementByName(IXMLDOMElement* element, con
     return AsElement(Required(list->item(0)));
 }
 
-std::vector<IXMLDOMElementPtr> CXMLDomHelper::ElementsByName(IXMLDOMElement* element, const std::string& name) {
+std::vector<IXMLDOMElementPtr> CXMLDomHelper::ElementsByName(IXMLDOMElement* element, std::string_view name) {
     std::vector<IXMLDOMElementPtr> found;
     if (!Usable(element))
         return found;
@@ -133,19 +133,19 @@ std::string CXMLDomHelper::NodeName(IXMLDOMNode* node) {
     return node->nodeName().ansi();
 }
 
-std::string CXMLDomHelper::ChildText(IXMLDOMElement* element, const std::string& name) {
+std::string CXMLDomHelper::ChildText(IXMLDOMElement* element, std::string_view name) {
     IXMLDOMElementPtr child = FirstElementByName(element, name);
     return child ? child->text().ansi() : std::string();
 }
 
-std::string CXMLDomHelper::Attribute(IXMLDOMElement* element, const std::string& name) {
+std::string CXMLDomHelper::Attribute(IXMLDOMElement* element, std::string_view name) {
     if (!Usable(element))
         return {};
     const _variant_t value = element->getAttribute(Name(name));
     return value.is_null() ? std::string() : value.bstr().ansi();
 }
 
-IXMLDOMElementPtr CXMLDomHelper::FirstChildByName(IXMLDOMNode* node, const std::string& name) {
+IXMLDOMElementPtr CXMLDomHelper::FirstChildByName(IXMLDOMNode* node, std::string_view name) {
     if (!Usable(node))
         return nullptr;
     const _bstr_t& wanted = Name(name);
@@ -156,7 +156,7 @@ IXMLDOMElementPtr CXMLDomHelper::FirstChildByName(IXMLDOMNode* node, const std::
     return nullptr;
 }
 
-std::vector<IXMLDOMElementPtr> CXMLDomHelper::ChildrenByName(IXMLDOMNode* node, const std::string& name) {
+std::vector<IXMLDOMElementPtr> CXMLDomHelper::ChildrenByName(IXMLDOMNode* node, std::string_view name) {
     std::vector<IXMLDOMElementPtr> found;
     if (!Usable(node))
         return found;
@@ -168,7 +168,7 @@ std::vector<IXMLDOMElementPtr> CXMLDomHelper::ChildrenByName(IXMLDOMNode* node, 
     return found;
 }
 
-std::string CXMLDomHelper::DirectChildText(IXMLDOMNode* node, const std::string& name) {
+std::string CXMLDomHelper::DirectChildText(IXMLDOMNode* node, std::string_view name) {
     IXMLDOMElementPtr child = FirstChildByName(node, name);
     return child ? child->text().ansi() : std::string();
 }
