@@ -368,11 +368,28 @@ const xmlChar* DictionaryElementName(Tree& tree, const _bstr_t& name) {
 }
 
 _bstr_t FromUtf8(const xmlChar* text) {
-    return text ? _bstr_t::FromUtf8(C(text)) : _bstr_t(u"");
+    return text ? FromUtf8(std::string_view(C(text))) : _bstr_t(u"");
 }
 
+// Runs of ASCII are widened as they are; the bytes between them (whole
+// characters, since every byte of a multi-byte character lies outside ASCII)
+// go through the code-page conversion.
 _bstr_t FromUtf8(std::string_view text) {
-    return _bstr_t::FromUtf8(text);
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        size_t run = pos;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        wide.append(text.begin() + static_cast<std::ptrdiff_t>(pos), text.begin() + static_cast<std::ptrdiff_t>(run));
+        pos = run;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x80)
+            ++run;
+        if (run > pos)
+            wide += kora::com::Utf8ToWide(text.substr(pos, run - pos));
+        pos = run;
+    }
+    return _bstr_t(std::move(wide));
 }
 
 // ---- node facts ------------------------------------------------------------

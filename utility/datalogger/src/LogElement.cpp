@@ -23,6 +23,25 @@ void Fill(std::string& value, std::size_t width) {
         value.insert(0, width - value.size(), '0');
 }
 
+// UTF-16 text in UTF-8: runs of ASCII (nearly all of a log) are narrowed as
+// they are, the rest goes through the code-page conversion.
+std::string Utf8Of(std::u16string_view wide) {
+    std::string utf8;
+    utf8.reserve(wide.size());
+    for (std::size_t pos = 0; pos < wide.size();) {
+        std::size_t run = pos;
+        while (run < wide.size() && wide[run] < 0x80)
+            utf8.push_back(static_cast<char>(wide[run++]));
+        pos = run;
+        while (run < wide.size() && wide[run] >= 0x80)
+            ++run;
+        if (run > pos)
+            utf8 += kora::com::WideToUtf8(wide.substr(pos, run - pos));
+        pos = run;
+    }
+    return utf8;
+}
+
 }  // namespace
 
 LocalTimeText LocalTimeSource::Now() const {
@@ -152,7 +171,7 @@ void SerializeToXml(ILogElement& element, std::string& output) {
     element.Write(document, source);
     const kora::com::_bstr_t xml = dom->xml();
     if (!xml.empty())
-        output = kora::com::WideToUtf8(xml.wstr());
+        output = Utf8Of(xml.wstr());
 }
 
 void WritePassFail(CXMLDomHelper& document, IXMLDOMNode* parent, bool passed) {
