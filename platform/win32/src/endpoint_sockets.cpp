@@ -1,0 +1,354 @@
+// The TCP links of the endpoint table: buffered reads (one recv fills the
+// buffer; bytes are then taken from memory), real-time waits with poll.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "endpoint_links.h"
+
+namespace kora::instruments {
+namespace detail {
+
+bool ReplyFramer::Feed(char c) {
+    switch (m_state) {
+        case State::Text:
+            break;
+        case State::Hash:
+            if (c >= '1' && c <= '9') {
+                m_digits = c - '0';
+                m_remaining = 0;
+                m_state = State::Digits;
+                return false;
+            }
+            m_state = State::Text;  // "#0" and a '#' of text
+            break;
+        case State::Digits:
+            if (c >= '0' && c <= '9') {
+                if (m_remaining < (std::uint64_t{1} << 40))
+                    m_remaining = m_remaining * 10 + static_cast<std::uint64_t>(c - '0');
+                if (--m_digits == 0)
+                    m_state = m_remaining > 0 ? State::Block : State::Text;
+                return false;
+            }
+            m_state = State::Text;  // a malformed header counts as text
+            break;
+        case State::Block:
+            if (--m_remaining == 0)
+                m_state = State::Text;
+            return false;
+    }
+    if (c == '#')
+        m_state = State::Hash;
+    return c == '\n';
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connected socket with an inbound buffer.
+class TcpStream {
+  public:
+    explicit TcpStream(int fd) : m_fd(fd), m_buffer(64 * 1024) {}
+    ~TcpStream() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
+
+    bool SendAll(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(sent));
+                continue;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{m_fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t Buffered() const { return m_tail - m_head; }
+    const char* Data() const { return m_buffer.data() + m_head; }
+    void Consume(std::size_t n) {
+        m_head += n;
+        if (m_head == m_tail)
+            m_head = m_tail = 0;
+    }
+
+    // Receives what is waiting, waiting until the deadline for it (none: do
+    // not wait). > 0 bytes came, 0 the deadline passed, < 0 the peer is gone.
+    int Fill(const Clock::time_point* deadline, bool wait) {
+        if (m_head == m_tail)
+            m_head = m_tail = 0;
+        if (m_tail == m_buffer.size()) {
+            if (m_head > 0) {
+                std::memmove(m_buffer.data(), m_buffer.data() + m_head, m_tail - m_head);
+                m_tail -= m_head;
+                m_head = 0;
+            } else {
+                m_buffer.resize(m_buffer.size() * 2);
+            }
+        }
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, m_buffer.data() + m_tail, m_buffer.size() - m_tail, MSG_DONTWAIT);
+            if (got > 0) {
+                m_tail += static_cast<std::size_t>(got);
+                return 1;
+            }
+            if (got == 0)
+                return -1;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return -1;
+            if (!wait)
+                return 0;
+            int timeout = -1;
+            if (deadline != nullptr) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                if (left <= 0)
+                    return 0;
+                timeout = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, timeout);
+            if (ready < 0 && errno != EINTR)
+                return -1;
+            if (ready == 0)
+                return 0;
+        }
+    }
+
+    // Drops what is buffered and what the socket holds now.
+    void Drain() {
+        m_head = m_tail = 0;
+        while (Fill(nullptr, false) > 0)
+            m_head = m_tail = 0;
+    }
+
+  private:
+    int m_fd;
+    std::vector<char> m_buffer;
+    std::size_t m_head = 0;
+    std::size_t m_tail = 0;
+};
+
+int ConnectTo(const std::string& host, std::uint16_t port, DWORD timeoutMs, std::string* error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+        if (error != nullptr)
+            *error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
+        return -1;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string lastError = "no address";
+    int connected = -1;
+    for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = std::strerror(errno);
+            continue;
+        }
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc != 0 && errno == EINPROGRESS) {
+            int timeout = -1;
+            if (timeoutMs != WAIT_FOREVER) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                timeout = left < 0 ? 0 : static_cast<int>(left);
+            }
+            pollfd p{fd, POLLOUT, 0};
+            int soError = ETIMEDOUT;
+            if (::poll(&p, 1, timeout) == 1) {
+                socklen_t length = sizeof soError;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length);
+            }
+            rc = soError == 0 ? 0 : -1;
+            errno = soError;
+        }
+        if (rc == 0) {
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            connected = fd;
+        } else {
+            lastError = std::strerror(errno);
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(found);
+    if (connected < 0 && error != nullptr)
+        *error = "cannot connect to " + host + ":" + service + ": " + lastError;
+    return connected;
+}
+
+class SocketLinkBase : public InstrumentLink {
+  public:
+    explicit SocketLinkBase(int fd) : m_stream(fd) {}
+
+    void Clear() override { m_stream.Drain(); }
+    std::uint8_t SerialPoll() override { return 0; }
+
+  protected:
+    // The deadline of a read, or null for none.
+    static const Clock::time_point* Deadline(DWORD timeoutMs, Clock::time_point& storage) {
+        if (timeoutMs == WAIT_FOREVER)
+            return nullptr;
+        storage = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        return &storage;
+    }
+
+    TcpStream m_stream;
+};
+
+// A simulator process: the line protocol of instrument_endpoints.h.
+class MessageSocketLink final : public SocketLinkBase {
+  public:
+    using SocketLinkBase::SocketLinkBase;
+
+    bool Write(std::string_view bytes, bool end) override {
+        if (!bytes.empty())
+            m_lastSent = bytes.back();
+        if (!end || m_lastSent == '\n')
+            return m_stream.SendAll(bytes);
+        m_scratch.assign(bytes);
+        m_scratch += '\n';
+        m_lastSent = '\n';
+        return m_stream.SendAll(m_scratch);
+    }
+
+    ReadResult Read(char* buffer, std::size_t size, int termChar, DWORD timeoutMs) override {
+        ReadResult result;
+        Clock::time_point storage;
+        const Clock::time_point* deadline = Deadline(timeoutMs, storage);
+        while (result.count < size) {
+            if (m_stream.Buffered() == 0) {
+                const int got = m_stream.Fill(deadline, true);
+                if (got <= 0) {
+                    result.end = got == 0 ? ReadEnd::Timeout : ReadEnd::Closed;
+                    return result;
+                }
+            }
+            const char* data = m_stream.Data();
+            const std::size_t n = std::min(m_stream.Buffered(), size - result.count);
+            for (std::size_t i = 0; i < n; ++i) {
+                const char c = data[i];
+                buffer[result.count++] = c;
+                const bool end = m_framer.Feed(c);
+                if (termChar >= 0 && static_cast<unsigned char>(c) == termChar) {
+                    m_stream.Consume(i + 1);
+                    result.end = ReadEnd::TermChar;
+                    return result;
+                }
+                if (end) {
+                    m_stream.Consume(i + 1);
+                    result.end = ReadEnd::End;
+                    return result;
+                }
+            }
+            m_stream.Consume(n);
+        }
+        result.end = ReadEnd::Count;
+        return result;
+    }
+
+    void Clear() override {
+        SocketLinkBase::Clear();
+        m_framer.Reset();
+    }
+
+  private:
+    ReplyFramer m_framer;
+    char m_lastSent = '\n';
+    std::string m_scratch;
+};
+
+// A plain socket (a VISA SOCKET resource).
+class RawSocketLink final : public SocketLinkBase {
+  public:
+    using SocketLinkBase::SocketLinkBase;
+
+    bool Write(std::string_view bytes, bool) override { return m_stream.SendAll(bytes); }
+
+    ReadResult Read(char* buffer, std::size_t size, int termChar, DWORD timeoutMs) override {
+        ReadResult result;
+        Clock::time_point storage;
+        const Clock::time_point* deadline = Deadline(timeoutMs, storage);
+        while (result.count < size) {
+            if (m_stream.Buffered() == 0) {
+                // Without a term char a read ends once what has come is taken.
+                const bool wait = termChar >= 0 || result.count == 0;
+                const int got = m_stream.Fill(deadline, wait);
+                if (got == 0 && !wait) {
+                    result.end = ReadEnd::End;
+                    return result;
+                }
+                if (got <= 0) {
+                    result.end = got == 0 ? ReadEnd::Timeout : ReadEnd::Closed;
+                    return result;
+                }
+            }
+            const std::size_t n = std::min(m_stream.Buffered(), size - result.count);
+            const char* data = m_stream.Data();
+            std::size_t take = n;
+            bool hitTerm = false;
+            if (termChar >= 0) {
+                if (const void* at = std::memchr(data, termChar, n)) {
+                    take = static_cast<std::size_t>(static_cast<const char*>(at) - data) + 1;
+                    hitTerm = true;
+                }
+            }
+            std::memcpy(buffer + result.count, data, take);
+            result.count += take;
+            m_stream.Consume(take);
+            if (hitTerm) {
+                result.end = ReadEnd::TermChar;
+                return result;
+            }
+        }
+        result.end = ReadEnd::Count;
+        return result;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<InstrumentLink> OpenMessageSocket(std::uint16_t port, DWORD timeoutMs, std::string* error) {
+    const int fd = ConnectTo("127.0.0.1", port, timeoutMs, error);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<MessageSocketLink>(fd);
+}
+
+}  // namespace detail
+
+std::unique_ptr<InstrumentLink> OpenSocketLink(const std::string& host, std::uint16_t port, DWORD timeoutMs,
+                                               std::string* error) {
+    const int fd = detail::ConnectTo(host, port, timeoutMs, error);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<detail::RawSocketLink>(fd);
+}
+
+}  // namespace kora::instruments
