@@ -12,8 +12,9 @@
 // links one of the two targets, never both.
 //
 // Not here, though the framework needs them from load on: the eight UI output
-// callback slots, the process-wide global parameter map and the registration
-// of the base test class are objects of the framework itself.
+// callback slots (framework/include/UIManager.h), the global parameter table
+// and the registration of the base test class (framework/include/TestClass.h)
+// are objects of the framework itself.
 //
 // Naming: see ConfigIDs_naming.h.
 

@@ -1,9 +1,13 @@
+#include <iconv.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +25,12 @@ namespace {
 constexpr size_t kMaxFileSize = 16u << 20;  // a station file is a few kB; refuse absurd sizes
 
 struct ParseState {
-    std::string firstError;
+    std::string firstError;  // of the parser, with its line
     int firstLine = 0;
+    std::string otherError;  // raised without a parser (an encoding converter, I/O)
     bool doctype = false;
     int doctypeLine = 0;
+    std::string encoding;  // the converter the parser decodes with ("" for UTF-8)
 };
 
 std::string OneLine(std::string text) {
@@ -38,18 +44,141 @@ std::string OneLine(std::string text) {
 }
 
 #if LIBXML_VERSION >= 21200
-void OnXmlError(void* data, const xmlError* error) {
+using XmlErrorArg = const xmlError*;
 #else
-void OnXmlError(void* data, xmlErrorPtr error) {
+using XmlErrorArg = xmlErrorPtr;
 #endif
+
+// Notes the decoder the parser has chosen (once it has read the declaration).
+void NoteEncoding(xmlParserCtxtPtr ctxt, ParseState* state) {
+    if (state->encoding.empty() && ctxt->input != nullptr && ctxt->input->buf != nullptr &&
+        ctxt->input->buf->encoder != nullptr && ctxt->input->buf->encoder->name != nullptr) {
+        state->encoding = ctxt->input->buf->encoder->name;
+    }
+}
+
+// The parser's errors.
+void OnXmlError(void* data, XmlErrorArg error) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
     if (ctxt == nullptr || error == nullptr)
         return;
     auto* state = static_cast<ParseState*>(ctxt->_private);
-    if (state == nullptr || !state->firstError.empty() || error->level < XML_ERR_ERROR)
+    if (state == nullptr)
+        return;
+    NoteEncoding(ctxt, state);
+    if (!state->firstError.empty() || error->level < XML_ERR_ERROR)
         return;
     state->firstError = OneLine(error->message ? error->message : "malformed XML");
     state->firstLine = error->line;
+}
+
+// Errors libxml2 raises outside the parser's own channel (its encoding
+// converters report there); without this handler they go to standard error.
+void OnOtherXmlError(void* data, XmlErrorArg error) {
+    auto* state = static_cast<ParseState*>(data);
+    if (state == nullptr || error == nullptr || !state->otherError.empty() || error->level < XML_ERR_ERROR)
+        return;
+    state->otherError = OneLine(error->message ? error->message : "malformed XML");
+}
+
+void IgnoreGenericXmlError(void*, const char*, ...) {}
+
+// While alive, every message libxml2 raises on this thread goes to the parse
+// state, and none is printed.
+class XmlErrorScope {
+  public:
+    explicit XmlErrorScope(ParseState* state)
+        : m_Generic(xmlGenericError),
+          m_GenericContext(xmlGenericErrorContext),
+          m_Structured(xmlStructuredError),
+          m_StructuredContext(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &IgnoreGenericXmlError);
+        xmlSetStructuredErrorFunc(state, &OnOtherXmlError);
+    }
+    ~XmlErrorScope() {
+        xmlSetGenericErrorFunc(m_GenericContext, m_Generic);
+        xmlSetStructuredErrorFunc(m_StructuredContext, m_Structured);
+    }
+    XmlErrorScope(const XmlErrorScope&) = delete;
+    XmlErrorScope& operator=(const XmlErrorScope&) = delete;
+
+  private:
+    xmlGenericErrorFunc m_Generic;
+    void* m_GenericContext;
+    xmlStructuredErrorFunc m_Structured;
+    void* m_StructuredContext;
+};
+
+// The document starts once the declaration is read.
+void OnStartDocument(void* data) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
+    if (auto* state = static_cast<ParseState*>(ctxt->_private))
+        NoteEncoding(ctxt, state);
+    xmlSAX2StartDocument(data);
+}
+
+struct UndecodableText {
+    int line = 0;
+    std::string bytes;  // the code unit where decoding stops: "byte 0xFF", "bytes 0x00 0xD8"
+};
+
+// The bytes of one code unit of an encoding (for naming the unit that fails).
+size_t CodeUnitBytes(const std::string& encoding) {
+    std::string name;  // upper case, without '-' and '_'
+    for (char c : encoding) {
+        if (c != '-' && c != '_')
+            name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    auto startsWith = [&name](std::string_view prefix) {
+        return name.compare(0, prefix.size(), prefix) == 0;
+    };
+    if (startsWith("UTF32") || startsWith("UCS4") || name == "ISO10646UCS4")
+        return 4;
+    if (startsWith("UTF16") || startsWith("UCS2") || name == "ISO10646UCS2")
+        return 2;
+    return 1;
+}
+
+// Where `encoding` cannot decode `text`, with the line.
+// libxml2 stops at such a byte without saying where (or, for some encodings,
+// without saying anything), so the text is decoded here once more. Text in an
+// ASCII-compatible encoding is decoded from the end of its declaration, as
+// the parser does; any other from its start. Nothing when the text decodes,
+// or when iconv does not know the encoding.
+std::optional<UndecodableText> FindUndecodableText(std::string_view text, const std::string& encoding) {
+    size_t start = 0;
+    const size_t bom = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (text.substr(bom, 5) == "<?xml") {
+        const size_t end = text.find("?>", bom);
+        if (end != std::string_view::npos)
+            start = end + 2;
+    }
+    iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(start), '\n'));
+    char* in = const_cast<char*>(text.data()) + start;
+    size_t inLeft = text.size() - start;
+    std::optional<UndecodableText> found;
+    char buffer[16384];
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t result = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+        line += static_cast<int>(std::count(buffer, out, '\n'));
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            const size_t unit = std::min(CodeUnitBytes(encoding), inLeft);
+            found = UndecodableText{line, unit > 1 ? "bytes" : "byte"};
+            for (size_t i = 0; i < unit; ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(in[i]));
+                found->bytes += hex;
+            }
+            break;
+        }
+    }
+    ::iconv_close(converter);
+    return found;
 }
 
 // A DOCTYPE could declare entities or pull in outside files; the station file
@@ -590,16 +719,30 @@ Station ParseStationText(std::string_view text, const std::string& fileName, con
     ctxt->sax->internalSubset = &OnDoctype;
     ctxt->sax->externalSubset = nullptr;
     ctxt->sax->resolveEntity = nullptr;
-    xmlParseDocument(ctxt.get());
+    ctxt->sax->startDocument = &OnStartDocument;
+    {
+        XmlErrorScope quiet(&state);
+        xmlParseDocument(ctxt.get());
+    }
     std::unique_ptr<xmlDoc, DocFree> doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
 
     if (state.doctype)
         throw InputError(station.At(state.doctypeLine, "a DOCTYPE is not accepted in a station file"));
-    if (!ctxt->wellFormed || !state.firstError.empty() || !doc) {
-        throw InputError(station.At(
-            state.firstLine,
-            "malformed XML: " + (state.firstError.empty() ? std::string("cannot parse") : state.firstError)));
+    const bool failed = !ctxt->wellFormed || !state.firstError.empty() || !doc;
+    // A byte the decoder refuses ends the text the parser sees there: a
+    // parser error at or after its line is only the consequence.
+    const std::string encoding = state.encoding.empty() ? "UTF-8" : state.encoding;
+    if (const auto bad = FindUndecodableText(text, encoding);
+        bad && (!failed || state.firstError.empty() || state.firstLine >= bad->line)) {
+        throw InputError(
+            station.At(bad->line, "malformed XML: " + bad->bytes + " cannot be decoded as " + encoding));
+    }
+    if (failed) {
+        std::string reason = !state.firstError.empty()   ? state.firstError
+                             : !state.otherError.empty() ? state.otherError
+                                                         : std::string("cannot parse");
+        throw InputError(station.At(state.firstLine, "malformed XML: " + reason));
     }
     Reader reader(station);
     reader.Root(xmlDocGetRootElement(doc.get()));

@@ -33,6 +33,35 @@ constexpr uint32_t kXmlErrorBase = 0xC00CE000u;
 constexpr uint32_t kDtdProhibited = 0xC00CEFFFu;
 constexpr size_t kSourceContext = 1024;
 
+// The refusal of a document larger than kMaxDocumentBytes.
+ParseErrorInfo TooLargeError() {
+    ParseErrorInfo info;
+    info.errorCode = HRESULT_FROM_WIN32(kora::com::ERROR_FILE_TOO_LARGE);
+    info.reason = "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.";
+    return info;
+}
+
+// The bytes of UTF-16 text in UTF-8 (an unpaired surrogate counts as the
+// U+FFFD it would become).
+uint64_t Utf8Length(std::u16string_view text) {
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 // Makes text valid UTF-8 (a cut or foreign byte becomes U+FFFD).
 std::string SanitizeUtf8(std::string_view text) {
     if (kora::com::IsValidUtf8(text))
@@ -276,9 +305,8 @@ xmlDocPtr ParseDocument(std::string_view bytes, const std::string& url, bool tex
         return fail(nullptr);
     }
     if (bytes.size() > kMaxDocumentBytes) {
-        collector.Record(static_cast<uint32_t>(HRESULT_FROM_WIN32(kora::com::ERROR_FILE_TOO_LARGE)),
-                         "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.", 0, 0,
-                         nullptr);
+        const ParseErrorInfo tooLarge = TooLargeError();
+        collector.Record(static_cast<uint32_t>(tooLarge.errorCode), tooLarge.reason, 0, 0, nullptr);
         return fail(nullptr);
     }
 
@@ -389,31 +417,38 @@ bool ResolvePath(std::string given, std::string* native, ParseErrorInfo* error) 
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, ParseErrorInfo* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
-            error->errorCode = kora::com::INET_E_OBJECT_NOT_FOUND;
-            error->reason = "The system cannot locate the object specified.";
-        } else {
-            error->errorCode = E_ACCESSDENIED;
-            error->reason = "Access is denied.";
-        }
-        return false;
+bool CannotOpen(int errorNumber, ParseErrorInfo* error) {
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ENAMETOOLONG ||
+        errorNumber == ELOOP) {
+        error->errorCode = kora::com::INET_E_OBJECT_NOT_FOUND;
+        error->reason = "The system cannot locate the object specified.";
+    } else {
+        error->errorCode = E_ACCESSDENIED;
+        error->reason = "Access is denied.";
     }
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, ParseErrorInfo* error) {
+    // Only a regular file is opened: opening a FIFO waits for a writer, and
+    // opening a device may act on it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return CannotOpen(errno, error);
+    if (!S_ISREG(st.st_mode))
+        return CannotOpen(EACCES, error);
+    // Without waiting, should the name have been given to a FIFO since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return CannotOpen(errno, error);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error->errorCode = E_ACCESSDENIED;
-        error->reason = "Access is denied.";
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return CannotOpen(EACCES, error);
     if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) {
-        error->errorCode = HRESULT_FROM_WIN32(kora::com::ERROR_FILE_TOO_LARGE);
-        error->reason = "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.";
+        *error = TooLargeError();
         return false;
     }
     bytes->clear();
@@ -431,8 +466,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, ParseErrorInfo* 
         if (n == 0)
             break;
         if (bytes->size() + static_cast<size_t>(n) > kMaxDocumentBytes) {
-            error->errorCode = HRESULT_FROM_WIN32(kora::com::ERROR_FILE_TOO_LARGE);
-            error->reason = "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.";
+            *error = TooLargeError();
             return false;
         }
         bytes->append(buffer, static_cast<size_t>(n));
@@ -779,15 +813,22 @@ VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& source) {
 }
 
 VARIANT_BOOL IXMLDOMDocument::loadXML(const _bstr_t& xml) {
-    bool invalid = false;
-    const std::string text = kora::com::WideToUtf8(xml.wstr(), &invalid);
     ParseErrorInfo error;
     xmlDocPtr doc = nullptr;
-    if (invalid) {
-        error.errorCode = kora::com::MakeHResult(0xC00CE000u | static_cast<uint32_t>(XML_ERR_INVALID_CHAR));
-        error.reason = "The text holds an unpaired UTF-16 surrogate.";
+    // The limit holds for the UTF-8 the parser reads; it is measured before
+    // converting, so a text too large is never copied.
+    if (Utf8Length(xml.wstr()) > kMaxDocumentBytes) {
+        error = TooLargeError();
     } else {
-        doc = ParseDocument(text, std::string(), true, *state_, &error);
+        bool invalid = false;
+        const std::string text = kora::com::WideToUtf8(xml.wstr(), &invalid);
+        if (invalid) {
+            error.errorCode =
+                kora::com::MakeHResult(0xC00CE000u | static_cast<uint32_t>(XML_ERR_INVALID_CHAR));
+            error.reason = "The text holds an unpaired UTF-16 surrogate.";
+        } else {
+            doc = ParseDocument(text, std::string(), true, *state_, &error);
+        }
     }
     ReplaceTree(NewTree(state_->freeThreaded, doc));
     state_->url.clear();
@@ -807,6 +848,7 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
     if (!ResolvePath(destination.bstr().utf8(), &native, &error))
         Fail(error.errorCode, error.reason);
     TreeLock lock(*tree_);
+    CheckElementDepth(reinterpret_cast<xmlNodePtr>(tree_->doc), "saved");
     const xmlNodePtr first = tree_->doc->children;
     const bool hasDeclaration = first && IsXmlDeclaration(first);
     Encoding encoding = Encoding::Utf8;

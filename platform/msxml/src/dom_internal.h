@@ -129,6 +129,11 @@ struct DocumentState {
 // Clears the pin counts of a copied subtree (copies start unpinned).
 void ZeroPins(xmlNodePtr root);
 
+// Refuses (E_FAIL) a subtree with more levels of elements than a load
+// accepts (kMaxElementDepth): libxml2 copies trees recursively, and a saved
+// file would not load again. `action` completes "The tree cannot be ...".
+void CheckElementDepth(const xmlNode* root, const char* action);
+
 // Takes the tree's lock when the document is free-threaded.
 class TreeLock {
   public:

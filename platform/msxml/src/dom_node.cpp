@@ -398,6 +398,8 @@ IXMLDOMNodePtr IXMLDOMNode::cloneNode(VARIANT_BOOL deep) {
     if (node_->type == XML_DOCUMENT_NODE) {
         IXMLDOMDocument2* copy = NodeAccess::NewDocument(tree_->freeThreaded);
         IXMLDOMDocument2Ptr holder(copy);
+        if (deep)
+            kora::msxml::detail::CheckElementDepth(node_, "copied");
         xmlDocPtr copied = nullptr;
         {
             SecureScope scope;
@@ -413,6 +415,8 @@ IXMLDOMNodePtr IXMLDOMNode::cloneNode(VARIANT_BOOL deep) {
     }
     if (node_->type == XML_DTD_NODE)
         Fail(E_NOTIMPL, "A document type cannot be copied.");
+    if (deep)
+        kora::msxml::detail::CheckElementDepth(node_, "copied");
     xmlNodePtr copied = nullptr;
     {
         SecureScope scope;

@@ -235,6 +235,30 @@ void ZeroPins(xmlNodePtr root) {
     });
 }
 
+void CheckElementDepth(const xmlNode* root, const char* action) {
+    // Counts the open elements; below the limit nothing more is visited.
+    struct DepthVisitor {
+        size_t open = 0;
+        bool tooDeep = false;
+        bool Enter(const xmlNode* node) {
+            if (node->type != XML_ELEMENT_NODE)
+                return true;
+            if (++open > kMaxElementDepth)
+                tooDeep = true;
+            return !tooDeep;
+        }
+        void Leave(const xmlNode* node) {
+            if (node->type == XML_ELEMENT_NODE)
+                --open;
+        }
+    } visitor;
+    WalkTree(root, visitor);
+    if (visitor.tooDeep) {
+        Fail(kora::com::E_FAIL, std::string("The tree cannot be ") + action + ": it has more than " +
+                                    std::to_string(kMaxElementDepth) + " levels of elements.");
+    }
+}
+
 // ---- failures and text -----------------------------------------------------
 
 void Fail(HRESULT hr, const std::string& description) {

@@ -2,11 +2,17 @@
 // libkora_platform loads, and installs the process-wide refusal of external
 // entities and XSLT loads then, so that it holds from the start for every
 // libxml2 user of the process.
+//
+// The DOM document's class is also entered in the registry as an installed
+// MSXML 6 would leave it (HKEY_CLASSES_ROOT\CLSID\{...}\InProcServer32, default
+// value "...\msxml6.dll"), so that code which checks for MSXML 6 there finds
+// it; a test may change or remove the value to play a machine without it.
 
 #include "dom_internal.h"
 #include "kora/com_runtime.h"
 #include "kora/msxml_sax.h"
 #include "kora/msxml_xslt.h"
+#include "kora/win32_registry.h"
 
 namespace kora::msxml::detail {
 
@@ -42,10 +48,15 @@ kora::com::ComClassFactory Factory(Make make) {
     };
 }
 
+constexpr char kMsxml6Server[] = "C:\\Windows\\System32\\msxml6.dll";
+
 struct Registrar {
     Registrar() {
         using namespace MSXML2;
         EnsureXmlLibrary();
+        kora::win32::SetRegistryString(kora::win32::HKEY_CLASSES_ROOT,
+                                       "CLSID\\" + kora::com::GuidToString(DOMDocument60::kCLSID) + "\\InProcServer32",
+                                       "", kMsxml6Server);
         kora::com::RegisterComClass(DOMDocument60::kCLSID, DOMDocument60::kProgID,
                                     Factory([] { return NodeAccess::NewDocument(false); }),
                                     kora::com::CLSCTX_ALL);

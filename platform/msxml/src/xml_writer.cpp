@@ -102,7 +102,11 @@ bool Representable(Encoding encoding, char32_t cp) {
         case Encoding::Utf16:
             return true;
         case Encoding::Windows1252:
-            return kora::com::Windows1252FromCodePoint(cp) >= 0;
+            // The system code page passes the five bytes the code page leaves
+            // undefined through as U+0081, U+008D, U+008F, U+0090 and U+009D,
+            // but no XML decoder reads those bytes back: a file gets references.
+            return kora::com::Windows1252FromCodePoint(cp) >= 0 && cp != 0x81 && cp != 0x8D && cp != 0x8F &&
+                   cp != 0x90 && cp != 0x9D;
         case Encoding::Latin1:
             return cp <= 0xFF;
         case Encoding::Ascii:

@@ -102,15 +102,32 @@ std::vector<xmlNodePtr> SelectNodes(Tree& tree, xmlNodePtr context, const std::s
     for (const Namespace& ns : namespaces)
         xmlXPathRegisterNs(ctx, X(ns.prefix), X(ns.uri));
 
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expression), ctx);
-    if (!result) {
+    auto invalid = [&] {
         Fail(kora::com::E_FAIL, "The XPath expression \"" + expression + "\" is not valid" +
                                     (errors.message.empty() ? std::string(".") : ": " + errors.message));
-    }
+    };
+    // libxml2 evaluates some plain paths ("//a", "a | b") as a stream, which
+    // stops 10,000 levels down without a word. An expression in parentheses
+    // has the same value and is never streamed; the expression is checked as
+    // given first, so that text like "a) | (b" stays invalid.
+    xmlXPathCompExprPtr given = xmlXPathCtxtCompile(ctx, X(expression));
+    if (!given)
+        invalid();
+    xmlXPathFreeCompExpr(given);
+    errors.message.clear();
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X("(" + expression + ")"), ctx);
+    if (!result)
+        invalid();
     struct FreeResult {
         xmlXPathObjectPtr result;
         ~FreeResult() { xmlXPathFreeObject(result); }
     } freeResult{result};
+    // An error beside a result (a node set that could not grow) means the
+    // result is not whole.
+    if (!errors.message.empty()) {
+        Fail(kora::com::E_FAIL,
+             "The XPath expression \"" + expression + "\" could not be evaluated: " + errors.message);
+    }
     if (result->type != XPATH_NODESET) {
         Fail(kora::com::E_FAIL, "The XPath expression \"" + expression + "\" does not select nodes.");
     }

@@ -41,8 +41,10 @@ xmlDocPtr CopyAsDocument(Tree& tree, xmlNodePtr node, bool wholeDocument) {
     TreeLock lock(tree);
     xmlDocPtr copy = nullptr;
     if (node->type == XML_DOCUMENT_NODE || wholeDocument) {
+        CheckElementDepth(reinterpret_cast<xmlNodePtr>(tree.doc), "transformed");
         copy = xmlCopyDoc(tree.doc, 1);
     } else if (node->type == XML_ELEMENT_NODE) {
+        CheckElementDepth(node, "transformed");
         copy = xmlNewDoc(BAD_CAST "1.0");
         if (copy) {
             xmlNodePtr root = xmlDocCopyNode(node, copy, 1);

@@ -11,6 +11,7 @@
 #include "FrameworkConfig_IDs.h"
 #include "HandsetLibrary_IDs.h"
 #include "config_xml.h"
+#include "kora_test/sha256.h"
 
 namespace {
 
@@ -41,11 +42,17 @@ ParsedConfigDocument MustParse(std::string_view text) {
     return *parsed;
 }
 
-TEST(ConfigDocuments, LengthsAndLineBreaks) {
+// Each document whole, by the SHA-256 of its text character for character
+// (a typo of the same length changes it), and its length.
+TEST(ConfigDocuments, ExactTextsAndLineBreaks) {
+    EXPECT_EQ(kora_test::Sha256Hex(DefaultGeneralConfiguration),
+              "2d5bfb3f5b0526ab12210cc4ab64319e562cbce421d0f927c248d2d05dc558e7")
+        << DefaultGeneralConfiguration;
     EXPECT_EQ(DefaultGeneralConfiguration.size(), 1110u);
-    EXPECT_EQ(DefaultGeneralConfiguration.size(), HandsetLibraryIDs::DefaultGeneralConfigurationLength);
+    EXPECT_EQ(kora_test::Sha256Hex(DefaultStationConfiguration),
+              "10dc8e8bce43a4a974cf2e7c84fefd3534cabd78ac565e2343b741712ae17fd7")
+        << DefaultStationConfiguration;
     EXPECT_EQ(DefaultStationConfiguration.size(), 1253u);
-    EXPECT_EQ(DefaultStationConfiguration.size(), FrameworkConfigIDs::DefaultStationConfigurationLength);
     for (std::string_view doc : {DefaultGeneralConfiguration, DefaultStationConfiguration}) {
         EXPECT_EQ(doc.find_first_of("\r\n\t"), std::string_view::npos);
         EXPECT_EQ(doc.find('\0'), std::string_view::npos);

@@ -1,6 +1,5 @@
 // The host's text rules, one table per rule.
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "KORA_Exception.h"
 #include "KORA_StringHelper.h"
+#include "kora_test/decimal_comma_locale.h"
 
 namespace {
 
@@ -135,22 +135,14 @@ TEST(HostStringHelper, DoubleRule) {
 }
 
 TEST(HostStringHelper, DoubleRuleIgnoresTheProcessLocale) {
-    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-    const char* chosen = nullptr;
-    for (const char* name : candidates) {
-        if (setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    kora_test::DecimalCommaLocale locale;
+    ASSERT_NE(locale.name(), nullptr)
+        << "no locale with a decimal comma installed (scripts/bootstrap makes one)";
     const double value = SH::AtoF_double("2.5");
     int count = 2;
     double values[2] = {};
     SH::StringToArrayDouble("1.5,2.25", values, count);
-    setlocale(LC_NUMERIC, "C");
+    locale.Restore();
     EXPECT_DOUBLE_EQ(value, 2.5);
     EXPECT_DOUBLE_EQ(values[0], 1.5);
     EXPECT_DOUBLE_EQ(values[1], 2.25);

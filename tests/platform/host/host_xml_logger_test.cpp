@@ -16,6 +16,7 @@
 #include <libxml/xpath.h>
 
 #include "KORA_XML_Logger.h"
+#include "kora_test/decimal_comma_locale.h"
 #include "kora_test/test_files.h"
 
 namespace {
@@ -357,20 +358,13 @@ TEST(HostXmlLoggerXml, EveryAttributeTextIsEscaped) {
 }
 
 TEST(HostXmlLoggerXml, DoublesIgnoreTheProcessLocale) {
-    const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-        if (setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    kora_test::DecimalCommaLocale locale;
+    ASSERT_NE(locale.name(), nullptr)
+        << "no locale with a decimal comma installed (scripts/bootstrap makes one)";
     KORA_XML_Logger logger;
     logger.AddDoubleResult("x", 2.5, "", 0, 10, true);
     const std::string call = logger.GetCallStrings().back();
-    setlocale(LC_NUMERIC, "C");
+    locale.Restore();
     EXPECT_EQ(call, "AddDoubleResult(x,2.5,,0,10,true)");
 }
 

@@ -1,9 +1,15 @@
 // Loading documents: paths, parse errors, DOCTYPEs and IDs, whitespace.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "kora/msxml_dom.h"
 #include "msxml_test_util.h"
@@ -61,8 +67,42 @@ TEST(MsxmlDomLoad, LoadsWindowsPathsNativePathsAndFileUrls) {
     EXPECT_EQ(loaded, VARIANT_TRUE) << Utf8(relative->parseError()->reason());
 }
 
+// Should a load wait on a FIFO, opens it for writing after a while so that the
+// wait ends (and the test fails instead of hanging).
+class FifoUnblocker {
+  public:
+    explicit FifoUnblocker(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!done_) {
+                  if (std::chrono::steady_clock::now() > deadline) {
+                      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0) {
+                          unblocked_ = true;
+                          ::close(fd);
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~FifoUnblocker() {
+        done_ = true;
+        thread_.join();
+    }
+    bool unblocked() const { return unblocked_; }
+
+  private:
+    std::string path_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> unblocked_{false};
+    std::thread thread_;
+};
+
 TEST(MsxmlDomLoad, MissingUnreadableAndRemoteSourcesAreNotLoaded) {
     const std::string folder = msxml_test::Folder("missing");
+    const std::string fifo = folder + "/fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FifoUnblocker unblocker(fifo);
     struct Case {
         std::string source;
         HRESULT code;
@@ -73,6 +113,7 @@ TEST(MsxmlDomLoad, MissingUnreadableAndRemoteSourcesAreNotLoaded) {
         {"C:\\no\\such\\folder\\file.xml", INET_E_OBJECT_NOT_FOUND,
          "The system cannot locate the object specified."},
         {folder, E_ACCESSDENIED, "Access is denied."},
+        {fifo, E_ACCESSDENIED, "Access is denied."},
         {"http://example.com/config.xml", E_ACCESSDENIED,
          "Only local files can be loaded: network access is not allowed."},
     };
@@ -89,6 +130,7 @@ TEST(MsxmlDomLoad, MissingUnreadableAndRemoteSourcesAreNotLoaded) {
         EXPECT_EQ(doc->childNodes()->length(), 0);
         EXPECT_EQ(Utf8(doc->url()), "");
     }
+    EXPECT_FALSE(unblocker.unblocked()) << "load waited on the FIFO";
     IXMLDOMDocument2Ptr doc = NewDocument();
     try {
         doc->load(_variant_t(int32_t{3}));

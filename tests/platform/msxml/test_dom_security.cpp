@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "kora/msxml_dom.h"
 #include "msxml_test_util.h"
@@ -96,6 +99,76 @@ TEST(MsxmlSecurity, DeepTreesBuiltInMemoryAreHandledWithoutRecursion) {
     EXPECT_EQ(doc->getElementsByTagName("d")->length(), 200000);
     const std::string xml = Utf8(doc->documentElement()->xml());
     EXPECT_EQ(xml.size(), 200000u * 7 + 6);
+    // Every node is selected, however far down (plain paths included, which
+    // libxml2 would evaluate as a stream that stops 10,000 levels down).
+    const std::pair<const char*, int32_t> selections[] = {
+        {"//d", 200000}, {"//d | //e", 200000}, {"/d//d", 199999}, {"//d[1]", 200000}};
+    for (const auto& [path, count] : selections)
+        EXPECT_EQ(doc->selectNodes(path)->length(), count) << path;
+    EXPECT_EQ(Utf8(doc->selectSingleNode("//d[not(d)]")->text()), "bottom");
+}
+
+// A chain of `depth` elements "d" under the document.
+IXMLDOMElementPtr Chain(IXMLDOMDocument2Ptr doc, IXMLDOMNodePtr parent, int depth) {
+    IXMLDOMElementPtr top;
+    for (int i = 0; i < depth; ++i) {
+        IXMLDOMElementPtr child = doc->createElement("d");
+        parent->appendChild(child);
+        if (!top)
+            top = child;
+        parent = child;
+    }
+    return top;
+}
+
+// libxml2 copies trees recursively (a deep enough tree ends the process), and
+// a saved file deeper than a load accepts would not load again: what copies or
+// saves a tree refuses one deeper than the load limit.
+TEST(MsxmlSecurity, TreesDeeperThanTheLoadLimitAreNotCopiedSavedOrTransformed) {
+    const std::string folder = msxml_test::Folder("deep-refusals");
+    const char* const kCopy =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><n><xsl:value-of select=\"count(//d)\"/></n></xsl:template>"
+        "</xsl:stylesheet>";
+    for (const int depth :
+         {static_cast<int>(kMaxElementDepth), static_cast<int>(kMaxElementDepth) + 1, 60000}) {
+        const bool accepted = depth <= static_cast<int>(kMaxElementDepth);
+        IXMLDOMDocument2Ptr doc = msxml_test::NewDocument();
+        Chain(doc, doc, depth);
+        IXMLDOMDocument2Ptr style = msxml_test::NewDocument();
+        ASSERT_EQ(style->loadXML(kCopy), VARIANT_TRUE);
+        // A stylesheet as deep: stylesheet, template, result element and the chain.
+        IXMLDOMDocument2Ptr deepStyle = msxml_test::NewDocument();
+        ASSERT_EQ(deepStyle->loadXML(kCopy), VARIANT_TRUE);
+        Chain(deepStyle, deepStyle->selectSingleNode("//n"), depth - 3);
+        const std::string path = folder + "/deep-" + std::to_string(depth) + ".xml";
+
+        const std::pair<const char*, std::function<void()>> operations[] = {
+            {"cloneNode of the document", [&] { doc->cloneNode(VARIANT_TRUE); }},
+            {"cloneNode of the root", [&] { doc->documentElement()->cloneNode(VARIANT_TRUE); }},
+            {"transformNode of the document", [&] { doc->transformNode(style); }},
+            {"transformNode of the root", [&] { doc->documentElement()->transformNode(style); }},
+            {"transformNode with the stylesheet", [&] { style->transformNode(deepStyle); }},
+            {"save", [&] { doc->save(_variant_t(path)); }},
+        };
+        for (const auto& [what, operation] : operations) {
+            try {
+                operation();
+                EXPECT_TRUE(accepted) << what << " of " << depth << " levels";
+            } catch (const _com_error& e) {
+                EXPECT_FALSE(accepted) << what << " of " << depth << " levels";
+                EXPECT_EQ(e.Error(), E_FAIL) << what;
+                EXPECT_NE(Utf8(e.Description()).find("more than 256 levels"), std::string::npos) << what;
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(path), accepted) << depth;
+        if (accepted) {
+            IXMLDOMDocument2Ptr back = msxml_test::NewDocument();
+            EXPECT_EQ(back->load(_variant_t(path)), VARIANT_TRUE) << Utf8(back->parseError()->reason());
+        }
+        // A shallow copy copies one node.
+        EXPECT_EQ(Utf8(doc->documentElement()->cloneNode(VARIANT_FALSE)->xml()), "<d/>");
+    }
 }
 
 TEST(MsxmlSecurity, HugeInputFailsCleanly) {
@@ -112,6 +185,16 @@ TEST(MsxmlSecurity, HugeInputFailsCleanly) {
     EXPECT_EQ(doc->load(_variant_t(path)), VARIANT_FALSE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(doc->parseError()->errorCode(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+
+    // Text whose UTF-8 form is beyond the document limit is refused before it
+    // is converted: the refusal names the size, though the text also holds an
+    // unpaired surrogate (which only the conversion would find).
+    std::u16string text(kMaxDocumentBytes / 3 + 1, u'\u4E00');  // 3 bytes each in UTF-8
+    text.back() = u'\xD800';
+    EXPECT_EQ(doc->loadXML(_bstr_t(std::move(text))), VARIANT_FALSE);
+    EXPECT_EQ(doc->parseError()->errorCode(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(Utf8(doc->parseError()->reason()),
+              "The document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes.");
 }
 
 class MsxmlExternal : public ::testing::Test {

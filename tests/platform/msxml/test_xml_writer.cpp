@@ -53,6 +53,8 @@ const char* const kBackupBody =
     "\t<Stream Length=\"6\" Name=\"File_Version\" Value=\"02 00 00 00 00 00 \"/>\r\n"
     "</Storage>\r\n";
 
+std::string WriteIndented(IXMLDOMDocument2Ptr doc);
+
 std::string Save(IXMLDOMDocument2Ptr doc, const std::string& name) {
     const std::string path = msxml_test::Folder(name) + "/out.xml";
     doc->save(_variant_t(path));
@@ -171,6 +173,39 @@ TEST(MsxmlWriter, EscapesAndEncodes) {
         EXPECT_EQ(e->getAttribute("a").bstr().wstr(), u"<&>\"'\t\n\r\u20AC") << encoding;
         EXPECT_EQ(e->text().wstr(), u"<&>\"\n\r\u20AC\u0100\U0001F600") << encoding;
     }
+}
+
+// The system code page maps the five bytes Windows-1252 leaves undefined to
+// U+0081, U+008D, U+008F, U+0090 and U+009D; a file that held them as bytes
+// would not load again.
+TEST(MsxmlWriter, Windows1252FilesCarryTheUndefinedCodePointsAsReferences) {
+    const std::u16string undefined = u"\u0081\u008D\u008F\u0090\u009D";
+    const std::string references = "&#129;&#141;&#143;&#144;&#157;";
+    IXMLDOMDocument2Ptr doc = msxml_test::NewDocument();
+    doc->appendChild(doc->createProcessingInstruction("xml", "version=\"1.0\" encoding=\"Windows-1252\""));
+    IXMLDOMElementPtr e = doc->createElement("e");
+    doc->appendChild(e);
+    e->setAttribute("a", _bstr_t(undefined + u"\u20AC"));
+    e->appendChild(doc->createTextNode(undefined.c_str()));
+    e->appendChild(doc->createCDATASection(undefined.c_str()));
+
+    const std::string folder = msxml_test::Folder("cp1252-undefined");
+    doc->save(_variant_t(folder + "/u.xml"));
+    EXPECT_EQ(kora_test::ReadFileBytes(folder + "/u.xml"),
+              "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n<e a=\"" + references + "\x80\">" +
+                  references +
+                  "<![CDATA[]]>&#129;<![CDATA[]]>&#141;<![CDATA[]]>&#143;<![CDATA[]]>&#144;<![CDATA[]]>&#157;"
+                  "<![CDATA[]]></e>\r\n");
+    IXMLDOMDocument2Ptr back = msxml_test::NewDocument();
+    ASSERT_EQ(back->load(_variant_t(folder + "/u.xml")), VARIANT_TRUE) << Utf8(back->parseError()->reason());
+    EXPECT_EQ(back->documentElement()->getAttribute("a").bstr().wstr(), undefined + u"\u20AC");
+    EXPECT_EQ(back->documentElement()->text().wstr(), undefined + undefined);
+
+    // The SAX writer follows the same rule.
+    e->removeChild(e->lastChild());
+    const std::string indented = WriteIndented(doc);
+    EXPECT_NE(indented.find("<e a=\"" + references + "\x80\">" + references + "</e>"), std::string::npos)
+        << indented;
 }
 
 TEST(MsxmlWriter, NoWhitespaceIsAddedNextToText) {

@@ -158,17 +158,19 @@ bool ServerOf(const char* classId, std::string* server) {
 }
 
 TEST(Win32Registry, ValuesSetByTheLayers) {
-    const char* msxml6 = "{88d96a05-f192-11d4-a65f-0040963251e5}";
+    // A class nothing registers (the XML layer enters its 6.0 document when it
+    // loads; this is the 4.0 one).
+    const char* classId = "{88d969c0-f192-11d4-a65f-0040963251e5}";
     std::string server;
-    EXPECT_FALSE(ServerOf(msxml6, &server));
+    EXPECT_FALSE(ServerOf(classId, &server));
     ASSERT_TRUE(kora::win32::SetRegistryString(HKEY_CLASSES_ROOT,
-                                               std::string("CLSID\\") + msxml6 + "\\InProcServer32", "",
-                                               "C:\\Windows\\System32\\msxml6.dll"));
-    ASSERT_TRUE(ServerOf(msxml6, &server));
-    EXPECT_EQ(server, "C:\\Windows\\System32\\msxml6.dll");
+                                               std::string("CLSID\\") + classId + "\\InProcServer32", "",
+                                               "C:\\Windows\\System32\\classId.dll"));
+    ASSERT_TRUE(ServerOf(classId, &server));
+    EXPECT_EQ(server, "C:\\Windows\\System32\\classId.dll");
     // Key names ignore case and surplus separators; parents of a key exist.
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "clsid\\\\{88D96A05-F192-11D4-A65F-0040963251E5}\\", 0,
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "clsid\\\\{88D969C0-F192-11D4-A65F-0040963251E5}\\", 0,
                             KEY_READ, &key),
               0);
     RegCloseKey(key);
@@ -183,12 +185,12 @@ TEST(Win32Registry, ValuesSetByTheLayers) {
         << "another root";
 
     // Sizes: asking, too small, exact.
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + msxml6 + "\\InProcServer32").c_str(),
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + classId + "\\InProcServer32").c_str(),
                             0, KEY_READ, &key),
               0);
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size), 0);
-    EXPECT_EQ(size, std::strlen("C:\\Windows\\System32\\msxml6.dll") + 1);
+    EXPECT_EQ(size, std::strlen("C:\\Windows\\System32\\classId.dll") + 1);
     char tiny[4];
     DWORD tinySize = sizeof tiny;
     EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(tiny), &tinySize),
@@ -197,7 +199,7 @@ TEST(Win32Registry, ValuesSetByTheLayers) {
     RegCloseKey(key);
 
     kora::win32::RemoveRegistryKey(HKEY_CLASSES_ROOT, "CLSID");
-    EXPECT_FALSE(ServerOf(msxml6, &server));
+    EXPECT_FALSE(ServerOf(classId, &server));
     EXPECT_FALSE(
         kora::win32::SetRegistryString(reinterpret_cast<HKEY>(std::uintptr_t{0x1234}), "x", "", "y"));
 }

@@ -4,8 +4,12 @@
 //
 // Kept from the real platform (what the libraries rely on):
 //  * Documents are COM objects ("Msxml2.DOMDocument.6.0",
-//    "Msxml2.FreeThreadedDOMDocument.6.0"); nodes are counted references that
-//    keep their document alive. Property reads are calls: node->text(),
+//    "Msxml2.FreeThreadedDOMDocument.6.0"). As an installed MSXML 6 does, the
+//    6.0 document's class has the key
+//    HKEY_CLASSES_ROOT\CLSID\{88D96A05-...}\InProcServer32 whose default value
+//    is "C:\Windows\System32\msxml6.dll" (set when libkora_platform loads; a
+//    test may change it to play a machine without MSXML 6). Nodes are counted
+//    references that keep their document alive. Property reads are calls: node->text(),
 //    doc->parseError()->reason(); writes are put_...(value).
 //  * load (a path or "file://" URL) and loadXML (text) answer VARIANT_TRUE or
 //    VARIANT_FALSE; a missing, unreadable or malformed input is "not loaded"
@@ -48,21 +52,28 @@
 //    parsing. Limits: 128 MiB per document (kMaxDocumentBytes), 256 levels of
 //    element nesting (kMaxElementDepth), 10,000,000 bytes per text or
 //    attribute value, and libxml2's limits on entity expansion ("billion
-//    laughs" fails with "Detected an entity reference loop").
+//    laughs" fails with "Detected an entity reference loop"). A tree built in
+//    code may be deeper, but a deep cloneNode, transformNode and save refuse
+//    one deeper than kMaxElementDepth (E_FAIL); selectNodes gives every
+//    node it selects at any depth, or fails.
 //  * save(path) writes the document atomically (a temporary file beside it,
 //    renamed when complete) with the indented writer: the document's "xml"
 //    declaration (or `<?xml version="1.0" encoding="UTF-8"?>` when it has
 //    none), its encoding (UTF-8, UTF-16, Windows-1252, ISO-8859-1, US-ASCII),
 //    CRLF line ends (also for line feeds in text; a CR in text is &#13;), one
 //    tab per level for element-only content, `<a/>` for an empty element;
-//    characters the encoding lacks become &#N; references.
+//    characters the encoding lacks become &#N; references (in Windows-1252
+//    also U+0081, U+008D, U+008F, U+0090 and U+009D, whose bytes the code
+//    page leaves undefined).
 //  * `xml` is the same text without indentation and without an added
 //    declaration; top-level nodes of a document end with CRLF.
 //  * Paths (load, save): one starting with '/' and without a backslash is
 //    native; any other is a Windows path and goes through
 //    kora::win32::WindowsToNativePath ("C:\A", "\A" under $KORA_ROOT), a
 //    relative one ("..\A\b.xml") first joined to the current folder as
-//    Windows does. "file://" URLs name files the same way.
+//    Windows does. "file://" URLs name files the same way. load opens
+//    only regular files: anything else (a folder, a FIFO, a device) is
+//    refused ("Access is denied.") without being opened.
 //  * A node of one document cannot be inserted into another (E_INVALIDARG);
 //    nodes taken from a document before it was reloaded keep the old tree.
 //  * An apartment document and its nodes are used by one thread at a time; a

@@ -230,6 +230,64 @@ TEST(RunnerStationFile, RefusesWithFileAndLine) {
         EXPECT_EQ(ErrorOf(c.text), c.expected) << c.what;
 }
 
+// A file the declared (or default) encoding cannot decode is refused at the
+// line of the first such byte, and libxml2 prints nothing of its own.
+TEST(RunnerStationFile, UndecodableBytesAreNamedWithTheirLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    // Wrap's file with another declaration.
+    auto declared = [](const std::string& declaration, const std::string& text) {
+        return declaration + text.substr(text.find('\n') + 1);
+    };
+    // The device's type holds the bytes under test (line 4).
+    auto withType = [&](const std::string& declaration, const std::string& type) {
+        return declared(declaration,
+                        Wrap("    <device plugin=\"P\" type=\"" + type + "\"/>\n", OneTest(kMinimalSteps)));
+    };
+    const std::string utf8 = "<?xml version=\"1.0\"?>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<kora-run>\n<x a=\"")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    utf16 += std::string("\x00\xD8\x41\x00\x22\x00/\x00>\x00", 10);  // a high surrogate alone
+    const Case cases[] = {
+        {"UTF-8", withType(utf8, "T\xFF"), "st.xml:4: malformed XML: byte 0xFF cannot be decoded as UTF-8"},
+        {"UTF-8 cut in a character", withType(utf8, "T\xC3"),
+         "st.xml:4: malformed XML: byte 0xC3 cannot be decoded as UTF-8"},
+        {"Shift_JIS", withType("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n", "T\x81\xFF"),
+         "st.xml:4: malformed XML: byte 0x81 cannot be decoded as Shift_JIS"},
+        {"Windows-1252 lacks 0x81", withType("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", "T\x81"),
+         "st.xml:4: malformed XML: byte 0x81 cannot be decoded as windows-1252"},
+        // The decoder stops silently here; the text up to the byte is a whole
+        // document, which libxml2 accepts.
+        {"after the root element",
+         declared("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n",
+                  Wrap(kDevice, OneTest(kMinimalSteps)) + "\xE9\n"),
+         "st.xml:15: malformed XML: byte 0xE9 cannot be decoded as US-ASCII"},
+        {"in a comment after the root element",
+         declared("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n",
+                  Wrap(kDevice, OneTest(kMinimalSteps)) + "<!--\n\xE9 -->\n"),
+         "st.xml:16: malformed XML: byte 0xE9 cannot be decoded as US-ASCII"},
+        {"UTF-16", utf16, "st.xml:2: malformed XML: bytes 0x00 0xD8 cannot be decoded as UTF-16LE"},
+        // A fault earlier in the file is named first.
+        {"earlier malformed XML", withType(utf8, "T\xFF").replace(utf8.size(), 0, "<a b>\n"),
+         "st.xml:2: malformed XML: Specification mandates value for attribute b"},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(c.text), c.expected) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Text in a declared 8-bit encoding is read as such.
+    const Station station = ParseStationText(
+        withType("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", "T\xE9\x80"), "st.xml", "/stations");
+    EXPECT_EQ(station.devices.at(0).type, "T\xC3\xA9\xE2\x82\xAC");
+}
+
 // The one accepted order is: sequence control, Init*, Start, Measure+, Stop.
 TEST(RunnerStationFile, StepOrder) {
     struct Case {
