@@ -6,6 +6,7 @@
 //   KORA_USRDLL_MISSING_EXPORT lacks instrument_get_iface_timeout (required)
 //   KORA_USRDLL_TCPIP_ONLY    of the four create-session calls only the TCP/IP one
 //   KORA_USRDLL_SHORT_WRITE   instrument_write reports one byte fewer than asked
+// A TCP session ends every write with a line feed (an SCPI socket's terminator).
 // Reads take one answer up to its line feed (or END) within the time-out and
 // hand it back as a NUL-terminated text.
 #include <map>
@@ -24,18 +25,20 @@ namespace ki = kora::instruments;
 struct Session {
     std::unique_ptr<ki::InstrumentLink> link;
     int timeoutMs = 10000;
+    bool lineEnd = false;  // a TCP session ends each write with a line feed
 };
 
 std::mutex g_mutex;
 int g_next = 1;
 std::map<int, Session> g_sessions;
 
-int Add(std::unique_ptr<ki::InstrumentLink> link) {
+int Add(std::unique_ptr<ki::InstrumentLink> link, bool lineEnd = false) {
     if (link == nullptr)
         return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     const int id = g_next++;
     g_sessions[id].link = std::move(link);
+    g_sessions[id].lineEnd = lineEnd;
     return id;
 }
 
@@ -69,7 +72,7 @@ KORA_EXPORT int instrument_rs232_create_session(const char*, int port) {
 KORA_EXPORT int instrument_tcpip_create_session(const char*, const char* host, int port) {
     if (host == nullptr || port <= 0 || port > 65535)
         return 0;
-    return Add(ki::OpenSocketLink(host, static_cast<std::uint16_t>(port), 1000));
+    return Add(ki::OpenSocketLink(host, static_cast<std::uint16_t>(port), 1000), true);
 }
 
 KORA_EXPORT int instrument_release_handle(int* session) {
@@ -85,7 +88,10 @@ KORA_EXPORT int instrument_write(int session, const char* data, int length) {
     Session* s = Find(session);
     if (s == nullptr || data == nullptr || length < 0)
         return 0;
-    if (!s->link->Write(std::string_view(data, static_cast<std::size_t>(length)), true))
+    std::string bytes(data, static_cast<std::size_t>(length));
+    if (s->lineEnd && (bytes.empty() || bytes.back() != '\n'))
+        bytes += '\n';
+    if (!s->link->Write(bytes, true))
         return 0;
 #if defined(KORA_USRDLL_SHORT_WRITE)
     return length > 0 ? length - 1 : 0;
