@@ -108,6 +108,13 @@ class TcpStream {
                 m_buffer.resize(m_buffer.size() * 2);
             }
         }
+        // A read that may wait asks poll first: right after a write the answer
+        // has rarely come yet, so a first recv would only fail.
+        if (wait) {
+            const int ready = Poll(deadline);
+            if (ready <= 0)
+                return ready;
+        }
         for (;;) {
             const ssize_t got = ::recv(m_fd, m_buffer.data() + m_tail, m_buffer.size() - m_tail, MSG_DONTWAIT);
             if (got > 0) {
@@ -122,19 +129,30 @@ class TcpStream {
                 return -1;
             if (!wait)
                 return 0;
+            const int ready = Poll(deadline);
+            if (ready <= 0)
+                return ready;
+        }
+    }
+
+    // Waits until the socket is readable: 1, 0 when the deadline passed, -1 on
+    // an error.
+    int Poll(const Clock::time_point* deadline) {
+        for (;;) {
             int timeout = -1;
             if (deadline != nullptr) {
+                // A deadline that has passed still takes what is there.
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                if (left <= 0)
-                    return 0;
-                timeout = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+                timeout = left <= 0 ? 0 : left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
             }
             pollfd p{m_fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, timeout);
-            if (ready < 0 && errno != EINTR)
-                return -1;
+            if (ready > 0)
+                return 1;
             if (ready == 0)
                 return 0;
+            if (errno != EINTR)
+                return -1;
         }
     }
 

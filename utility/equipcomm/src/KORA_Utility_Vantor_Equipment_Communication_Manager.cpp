@@ -219,7 +219,8 @@ void Manager::Equipment_WriteTo(int handle, char* command, std::int32_t length) 
     if (record == nullptr || command == nullptr)
         return;
     record->m_transport->WriteBuffer(command, length);
-    record->m_privateData->LogWrite(EquipCommTL::TextOf(command, length));
+    const std::size_t text = length > 0 ? strnlen(command, static_cast<std::size_t>(length)) : 0;
+    record->m_privateData->LogWrite(std::string_view(command, text));
 }
 
 void Manager::Equipment_WriteTo(int handle, char* command) {
