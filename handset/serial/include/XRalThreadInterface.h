@@ -87,7 +87,7 @@ class CXRalThreadInterface {
     std::int32_t GetPortNumber() const { return m_PortNumber; }
     std::uint32_t GetReadTimeout() const { return m_ReadTimeoutMs.load(); }
     // The receive thread's id (0 when it does not run).
-    DWORD ReceiveThreadId() const { return m_Thread.Id(); }
+    DWORD ReceiveThreadId() const { return m_ThreadStarted ? m_Thread.Id() : 0; }
     CSerialPort& Port() { return m_Port; }
     CProtAHDLC& Framing() { return m_Framing; }
 
