@@ -99,6 +99,8 @@ class CXRalEvents {
                             std::int32_t third, std::int32_t fourth);
 
     bool IsDispatcherStarted() const { return m_DispatcherStarted.load(); }
+    // The dispatcher thread's id (0 before it ran).
+    DWORD DispatcherThreadId() const { return m_DispatcherThreadId.load(); }
     // Events queued and not yet taken by the dispatcher.
     std::size_t QueuedEventCount() const;
 
