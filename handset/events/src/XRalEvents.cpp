@@ -200,13 +200,22 @@ void CXRalEvents::DispatcherThread() {
             EnterCriticalSection(&m_ListenerLock);
             for (std::size_t i = 0; i < m_Listeners.size(); ++i) {
                 const Registration entry = m_Listeners[i];
-                if (entry.filter != nullptr &&
-                    !entry.filter->Accept(current.m_Size, current.m_Payload, current.m_First, current.m_Second,
-                                          current.m_Third, current.m_Fourth)) {
-                    continue;
+                bool accepted = true;
+                try {
+                    accepted = entry.filter == nullptr ||
+                               entry.filter->Accept(current.m_Size, current.m_Payload, current.m_First,
+                                                    current.m_Second, current.m_Third, current.m_Fourth);
+                } catch (...) {
+                    accepted = false;
                 }
-                entry.listener->HandleEvent(current.m_Size, current.m_Payload, current.m_First, current.m_Second,
-                                            current.m_Third, current.m_Fourth);
+                if (!accepted)
+                    continue;
+                try {
+                    entry.listener->HandleEvent(current.m_Size, current.m_Payload, current.m_First,
+                                                current.m_Second, current.m_Third, current.m_Fourth);
+                } catch (...) {
+                    // A listener's failure ends neither the delivery to the others nor the thread.
+                }
             }
             LeaveCriticalSection(&m_ListenerLock);
             if (drained)

@@ -249,25 +249,31 @@ std::uint32_t CSerialPort::Send(const std::uint8_t* bytes, std::uint32_t count) 
     if (log != nullptr)
         log->Log(LOG_FN_DEV, "CSerialPort::Send(nbyte=%d)", static_cast<int>(count));
     std::uint32_t sent = 0;
-    if (m_UserTransport) {
-        sent = RawWrite(bytes, count);
-    } else {
-        const DWORD deadline = GetTickCount() + m_WriteTimeoutMs;
-        while (sent < count) {
-            const std::uint32_t chunk = std::min(count - sent, kWriteChunk);
-            const std::uint32_t written = RawWrite(bytes + sent, chunk);
-            sent += written;
-            if (written < chunk || sent == count)
-                break;
-            // The deadline stops further chunks; what went out is counted.
-            if (TickReached(GetTickCount(), deadline))
-                break;
-            COMSTAT status{};
-            DWORD errors = 0;
-            HANDLE port = m_Port.load();
-            if (port == nullptr || !ClearCommError(port, &errors, &status) || status.cbOutQue >= kQueueSize)
-                break;
+    try {
+        if (m_UserTransport) {
+            sent = RawWrite(bytes, count);
+        } else {
+            const DWORD deadline = GetTickCount() + m_WriteTimeoutMs;
+            while (sent < count) {
+                const std::uint32_t chunk = std::min(count - sent, kWriteChunk);
+                const std::uint32_t written = RawWrite(bytes + sent, chunk);
+                sent += written;
+                if (written < chunk || sent == count)
+                    break;
+                // The deadline stops further chunks; what went out is counted.
+                if (TickReached(GetTickCount(), deadline))
+                    break;
+                COMSTAT status{};
+                DWORD errors = 0;
+                HANDLE port = m_Port.load();
+                if (port == nullptr || !ClearCommError(port, &errors, &status) || status.cbOutQue >= kQueueSize)
+                    break;
+            }
         }
+    } catch (...) {
+        if (log != nullptr)
+            log->Log(LOG_ERR, "CSerialPort::Send(bytes_sent=%d)--exception occurred", static_cast<int>(sent));
+        sent = 0;
     }
     if (log != nullptr)
         log->Log(LOG_RET_DEV, "CSerialPort::Send(bytes_sent=%d) ... OK", static_cast<int>(sent));
@@ -276,22 +282,31 @@ std::uint32_t CSerialPort::Send(const std::uint8_t* bytes, std::uint32_t count) 
 
 std::uint32_t CSerialPort::Receive(std::uint8_t* buffer, std::uint32_t size) {
     std::uint32_t received = 0;
-    if (m_UserTransport) {
-        received = RawRead(buffer, size);
-    } else {
-        while (received < size) {
-            const std::uint32_t got = RawRead(buffer + received, size - received);
-            if (got == 0)
-                break;
-            received += got;
-            if (received == size)
-                break;
-            COMSTAT status{};
-            DWORD errors = 0;
-            HANDLE port = m_Port.load();
-            if (port == nullptr || !ClearCommError(port, &errors, &status) || status.cbInQue == 0)
-                break;
+    try {
+        if (m_UserTransport) {
+            received = RawRead(buffer, size);
+        } else {
+            while (received < size) {
+                const std::uint32_t got = RawRead(buffer + received, size - received);
+                if (got == 0)
+                    break;
+                received += got;
+                if (received == size)
+                    break;
+                COMSTAT status{};
+                DWORD errors = 0;
+                HANDLE port = m_Port.load();
+                if (port == nullptr || !ClearCommError(port, &errors, &status) || status.cbInQue == 0)
+                    break;
+            }
         }
+    } catch (...) {
+        if (DataLogFileHandler* log = m_Log.load()) {
+            log->Log(LOG_ERR, "CSerialPort::Receive(wRec=%d, nByte=%d)--exception occurred", static_cast<int>(received),
+                     static_cast<int>(size));
+            log->Log(LOG_ERR, "CSerialPort::Receive() returns=%d", 0);
+        }
+        received = 0;
     }
     if (received > 0) {
         if (DataLogFileHandler* log = m_Log.load())

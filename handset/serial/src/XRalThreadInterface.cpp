@@ -185,14 +185,19 @@ void CXRalThreadInterface::ReceiveThread() {
             }
             continue;
         }
-        std::uint32_t size = kReadBlock;
-        if (!m_Framing.Receive(m_ReadBuffer.data(), size, m_ReadTimeoutMs.load()))
-            continue;
-        if (log != nullptr && log->IsLevelEnabled(LOG_IO)) {
-            log->Log(LOG_IO, "THREAD READ (%d bytes): %s ", static_cast<int>(size),
-                     m_ReceiveDump.Dump(m_ReadBuffer.data(), static_cast<int>(size)));
+        try {
+            std::uint32_t size = kReadBlock;
+            if (!m_Framing.Receive(m_ReadBuffer.data(), size, m_ReadTimeoutMs.load()))
+                continue;
+            if (log != nullptr && log->IsLevelEnabled(LOG_IO)) {
+                log->Log(LOG_IO, "THREAD READ (%d bytes): %s ", static_cast<int>(size),
+                         m_ReceiveDump.Dump(m_ReadBuffer.data(), static_cast<int>(size)));
+            }
+            m_Deframer.Consume(m_ReadBuffer.data(), size, deliver);
+        } catch (...) {
+            // Out of memory while queueing: the block is lost, the thread reads on.
+            XRalLog(log, LOG_ERR, "THREAD: exception while receiving, data is discarded");
         }
-        m_Deframer.Consume(m_ReadBuffer.data(), size, deliver);
     }
     XRalLog(m_Log, LOG_IO, "THREAD: Stop thread request detected, setting stop ACK event");
     SetEvent(m_StopAckEvent);

@@ -65,6 +65,11 @@ class Connection {
         return kora_test::ReadFileBytes(logPath_).find(text) != std::string::npos;
     }
 
+    CXRalEventListener& Listener() { return listener_; }
+    CXRalPacketQueue& Async() { return async_; }
+    CXRalPacketQueue& Records() { return records_; }
+    void EnableLevels(std::uint32_t mask) { log_.SetLevelMask(mask); }
+
     CXRalThreadInterface transport;
 
   private:
@@ -171,6 +176,31 @@ TEST_F(PtyTransport, WireFaultsDoNotReachTheCaller) {
     model_.FaultBadFcs(1);
     EXPECT_FALSE(connection_.Send(kLoopback, answer, 150));
     EXPECT_TRUE(connection_.LogHas("ERROR SYNC REC"));
+}
+
+TEST_F(PtyTransport, UnsolicitedTrafficReachesTheListenerBetweenAnswers) {
+    ASSERT_TRUE(connection_.OpenCom(21));
+    connection_.EnableLevels(LOG_IO | LOG_ERR | LOG_ASYNC);
+    connection_.Listener().SetPhoneLoggingState(1);
+    using kora::sim::OutPacket;
+    model_.InjectUnsolicited(std::vector<OutPacket>{
+        {HandsetModel::DebugMessage({7, 8}, "rx %d tx %d"), 0},
+        {HandsetModel::DebugMessage({1, 2, 3}, "%ls %lld %p %*d %n"), 0},  // hostile formats
+        {HandsetModel::EventReport({HandsetModel::Event(256, {}), HandsetModel::Event(700, {1, 2, 3})}), 0},
+        {HandsetModel::WrappedLog(0x1234, {0xAA, 0xBB}), 0},
+        {HandsetModel::Message("boot"), 0},
+        {HandsetModel::PkrMessage(0xBEEF, {1, 2}), 0},
+    });
+    Bytes answer;
+    ASSERT_TRUE(connection_.Send(kLoopback, answer));
+    EXPECT_EQ(answer, kLoopback);
+    for (int i = 0; i < 200 && connection_.Async().GetCount() < 6; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(connection_.Async().GetCount(), 6);
+    EXPECT_EQ(connection_.Records().GetCount(), 2);
+    EXPECT_TRUE(connection_.LogHas(",LOG_ASYNC,Debug Msg: 5.2 - sim.c-1\trx 7 tx 8"));
+    EXPECT_TRUE(connection_.LogHas("Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
+    EXPECT_TRUE(connection_.LogHas(",LOG_ASYNC,Event ID: 700, EVENT_PLOM_UNDEFINED_700"));
 }
 
 TEST_F(PtyTransport, ATimeOutClosesThePortAndTheNextOpenWorksAgain) {
