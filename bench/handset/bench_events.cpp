@@ -48,8 +48,11 @@ void BM_EventQueueLatency(benchmark::State& state) {
     std::vector<std::int64_t> sorted = listener.latencies;
     std::sort(sorted.begin(), sorted.end());
     const auto percentile = [&](double p) {
-        return sorted.empty() ? 0.0
-                              : static_cast<double>(sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))]) / 1000.0;
+        return sorted.empty()
+                   ? 0.0
+                   : static_cast<double>(
+                         sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))]) /
+                         1000.0;
     };
     state.counters["p50_us"] = percentile(0.50);
     state.counters["p99_us"] = percentile(0.99);

@@ -41,7 +41,8 @@ double RatioToMemcpy(std::size_t size, RoundTripFn&& roundTrip, double& memcpyRa
         } while (Clock::now() - start < std::chrono::milliseconds(2));
         copying += Clock::now() - start;
     }
-    const double framingRate = static_cast<double>(framed * size) / std::chrono::duration<double>(framing).count();
+    const double framingRate =
+        static_cast<double>(framed * size) / std::chrono::duration<double>(framing).count();
     memcpyRate = static_cast<double>(copied * size) / std::chrono::duration<double>(copying).count();
     return framingRate / memcpyRate;
 }
@@ -67,9 +68,12 @@ void RoundTrip(benchmark::State& state, std::size_t size, Content content, bool 
     std::vector<std::uint8_t> frame(kHdlcMaxFrame);
     CHdlcDeframer deframer;
     std::size_t delivered = 0;
-    const CHdlcDeframer::Delivery deliver = [&](const std::uint8_t*, int n) { delivered += static_cast<std::size_t>(n); };
+    const CHdlcDeframer::Delivery deliver = [&](const std::uint8_t*, int n) {
+        delivered += static_cast<std::size_t>(n);
+    };
     const auto roundTrip = [&] {
-        const std::size_t n = HdlcEncodeFrame(payload.data(), payload.size(), false, frame.data(), frame.size());
+        const std::size_t n =
+            HdlcEncodeFrame(payload.data(), payload.size(), false, frame.data(), frame.size());
         deframer.Consume(frame.data(), n, deliver);
         benchmark::DoNotOptimize(delivered);
     };
@@ -116,7 +120,8 @@ std::vector<std::uint8_t> MixedBlock() {
         for (auto& b : payload)
             b = static_cast<std::uint8_t>(random() % 16 == 0 ? 0x7D + random() % 2 : random());
         payload[0] = 0x4B;
-        const std::size_t n = HdlcEncodeFrame(payload.data(), payload.size(), pick % 3 == 0, frame.data(), frame.size());
+        const std::size_t n =
+            HdlcEncodeFrame(payload.data(), payload.size(), pick % 3 == 0, frame.data(), frame.size());
         block.insert(block.end(), frame.begin(), frame.begin() + static_cast<long>(n));
         if (pick % 5 == 0) {
             for (int i = 0; i < 40; ++i)
@@ -140,10 +145,9 @@ void BM_Deframe133120ByteBlock(benchmark::State& state) {
         benchmark::DoNotOptimize(packets);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
-    state.counters["packets_per_block"] = static_cast<double>(packets) / static_cast<double>(state.iterations());
+    state.counters["packets_per_block"] =
+        static_cast<double>(packets) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Deframe133120ByteBlock)->UseRealTime();
 
 }  // namespace
-
-

@@ -1146,8 +1146,9 @@ void XRal_GetEventName(std::int32_t eventId, char* buffer) {
     std::memcpy(buffer, kNotFound, sizeof kNotFound);
     const auto id = static_cast<std::uint16_t>(eventId);
     const auto* end = std::end(kEventNames);
-    const auto* found = std::lower_bound(std::begin(kEventNames), end, id,
-                                         [](const XRalEventName& entry, std::uint16_t key) { return entry.m_Id < key; });
+    const auto* found =
+        std::lower_bound(std::begin(kEventNames), end, id,
+                         [](const XRalEventName& entry, std::uint16_t key) { return entry.m_Id < key; });
     if (found != end && found->m_Id == id) {
         const std::size_t length = std::strlen(found->m_Name);
         if (length < 255)

@@ -102,7 +102,8 @@ class CXRalEventListener : public CXRalEvents_Listener {
     // Walks the events of an event report; false when it is no event report.
     bool DecodeEventReport(const XRalPacketSlot& packet, DataLogFileHandler* log);
     enum class TraceKind { Async, AsyncAnswer, Answer };
-    void Trace(DataLogFileHandler* log, std::uint32_t level, TraceKind kind, const std::uint8_t* bytes, int size);
+    void Trace(DataLogFileHandler* log, std::uint32_t level, TraceKind kind, const std::uint8_t* bytes,
+               int size);
 
     std::atomic<std::uint8_t> m_SequenceCompleted{0};
     std::atomic<std::uint8_t> m_Overrun{0};

@@ -104,9 +104,10 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
                                                    : static_cast<int>(static_cast<std::int32_t>(raw));
             n = std::snprintf(piece, sizeof piece, c.spec.c_str(), value);
         } else {
-            const unsigned value = c.lengthBits == 8    ? static_cast<unsigned>(static_cast<unsigned char>(raw))
-                                   : c.lengthBits == 16 ? static_cast<unsigned>(static_cast<unsigned short>(raw))
-                                                        : static_cast<unsigned>(raw);
+            const unsigned value = c.lengthBits == 8 ? static_cast<unsigned>(static_cast<unsigned char>(raw))
+                                   : c.lengthBits == 16
+                                       ? static_cast<unsigned>(static_cast<unsigned short>(raw))
+                                       : static_cast<unsigned>(raw);
             n = std::snprintf(piece, sizeof piece, c.spec.c_str(), value);
         }
 #pragma GCC diagnostic pop
@@ -144,10 +145,11 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         const int count = message.m_ArgumentCount;
         if (count > 10) {
             if (log != nullptr) {
-                log->Log(LOG_ERR,
-                         "Debug Msg: Bad NUM_ARGS (%d) exceeded max num supported arguments (%d) at file - %s; "
-                         "line - %d",
-                         count, 10, __FILE__, __LINE__);
+                log->Log(
+                    LOG_ERR,
+                    "Debug Msg: Bad NUM_ARGS (%d) exceeded max num supported arguments (%d) at file - %s; "
+                    "line - %d",
+                    count, 10, __FILE__, __LINE__);
             }
             return false;
         }
@@ -155,8 +157,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         const std::uint8_t* cursor = packet + 20;
         if (static_cast<std::size_t>(end - cursor) < 4u * static_cast<std::size_t>(count)) {
             if (log != nullptr) {
-                log->Log(LOG_ERR, "Debug Msg: Bad FMT_STRING (length = %d) at file - %s; line - %d", -1, __FILE__,
-                         __LINE__);
+                log->Log(LOG_ERR, "Debug Msg: Bad FMT_STRING (length = %d) at file - %s; line - %d", -1,
+                         __FILE__, __LINE__);
             }
             return false;
         }
@@ -169,7 +171,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         if (formatLength < 0 || formatLength > 199) {
             if (log != nullptr) {
                 log->Log(LOG_ERR, "Debug Msg: Bad FMT_STRING (length = %d) at file - %s; line - %d",
-                         static_cast<int>(formatLength < 0 ? end - cursor : formatLength), __FILE__, __LINE__);
+                         static_cast<int>(formatLength < 0 ? end - cursor : formatLength), __FILE__,
+                         __LINE__);
             }
             return false;
         }
@@ -178,7 +181,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         // A format the expander does not take is refused before anything else.
         std::string expanded;
         bool tooLong = false;
-        const bool expandable = ExpandIntegerFormat(message.m_Format, message.m_Arguments, expanded, 1999, tooLong);
+        const bool expandable =
+            ExpandIntegerFormat(message.m_Format, message.m_Arguments, expanded, 1999, tooLong);
         if (!expandable && !tooLong)
             return false;
 
@@ -186,8 +190,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         if (fileLength < 0 || fileLength > 199) {
             if (log != nullptr) {
                 log->Log(LOG_ERR, "Debug Msg: Bad FILE_NAME (length = %d) at file - %s; line - %d",
-                         static_cast<int>(fileLength < 0 ? std::max<long>(end - cursor, 0) : fileLength), __FILE__,
-                         __LINE__);
+                         static_cast<int>(fileLength < 0 ? std::max<long>(end - cursor, 0) : fileLength),
+                         __FILE__, __LINE__);
             }
             return false;
         }
@@ -202,7 +206,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
         if (message.m_Format[0] != '\0') {
             if (tooLong) {
                 if (log != nullptr) {
-                    log->Log(LOG_ERR, "Debug Msg: %d.%d - sprintf returns a bad value (%d) at file - %s; line - %d",
+                    log->Log(LOG_ERR,
+                             "Debug Msg: %d.%d - sprintf returns a bad value (%d) at file - %s; line - %d",
                              message.m_SubsystemId, static_cast<int>(message.m_SubsystemMask),
                              static_cast<int>(expanded.size()), __FILE__, __LINE__);
                 }
@@ -214,7 +219,8 @@ bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDe
     } catch (...) {
         if (log != nullptr) {
             log->Log(LOG_ERR,
-                     "Debug Msg: unable to parse extended message: unknown exception occurred at file - %s; line - %d",
+                     "Debug Msg: unable to parse extended message: unknown exception occurred at file - %s; "
+                     "line - %d",
                      __FILE__, __LINE__);
         }
         return false;
@@ -292,7 +298,8 @@ void CXRalEventListener::HandleEvent(std::int32_t size, const void* payload, std
                      static_cast<int>(message.m_SubsystemMask), message.m_FileName, message.m_LineNumber,
                      message.m_Expanded);
         } else {
-            log->Log(LOG_ASYNC, "Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail.");
+            log->Log(LOG_ASYNC,
+                     "Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail.");
         }
     }
     bool eventReport = false;
@@ -415,11 +422,12 @@ void CXRalEventListener::HandleSequencerLog(const XRalPacketSlot& packet, bool l
     const auto duration = static_cast<std::int32_t>(U32(data + 40));
     DataLogFileHandler* log = m_TextLog.load();
     if (log != nullptr && logFlag) {
-        log->Log(LOG_ASYNC,
-                 "FTM_LOG_SEQUENCER SEQ_STATUS=%d, ID=%d, EST=%d, AST=%d, DELTA_T=%d, DUR=%d, OVERRUN FLAG=%d",
-                 status, id, est, ast, static_cast<std::int32_t>(static_cast<std::uint32_t>(ast) -
-                                                                 static_cast<std::uint32_t>(est)),
-                 duration, static_cast<int>(overrun));
+        log->Log(
+            LOG_ASYNC,
+            "FTM_LOG_SEQUENCER SEQ_STATUS=%d, ID=%d, EST=%d, AST=%d, DELTA_T=%d, DUR=%d, OVERRUN FLAG=%d",
+            status, id, est, ast,
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(ast) - static_cast<std::uint32_t>(est)),
+            duration, static_cast<int>(overrun));
     }
     {
         std::lock_guard<std::mutex> guard(m_StoreLock);

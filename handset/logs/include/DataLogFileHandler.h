@@ -97,15 +97,15 @@ class DLF_LogFileHandler {
   public:
     // Record indexes of WriteRecord, in the order of their codes.
     enum RecordIndex : int {
-        kHeaderRecord = 0,        // 0x1FFD
-        kReservedRecord = 1,      // 0x1FFC (not produced by this library)
-        kEventRecord = 2,         // 0x1FFB
-        kReservedRecord2 = 3,     // 0x1FF1 (not produced by this library)
-        kResponseRecord = 4,      // 0x1FF0
-        kMessageRecord = 5,       // 0x1FEC
+        kHeaderRecord = 0,           // 0x1FFD
+        kReservedRecord = 1,         // 0x1FFC (not produced by this library)
+        kEventRecord = 2,            // 0x1FFB
+        kReservedRecord2 = 3,        // 0x1FF1 (not produced by this library)
+        kResponseRecord = 4,         // 0x1FF0
+        kMessageRecord = 5,          // 0x1FEC
         kExtendedMessageRecord = 6,  // 0x1FEB, time stamp from payload bytes 4-11
-        kRequestRecord = 7,       // 0x1FEA
-        kLogPacketRecord = 8,     // a log packet (0x10) written as the log item it carries
+        kRequestRecord = 7,          // 0x1FEA
+        kLogPacketRecord = 8,        // a log packet (0x10) written as the log item it carries
     };
 
     DLF_LogFileHandler();

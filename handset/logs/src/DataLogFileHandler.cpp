@@ -10,10 +10,23 @@
 namespace {
 
 constexpr const char* kLevelNames[17] = {
-    "LOG_IO",        "LOG_FN",        "LOG_RET",       "LOG_ASYNC",    "LOG_ERR",
-    "LOG_IO_AHDLC",  "LOG_FN_AHDLC",  "LOG_RET_AHDLC", "LOG_INF_AHDLC", "LOG_C_HIGH_LEVEL_START",
-    "LOG_IO_DEV",    "LOG_FN_DEV",    "LOG_RET_DEV",   "LOG_INF_DEV",  "LOG_C_HIGH_LEVEL_STOP",
-    "LOG_NV_MANAGER_DEBUG", "INVALID LOG LEVEL",
+    "LOG_IO",
+    "LOG_FN",
+    "LOG_RET",
+    "LOG_ASYNC",
+    "LOG_ERR",
+    "LOG_IO_AHDLC",
+    "LOG_FN_AHDLC",
+    "LOG_RET_AHDLC",
+    "LOG_INF_AHDLC",
+    "LOG_C_HIGH_LEVEL_START",
+    "LOG_IO_DEV",
+    "LOG_FN_DEV",
+    "LOG_RET_DEV",
+    "LOG_INF_DEV",
+    "LOG_C_HIGH_LEVEL_STOP",
+    "LOG_NV_MANAGER_DEBUG",
+    "INVALID LOG LEVEL",
 };
 
 int LevelIndex(std::uint32_t level) {
@@ -115,9 +128,10 @@ std::vector<std::uint8_t> ConvertPkr(const std::uint8_t* packet, std::size_t len
             for (std::size_t i = 0; i < n; ++i)
                 std::memcpy(payload.data() + 20 + 4 * i, packet + 18 + i * size, size);
         }
-        textLength = std::snprintf(
-            text, sizeof text, "`PKR4 MSG: GUID <00000000-0000-0000-0000-00000000%04x> Hash <%08x> not found.",
-            unsigned{GetU16(packet + 16)}, unsigned{GetU32(packet + 12)});
+        textLength =
+            std::snprintf(text, sizeof text,
+                          "`PKR4 MSG: GUID <00000000-0000-0000-0000-00000000%04x> Hash <%08x> not found.",
+                          unsigned{GetU16(packet + 16)}, unsigned{GetU32(packet + 12)});
     }
     payload.insert(payload.end(), text, text + textLength);
     return payload;
@@ -193,7 +207,8 @@ std::uint64_t DLF_LogFileHandler::PcTimeStamp() {
     kora::win32::SYSTEMTIME now{};
     kora::win32::GetSystemTime(&now);
     const std::int64_t seconds = DaysFromCivil(now.wYear, now.wMonth, now.wDay) * 86400 +
-                                 std::int64_t{now.wHour} * 3600 + std::int64_t{now.wMinute} * 60 + now.wSecond;
+                                 std::int64_t{now.wHour} * 3600 + std::int64_t{now.wMinute} * 60 +
+                                 now.wSecond;
     const std::int64_t since1980 = std::max<std::int64_t>(seconds - 315964800, 0);
     return static_cast<std::uint64_t>(since1980 * 800) << 16;
 }
@@ -428,8 +443,8 @@ bool DataLogFileHandler::LogAsyncPacket(const void* bytes, int length) {
         case 0x92:
         case 0x99: {
             const std::vector<std::uint8_t> payload = ConvertPkr(packet, size);
-            return !payload.empty() &&
-                   m_Binary.WriteRecord(DLF_LogFileHandler::kExtendedMessageRecord, payload.data(), payload.size());
+            return !payload.empty() && m_Binary.WriteRecord(DLF_LogFileHandler::kExtendedMessageRecord,
+                                                            payload.data(), payload.size());
         }
         default:
             return false;

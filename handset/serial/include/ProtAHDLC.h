@@ -47,8 +47,8 @@ std::uint16_t HdlcFcs16(std::uint16_t fcs, const std::uint8_t* bytes, std::size_
 // Builds the frame of `count` payload bytes into `out` (room for `capacity`
 // bytes); returns the frame length, or 0 when the payload is longer than
 // 16,381 bytes or the frame would not fit in min(capacity, 16,384) bytes.
-std::size_t HdlcEncodeFrame(const std::uint8_t* payload, std::size_t count, bool leadingFlag, std::uint8_t* out,
-                            std::size_t capacity);
+std::size_t HdlcEncodeFrame(const std::uint8_t* payload, std::size_t count, bool leadingFlag,
+                            std::uint8_t* out, std::size_t capacity);
 
 // True for the first bytes whose packets skip the FCS check.
 bool HdlcIsAsynchronousCommand(std::uint8_t firstByte);
@@ -100,7 +100,8 @@ class CProtAHDLC {
     virtual void SetMode(std::int32_t mode);
     // Frames (or copies, in raw mode) and writes one packet; true when the port
     // took every byte. The time-out is only logged.
-    virtual bool Send(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t timeoutMs, bool leadingFlag);
+    virtual bool Send(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t timeoutMs,
+                      bool leadingFlag);
     // Reads what the port holds into `buffer` (filled with 0xFF first); `size`
     // is the room in, the count out; false when nothing came.
     virtual bool Receive(std::uint8_t* buffer, std::uint32_t& size, std::uint32_t timeoutMs);

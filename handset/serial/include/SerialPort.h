@@ -80,6 +80,10 @@ class CSerialPort {
   private:
     std::uint32_t RawWrite(const std::uint8_t* bytes, std::uint32_t count);
     std::uint32_t RawRead(std::uint8_t* buffer, std::uint32_t size);
+    // One overlapped ReadFile or WriteFile (`start`) on the port and `event`,
+    // waited for when it is pending; the count that moved.
+    template <class Start>
+    std::uint32_t Overlapped(HANDLE event, std::uint32_t size, Start&& start);
     bool Fail(DWORD error);
 
     std::atomic<HANDLE> m_Port{nullptr};

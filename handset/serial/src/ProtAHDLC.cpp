@@ -109,8 +109,8 @@ std::uint16_t HdlcFcs16(std::uint16_t fcs, const std::uint8_t* bytes, std::size_
     return FcsRun(fcs, bytes, count);
 }
 
-std::size_t HdlcEncodeFrame(const std::uint8_t* payload, std::size_t count, bool leadingFlag, std::uint8_t* out,
-                            std::size_t capacity) {
+std::size_t HdlcEncodeFrame(const std::uint8_t* payload, std::size_t count, bool leadingFlag,
+                            std::uint8_t* out, std::size_t capacity) {
     if (count > kHdlcMaxPayload)
         return 0;
     const std::size_t limit = capacity < kHdlcMaxFrame ? capacity : kHdlcMaxFrame;
@@ -171,7 +171,8 @@ std::size_t HdlcEncodeFrame(const std::uint8_t* payload, std::size_t count, bool
 }
 
 bool HdlcIsAsynchronousCommand(std::uint8_t firstByte) {
-    return firstByte == 0x10 || firstByte == 0x1F || firstByte == 0x60 || firstByte == 0x79 || firstByte == 0x92;
+    return firstByte == 0x10 || firstByte == 0x1F || firstByte == 0x60 || firstByte == 0x79 ||
+           firstByte == 0x92;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +245,8 @@ void CHdlcDeframer::Consume(const std::uint8_t* bytes, std::size_t count, const 
                 if (j > i) {
                     i = j - 1;
                 } else if (i + 1 < count && !NeedsEscape(bytes[i + 1])) {
-                    append(static_cast<std::uint8_t>(bytes[++i] ^ kHdlcEscapeXor));  // the partial packet is full
+                    append(static_cast<std::uint8_t>(bytes[++i] ^
+                                                     kHdlcEscapeXor));  // the partial packet is full
                 } else {
                     escape = true;
                 }
@@ -254,7 +256,8 @@ void CHdlcDeframer::Consume(const std::uint8_t* bytes, std::size_t count, const 
                 // 7D 7E: the sender aborted the frame.
                 escape = false;
                 if (size > 0 && logging)
-                    log->Log(LOG_IO, "ERROR SYNC REC (%d bytes): %s", static_cast<int>(size), Dump(packet, size));
+                    log->Log(LOG_IO, "ERROR SYNC REC (%d bytes): %s", static_cast<int>(size),
+                             Dump(packet, size));
             } else if (size > 0) {
                 m_Size = size;
                 Complete(deliver);
@@ -285,7 +288,7 @@ void CHdlcDeframer::Complete(const Delivery& deliver) {
     if (m_Size == kHdlcMaxPartial) {
         if (logging) {
             log->Log(LOG_IO, "Maximum Packet Size reached, %d bytes, suspected invalid packet is skipped",
-                       static_cast<int>(kHdlcMaxPartial));
+                     static_cast<int>(kHdlcMaxPartial));
         }
         return;
     }
@@ -324,12 +327,13 @@ void CProtAHDLC::SetMode(std::int32_t mode) {
     m_Mode = mode;
 }
 
-bool CProtAHDLC::Send(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t timeoutMs, bool leadingFlag) {
+bool CProtAHDLC::Send(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t timeoutMs,
+                      bool leadingFlag) {
     DataLogFileHandler* log = m_Log.load();
     if (m_Port == nullptr || log == nullptr)
         return false;
     log->Log(LOG_FN_AHDLC, "CProtAHDLC::Send(iSize=%d, iTimeout=%d)", static_cast<int>(count),
-               static_cast<int>(timeoutMs));
+             static_cast<int>(timeoutMs));
     if (count >= kHdlcMaxPayload + 1 || (bytes == nullptr && count > 0)) {
         log->Log(LOG_INF_AHDLC, "Error. String size exceeds maximum buffer size.");
         return false;
@@ -349,7 +353,8 @@ bool CProtAHDLC::Send(const std::uint8_t* bytes, std::uint32_t count, std::uint3
     }
     const std::uint32_t written = m_Port->Send(frame, static_cast<std::uint32_t>(length));
     const bool ok = written == length;
-    log->Log(LOG_RET_AHDLC, "CProtAHDLC::Send(_iALen=%d) ... %s", static_cast<int>(length), ok ? "OK" : "FAIL");
+    log->Log(LOG_RET_AHDLC, "CProtAHDLC::Send(_iALen=%d) ... %s", static_cast<int>(length),
+             ok ? "OK" : "FAIL");
     return ok;
 }
 

@@ -188,29 +188,12 @@ std::uint32_t CSerialPort::RawWrite(const std::uint8_t* bytes, std::uint32_t cou
         std::int32_t written = static_cast<std::int32_t>(count);
         if (m_Write(m_UserData, m_UserPort, static_cast<std::int32_t>(count), bytes, &written) != 0)
             return 0;
-        return static_cast<std::uint32_t>(std::clamp<std::int32_t>(written, 0, static_cast<std::int32_t>(count)));
+        return static_cast<std::uint32_t>(
+            std::clamp<std::int32_t>(written, 0, static_cast<std::int32_t>(count)));
     }
-    HANDLE port = m_Port.load();
-    if (port == nullptr || m_WriteEvent == nullptr)
-        return 0;
-    ResetEvent(m_WriteEvent);
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = m_WriteEvent;
-    DWORD written = 0;
-    if (WriteFile(port, bytes, count, &written, &overlapped))
-        return written;
-    DWORD error = GetLastError();
-    if (error == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(m_WriteEvent, INFINITE) == WAIT_OBJECT_0 &&
-            GetOverlappedResult(port, &overlapped, &written, TRUE)) {
-            return written;
-        }
-        error = GetLastError();
-        CancelIo(port);
-    }
-    // What went out before the failure still went out.
-    m_LastError.store(error);
-    return std::min<DWORD>(written, count);
+    return Overlapped(m_WriteEvent, count, [&](HANDLE port, DWORD* done, OVERLAPPED* overlapped) {
+        return WriteFile(port, bytes, count, done, overlapped);
+    });
 }
 
 std::uint32_t CSerialPort::RawRead(std::uint8_t* buffer, std::uint32_t size) {
@@ -222,26 +205,34 @@ std::uint32_t CSerialPort::RawRead(std::uint8_t* buffer, std::uint32_t size) {
             return 0;
         return static_cast<std::uint32_t>(std::clamp<std::int32_t>(got, 0, static_cast<std::int32_t>(size)));
     }
+    return Overlapped(m_ReadEvent, size, [&](HANDLE port, DWORD* done, OVERLAPPED* overlapped) {
+        return ReadFile(port, buffer, size, done, overlapped);
+    });
+}
+
+template <class Start>
+std::uint32_t CSerialPort::Overlapped(HANDLE event, std::uint32_t size, Start&& start) {
     HANDLE port = m_Port.load();
-    if (port == nullptr || m_ReadEvent == nullptr)
+    if (port == nullptr || event == nullptr)
         return 0;
-    ResetEvent(m_ReadEvent);
+    ResetEvent(event);
     OVERLAPPED overlapped{};
-    overlapped.hEvent = m_ReadEvent;
-    DWORD got = 0;
-    if (ReadFile(port, buffer, size, &got, &overlapped))
-        return got;
+    overlapped.hEvent = event;
+    DWORD done = 0;
+    if (start(port, &done, &overlapped))
+        return done;
     DWORD error = GetLastError();
     if (error == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(m_ReadEvent, INFINITE) == WAIT_OBJECT_0 &&
-            GetOverlappedResult(port, &overlapped, &got, TRUE)) {
-            return got;
+        if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0 &&
+            GetOverlappedResult(port, &overlapped, &done, TRUE)) {
+            return done;
         }
         error = GetLastError();
         CancelIo(port);
     }
+    // What moved before the failure (a device that went away) still moved.
     m_LastError.store(error);
-    return std::min<DWORD>(got, size);
+    return std::min<DWORD>(done, size);
 }
 
 std::uint32_t CSerialPort::Send(const std::uint8_t* bytes, std::uint32_t count) {
@@ -266,7 +257,8 @@ std::uint32_t CSerialPort::Send(const std::uint8_t* bytes, std::uint32_t count) 
                 COMSTAT status{};
                 DWORD errors = 0;
                 HANDLE port = m_Port.load();
-                if (port == nullptr || !ClearCommError(port, &errors, &status) || status.cbOutQue >= kQueueSize)
+                if (port == nullptr || !ClearCommError(port, &errors, &status) ||
+                    status.cbOutQue >= kQueueSize)
                     break;
             }
         }
@@ -302,8 +294,8 @@ std::uint32_t CSerialPort::Receive(std::uint8_t* buffer, std::uint32_t size) {
         }
     } catch (...) {
         if (DataLogFileHandler* log = m_Log.load()) {
-            log->Log(LOG_ERR, "CSerialPort::Receive(wRec=%d, nByte=%d)--exception occurred", static_cast<int>(received),
-                     static_cast<int>(size));
+            log->Log(LOG_ERR, "CSerialPort::Receive(wRec=%d, nByte=%d)--exception occurred",
+                     static_cast<int>(received), static_cast<int>(size));
             log->Log(LOG_ERR, "CSerialPort::Receive() returns=%d", 0);
         }
         received = 0;

@@ -114,7 +114,8 @@ bool CXRalThreadInterface::ClosePort() {
             m_Connected.load() ? 1 : 0, m_UserDefined ? 1 : 0);
     if (!m_Connected.load() || m_UserDefined) {
         XRalLog(log, LOG_IO,
-                "Port close was not issued because connected flag not set or user defined transport is being used");
+                "Port close was not issued because connected flag not set or user defined transport is being "
+                "used");
         return true;
     }
     m_Connected.store(false);
@@ -139,10 +140,12 @@ bool CXRalThreadInterface::PauseThread() {
         return true;
     }
     if (result == WAIT_TIMEOUT) {
-        XRalLog(log, LOG_IO, "CXRalThreadInterface::PauseThread - Thread Pause event ack failed due to timeout=%d ms",
+        XRalLog(log, LOG_IO,
+                "CXRalThreadInterface::PauseThread - Thread Pause event ack failed due to timeout=%d ms",
                 static_cast<int>(kHandshakeTimeoutMs));
     } else {
-        XRalLog(log, LOG_IO, "CXRalThreadInterface::PauseThread - Thread Pause event ack failed.  GetLastError()=%X",
+        XRalLog(log, LOG_IO,
+                "CXRalThreadInterface::PauseThread - Thread Pause event ack failed.  GetLastError()=%X",
                 GetLastError());
     }
     return false;
@@ -234,7 +237,8 @@ bool CXRalThreadInterface::SendSync(std::uint32_t requestLength, const std::uint
                 ClosePort();
             } else {
                 XRalLog(log, LOG_IO, "OK\t Timeout=%d", static_cast<int>(timeoutMs));
-                XRalLog(log, LOG_IO, "WRITE STACK TIME (ms):\t%d", static_cast<int>(TickDiff(GetTickCount(), start)));
+                XRalLog(log, LOG_IO, "WRITE STACK TIME (ms):\t%d",
+                        static_cast<int>(TickDiff(GetTickCount(), start)));
                 const DWORD written = GetTickCount();
                 Sleep(delayMs);
                 const DWORD deadline = GetTickCount() + timeoutMs;
@@ -243,7 +247,8 @@ bool CXRalThreadInterface::SendSync(std::uint32_t requestLength, const std::uint
                 bool answered = false;
                 for (;;) {
                     const DWORD now = GetTickCount();
-                    WaitForSingleObject(queue->ArrivalSignal(), TickReached(now, deadline) ? 0 : deadline - now);
+                    WaitForSingleObject(queue->ArrivalSignal(),
+                                        TickReached(now, deadline) ? 0 : deadline - now);
                     while (!answered && queue->PopPacket(m_Answer)) {
                         ++ordinal;
                         const std::uint8_t first = m_Answer.m_Data[0];
@@ -257,10 +262,11 @@ bool CXRalThreadInterface::SendSync(std::uint32_t requestLength, const std::uint
                             }
                             answered = true;
                         } else {
-                            XRalLog(log, LOG_IO,
-                                    "Queue Item ID:(%d) in Sync Queue: Received different response command byte "
-                                    "(0x%X)than was requested (0x%X)",
-                                    ordinal, first, requested);
+                            XRalLog(
+                                log, LOG_IO,
+                                "Queue Item ID:(%d) in Sync Queue: Received different response command byte "
+                                "(0x%X)than was requested (0x%X)",
+                                ordinal, first, requested);
                         }
                         Sleep(1);
                     }
@@ -278,7 +284,8 @@ bool CXRalThreadInterface::SendSync(std::uint32_t requestLength, const std::uint
                     const std::uint16_t n = m_Answer.m_Length;
                     if (response != nullptr)
                         std::memcpy(response, m_Answer.m_Data, std::min(n, capacity));
-                    responseLength = n < 2 ? 0 : std::min<std::uint16_t>(static_cast<std::uint16_t>(n - 2), capacity);
+                    responseLength =
+                        n < 2 ? 0 : std::min<std::uint16_t>(static_cast<std::uint16_t>(n - 2), capacity);
                     XRalLog(log, LOG_IO, "READ STACK TIME (ms):\t%d",
                             static_cast<int>(TickDiff(GetTickCount(), written)));
                     result = true;

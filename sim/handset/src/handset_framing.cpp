@@ -2,6 +2,28 @@
 
 #include <algorithm>
 
+namespace kora::sim {
+
+void PutLe16(Bytes& bytes, std::uint16_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutLe32(Bytes& bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint16_t GetLe16(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
+}
+
+std::uint32_t GetLe32(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t{GetLe16(bytes, at)} | (std::uint32_t{GetLe16(bytes, at + 2)} << 16);
+}
+
+}  // namespace kora::sim
+
 namespace kora::sim::hdlc {
 namespace {
 

@@ -12,21 +12,6 @@ namespace {
 constexpr std::uint32_t kLastItems[16] = {0, 4095, 1023, 511, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint8_t kStatusNotActive = 5;
 
-std::uint16_t U16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
-void Put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void PutText(Bytes& b, const char* text, std::size_t width) {
     const std::size_t n = std::strlen(text);
     for (std::size_t i = 0; i < width; ++i)
@@ -45,7 +30,8 @@ std::vector<OutPacket> One(Bytes payload) {
 std::string Hex(const Bytes& bytes) {
     std::ostringstream out;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        out << (i ? " " : "") << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int{bytes[i]};
+        out << (i ? " " : "") << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+            << int{bytes[i]};
     return out.str();
 }
 
@@ -299,7 +285,7 @@ void HandsetModel::SetVersionPadding(std::size_t bytes) {
 
 void HandsetModel::SetEsn(std::uint32_t esn) {
     Bytes data;
-    Put32(data, esn);
+    PutLe32(data, esn);
     SetNvItem(0, data);
 }
 
@@ -382,8 +368,8 @@ void HandsetModel::FaultRefuseFtmMode(int count) {
 }
 void HandsetModel::ClearFaults() {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    for (Fault* fault : {&m_Silence, &m_Negative, &m_WrongFirst, &m_Garbage, &m_BadFcs, &m_Split, &m_Slow,
-                         &m_RefuseFtm}) {
+    for (Fault* fault :
+         {&m_Silence, &m_Negative, &m_WrongFirst, &m_Garbage, &m_BadFcs, &m_Split, &m_Slow, &m_RefuseFtm}) {
         fault->count = 0;
     }
 }
@@ -479,7 +465,7 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
             answer.push_back(0x2A);
             answer.push_back(6);
             answer.push_back(0x99);
-            Put16(answer, 0x0123);
+            PutLe16(answer, 0x0123);
             answer.push_back(2);
             answer.push_back(1);
             answer.push_back(0);
@@ -488,8 +474,8 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
         }
         case 0x7C: {
             Bytes answer{0x7C, 0, 0, 0};
-            Put32(answer, 0x00010002);
-            Put32(answer, 0x0000C0DE);
+            PutLe32(answer, 0x00010002);
+            PutLe32(answer, 0x0000C0DE);
             for (const char* text : {"SIM.HS.1.0.0", "KORA-SIM-HANDSET"})
                 answer.insert(answer.end(), text, text + std::strlen(text) + 1);
             return One(answer);
@@ -510,7 +496,7 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
         case 0x26: {
             if (request.size() < 5)
                 return One(Negative(0x15, request));
-            const std::uint16_t item = U16(request, 1);
+            const std::uint16_t item = GetLe16(request, 1);
             Bytes answer(request.begin(), request.begin() + 3);
             const std::size_t area = request.size() - 5;
             const auto found = m_Nv.find(item);
@@ -518,17 +504,17 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
             if (found != m_Nv.end())
                 std::copy_n(found->second.begin(), std::min(area, found->second.size()), data.begin());
             answer.insert(answer.end(), data.begin(), data.end());
-            Put16(answer, found != m_Nv.end() ? 0 : kStatusNotActive);
+            PutLe16(answer, found != m_Nv.end() ? 0 : kStatusNotActive);
             return One(answer);
         }
         case 0x4B:
             if (StartsWith(request, {0x4B, 0x0F, 0x00, 0x00})) {
                 SettleMode();
                 Bytes answer{0x4B, 0x0F, 0x00, 0x00};
-                Put32(answer, 0);
+                PutLe32(answer, 0);
                 answer.push_back(m_Mode);
                 answer.push_back(0);
-                Put16(answer, 0);
+                PutLe16(answer, 0);
                 return One(answer);
             }
             if (StartsWith(request, {0x4B, 0x12, 0x5D, 0x00}))
@@ -536,7 +522,7 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
             if (StartsWith(request, {0x4B, 0x30, 0x02, 0x00})) {
                 if (request.size() < 10)
                     return One(Negative(0x15, request));
-                const std::uint16_t item = U16(request, 4);
+                const std::uint16_t item = GetLe16(request, 4);
                 m_Nv[item] = Bytes(request.begin() + 8, request.end() - 2);
                 Bytes answer = request;
                 answer[answer.size() - 2] = 0;
@@ -547,22 +533,24 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
                 Bytes answer{0x4B, 0x13, 0x26, 0x00};
                 std::uint32_t error = 22;
                 if (request.size() >= 14) {
-                    const std::size_t length = U32(request, 4);
+                    const std::size_t length = GetLe32(request, 4);
                     const std::size_t pathAt = 14 + length;
                     if (length <= request.size() && pathAt < request.size() && request.back() == 0) {
-                        const std::string path(request.begin() + static_cast<long>(pathAt), request.end() - 1);
-                        m_Efs[path] = Bytes(request.begin() + 14, request.begin() + static_cast<long>(pathAt));
+                        const std::string path(request.begin() + static_cast<long>(pathAt),
+                                               request.end() - 1);
+                        m_Efs[path] =
+                            Bytes(request.begin() + 14, request.begin() + static_cast<long>(pathAt));
                         error = 0;
                     }
                 }
-                Put32(answer, error);
+                PutLe32(answer, error);
                 return One(answer);
             }
             if (StartsWith(request, {0x4B, 0x0B, 0x09, 0x00})) {
                 if (request.size() < 12)
                     return One(Negative(0x15, request));
-                const std::uint16_t operation = U16(request, 4);
-                const std::uint16_t code = U16(request, 10);
+                const std::uint16_t operation = GetLe16(request, 4);
+                const std::uint16_t code = GetLe16(request, 10);
                 if (operation == 0)
                     m_FtmLogs.insert(code);
                 else if (operation == 1)
@@ -579,7 +567,7 @@ std::vector<OutPacket> HandsetModel::BuiltIn(const Bytes& request) {
 std::vector<OutPacket> HandsetModel::ModeControl(const Bytes& request) {
     if (request.size() < 3)
         return One(Negative(0x15, request));
-    const std::uint16_t mode = U16(request, 1);
+    const std::uint16_t mode = GetLe16(request, 1);
     std::optional<std::uint8_t> target;
     switch (mode) {
         case 0:
@@ -614,40 +602,40 @@ std::vector<OutPacket> HandsetModel::ModeControl(const Bytes& request) {
 std::vector<OutPacket> HandsetModel::LogConfiguration(const Bytes& request) {
     if (request.size() < 8)
         return One(Negative(0x15, request));
-    const std::uint32_t operation = U32(request, 4);
+    const std::uint32_t operation = GetLe32(request, 4);
     Bytes answer(request.begin(), request.begin() + 8);
-    Put32(answer, 0);
+    PutLe32(answer, 0);
     switch (operation) {
         case 1:
             for (std::uint32_t last : kLastItems)
-                Put32(answer, last);
+                PutLe32(answer, last);
             return One(answer);
         case 3: {
             if (request.size() < 16)
                 return One(Negative(0x15, request));
-            const std::uint32_t equipment = U32(request, 8);
+            const std::uint32_t equipment = GetLe32(request, 8);
             if (equipment >= 16)
                 return One(Negative(0x14, request));
             const std::size_t room = (kLastItems[equipment] + 7) / 8;
             Bytes mask(request.begin() + 16, request.end());
             mask.resize(std::min(mask.size(), room));
             m_LogMasks[equipment] = mask;
-            Put32(answer, equipment);
-            Put32(answer, kLastItems[equipment]);
+            PutLe32(answer, equipment);
+            PutLe32(answer, kLastItems[equipment]);
             answer.insert(answer.end(), mask.begin(), mask.end());
             return One(answer);
         }
         case 4: {
             if (request.size() < 12)
                 return One(Negative(0x15, request));
-            const std::uint32_t equipment = U32(request, 8);
+            const std::uint32_t equipment = GetLe32(request, 8);
             if (equipment >= 16)
                 return One(Negative(0x14, request));
             const std::size_t room = (kLastItems[equipment] + 7) / 8;
             Bytes mask = m_LogMasks[equipment];
             mask.resize(room, 0);
-            Put32(answer, equipment);
-            Put32(answer, kLastItems[equipment]);
+            PutLe32(answer, equipment);
+            PutLe32(answer, kLastItems[equipment]);
             answer.insert(answer.end(), mask.begin(), mask.end());
             return One(answer);
         }
@@ -664,11 +652,11 @@ Bytes HandsetModel::DebugMessage(const std::vector<std::uint32_t>& arguments, co
                                  std::uint32_t mask) {
     Bytes packet{0x79, 0, static_cast<std::uint8_t>(arguments.size()), 0};
     packet.insert(packet.end(), 8, 0);
-    Put16(packet, line);
-    Put16(packet, subsystem);
-    Put32(packet, mask);
+    PutLe16(packet, line);
+    PutLe16(packet, subsystem);
+    PutLe32(packet, mask);
     for (std::uint32_t argument : arguments)
-        Put32(packet, argument);
+        PutLe32(packet, argument);
     packet.insert(packet.end(), format.begin(), format.end());
     packet.push_back(0);
     packet.insert(packet.end(), file.begin(), file.end());
@@ -680,8 +668,8 @@ Bytes HandsetModel::Event(std::uint16_t id, const Bytes& payload) {
     std::uint16_t kind = payload.size() <= 2 ? static_cast<std::uint16_t>(payload.size()) : 3;
     const std::uint16_t header = static_cast<std::uint16_t>((id & 0x0FFF) | (kind << 13) | 0x8000);
     Bytes event;
-    Put16(event, header);
-    Put16(event, 0x1234);  // 2-byte time stamp
+    PutLe16(event, header);
+    PutLe16(event, 0x1234);  // 2-byte time stamp
     if (kind == 3)
         event.push_back(static_cast<std::uint8_t>(payload.size()));
     event.insert(event.end(), payload.begin(), payload.end());
@@ -693,7 +681,7 @@ Bytes HandsetModel::EventReport(const std::vector<Bytes>& events) {
     for (const auto& event : events)
         data.insert(data.end(), event.begin(), event.end());
     Bytes packet{0x60};
-    Put16(packet, static_cast<std::uint16_t>(data.size()));
+    PutLe16(packet, static_cast<std::uint16_t>(data.size()));
     packet.insert(packet.end(), data.begin(), data.end());
     return packet;
 }
@@ -701,19 +689,19 @@ Bytes HandsetModel::EventReport(const std::vector<Bytes>& events) {
 Bytes HandsetModel::LogPacket(std::uint16_t logCode, const Bytes& payload) {
     const std::uint16_t length = static_cast<std::uint16_t>(12 + payload.size());
     Bytes packet{0x10, 0x00};
-    Put16(packet, length);
-    Put16(packet, length);
-    Put16(packet, logCode);
-    Put32(packet, 0x89ABCDEF);
-    Put32(packet, 0x00000012);
+    PutLe16(packet, length);
+    PutLe16(packet, length);
+    PutLe16(packet, logCode);
+    PutLe32(packet, 0x89ABCDEF);
+    PutLe32(packet, 0x00000012);
     packet.insert(packet.end(), payload.begin(), payload.end());
     return packet;
 }
 
 Bytes HandsetModel::WrappedLog(std::uint16_t logCode, const Bytes& payload) {
     Bytes packet{0x98, 0x01};
-    Put16(packet, 0);
-    Put32(packet, 0);
+    PutLe16(packet, 0);
+    PutLe32(packet, 0);
     const Bytes inner = LogPacket(logCode, payload);
     packet.insert(packet.end(), inner.begin(), inner.end());
     return packet;
@@ -728,14 +716,14 @@ Bytes HandsetModel::Message(const std::string& text) {
 
 Bytes HandsetModel::PkrMessage(std::uint32_t hash, const std::vector<std::uint32_t>& arguments) {
     Bytes packet{0x92, 0x00, static_cast<std::uint8_t>(arguments.size()), 0x00};
-    Put32(packet, 0x00ABCDEF);
-    Put32(packet, 0x00000001);
-    Put16(packet, 7);
-    Put16(packet, 5);
-    Put32(packet, 2);
-    Put32(packet, hash);
+    PutLe32(packet, 0x00ABCDEF);
+    PutLe32(packet, 0x00000001);
+    PutLe16(packet, 7);
+    PutLe16(packet, 5);
+    PutLe32(packet, 2);
+    PutLe32(packet, hash);
     for (std::uint32_t argument : arguments)
-        Put32(packet, argument);
+        PutLe32(packet, argument);
     return packet;
 }
 

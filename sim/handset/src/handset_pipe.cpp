@@ -48,7 +48,8 @@ std::int32_t CallbackHandset::Write(void* userData, std::int32_t userPort, std::
     return found->second->OnWrite(userData, count, bytes, written);
 }
 
-std::int32_t CallbackHandset::Read(void* userData, std::int32_t userPort, std::int32_t* count, std::uint8_t* buffer) {
+std::int32_t CallbackHandset::Read(void* userData, std::int32_t userPort, std::int32_t* count,
+                                   std::uint8_t* buffer) {
     std::lock_guard<std::mutex> guard(RegistryLock());
     const auto found = Registry().find(userPort);
     if (found == Registry().end()) {

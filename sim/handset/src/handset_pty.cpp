@@ -58,7 +58,8 @@ void PtyHandset::Reconnect() {
         callback = m_OnNewPty;
         path = m_Pty->SlavePath();
     }
-    m_Model.GetTranscript().Add({TranscriptEntry::Kind::Note, m_Model.Clock().NowMs(), {}, "new pty " + path});
+    m_Model.GetTranscript().Add(
+        {TranscriptEntry::Kind::Note, m_Model.Clock().NowMs(), {}, "new pty " + path});
     if (callback)
         callback(path);
 }

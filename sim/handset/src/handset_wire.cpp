@@ -24,8 +24,9 @@ void WireScheduler::Recompute() {
 
 void WireScheduler::Add(std::uint64_t startMs, Bytes bytes) {
     const std::uint64_t lineMs = m_Baud == 0 ? 0 : (bytes.size() * 10 * 1000 + m_Baud - 1) / m_Baud;
-    const auto at = std::upper_bound(m_Chunks.begin(), m_Chunks.end(), startMs,
-                                     [](std::uint64_t start, const Chunk& chunk) { return start < chunk.startMs; });
+    const auto at =
+        std::upper_bound(m_Chunks.begin(), m_Chunks.end(), startMs,
+                         [](std::uint64_t start, const Chunk& chunk) { return start < chunk.startMs; });
     m_Chunks.insert(at, Chunk{startMs, lineMs, 0, std::move(bytes)});
     Recompute();
 }
@@ -34,7 +35,8 @@ void WireScheduler::Schedule(const std::vector<OutPacket>& packets, std::uint64_
     std::lock_guard<std::mutex> guard(m_Lock);
     Bytes merged;
     for (const OutPacket& packet : packets) {
-        Bytes bytes = packet.raw ? packet.payload : hdlc::Encode(packet.payload, m_LeadingFlag, packet.badFcs);
+        Bytes bytes =
+            packet.raw ? packet.payload : hdlc::Encode(packet.payload, m_LeadingFlag, packet.badFcs);
         const std::uint64_t due = baseMs + packet.delayMs;
         if (!merged.empty()) {
             bytes.insert(bytes.begin(), merged.begin(), merged.end());
@@ -46,7 +48,8 @@ void WireScheduler::Schedule(const std::vector<OutPacket>& packets, std::uint64_
         }
         if (packet.splitAt > 0 && packet.splitAt < bytes.size()) {
             Add(due, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(packet.splitAt)));
-            Add(due + packet.splitGapMs, Bytes(bytes.begin() + static_cast<long>(packet.splitAt), bytes.end()));
+            Add(due + packet.splitGapMs,
+                Bytes(bytes.begin() + static_cast<long>(packet.splitAt), bytes.end()));
         } else {
             Add(due, std::move(bytes));
         }

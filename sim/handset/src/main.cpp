@@ -63,7 +63,8 @@ bool ReadNumber(const char* text, unsigned long& value) {
 }
 
 int Fail(const std::string& message) {
-    std::cerr << "kora-sim-handset: " << message << "\n" << "Try --help.\n";
+    std::cerr << "kora-sim-handset: " << message << "\n"
+              << "Try --help.\n";
     return 2;
 }
 
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
     kora::sim::PtyHandset handset(model);
     handset.Wire().SetBaudRate(static_cast<std::uint32_t>(baud));
     handset.Wire().SetLeadingFlag(leadingFlag);
-    handset.SetOnNewPty([&](const std::string& path) { pathWritten = WriteWhole(slavePathFile, path + "\n"); });
+    handset.SetOnNewPty(
+        [&](const std::string& path) { pathWritten = WriteWhole(slavePathFile, path + "\n"); });
     if (!pathWritten)
         return Fail("cannot write " + slavePathFile);
 

@@ -28,8 +28,8 @@ class Recorder : public CXRalEvents_Listener {
     void HandleEvent(std::int32_t size, const void* payload, std::int32_t first, std::int32_t second,
                      std::int32_t third, std::int32_t fourth) override {
         std::lock_guard<std::mutex> guard(lock_);
-        deliveries_.push_back({std::string(static_cast<const char*>(payload), payload ? size : 0), first, second,
-                               third, fourth});
+        deliveries_.push_back({std::string(static_cast<const char*>(payload), payload ? size : 0), first,
+                               second, third, fourth});
         if (onEvent)
             onEvent(size);
         changed_.notify_all();
@@ -128,7 +128,7 @@ TEST(EventQueue, ListenersMayRegisterAndUnregisterFromInsideTheirCall) {
 TEST(EventQueue, StopEndsTheDispatcherForGoodAndUnstartedQueuesStopAtOnce) {
     {
         CXRalEvents never;
-        never.Stop();  // returns at once: nothing was started
+        never.Stop();                            // returns at once: nothing was started
         Queue(never, "kept until destruction");  // freed with the queue
     }
     CXRalEvents events;

@@ -10,24 +10,19 @@
 
 #include "XRalEventListener.h"
 #include "kora/win32_time.h"
+#include "kora_sim/handset_model.h"
 #include "kora_test/scoped_env.h"
 #include "kora_test/test_files.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+constexpr auto Put16 = kora::sim::PutLe16;
+constexpr auto Put32 = kora::sim::PutLe32;
 
 // An FTM sequencer status log packet (log code 0x117C, FTM log id 17).
-Bytes SequencerLog(std::int32_t id, std::uint16_t seqStatus, std::uint32_t overrun, std::uint8_t responseByte) {
+Bytes SequencerLog(std::int32_t id, std::uint16_t seqStatus, std::uint32_t overrun,
+                   std::uint8_t responseByte) {
     Bytes p{0x10, 0x00};
     Put16(p, 60);
     Put16(p, 60);
@@ -36,38 +31,32 @@ Bytes SequencerLog(std::int32_t id, std::uint16_t seqStatus, std::uint32_t overr
     Put32(p, 0);
     Put16(p, 17);
     Put16(p, seqStatus);
-    Put32(p, 0);                              // command status
+    Put32(p, 0);                               // command status
     Put32(p, static_cast<std::uint32_t>(id));  // ID
-    Put32(p, 100);                            // EST
-    Put32(p, 130);                            // AST
+    Put32(p, 100);                             // EST
+    Put32(p, 130);                             // AST
     Put32(p, overrun);
     Put32(p, 7);  // DUR
     p.resize(64, responseByte);
     return p;
 }
 
-// A debug message (0x79) with arguments, format and file name.
-Bytes DebugMessage(std::vector<std::uint32_t> args, const std::string& format, const std::string& file = "ftm.c",
-                   std::uint8_t count = 0xFF) {
-    Bytes p{0x79, 0, count == 0xFF ? static_cast<std::uint8_t>(args.size()) : count, 0};
-    p.insert(p.end(), 8, 0);
-    Put16(p, 321);  // line
-    Put16(p, 5);    // subsystem id
-    Put32(p, 2);    // mask
-    for (auto a : args)
-        Put32(p, a);
-    p.insert(p.end(), format.begin(), format.end());
-    p.push_back(0);
-    p.insert(p.end(), file.begin(), file.end());
-    p.push_back(0);
-    return p;
+// A debug message (0x79) with arguments, format and file name (line 321,
+// subsystem 5, mask 2); `count` overrides the argument count it announces.
+Bytes DebugMessage(const std::vector<std::uint32_t>& args, const std::string& format,
+                   const std::string& file = "ftm.c", int count = -1) {
+    Bytes packet = kora::sim::HandsetModel::DebugMessage(args, format, file, 321, 5, 2);
+    if (count >= 0)
+        packet[2] = static_cast<std::uint8_t>(count);
+    return packet;
 }
 
 class ListenerTest : public ::testing::Test {
   protected:
     ListenerTest() {
         std::filesystem::create_directories(folder_.Root());
-        const std::string relative = std::filesystem::relative(folder_ / "listener.txt", kora_test::TestRoot());
+        const std::string relative =
+            std::filesystem::relative(folder_ / "listener.txt", kora_test::TestRoot());
         name_ = "C:\\" + relative;
         log_.SetFileName(name_.c_str());
         log_.SetTextLogging(true);
@@ -114,21 +103,22 @@ TEST_F(ListenerTest, PacketsAreRoutedByTheirFirstByte) {
         int toAsync;
         int toResponses;
     };
-    const Bytes logPacket = {0x10, 0x00, 0x0E, 0x00, 0x0E, 0x00, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xBB};
+    const Bytes logPacket = {0x10, 0x00, 0x0E, 0x00, 0x0E, 0x00, 0x34, 0x12, 0,
+                             0,    0,    0,    0,    0,    0,    0,    0xAA, 0xBB};
     const Case cases[] = {
-        {{0x00, 0x01, 0x02}, false, 0, 1},    // an answer, whatever the logging state
+        {{0x00, 0x01, 0x02}, false, 0, 1},  // an answer, whatever the logging state
         {{0x4B, 0x0F, 0x00, 0x00}, true, 0, 1},
-        {logPacket, false, 0, 0},             // log packets only while logging
+        {logPacket, false, 0, 0},  // log packets only while logging
         {logPacket, true, 1, 0},
-        {{0x1F, 0x41, 0x00}, true, 1, 0},     // debug messages
+        {{0x1F, 0x41, 0x00}, true, 1, 0},  // debug messages
         {{0x92, 0x00, 0x00}, true, 1, 0},
         {{0x99, 0x00, 0x00}, true, 1, 0},
         {{0x9C, 0x00, 0x00}, true, 1, 0},
         {{0x1F, 0x41, 0x00}, false, 0, 0},
-        {{0x9D, 0x00, 0x00}, true, 0, 0},     // dropped
-        {{0x60, 0x00, 0x00}, true, 0, 1},     // no event data: the answer to an event request
-        {{0x00}, true, 0, 0},                 // under 2 bytes
-        {Bytes(13313, 0x00), true, 0, 0},     // over 13,312 bytes
+        {{0x9D, 0x00, 0x00}, true, 0, 0},           // dropped
+        {{0x60, 0x00, 0x00}, true, 0, 1},           // no event data: the answer to an event request
+        {{0x00}, true, 0, 0},                       // under 2 bytes
+        {Bytes(13313, 0x00), true, 0, 0},           // over 13,312 bytes
         {{0x98, 1, 2, 3, 4, 5, 6, 7}, true, 0, 0},  // a wrapped packet with nothing inside
     };
     for (const Case& c : cases) {
@@ -136,7 +126,8 @@ TEST_F(ListenerTest, PacketsAreRoutedByTheirFirstByte) {
         responses_.Flush();
         listener_.SetPhoneLoggingState(c.logging ? 1 : 0);
         Feed(c.packet);
-        EXPECT_EQ(async_.GetCount(), c.toAsync) << "first byte " << int{c.packet[0]} << " size " << c.packet.size();
+        EXPECT_EQ(async_.GetCount(), c.toAsync)
+            << "first byte " << int{c.packet[0]} << " size " << c.packet.size();
         EXPECT_EQ(responses_.GetCount(), c.toResponses) << "first byte " << int{c.packet[0]};
     }
     EXPECT_TRUE(HasLine(",LOG_IO,SYNC REC--listener--(3 bytes): 00 01 02 "));
@@ -183,8 +174,9 @@ TEST_F(ListenerTest, SequencerLogsAreKeptPerIdAndSetTheFlagsEvenWhileLoggingIsOf
     EXPECT_EQ(kept[48], 0x22);
     EXPECT_EQ(listener_.SequenceResponseCount(), 1u);
     EXPECT_FALSE(listener_.GetSequenceResponse(6, kept.data()));
-    EXPECT_TRUE(HasLine(",LOG_ASYNC,FTM_LOG_SEQUENCER SEQ_STATUS=1, ID=5, EST=100, AST=130, DELTA_T=30, DUR=7, "
-                        "OVERRUN FLAG=1"));
+    EXPECT_TRUE(
+        HasLine(",LOG_ASYNC,FTM_LOG_SEQUENCER SEQ_STATUS=1, ID=5, EST=100, AST=130, DELTA_T=30, DUR=7, "
+                "OVERRUN FLAG=1"));
     EXPECT_TRUE(HasLine(",LOG_ASYNC,Sequence Completed ID=5"));
 
     listener_.ClearSequenceCompleted();
@@ -265,7 +257,8 @@ TEST_F(ListenerTest, DebugMessagesAreExpandedOrReportedAsUndecodable) {
     Feed(DebugMessage({3, 4}, "%d and %d"));
     Feed(DebugMessage({0}, "name %s"));
     EXPECT_TRUE(HasLine(",LOG_ASYNC,Debug Msg: 5.2 - ftm.c-321\t3 and 4"));
-    EXPECT_TRUE(HasLine(",LOG_ASYNC,Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
+    EXPECT_TRUE(
+        HasLine(",LOG_ASYNC,Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
 }
 
 TEST(ParseExtendedMessage, OnlyIntegerConversionsOnTheTenArgumentsAreExpanded) {
@@ -316,12 +309,12 @@ TEST(ParseExtendedMessage, HeaderFieldsAndTheBoundsOfItsTexts) {
     EXPECT_STREQ(message.m_FileName, "a.c");
 
     const Bytes refused[] = {
-        DebugMessage(std::vector<std::uint32_t>(11, 1), "%d"),      // 11 arguments
-        DebugMessage({1}, std::string(200, 'f')),                    // format over 199
-        DebugMessage({1}, "%d", std::string(200, 'n')),              // file name over 199
-        DebugMessage({1}, "%d", "50%.c"),                            // '%' in the file name
-        DebugMessage({1}, "%d", "", 4),                              // arguments past the end
-        DebugMessage({1}, "%1999d %9d"),                             // expands to over 1,999 characters
+        DebugMessage(std::vector<std::uint32_t>(11, 1), "%d"),  // 11 arguments
+        DebugMessage({1}, std::string(200, 'f')),               // format over 199
+        DebugMessage({1}, "%d", std::string(200, 'n')),         // file name over 199
+        DebugMessage({1}, "%d", "50%.c"),                       // '%' in the file name
+        DebugMessage({1}, "%d", "", 4),                         // arguments past the end
+        DebugMessage({1}, "%1999d %9d"),                        // expands to over 1,999 characters
     };
     for (const Bytes& bad : refused)
         EXPECT_FALSE(ParseExtendedMessage(bad.data(), bad.size(), message, nullptr));
@@ -339,7 +332,8 @@ TEST(ParseExtendedMessage, HeaderFieldsAndTheBoundsOfItsTexts) {
 
 TEST(ParseExtendedMessage, RefusalsAreLoggedWithTheirTexts) {
     kora_test::ScratchFolder folder;
-    const std::string name = "C:\\" + std::filesystem::relative(folder / "p.txt", kora_test::TestRoot()).string();
+    const std::string name =
+        "C:\\" + std::filesystem::relative(folder / "p.txt", kora_test::TestRoot()).string();
     DataLogFileHandler log;
     log.SetFileName(name.c_str());
     log.SetTextLogging(true);
@@ -350,8 +344,10 @@ TEST(ParseExtendedMessage, RefusalsAreLoggedWithTheirTexts) {
     const Bytes longText = DebugMessage({1}, "%1999d %9d");
     ParseExtendedMessage(longText.data(), longText.size(), message, &log);
     const std::string text = kora_test::ReadFileBytes(folder / "p.txt");
-    EXPECT_NE(text.find(",LOG_ERR,Debug Msg: Bad NUM_ARGS (11) exceeded max num supported arguments (10) at file - "),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            ",LOG_ERR,Debug Msg: Bad NUM_ARGS (11) exceeded max num supported arguments (10) at file - "),
+        std::string::npos);
     EXPECT_NE(text.find(",LOG_ERR,Debug Msg: 5.2 - sprintf returns a bad value ("), std::string::npos);
 }
 

@@ -72,13 +72,14 @@ TEST_F(LogTest, StartLogWritesItsLinesAndEveryLineIsStampedAndEndsWithLf) {
     EXPECT_TRUE(log.StartLog());
     log.Log(LOG_ERR, "value %d", 42);
     log.Log(LOG_IO_DEV, "hidden by the mask");
-    EXPECT_EQ(Read("text.txt"), "07:45:123\t,LOG_FN,Start Log\n"
-                                "07:45:123\t,LOG_FN,01/02/24, 03:07:45\n"
-                                "07:45:123\t,LOG_FN,Enabled Log Flag Mask: 16927 (0x421F)\n"
-                                "07:45:123\t,LOG_FN,Log file: " +
-                                    name +
-                                    "\n"
-                                    "07:45:123\t,LOG_ERR,value 42\n");
+    EXPECT_EQ(Read("text.txt"),
+              "07:45:123\t,LOG_FN,Start Log\n"
+              "07:45:123\t,LOG_FN,01/02/24, 03:07:45\n"
+              "07:45:123\t,LOG_FN,Enabled Log Flag Mask: 16927 (0x421F)\n"
+              "07:45:123\t,LOG_FN,Log file: " +
+                  name +
+                  "\n"
+                  "07:45:123\t,LOG_ERR,value 42\n");
     EXPECT_EQ(log.GetStartTick(), 1000u);
 }
 
@@ -191,8 +192,8 @@ class DlfTest : public LogTest {
 TEST_F(DlfTest, HeaderRecordIs164BytesWithItsFixedTexts) {
     ASSERT_TRUE(log_.WriteDLFHeader(6, 1, "431", "BRIX", "01/01/1970"));
     std::string payload = Le16(6) + Le16(1) + std::string("431") + std::string(5, '\0') + "BRIX" +
-                          std::string(13, '\0') + "72-V7862-1" + std::string(1, '\0') + std::string(13, '\0') +
-                          "01/01/1970" + std::string(9, '\0') + std::string(80, '\0');
+                          std::string(13, '\0') + "72-V7862-1" + std::string(1, '\0') +
+                          std::string(13, '\0') + "01/01/1970" + std::string(9, '\0') + std::string(80, '\0');
     ASSERT_EQ(payload.size(), 152u);
     const std::string file = Dlf();
     EXPECT_EQ(file.size(), 164u);
@@ -213,8 +214,9 @@ TEST_F(DlfTest, RequestsAndResponsesTakeThePcClockAndAreCutAt13312Bytes) {
 TEST_F(DlfTest, AsynchronousPacketsByCommandByte) {
     // A log packet becomes the log item it carries: its length, code and time stamp.
     const std::string item = Bytes({0xA1, 0xA2, 0xA3});
-    const std::string logPacket = Bytes({0x10, 0x00}) + Le16(15) + Le16(15) + Le16(0x1234) + Le64(0x1122334455667788) +
-                                  item + Bytes({0xEE, 0xEE});  // the FCS bytes stay outside the item
+    const std::string logPacket = Bytes({0x10, 0x00}) + Le16(15) + Le16(15) + Le16(0x1234) +
+                                  Le64(0x1122334455667788) + item +
+                                  Bytes({0xEE, 0xEE});  // the FCS bytes stay outside the item
     ASSERT_TRUE(log_.LogAsyncPacket(logPacket.data(), static_cast<int>(logPacket.size())));
     const std::string message = Bytes({0x1F, 0x01, 0x02});
     ASSERT_TRUE(log_.LogAsyncPacket(message.data(), 3));
@@ -230,23 +232,29 @@ TEST_F(DlfTest, AsynchronousPacketsByCommandByte) {
 
 TEST_F(DlfTest, PkrAndPkr4MessagesAreWrittenAsExtendedMessages) {
     // PKR: 2 arguments, hash 0xBEEF at bytes 20-23.
-    std::string pkr = Bytes({0x92, 0x07, 0x02, 0x09}) + Le64(0xA0A1A2A3A4A5A6A7) + Le16(0x0C0D) + Le16(0x0E0F) +
-                      Bytes({1, 2, 3, 4}) + Bytes({0xEF, 0xBE, 0, 0}) + Bytes({0x11, 0, 0, 0, 0x22, 0, 0, 0});
+    std::string pkr = Bytes({0x92, 0x07, 0x02, 0x09}) + Le64(0xA0A1A2A3A4A5A6A7) + Le16(0x0C0D) +
+                      Le16(0x0E0F) + Bytes({1, 2, 3, 4}) + Bytes({0xEF, 0xBE, 0, 0}) +
+                      Bytes({0x11, 0, 0, 0, 0x22, 0, 0, 0});
     ASSERT_TRUE(log_.LogAsyncPacket(pkr.data(), static_cast<int>(pkr.size())));
     // PKR4: 3 arguments of 2 bytes, GUID part 0x00AB at 16-17, hash at 12-15.
-    std::string pkr4 = Bytes({0x99, 0x05, 0x23, 0x06}) + Le64(0x0807060504030201) + Bytes({0x44, 0x33, 0x22, 0x11}) +
-                       Le16(0x00AB) + Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+    std::string pkr4 = Bytes({0x99, 0x05, 0x23, 0x06}) + Le64(0x0807060504030201) +
+                       Bytes({0x44, 0x33, 0x22, 0x11}) + Le16(0x00AB) +
+                       Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
     ASSERT_TRUE(log_.LogAsyncPacket(pkr4.data(), static_cast<int>(pkr4.size())));
 
     const std::string pkrText = "PKR MSG: Hash <beef>";
     const std::string pkrPayload = Bytes({0x79, 0x07, 0x02, 0x09}) + Le64(0xA0A1A2A3A4A5A6A7) + Le16(0x0C0D) +
-                                   Le16(0x0E0F) + Bytes({1, 2, 3, 4}) + Bytes({0x11, 0, 0, 0, 0x22, 0, 0, 0}) + pkrText;
-    const std::string pkr4Text = "`PKR4 MSG: GUID <00000000-0000-0000-0000-0000000000ab> Hash <11223344> not found.";
-    const std::string pkr4Payload = Bytes({0x79, 0x05, 0x03, 0x06}) + Le64(0x0807060504030201) + std::string(8, '\0') +
+                                   Le16(0x0E0F) + Bytes({1, 2, 3, 4}) +
+                                   Bytes({0x11, 0, 0, 0, 0x22, 0, 0, 0}) + pkrText;
+    const std::string pkr4Text =
+        "`PKR4 MSG: GUID <00000000-0000-0000-0000-0000000000ab> Hash <11223344> not found.";
+    const std::string pkr4Payload = Bytes({0x79, 0x05, 0x03, 0x06}) + Le64(0x0807060504030201) +
+                                    std::string(8, '\0') +
                                     Bytes({0x01, 0x02, 0, 0, 0x03, 0x04, 0, 0, 0x05, 0x06, 0, 0}) + pkr4Text;
     const std::string file = Dlf();
     EXPECT_EQ(file.size(), (12u + 28u + pkrText.size()) + (12u + 32u + pkr4Text.size()));
-    EXPECT_EQ(file, Record(0x1FEB, 0xA0A1A2A3A4A5A6A7, pkrPayload) + Record(0x1FEB, 0x0807060504030201, pkr4Payload));
+    EXPECT_EQ(file, Record(0x1FEB, 0xA0A1A2A3A4A5A6A7, pkrPayload) +
+                        Record(0x1FEB, 0x0807060504030201, pkr4Payload));
 }
 
 TEST_F(DlfTest, PacketsTooShortForTheirOwnFieldsAreNotWritten) {

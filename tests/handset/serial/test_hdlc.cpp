@@ -8,6 +8,7 @@
 
 #include "ProtAHDLC.h"
 #include "SerialPort.h"
+#include "capture_transport.h"
 #include "kora_sim/handset_framing.h"
 
 namespace {
@@ -16,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Encode(const Bytes& payload, bool leadingFlag = false) {
     Bytes frame(kHdlcMaxFrame + 8);
-    const std::size_t n = HdlcEncodeFrame(payload.data(), payload.size(), leadingFlag, frame.data(), frame.size());
+    const std::size_t n =
+        HdlcEncodeFrame(payload.data(), payload.size(), leadingFlag, frame.data(), frame.size());
     frame.resize(n);
     return frame;
 }
@@ -42,7 +44,8 @@ std::vector<Bytes> Deframe(const std::vector<Bytes>& blocks) {
 
 // The packet as delivered: payload and its two FCS bytes.
 Bytes WithFcs(const Bytes& payload) {
-    const std::uint16_t fcs = static_cast<std::uint16_t>(~HdlcFcs16(kHdlcFcsInit, payload.data(), payload.size()));
+    const std::uint16_t fcs =
+        static_cast<std::uint16_t>(~HdlcFcs16(kHdlcFcsInit, payload.data(), payload.size()));
     Bytes out = payload;
     out.push_back(static_cast<std::uint8_t>(fcs));
     out.push_back(static_cast<std::uint8_t>(fcs >> 8));
@@ -52,7 +55,8 @@ Bytes WithFcs(const Bytes& payload) {
 const Bytes kLoopback = {0x7B, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
 
 TEST(HdlcFrames, GoldenFramesAndStuffing) {
-    EXPECT_EQ(static_cast<std::uint16_t>(~HdlcFcs16(kHdlcFcsInit, kLoopback.data(), kLoopback.size())), 0x5F9D);
+    EXPECT_EQ(static_cast<std::uint16_t>(~HdlcFcs16(kHdlcFcsInit, kLoopback.data(), kLoopback.size())),
+              0x5F9D);
     EXPECT_EQ(Encode(kLoopback), Concat({kLoopback, {0x9D, 0x5F, 0x7E}}));
     EXPECT_EQ(Encode({}), (Bytes{0x00, 0x00, 0x7E}));
     EXPECT_EQ(Encode({}, true), (Bytes{0x7E, 0x00, 0x00, 0x7E}));
@@ -84,51 +88,36 @@ TEST(HdlcFrames, PayloadAndFrameLimits) {
     EXPECT_EQ(Encode(Bytes(16381, 0x41)).size(), 16384u);
     EXPECT_TRUE(Encode(Bytes(16382, 0x41)).empty());
     EXPECT_TRUE(Encode(Bytes(16381, 0x41), true).empty());  // the leading flag makes it 16,385
-    EXPECT_TRUE(Encode(Bytes(8200, 0x7E)).empty());          // escaping grows it past 16,384
+    EXPECT_TRUE(Encode(Bytes(8200, 0x7E)).empty());         // escaping grows it past 16,384
     EXPECT_EQ(Encode(Bytes(8190, 0x7E)).size(), 8190u * 2 + 3);
     Bytes small(10);
     EXPECT_EQ(HdlcEncodeFrame(kLoopback.data(), kLoopback.size(), false, small.data(), small.size()), 0u);
 }
 
-// The sender over a user transport that keeps what is written.
-struct Capture {
-    static Bytes written;
-    static std::int32_t Write(void*, std::int32_t, std::int32_t count, const std::uint8_t* bytes, std::int32_t* n) {
-        written.insert(written.end(), bytes, bytes + count);
-        *n = count;
-        return 0;
-    }
-    static std::int32_t Read(void*, std::int32_t, std::int32_t* count, std::uint8_t*) {
-        *count = 0;
-        return 0;
-    }
-    static std::int32_t Flush(void*, std::int32_t) { return 0; }
-};
-Bytes Capture::written;
-
 TEST(HdlcSender, SendFramesOrCopiesAndRefusesOversizedPayloads) {
     DataLogFileHandler log;
     CSerialPort port;
-    ASSERT_TRUE(port.SetUserTransport(nullptr, 3, Capture::Write, Capture::Read, Capture::Flush));
+    ASSERT_TRUE(port.SetUserTransport(nullptr, 3, CaptureTransport::Write, CaptureTransport::Read,
+                                      CaptureTransport::Flush));
     CProtAHDLC framing;
     EXPECT_FALSE(framing.Send(kLoopback.data(), 11, 100, false));  // no port, no log
     ASSERT_TRUE(framing.BindPort(&port));
     EXPECT_FALSE(framing.Send(kLoopback.data(), 11, 100, false));  // no log
     framing.SetLog(&log);
 
-    Capture::written.clear();
+    CaptureTransport::written.clear();
     EXPECT_TRUE(framing.Send(kLoopback.data(), 11, 100, true));
-    EXPECT_EQ(Capture::written, Concat({{0x7E}, kLoopback, {0x9D, 0x5F, 0x7E}}));
+    EXPECT_EQ(CaptureTransport::written, Concat({{0x7E}, kLoopback, {0x9D, 0x5F, 0x7E}}));
     EXPECT_FALSE(framing.SetLeadingFlag(true));
-    Capture::written.clear();
+    CaptureTransport::written.clear();
     EXPECT_TRUE(framing.Send(kLoopback.data(), 11, 100, false));
-    EXPECT_EQ(Capture::written.front(), 0x7E);
+    EXPECT_EQ(CaptureTransport::written.front(), 0x7E);
     framing.SetLeadingFlag(false);
 
     framing.SetMode(1);  // raw
-    Capture::written.clear();
+    CaptureTransport::written.clear();
     EXPECT_TRUE(framing.Send(kLoopback.data(), 11, 100, true));
-    EXPECT_EQ(Capture::written, kLoopback);
+    EXPECT_EQ(CaptureTransport::written, kLoopback);
     framing.SetMode(0);
 
     const Bytes big(16382, 0x41);
@@ -136,9 +125,9 @@ TEST(HdlcSender, SendFramesOrCopiesAndRefusesOversizedPayloads) {
     EXPECT_TRUE(framing.Send(big.data(), 16381, 100, false));
     const Bytes flags(8200, 0x7E);
     EXPECT_FALSE(framing.Send(flags.data(), 8200, 100, false));
-    Capture::written.clear();
+    CaptureTransport::written.clear();
     EXPECT_TRUE(framing.FlushPhoneBuffer());
-    EXPECT_EQ(Capture::written, Bytes{0x7E});
+    EXPECT_EQ(CaptureTransport::written, Bytes{0x7E});
 }
 
 TEST(HdlcDeframer, EdgeCases) {
@@ -164,23 +153,33 @@ TEST(HdlcDeframer, EdgeCases) {
     };
     const std::vector<Case> cases = {
         {"a 10,000-byte answer with a good FCS", {Encode(bigAnswer)}, {WithFcs(bigAnswer)}},
-        {"two frames in one block", {Concat({frame, Encode({0x26, 0x01})})}, {WithFcs(kLoopback), WithFcs({0x26, 0x01})}},
-        {"a frame split over two blocks", {Bytes(frame.begin(), frame.begin() + cut), Bytes(frame.begin() + cut, frame.end())},
+        {"two frames in one block",
+         {Concat({frame, Encode({0x26, 0x01})})},
+         {WithFcs(kLoopback), WithFcs({0x26, 0x01})}},
+        {"a frame split over two blocks",
+         {Bytes(frame.begin(), frame.begin() + cut), Bytes(frame.begin() + cut, frame.end())},
          {WithFcs(kLoopback)}},
-        {"an escape that ends a block applies to the next", {{0x7B, 0x7D}, Concat({{0x5E}, Bytes(escaped.begin() + 3, escaped.end())})},
+        {"an escape that ends a block applies to the next",
+         {{0x7B, 0x7D}, Concat({{0x5E}, Bytes(escaped.begin() + 3, escaped.end())})},
          {WithFcs({0x7B, 0x7E})}},
-        {"leading and repeated flags", {Concat({{0x7E, 0x7E, 0x7E}, frame, {0x7E, 0x7E}})}, {WithFcs(kLoopback)}},
+        {"leading and repeated flags",
+         {Concat({{0x7E, 0x7E, 0x7E}, frame, {0x7E, 0x7E}})},
+         {WithFcs(kLoopback)}},
         {"a wrong FCS drops the frame", {Concat({badFcs, frame})}, {WithFcs(kLoopback)}},
         {"asynchronous first bytes skip the FCS check",
-         {{0x79, 0x01, 0x02, 0x11, 0x22, 0x7E, 0x10, 0x05, 0x7E, 0x1F, 0x7E, 0x60, 0x00, 0x7E, 0x92, 0x01, 0x7E}},
+         {{0x79, 0x01, 0x02, 0x11, 0x22, 0x7E, 0x10, 0x05, 0x7E, 0x1F, 0x7E, 0x60, 0x00, 0x7E, 0x92, 0x01,
+           0x7E}},
          {{0x79, 0x01, 0x02, 0x11, 0x22}, {0x10, 0x05}, {0x1F}, {0x60, 0x00}, {0x92, 0x01}}},
         {"a flag after an escape aborts the frame and the escape",
          {Concat({{0x7B, 0x01, 0x7D, 0x7E}, frame})},
          {WithFcs(kLoopback)}},
-        {"an all-zero packet ended by a flag is erased", {{0x00, 0x00, 0x00, 0x7E}, frame}, {WithFcs(kLoopback)}},
+        {"an all-zero packet ended by a flag is erased",
+         {{0x00, 0x00, 0x00, 0x7E}, frame},
+         {WithFcs(kLoopback)}},
         {"the empty payload is all zeros too", {Encode({})}, {}},
         {"zeros at a block end wait: an answer cut after its zeros survives",
-         {Bytes(versionFrame.begin(), versionFrame.begin() + 3), Bytes(versionFrame.begin() + 3, versionFrame.end())},
+         {Bytes(versionFrame.begin(), versionFrame.begin() + 3),
+          Bytes(versionFrame.begin() + 3, versionFrame.end())},
          {WithFcs(version)}},
         {"zeros at a block end wait: a zero burst ended later by a flag is erased",
          {Bytes(20, 0x00), {0x00, 0x00, 0x7E}, frame},
@@ -219,7 +218,8 @@ TEST(HdlcDeframer, FramesOfEitherSideReadEachOther) {
         kora::sim::hdlc::FrameReader reader;
         std::vector<Bytes> read;
         const Bytes frame = Encode(payload);
-        reader.Feed(frame.data(), frame.size(), {[&](const Bytes& p) { read.push_back(p); }, nullptr, nullptr});
+        reader.Feed(frame.data(), frame.size(),
+                    {[&](const Bytes& p) { read.push_back(p); }, nullptr, nullptr});
         EXPECT_EQ(read, std::vector<Bytes>{payload});
     }
 }
@@ -234,7 +234,10 @@ TEST(HdlcDeframer, SeededGarbageWithWovenFramesAndRandomCuts) {
             const std::size_t garbage = random() % 400;
             for (std::size_t i = 0; i < garbage; ++i) {
                 const auto pick = random() % 10;
-                stream.push_back(pick == 0 ? 0x7E : pick == 1 ? 0x7D : pick == 2 ? 0x00 : static_cast<std::uint8_t>(random()));
+                stream.push_back(pick == 0   ? 0x7E
+                                 : pick == 1 ? 0x7D
+                                 : pick == 2 ? 0x00
+                                             : static_cast<std::uint8_t>(random()));
             }
             if (random() % 8 == 0)
                 stream.insert(stream.end(), 14000, 0x55);  // overlong garbage
@@ -251,7 +254,8 @@ TEST(HdlcDeframer, SeededGarbageWithWovenFramesAndRandomCuts) {
         std::vector<Bytes> blocks;
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 3000);
-            blocks.emplace_back(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n));
+            blocks.emplace_back(stream.begin() + static_cast<long>(at),
+                                stream.begin() + static_cast<long>(at + n));
             at += n;
         }
         std::size_t next = 0;

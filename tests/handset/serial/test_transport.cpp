@@ -11,6 +11,7 @@
 #include "SerialPort.h"
 #include "XRalEventListener.h"
 #include "XRalThreadInterface.h"
+#include "capture_transport.h"
 #include "kora/win32_serial.h"
 #include "kora/win32_thread.h"
 #include "kora_sim/handset_model.h"
@@ -33,8 +34,7 @@ class Connection {
   public:
     explicit Connection(const kora_test::ScratchFolder& folder, const std::string& logName = "transport.txt")
         : logPath_(folder / logName) {
-        const std::string name =
-            "C:\\" + std::filesystem::relative(logPath_, kora_test::TestRoot()).string();
+        const std::string name = "C:\\" + std::filesystem::relative(logPath_, kora_test::TestRoot()).string();
         log_.SetFileName(name.c_str());
         log_.SetTextLogging(true);
         log_.SetLevelMask(LOG_IO | LOG_ERR);
@@ -50,14 +50,13 @@ class Connection {
     bool OpenCom(int port) { return transport.Open(port, nullptr, port, nullptr, nullptr, nullptr, true); }
 
     // One exchange; the answer without its FCS bytes.
-    bool Send(const Bytes& request, Bytes& answer, std::uint32_t timeoutMs = 2000, std::uint16_t capacity = 8192,
-              int expected = -1) {
+    bool Send(const Bytes& request, Bytes& answer, std::uint32_t timeoutMs = 2000,
+              std::uint16_t capacity = 8192, int expected = -1) {
         answer.assign(capacity, 0);
         std::uint16_t length = capacity;
-        const bool ok = transport.SendSync(static_cast<std::uint32_t>(request.size()), request.data(), length,
-                                           answer.data(),
-                                           static_cast<std::uint8_t>(expected >= 0 ? expected : request.at(0)),
-                                           timeoutMs, 0);
+        const bool ok = transport.SendSync(
+            static_cast<std::uint32_t>(request.size()), request.data(), length, answer.data(),
+            static_cast<std::uint8_t>(expected >= 0 ? expected : request.at(0)), timeoutMs, 0);
         answer.resize(ok ? length : 0);
         return ok;
     }
@@ -120,8 +119,9 @@ TEST_F(PtyTransport, NegativeAndStrayAnswers) {
     model_.FaultWrongFirstByteFirst(1);
     ASSERT_TRUE(connection_.Send(kVersion, answer));
     EXPECT_EQ(answer.size(), 55u);
-    EXPECT_TRUE(connection_.LogHas(
-        "Queue Item ID:(1) in Sync Queue: Received different response command byte (0x77)than was requested (0x0)"));
+    EXPECT_TRUE(
+        connection_.LogHas("Queue Item ID:(1) in Sync Queue: Received different response command byte "
+                           "(0x77)than was requested (0x0)"));
     // Bad parameter, bad length and bad mode are answers.
     for (int value : {0x14, 0x15, 0x18}) {
         const auto code = static_cast<std::uint8_t>(value);
@@ -199,7 +199,8 @@ TEST_F(PtyTransport, UnsolicitedTrafficReachesTheListenerBetweenAnswers) {
     EXPECT_EQ(connection_.Async().GetCount(), 6);
     EXPECT_EQ(connection_.Records().GetCount(), 2);
     EXPECT_TRUE(connection_.LogHas(",LOG_ASYNC,Debug Msg: 5.2 - sim.c-1\trx 7 tx 8"));
-    EXPECT_TRUE(connection_.LogHas("Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
+    EXPECT_TRUE(
+        connection_.LogHas("Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
     EXPECT_TRUE(connection_.LogHas(",LOG_ASYNC,Event ID: 700, EVENT_PLOM_UNDEFINED_700"));
 }
 
@@ -244,7 +245,7 @@ TEST_F(PtyTransport, Data2DMGetsTheOkOfTheAtCommand) {
     EXPECT_EQ(std::string(at[0].bytes.begin(), at[0].bytes.end()), "AT$VNDMG\r");
     EXPECT_EQ(connection_.transport.Port().GetBaudRate(), 115200u);  // restored
     Bytes answer;
-    ASSERT_TRUE(connection_.Send(kLoopback, answer));  // the receive thread runs again
+    ASSERT_TRUE(connection_.Send(kLoopback, answer));   // the receive thread runs again
     EXPECT_FALSE(connection_.transport.Data2DM(0x02));  // no rate selected
 }
 
@@ -296,8 +297,8 @@ TEST(Transport, CallbacksCarryTheHandleAndAreNotClosedByClosePort) {
     kora::sim::CallbackHandset pipe(model, 7);
     Connection connection(folder);
     int handle = 0;
-    connection.transport.Open(0, &handle, 7, kora::sim::CallbackHandset::Write, kora::sim::CallbackHandset::Read,
-                              kora::sim::CallbackHandset::Flush, true);
+    connection.transport.Open(0, &handle, 7, kora::sim::CallbackHandset::Write,
+                              kora::sim::CallbackHandset::Read, kora::sim::CallbackHandset::Flush, true);
     ASSERT_TRUE(connection.transport.IsConnected());
     EXPECT_TRUE(connection.transport.IsUserDefinedTransport());
     Bytes answer;
@@ -309,8 +310,9 @@ TEST(Transport, CallbacksCarryTheHandleAndAreNotClosedByClosePort) {
     EXPECT_EQ(pipe.FlushCount(), 1u);
     connection.transport.ClosePort();
     EXPECT_TRUE(connection.transport.IsConnected());
-    EXPECT_TRUE(connection.LogHas("Port close was not issued because connected flag not set or user defined "
-                                  "transport is being used"));
+    EXPECT_TRUE(
+        connection.LogHas("Port close was not issued because connected flag not set or user defined "
+                          "transport is being used"));
     // A failed write callback fails the send and counts nothing.
     pipe.FailWrites(1);
     EXPECT_FALSE(connection.Send(kLoopback, answer, 500));
@@ -325,41 +327,26 @@ TEST(Transport, MissingCallbacksLeaveTheTransportNotConnected) {
     EXPECT_TRUE(connection.transport.IsPaused());
 }
 
-// Keeps what the transport writes.
-struct Capture {
-    static Bytes written;
-    static std::int32_t Write(void*, std::int32_t, std::int32_t count, const std::uint8_t* bytes, std::int32_t* n) {
-        written.insert(written.end(), bytes, bytes + count);
-        *n = count;
-        return 0;
-    }
-    static std::int32_t Read(void*, std::int32_t, std::int32_t* count, std::uint8_t*) {
-        *count = 0;
-        return 0;
-    }
-    static std::int32_t Flush(void*, std::int32_t) { return 0; }
-};
-Bytes Capture::written;
-
 TEST(Transport, RawModeAppliesToAsynchronousSendsOnlySynchronousOnesAreAlwaysFramed) {
     kora_test::ScratchFolder folder;
     Connection connection(folder);
-    connection.transport.Open(0, nullptr, 9, Capture::Write, Capture::Read, Capture::Flush, false);
+    connection.transport.Open(0, nullptr, 9, CaptureTransport::Write, CaptureTransport::Read,
+                              CaptureTransport::Flush, false);
     ASSERT_TRUE(connection.transport.IsConnected());
-    Capture::written.clear();
-    ASSERT_TRUE(connection.transport.SendAsync(static_cast<std::uint32_t>(kLoopback.size()), kLoopback.data(), 100,
-                                               false));
-    EXPECT_EQ(Capture::written, kLoopback);
-    Capture::written.clear();
+    CaptureTransport::written.clear();
+    ASSERT_TRUE(connection.transport.SendAsync(static_cast<std::uint32_t>(kLoopback.size()), kLoopback.data(),
+                                               100, false));
+    EXPECT_EQ(CaptureTransport::written, kLoopback);
+    CaptureTransport::written.clear();
     Bytes answer;
     EXPECT_FALSE(connection.Send(kLoopback, answer, 50));  // nobody answers
     Bytes framed = kLoopback;
     framed.insert(framed.end(), {0x9D, 0x5F, 0x7E});
-    EXPECT_EQ(Capture::written, framed);
+    EXPECT_EQ(CaptureTransport::written, framed);
     // The raw mode stays for the next asynchronous send.
-    Capture::written.clear();
+    CaptureTransport::written.clear();
     ASSERT_TRUE(connection.transport.SendAsync(2, kLoopback.data(), 100, true));
-    EXPECT_EQ(Capture::written, (Bytes{0x7B, 0x00}));
+    EXPECT_EQ(CaptureTransport::written, (Bytes{0x7B, 0x00}));
 }
 
 TEST(Transport, TwoConnectionsAtOnceEachWithItsOwnHandshakes) {

@@ -20,18 +20,9 @@ using kora::sim::ManualSimClock;
 using kora::sim::OutPacket;
 using kora::sim::TranscriptEntry;
 
-void Put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
+constexpr auto Put16 = kora::sim::PutLe16;
+constexpr auto Put32 = kora::sim::PutLe32;
+constexpr auto U32 = kora::sim::GetLe32;
 
 // The single answer to a request.
 Bytes Answer(HandsetModel& model, const Bytes& request) {
@@ -259,7 +250,8 @@ TEST_F(Model, FaultsScriptsAndRespondersInTheirOrder) {
     EXPECT_EQ(ftm[1].delayMs, 25u);
     std::vector<kora::sim::ScriptRule> rules;
     std::string error;
-    ASSERT_TRUE(kora::sim::ParseScript("# a comment\n4B ?? => +5 4B 0B 03 ; +10 4B 0B 04\n", rules, error)) << error;
+    ASSERT_TRUE(kora::sim::ParseScript("# a comment\n4B ?? => +5 4B 0B 03 ; +10 4B 0B 04\n", rules, error))
+        << error;
     rules[0].remaining = 1;
     model_.AddScript(rules[0]);
     const auto scripted = model_.HandleRequest({0x4B, 0x0B});
@@ -324,7 +316,8 @@ TEST(Framing, TheReaderReportsAtCommandsAndBrokenFrames) {
     reader.Feed(stream.data(), stream.size(), handlers);
     EXPECT_EQ(frames, std::vector<Bytes>{Bytes({0x7D, 0x04})});
     EXPECT_EQ(at, std::vector<std::string>{command});
-    EXPECT_EQ(errors, (std::vector<std::string>{"bad FCS", "aborted frame", "short frame", "overlong frame"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"bad FCS", "aborted frame", "short frame", "overlong frame"}));
 }
 
 TEST(Wire, LineTimeSplitsMergesAndOrder) {
@@ -382,8 +375,8 @@ TEST(Pipe, AnswersBecomeReadableAtTheirTimeAndFailuresAreInjectable) {
     EXPECT_THROW(kora::sim::CallbackHandset(model, 41), std::invalid_argument);
     const Bytes frame = kora::sim::hdlc::Encode({0x7B, 0x05}, false);
     std::int32_t written = 0;
-    ASSERT_EQ(kora::sim::CallbackHandset::Write(nullptr, 41, static_cast<std::int32_t>(frame.size()), frame.data(),
-                                                &written),
+    ASSERT_EQ(kora::sim::CallbackHandset::Write(nullptr, 41, static_cast<std::int32_t>(frame.size()),
+                                                frame.data(), &written),
               0);
     EXPECT_EQ(written, static_cast<std::int32_t>(frame.size()));
     std::uint8_t buffer[64];

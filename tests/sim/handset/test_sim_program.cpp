@@ -60,8 +60,8 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
     const std::string help = kora_test::ReadFileBytes(out);
     for (const char* option :
          {"--slave-path-file", "--transcript", "--script", "--reply-delay-ms", "--baud", "--leading-flag",
-          "--initial-mode", "--mode-switch-delay-ms", "--refuse-ftm", "--silent", "--negative", "--hangup-after",
-          "--debug-message-every", "--run-for-ms", "--help"}) {
+          "--initial-mode", "--mode-switch-delay-ms", "--refuse-ftm", "--silent", "--negative",
+          "--hangup-after", "--debug-message-every", "--run-for-ms", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     const pid_t bad = Start({"--no-such-option"}, (folder / "bad.txt").string());
@@ -75,8 +75,8 @@ TEST(SimProgram, ATransportTalksToTheProgramOverItsPty) {
     const auto pathFile = folder / "slave.txt";
     const auto transcript = folder / "transcript.txt";
     const auto script = folder.Write("script.txt", "7C => +5 7C 01 02 03\n");
-    const pid_t pid = Start({"--slave-path-file", pathFile.string(), "--transcript", transcript.string(), "--script",
-                             script.string(), "--run-for-ms", "20000"});
+    const pid_t pid = Start({"--slave-path-file", pathFile.string(), "--transcript", transcript.string(),
+                             "--script", script.string(), "--run-for-ms", "20000"});
     ASSERT_GT(pid, 0);
     std::string slave;
     for (int i = 0; i < 500 && slave.empty(); ++i) {
@@ -102,7 +102,8 @@ TEST(SimProgram, ATransportTalksToTheProgramOverItsPty) {
         std::uint16_t length = sizeof answer;
         const std::uint8_t request[] = {0x7C};
         ASSERT_TRUE(transport.SendSync(1, request, length, answer, 0x7C, 2000, 0));
-        EXPECT_EQ(std::vector<std::uint8_t>(answer, answer + length), (std::vector<std::uint8_t>{0x7C, 1, 2, 3}));
+        EXPECT_EQ(std::vector<std::uint8_t>(answer, answer + length),
+                  (std::vector<std::uint8_t>{0x7C, 1, 2, 3}));
         transport.StopThread();
         events.Stop();
     }

@@ -19,6 +19,12 @@ namespace kora::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Little-endian fields of diagnostic packets.
+void PutLe16(Bytes& bytes, std::uint16_t value);
+void PutLe32(Bytes& bytes, std::uint32_t value);
+std::uint16_t GetLe16(const Bytes& bytes, std::size_t at);
+std::uint32_t GetLe32(const Bytes& bytes, std::size_t at);
+
 namespace hdlc {
 
 // The FCS-16 of `bytes`, complemented (the value sent, low byte first).
@@ -29,7 +35,7 @@ Bytes Encode(const Bytes& payload, bool leadingFlag, bool corruptFcs = false);
 class FrameReader {
   public:
     struct Handlers {
-        std::function<void(const Bytes& payload)> frame;      // without its FCS
+        std::function<void(const Bytes& payload)> frame;         // without its FCS
         std::function<void(const std::string& line)> atCommand;  // with its '\r'
         std::function<void(const std::string& error, const Bytes& bytes)> error;
     };

@@ -91,13 +91,13 @@ namespace kora::sim {
 
 // One packet the handset sends.
 struct OutPacket {
-    Bytes payload;               // the packet, framed on the wire unless `raw`
-    std::uint32_t delayMs = 0;   // after the request (or the injection)
-    bool raw = false;            // written as it is: AT answers, garbage
-    bool badFcs = false;         // framed with a wrong FCS
-    std::size_t splitAt = 0;     // > 0: the first splitAt frame bytes are written alone
+    Bytes payload;                 // the packet, framed on the wire unless `raw`
+    std::uint32_t delayMs = 0;     // after the request (or the injection)
+    bool raw = false;              // written as it is: AT answers, garbage
+    bool badFcs = false;           // framed with a wrong FCS
+    std::size_t splitAt = 0;       // > 0: the first splitAt frame bytes are written alone
     std::uint32_t splitGapMs = 0;  // then the rest after this gap
-    bool mergeWithNext = false;  // written in one write with the next packet
+    bool mergeWithNext = false;    // written in one write with the next packet
 };
 
 struct TranscriptEntry {
@@ -146,7 +146,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptRule>& rules, std::s
 
 class HandsetModel {
   public:
-    using Responder = std::function<std::optional<std::vector<OutPacket>>(const Bytes& request, HandsetModel& model)>;
+    using Responder =
+        std::function<std::optional<std::vector<OutPacket>>(const Bytes& request, HandsetModel& model)>;
     using UnsolicitedOutput = std::function<void(const std::vector<OutPacket>& packets)>;
 
     // Operating modes as the handset reports them.
@@ -201,8 +202,8 @@ class HandsetModel {
     // --- unsolicited packet builders
     // 0x79 with the given arguments, format text and file name.
     static Bytes DebugMessage(const std::vector<std::uint32_t>& arguments, const std::string& format,
-                              const std::string& file = "sim.c", std::uint16_t line = 1, std::uint16_t subsystem = 5,
-                              std::uint32_t mask = 2);
+                              const std::string& file = "sim.c", std::uint16_t line = 1,
+                              std::uint16_t subsystem = 5, std::uint32_t mask = 2);
     // 0x60 with the given events (each already in its wire form).
     static Bytes EventReport(const std::vector<Bytes>& events);
     // One event: id, 2-byte time stamp, payload (kind chosen by its length:

@@ -26,9 +26,10 @@ class CallbackHandset {
     CallbackHandset& operator=(const CallbackHandset&) = delete;
 
     // The callbacks, in the library's shapes (0 is success).
-    static std::int32_t Write(void* userData, std::int32_t userPort, std::int32_t count, const std::uint8_t* bytes,
-                              std::int32_t* written);
-    static std::int32_t Read(void* userData, std::int32_t userPort, std::int32_t* count, std::uint8_t* buffer);
+    static std::int32_t Write(void* userData, std::int32_t userPort, std::int32_t count,
+                              const std::uint8_t* bytes, std::int32_t* written);
+    static std::int32_t Read(void* userData, std::int32_t userPort, std::int32_t* count,
+                             std::uint8_t* buffer);
     static std::int32_t Flush(void* userData, std::int32_t userPort);
 
     // The next `count` writes (or reads) fail.
@@ -40,7 +41,8 @@ class CallbackHandset {
     WireScheduler& Wire() { return m_Wire; }
 
   private:
-    std::int32_t OnWrite(void* userData, std::int32_t count, const std::uint8_t* bytes, std::int32_t* written);
+    std::int32_t OnWrite(void* userData, std::int32_t count, const std::uint8_t* bytes,
+                         std::int32_t* written);
     std::int32_t OnRead(void* userData, std::int32_t* count, std::uint8_t* buffer);
     std::int32_t OnFlush(void* userData);
 
