@@ -43,6 +43,10 @@ void IdleCpu(benchmark::State& state, bool hangUp) {
         handset.Hangup();
     const DWORD receive = transport.ReceiveThreadId();
     const DWORD dispatcher = events.DispatcherThreadId();
+    if (ThreadCpuNs(receive) <= 0 || ThreadCpuNs(dispatcher) <= 0) {
+        state.SkipWithError("no CPU figures for the threads");
+        return;
+    }
     const auto window = std::chrono::milliseconds(state.range(0));
     double receiveNs = 0, dispatcherNs = 0, wallNs = 0;
     for (auto _ : state) {
