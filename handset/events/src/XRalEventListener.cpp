@@ -95,7 +95,7 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
         const std::uint32_t raw = arguments[next++];
         char piece[16384];
         int n;
-        // The spec was built above from checked parts only.
+        // The conversion was put together above from checked pieces only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (c.isSigned) {
