@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <thrift/Thrift.h>
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TProtocolException.h>
 
