@@ -70,6 +70,7 @@ class Bytes {
 
 // "0B 00 01 ..." for failure messages.
 std::string Hex(std::string_view bytes);
+inline std::string Hex(const Bytes& bytes) { return Hex(std::string_view(bytes.str())); }
 
 // One value as the walker read it.
 struct WireField;
