@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +29,7 @@
 #include "ServiceBusIdl.h"
 #include "ServiceBusProtocol.h"
 #include "WenkService.h"
+#include "servicebus_test/loopback.h"
 #include "servicebus_test/wire.h"
 
 namespace {
@@ -567,43 +566,29 @@ TEST(Replies, LengthPrefixesAboveTheLimitsFailTheCall) {
 // stays silent until it is told to go.
 class SilentAfterForeignReply {
   public:
-    SilentAfterForeignReply() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, done = done_.get_future()]() mutable {
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            char request[256];
-            if (::recv(connection, request, sizeof request, 0) > 0) {
-                const std::string reply = Bytes().Message("getDeviceList", sbtest::kReply).Field(sbtest::kString, 0)
-                                              .Str("not yours").Stop();
-                (void)::send(connection, reply.data(), reply.size(), 0);
-            }
-            done.wait();
-            ::close(connection);
-        });
-    }
+    SilentAfterForeignReply()
+        : thread_([this, done = done_.get_future()]() mutable {
+              const int connection = listener_.Accept(10000);
+              if (connection < 0) {
+                  return;
+              }
+              char request[256];
+              if (::recv(connection, request, sizeof request, 0) > 0) {
+                  const std::string reply = Bytes().Message("getDeviceList", sbtest::kReply).Field(sbtest::kString, 0)
+                                                .Str("not yours").Stop();
+                  (void)::send(connection, reply.data(), reply.size(), 0);
+              }
+              done.wait();
+              ::close(connection);
+          }) {}
     ~SilentAfterForeignReply() {
         done_.set_value();
         thread_.join();
-        ::close(listener_);
     }
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
 
   private:
-    int listener_ = -1;
-    int port_ = 0;
+    sbtest::LoopbackListener listener_;
     std::promise<void> done_;
     std::thread thread_;
 };

@@ -58,6 +58,7 @@ class Bytes {
     Bytes& Stop() { return U8(kStop); }
     Bytes& Raw(std::initializer_list<int> raw);
     Bytes& Append(std::string_view bytes);
+    Bytes& Append(const Bytes& bytes) { return Append(std::string_view(bytes.str())); }
     // A strict message header: version word | type, name, sequence id.
     Bytes& Message(std::string_view name, std::uint8_t type, std::int32_t seqid = 0);
 
