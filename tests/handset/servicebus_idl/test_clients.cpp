@@ -118,7 +118,7 @@ TEST(Clients, RegistrationSendsTheClientNameAndReturnsTheApplicationPort) {
 
 TEST(Clients, DiagnosticRawRequestSendsTheBytesOfTheExample) {
     const std::string payload("\x4B\x0B\x00", 3);
-    Diag diag(Reply("sendRawRequest", Bytes().Field(sbtest::kStruct, 0).Append(Packet(0, "reply"))), "Diag Service:1");
+    Diag diag(Reply("sendRawRequest", Bytes().Field(sbtest::kStruct, 0).Append(Packet(0, "reply"))), "Diag Service#1");
     Rvo::DiagReturns returns;
     returns.__set_flags(Rvo::DiagReturnFlags::BINARY_PAYLOAD);
     Rvo::DiagPacket packet;
@@ -127,7 +127,7 @@ TEST(Clients, DiagnosticRawRequestSendsTheBytesOfTheExample) {
     EXPECT_EQ(packet.errorCode, Rvo::ErrorCode::DEVICE_NO_ERROR);
     EXPECT_EQ(Hex(diag.sent()),
               Hex(Bytes()
-                      .Message("Diag Service:1:sendRawRequest", sbtest::kCall, 0)
+                      .Message("Diag Service#1:sendRawRequest", sbtest::kCall, 0)
                       .Raw({0x0B, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x4B, 0x0B, 0x00,  // request
                             0x0C, 0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x80, 0x00,  // returnConfig
                             0x08, 0x00, 0x03, 0x00, 0x00, 0x03, 0xE8,  // timeout
@@ -135,10 +135,10 @@ TEST(Clients, DiagnosticRawRequestSendsTheBytesOfTheExample) {
 }
 
 TEST(Clients, DeviceManagerSendsStringsMapsAndListsAsTheExamplesShow) {
-    Manager create(Reply("createService", Bytes().Field(sbtest::kString, 0).Str("Diag Service:1")), "Device Manager");
+    Manager create(Reply("createService", Bytes().Field(sbtest::kString, 0).Str("Diag Service#1")), "Device Manager");
     std::string channel;
     create->createService(channel, "Diag Service", 1);
-    EXPECT_EQ(channel, "Diag Service:1");
+    EXPECT_EQ(channel, "Diag Service#1");
     EXPECT_EQ(Hex(create.sent()),
               Hex(Bytes()
                       .Message("Device Manager:createService", sbtest::kCall, 0)

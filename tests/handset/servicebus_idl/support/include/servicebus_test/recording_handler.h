@@ -1,7 +1,6 @@
 #pragma once
 // A callback handler that records every notification it gets as
-// "name(arg, arg)", records by their text form; it throws for a data queue
-// named "throw".
+// "name(arg, arg)" (CallText); it throws for a data queue named "throw".
 
 #include <cstdint>
 #include <sstream>
@@ -13,6 +12,18 @@
 #include "ServiceBusIdl.h"
 
 namespace sbtest {
+
+// "name(arg, arg)", each argument as a stream prints it (records by their
+// text form, enumerations and bools as numbers).
+template <class... Args>
+std::string CallText(const char* name, const Args&... args) {
+    std::ostringstream out;
+    out << name << '(';
+    const char* separator = "";
+    ((out << separator << args, separator = ", "), ...);
+    out << ')';
+    return out.str();
+}
 
 class RecordingHandler : public Rvo::ClientCallbackIf {
   public:
@@ -78,12 +89,7 @@ class RecordingHandler : public Rvo::ClientCallbackIf {
   private:
     template <class... Args>
     void Record(const char* name, const Args&... args) {
-        std::ostringstream out;
-        out << name << '(';
-        const char* separator = "";
-        ((out << separator << args, separator = ", "), ...);
-        out << ')';
-        calls.push_back(out.str());
+        calls.push_back(CallText(name, args...));
     }
 };
 
