@@ -276,8 +276,10 @@ std::string Describe(const WireValue& value) {
 }
 
 std::shared_ptr<apache::thrift::transport::TMemoryBuffer> BufferOf(const std::string& bytes) {
-    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(static_cast<std::uint32_t>(bytes.size()));
-    buffer->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+    if (!bytes.empty()) {
+        buffer->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    }
     return buffer;
 }
 
