@@ -142,14 +142,8 @@ TEST(CallbackProcessor, DeliversEachNotificationAsTheBusSendsIt) {
 TEST(CallbackProcessor, ArgumentsNestedDeeperThan64AreRefused) {
     // The argument holder is level 1, the device record level 2.
     const auto connected = [](int levels) {
-        Bytes device;
-        for (int i = 0; i < levels; ++i) {
-            device.Field(sbtest::kStruct, 99);
-        }
-        for (int i = 0; i < levels; ++i) {
-            device.Stop();
-        }
-        return Oneway("onDeviceConnected", Bytes().Field(sbtest::kStruct, 1).Append(device).Stop());
+        return Oneway("onDeviceConnected",
+                      Bytes().Field(sbtest::kStruct, 1).Append(sbtest::NestedUnknown(levels)).Stop());
     };
     const Processed accepted = Process(connected(62), false);
     EXPECT_EQ(accepted.results, std::vector<std::string>{"true"});

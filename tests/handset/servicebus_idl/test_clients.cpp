@@ -65,21 +65,6 @@ std::string Describe(const std::vector<Rvo::DiagPacket>& packets) {
     return out;
 }
 
-// What a call did: its result as text, or the exception it threw.
-std::string Outcome(const std::function<std::string()>& call) {
-    try {
-        return call();
-    } catch (const Rvo::AppException& e) {
-        return "AppException " + std::to_string(e.errorCode) + " " + e.errorString;
-    } catch (const TApplicationException& e) {
-        return "TApplicationException " + std::to_string(e.getType()) + " " + e.what();
-    } catch (const TProtocolException& e) {
-        return "TProtocolException " + std::to_string(e.getType());
-    } catch (const TTransportException& e) {
-        return "TTransportException " + std::to_string(e.getType());
-    }
-}
-
 struct Case {
     std::string label;
     std::function<std::string()> call;
@@ -88,7 +73,7 @@ struct Case {
 
 void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        EXPECT_EQ(Outcome(c.call), c.expected) << c.label;
+        EXPECT_EQ(sbtest::Outcome(c.call), c.expected) << c.label;
     }
 }
 
@@ -481,27 +466,16 @@ TEST(Replies, ARecordWithoutItsRequiredFieldFailsTheCall) {
     });
 }
 
-// `levels` structs nested in one another, as an unknown field 99.
-std::string NestedUnknown(int levels) {
-    Bytes out;
-    for (int i = 0; i < levels; ++i) {
-        out.Field(sbtest::kStruct, 99);
-    }
-    for (int i = 0; i < levels; ++i) {
-        out.Stop();
-    }
-    return out;
-}
 
 TEST(Replies, NestingOf64IsReadAnd65Fails) {
     // The result holder is level 1, a packet in its list level 2.
     const auto items = [](int levels) {
         return Reply("getDataQueueItems", Bytes().Field(sbtest::kList, 0).U8(sbtest::kStruct).I32(1)
-                                              .Append(NestedUnknown(levels)).Stop());
+                                              .Append(sbtest::NestedUnknown(levels)).Stop());
     };
     // An unknown field of the holder itself is skipped from level 2 on.
     const auto skipped = [](int levels) {
-        return Reply("registerClient", Bytes().Append(NestedUnknown(levels)).Field(sbtest::kI32, 0).I32(1));
+        return Reply("registerClient", Bytes().Append(sbtest::NestedUnknown(levels)).Field(sbtest::kI32, 0).I32(1));
     };
     const std::string depth = "TProtocolException " + std::to_string(TProtocolException::DEPTH_LIMIT);
     const auto fetch = [](const std::string& reply) {
@@ -602,7 +576,7 @@ TEST(Replies, AReceiveTimeOutEndsTheWaitAfterAForeignReply) {
         ServiceBus::MakeBinaryProtocol(transport), "Device Manager");
     Rvo::DeviceManagerClient client(protocol);
     transport->open();
-    EXPECT_EQ(Outcome([&] {
+    EXPECT_EQ(sbtest::Outcome([&] {
                   std::string name;
                   client.createService(name, "Diag Service", 1);
                   return name;

@@ -24,12 +24,6 @@ using apache::thrift::protocol::TProtocolException;
 using sbtest::Bytes;
 using sbtest::Hex;
 
-template <class Record>
-std::string TextOf(const Record& record) {
-    std::ostringstream out;
-    out << record;
-    return out.str();
-}
 
 // The kind of TProtocolException that reading `bytes` into a Record throws,
 // or -1 when it reads.
@@ -165,7 +159,7 @@ TEST(Records, EnumerationFieldsKeepNumbersThatNoMemberHas) {
     const sbtest::WireValue written = sbtest::ReadStruct(sbtest::Encode(info));
     ASSERT_NE(written.Find(4), nullptr);
     EXPECT_EQ(written.Find(4)->value.integer, 42);
-    EXPECT_NE(TextOf(info).find("protocolType=42"), std::string::npos) << TextOf(info);
+    EXPECT_NE(sbtest::TextOf(info).find("protocolType=42"), std::string::npos) << sbtest::TextOf(info);
 }
 
 TEST(Enumerations, FlagSetsAreSingleBitsThatShareTheirFirstFour) {
@@ -229,25 +223,25 @@ TEST(TextForms, ShowNumbersNullsAndContainersAsTheBusPrintsThem) {
     negative.__set_vstrAtid(-3);
 
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {TextOf(status), "LockStatus(lockState=1, clientId=<null>, reason=<null>)"},
-        {TextOf(Rvo::ErrorType{}), "ErrorType(errorCode=0, errorString=)"},
-        {TextOf(config),
+        {sbtest::TextOf(status), "LockStatus(lockState=1, clientId=<null>, reason=<null>)"},
+        {sbtest::TextOf(Rvo::ErrorType{}), "ErrorType(errorCode=0, errorString=)"},
+        {sbtest::TextOf(config),
          "DiagReturnConfig(flags=0, fieldQueries={1: {q: DiagReturns(flags=128, queries=<null>)}}, "
          "diagTimeSorted=<null>, formatStringArguments={k: {1, 2}})"},
-        {TextOf(options),
+        {sbtest::TextOf(options),
          "DeviceConfigConnectionOptions(diagConnectionOptions=<null>, "
          "xepiConnectionOptions=XepiConnectionOptions(protocolHandle=-4))"},
-        {TextOf(Rvo::MbnValidationResult{}), "MbnValidationResult()"},
+        {sbtest::TextOf(Rvo::MbnValidationResult{}), "MbnValidationResult()"},
     };
     for (const auto& [got, want] : cases) {
         EXPECT_EQ(got, want);
     }
-    const std::string text = TextOf(packet);
+    const std::string text = sbtest::TextOf(packet);
     EXPECT_EQ(text.rfind("DiagPacket(errorCode=<null>, packetType=5, packetId=<null>, moreResponsesFlag=1,", 0), 0u)
         << text;
     EXPECT_NE(text.find(", vstrAtid=65, "), std::string::npos) << text;
     EXPECT_NE(text.find(", formatStringArguments=[a, b], packetSize=<null>)"), std::string::npos) << text;
-    EXPECT_NE(TextOf(negative).find(", vstrAtid=-3, "), std::string::npos);
+    EXPECT_NE(sbtest::TextOf(negative).find(", vstrAtid=-3, "), std::string::npos);
 }
 
 TEST(TextForms, EnumerationsPrintTheirNumber) {
@@ -271,26 +265,15 @@ TEST(TextForms, AppExceptionTellsWhatTheServiceThrew) {
 // Depth and size limits
 // ---------------------------------------------------------------------------
 
-// `levels` structs nested in one another, as an unknown field 99.
-std::string NestedUnknown(int levels) {
-    Bytes out;
-    for (int i = 0; i < levels; ++i) {
-        out.Field(sbtest::kStruct, 99);
-    }
-    for (int i = 0; i < levels; ++i) {
-        out.Stop();
-    }
-    return out;
-}
 
 TEST(Limits, NestingOf64IsReadAnd65Fails) {
     // The record itself is level 1; every skipped struct adds one.
-    EXPECT_EQ(ReadFailure<Rvo::DiagPacket>(Bytes().Append(NestedUnknown(63)).Stop()), -1);
-    EXPECT_EQ(ReadFailure<Rvo::DiagPacket>(Bytes().Append(NestedUnknown(64)).Stop()),
+    EXPECT_EQ(ReadFailure<Rvo::DiagPacket>(Bytes().Append(sbtest::NestedUnknown(63)).Stop()), -1);
+    EXPECT_EQ(ReadFailure<Rvo::DiagPacket>(Bytes().Append(sbtest::NestedUnknown(64)).Stop()),
               TProtocolException::DEPTH_LIMIT);
     // Embedded records count too: options (1), its diagnostic options (2).
     const auto embedded = [](int levels) {
-        return Bytes().Field(sbtest::kStruct, 1).Append(NestedUnknown(levels)).Stop().Stop().str();
+        return Bytes().Field(sbtest::kStruct, 1).Append(sbtest::NestedUnknown(levels)).Stop().Stop().str();
     };
     EXPECT_EQ(ReadFailure<Rvo::DeviceConfigConnectionOptions>(embedded(62)), -1);
     EXPECT_EQ(ReadFailure<Rvo::DeviceConfigConnectionOptions>(embedded(63)), TProtocolException::DEPTH_LIMIT);

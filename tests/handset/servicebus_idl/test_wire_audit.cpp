@@ -317,12 +317,6 @@ void Receive(const std::string& reply, void (Client::*recv)(Out&)) {
     (scripted.client().*recv)(out);
 }
 
-template <class Record>
-std::string TextOf(const Record& record) {
-    std::ostringstream out;
-    out << record;
-    return out.str();
-}
 
 // Each table below takes one kind of line of the registry.
 #define KORA_SB_ENUM(E) {#E, &Rvo::_##E##_VALUES_TO_NAMES},
@@ -339,7 +333,7 @@ const std::vector<EnumEntry> kEnums = {
 #define KORA_SB_RECORD(R)                                                                   \
     {#R, [] { return sbtest::Encode(Rvo::R{}); },                                           \
      [](const std::string& bytes) { return sbtest::Encode(sbtest::Decode<Rvo::R>(bytes)); }, \
-     [] { return TextOf(Rvo::R{}); }},
+     [] { return sbtest::TextOf(Rvo::R{}); }},
 const std::vector<RecordEntry> kRecords = {
 #include "servicebus_registry.inc"
 };
@@ -573,18 +567,12 @@ TEST(WireAudit, CallsWriteTheirArgumentsWithTheirIdsAndTypes) {
     }
 }
 
-// Runs `receive` and tells what came out of it.
+// Runs `receive` over `reply` and tells what came out of it.
 std::string Outcome(const std::function<void(const std::string&)>& receive, const std::string& reply) {
-    try {
+    return sbtest::Outcome([&] {
         receive(reply);
-        return "returned";
-    } catch (const Rvo::AppException& e) {
-        return "AppException " + std::to_string(e.errorCode) + " " + e.errorString;
-    } catch (const TApplicationException& e) {
-        return "TApplicationException " + std::to_string(e.getType()) + " " + e.what();
-    } catch (const std::exception& e) {
-        return std::string("exception ") + e.what();
-    }
+        return std::string("returned");
+    });
 }
 
 TEST(WireAudit, RepliesAreReadByTheirResultTypeAndDeclaredException) {

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <thrift/TApplicationException.h>
+#include <thrift/protocol/TProtocolException.h>
+#include <thrift/transport/TTransportException.h>
+
 namespace sbtest {
 
 Bytes& Bytes::U8(std::uint8_t value) {
@@ -281,6 +285,31 @@ std::shared_ptr<apache::thrift::transport::TMemoryBuffer> BufferOf(const std::st
         buffer->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     }
     return buffer;
+}
+
+std::string Outcome(const std::function<std::string()>& call) {
+    try {
+        return call();
+    } catch (const Rvo::AppException& e) {
+        return "AppException " + std::to_string(e.errorCode) + " " + e.errorString;
+    } catch (const apache::thrift::TApplicationException& e) {
+        return "TApplicationException " + std::to_string(e.getType()) + " " + e.what();
+    } catch (const apache::thrift::protocol::TProtocolException& e) {
+        return "TProtocolException " + std::to_string(e.getType());
+    } catch (const apache::thrift::transport::TTransportException& e) {
+        return "TTransportException " + std::to_string(e.getType());
+    }
+}
+
+std::string NestedUnknown(int levels) {
+    Bytes out;
+    for (int i = 0; i < levels; ++i) {
+        out.Field(kStruct, 99);
+    }
+    for (int i = 0; i < levels; ++i) {
+        out.Stop();
+    }
+    return out;
 }
 
 std::string Reply(std::string_view method, const std::string& fields) {

@@ -9,8 +9,10 @@
 //   * Scripted is a generated client whose replies are scripted bytes.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include <thrift/protocol/TMultiplexedProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 
+#include "ServiceBusIdl.h"
 #include "ServiceBusProtocol.h"
 
 namespace sbtest {
@@ -171,6 +174,23 @@ class Scripted {
     std::shared_ptr<apache::thrift::transport::TMemoryBuffer> out_;
     std::unique_ptr<Client> client_;
 };
+
+// Fields of `levels` structs nested in one another, each an unknown field 99
+// of the one around it, followed by as many stop bytes: for the depth guard.
+std::string NestedUnknown(int levels);
+
+// The text form of a record (its stream operator).
+template <class Record>
+std::string TextOf(const Record& record) {
+    std::ostringstream out;
+    out << record;
+    return out.str();
+}
+
+// What a call did: the text it returned, or the exception it threw as
+// "AppException <code> <text>", "TApplicationException <kind> <text>",
+// "TProtocolException <kind>" or "TTransportException <kind>".
+std::string Outcome(const std::function<std::string()>& call);
 
 // A REPLY message named `method` whose struct is `fields` followed by the stop
 // byte.
