@@ -68,20 +68,17 @@ TEST(CallbackProcessor, DeliversEachNotificationAsTheBusSendsIt) {
     const std::string asyncResponse =
         Bytes({0x0A, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 5, 0x0A, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 9});
     const std::string unknownArgs = Bytes().Field(sbtest::kI32, 1).I32(1);
-    const std::string invalidMethod = Bytes()
-                                          .Message("onFoo", sbtest::kException, 7)
-                                          .Field(sbtest::kString, 1)
-                                          .Str("Invalid method name: 'onFoo'")
-                                          .Field(sbtest::kI32, 2)
-                                          .I32(1)
-                                          .Stop();
-    const std::string invalidLower = Bytes()
-                                         .Message("onmessage", sbtest::kException, 0)
-                                         .Field(sbtest::kString, 1)
-                                         .Str("Invalid method name: 'onmessage'")
-                                         .Field(sbtest::kI32, 2)
-                                         .I32(1)
-                                         .Stop();
+    // The one reply the processor writes: an EXCEPTION of type UNKNOWN_METHOD (1).
+    const auto invalid = [](const std::string& name, std::int32_t seqid) {
+        return Bytes()
+            .Message(name, sbtest::kException, seqid)
+            .Field(sbtest::kString, 1)
+            .Str("Invalid method name: '" + name + "'")
+            .Field(sbtest::kI32, 2)
+            .I32(1)
+            .Stop()
+            .str();
+    };
     const std::string lock = Bytes().Field(sbtest::kI64, 1).I64(3).Field(sbtest::kStruct, 2).Field(sbtest::kI32, 1)
                                  .I32(1).Stop();
     struct Case {
@@ -97,8 +94,8 @@ TEST(CallbackProcessor, DeliversEachNotificationAsTheBusSendsIt) {
          {"onAsyncResponse(5, 9)"}, {"true"}, ""},
         {"an unknown name is answered and its arguments consumed",
          Bytes().Message("onFoo", sbtest::kCall, 7).Append(unknownArgs).Stop().Append(Oneway("onAsyncResponse", asyncResponse)),
-         false, {"onAsyncResponse(5, 9)"}, {"true", "true"}, invalidMethod},
-        {"names are case-sensitive", Oneway("onmessage", ""), false, {}, {"true"}, invalidLower},
+         false, {"onAsyncResponse(5, 9)"}, {"true", "true"}, invalid("onFoo", 7)},
+        {"names are case-sensitive", Oneway("onmessage", ""), false, {}, {"true"}, invalid("onmessage", 0)},
         {"a notification sent as CALL gets no reply",
          Bytes().Message("onServiceEnded", sbtest::kCall, 4).Field(sbtest::kString, 1).Str("Diag Service")
              .Field(sbtest::kI64, 2).I64(1).Stop(),
