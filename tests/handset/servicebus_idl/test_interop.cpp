@@ -333,8 +333,6 @@ class PythonPeer {
     int status_ = -1;
 };
 
-std::string Where(const Rvo::AppException& e) { return e.what(); }
-
 // ---------------------------------------------------------------------------
 // Our clients call the Python server
 // ---------------------------------------------------------------------------
@@ -425,7 +423,7 @@ TEST(Interop, OurClientsCallEachServiceOfThePythonServer) {
         config.getLastError(error);
         EXPECT_EQ(error, ErrorType());
     } catch (const Rvo::AppException& e) {
-        ADD_FAILURE() << "the peer refused what we sent: " << Where(e);
+        ADD_FAILURE() << "the peer refused what we sent: " << e.what();
     }
     transport->close();
     peer.CloseInput();
