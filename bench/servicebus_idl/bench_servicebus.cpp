@@ -5,13 +5,15 @@
 // protocol) to a C++ server of the generated diagnostic processor behind a
 // multiplexed processor, against a raw echo (binary echo(1: binary data)) on
 // the same server, transport and protocol without multiplexing. The goal is
-// a round trip of at most 1.2 times the echo's.
+// a round trip of at most 1.2 times the echo's; BM_RoundTripRatio times the
+// two in turn and reports the ratio.
 //
 // Decode: a getDataQueueItems reply of 1,000 packets of 256 bytes read by the
 // generated client from memory.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -145,6 +147,43 @@ void BM_RawEcho(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RawEcho)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
+// Both round trips in turn, each timed on its own, so that the load of a shared
+// machine weighs on both alike: the counter "ratio" is the bus's time over the
+// echo's (the goal: at most 1.2).
+void BM_RoundTripRatio(benchmark::State& state) {
+    auto multiplexed = std::make_shared<apache::thrift::TMultiplexedProcessor>();
+    multiplexed->registerProcessor(kChannel,
+                                   std::make_shared<Rvo::DiagServiceProcessor>(std::make_shared<EchoingDiagService>()));
+    LoopbackServer busServer(multiplexed);
+    LoopbackServer echoServer(std::make_shared<KoraBench::BenchEchoProcessor>(std::make_shared<Echo>()));
+    Connection busConnection(busServer.port());
+    Connection echoConnection(echoServer.port());
+    Rvo::DiagServiceClient bus(
+        std::make_shared<apache::thrift::protocol::TMultiplexedProtocol>(busConnection.protocol, kChannel));
+    KoraBench::BenchEchoClient echo(echoConnection.protocol);
+    const std::string request(static_cast<std::size_t>(state.range(0)), '\x4B');
+    Rvo::DiagReturns returns;
+    returns.__set_flags(Rvo::DiagReturnFlags::BINARY_PAYLOAD);
+    Rvo::DiagPacket packet;
+    std::string reply;
+    std::chrono::nanoseconds busTime{0};
+    std::chrono::nanoseconds echoTime{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bus.sendRawRequest(packet, request, returns, 1000);
+        const auto middle = std::chrono::steady_clock::now();
+        echo.echo(reply, request);
+        const auto end = std::chrono::steady_clock::now();
+        busTime += middle - start;
+        echoTime += end - middle;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["bus_us"] = static_cast<double>(busTime.count()) / iterations / 1000.0;
+    state.counters["echo_us"] = static_cast<double>(echoTime.count()) / iterations / 1000.0;
+    state.counters["ratio"] = static_cast<double>(busTime.count()) / static_cast<double>(echoTime.count());
+}
+BENCHMARK(BM_RoundTripRatio)->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
 // The bytes of a getDataQueueItems reply holding `count` packets of
 // `payload` bytes, written by the generated server-side result holder.
