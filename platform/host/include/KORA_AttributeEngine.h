@@ -16,9 +16,13 @@
 //  * InputValueToVariable lets whatever a converter throws pass through
 //    (KORA_Exception, std::out_of_range, ...). It returns false for an unknown
 //    name and for a null record or name.
+//  * A look-up copies nothing: every attribute of every delivery passes
+//    through it, so the name is hashed and compared where it stands.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "kora_export.h"
@@ -67,7 +71,15 @@ private:
         size_t secondOffset;
         size_t secondSize;
     };
-    std::unordered_map<std::string, Row> m_Rows;
+    // Hashes a std::string and a std::string_view alike, so that find() takes
+    // the caller's text as it is.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+    std::unordered_map<std::string, Row, NameHash, std::equal_to<>> m_Rows;
 };
 
 // Row helper: offset and size of a member, for AddAttributeToMap.

@@ -29,7 +29,7 @@ bool KORA_AttributeEngine::InputValueToVariable(const char* name, const char* va
     if (name == nullptr || record == nullptr) {
         return false;
     }
-    const auto it = m_Rows.find(name);
+    const auto it = m_Rows.find(std::string_view(name));
     if (it == m_Rows.end()) {
         return false;
     }
@@ -52,5 +52,5 @@ size_t KORA_AttributeEngine::GetMapSize() const {
 }
 
 bool KORA_AttributeEngine::HasAttribute(const char* name) const {
-    return name != nullptr && m_Rows.find(name) != m_Rows.end();
+    return name != nullptr && m_Rows.find(std::string_view(name)) != m_Rows.end();
 }
