@@ -29,9 +29,13 @@ template <class T>
 void Assign(T& to, const T& from) {
     to = from;
 }
+// Element by element: the chain arrays have four entries, which the compiler
+// moves in place (a library call per array would cost more than the copy).
 template <class T, std::size_t N>
 void Assign(T (&to)[N], const T (&from)[N]) {
-    std::copy(std::begin(from), std::end(from), std::begin(to));
+    for (std::size_t i = 0; i < N; ++i) {
+        to[i] = from[i];
+    }
 }
 
 // The fields that the current-carrier fields of the Inputs record and a

@@ -252,12 +252,13 @@ constexpr BaseRow kBaseRows[] = {
      }},
 };
 
-const BaseRow* FindBaseRow(std::string_view name) {
+const BaseRow* FindBaseRow(const char* text) {
     // No base attribute is an NR attribute: the names the attribute engine
     // takes go past the table at once.
-    if (name.substr(0, 3) == "NR_") {
+    if (text[0] == 'N' && text[1] == 'R' && text[2] == '_') {
         return nullptr;
     }
+    const std::string_view name(text);
     for (const BaseRow& row : kBaseRows) {
         if (row.name == name) {
             return &row;
