@@ -170,14 +170,25 @@ struct Rig {
     std::vector<Attribute> delivery;  // the Measure step's completed list
 };
 
-void BM_AddAttribute_Base(benchmark::State& state) {
+// Seconds per attribute, printed with its SI prefix ("n" for ns).
+void PerAttribute(benchmark::State& state, std::size_t attributes) {
+    state.counters["per_attribute"] =
+        benchmark::Counter(static_cast<double>(attributes),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One attribute again and again: a base attribute, or a name no layer knows
+// (the other device's attribute), which still passes the whole chain and the
+// carrier copy.
+void BM_AddAttribute(benchmark::State& state, const char* name, const char* value) {
     Rig rig;
     KORA_Algorithm& object = *rig.measure[0];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(object.AddAttribute("BASE_EQUIP_SEQ_TIMEOUT_MS", "25000"));
+        benchmark::DoNotOptimize(object.AddAttribute(name, value));
     }
 }
-BENCHMARK(BM_AddAttribute_Base);
+BENCHMARK_CAPTURE(BM_AddAttribute, Base, "BASE_EQUIP_SEQ_TIMEOUT_MS", "25000");
+BENCHMARK_CAPTURE(BM_AddAttribute, UnknownName, "KORA_TESTER_SPECIFIC_OPTION", "1");
 
 // The average over the step's own NR list (numbers, switches, limits and the
 // enumerated texts of the own parsers).
@@ -189,23 +200,9 @@ void BM_AddAttribute_NR(benchmark::State& state) {
             benchmark::DoNotOptimize(object.AddAttribute(name, value));
         }
     }
-    // Seconds per attribute (printed with its SI prefix, "n" for ns).
-    state.counters["per_attribute"] =
-        benchmark::Counter(static_cast<double>(kMeasure.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerAttribute(state, kMeasure.size());
 }
 BENCHMARK(BM_AddAttribute_NR);
-
-// A name no layer knows (the other device's attribute): it still passes the
-// whole chain and the carrier copy.
-void BM_AddAttribute_UnknownName(benchmark::State& state) {
-    Rig rig;
-    KORA_Algorithm& object = *rig.measure[0];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(object.AddAttribute("KORA_TESTER_SPECIFIC_OPTION", "1"));
-    }
-}
-BENCHMARK(BM_AddAttribute_UnknownName);
 
 void BM_CompletedDelivery(benchmark::State& state) {
     Rig rig;
@@ -214,9 +211,7 @@ void BM_CompletedDelivery(benchmark::State& state) {
         Rig::Deliver(object, rig.delivery);
     }
     state.counters["attributes"] = static_cast<double>(rig.delivery.size());
-    state.counters["per_attribute"] =
-        benchmark::Counter(static_cast<double>(rig.delivery.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerAttribute(state, rig.delivery.size());
 }
 BENCHMARK(BM_CompletedDelivery);
 

@@ -55,6 +55,9 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     bool AddAttribute(const char* name, const char* value) override;
 
     // ---- Operations after the host's slots, in slot order ------------------
+    // The reporting operations (Report_Mobile, Report_Equipment,
+    // Report_Command_Execution_Time) stand before these, and ToStringULDescription
+    // and the report headers and parts after them, each in its slot.
 
     // Does nothing.
     virtual void GetNrCAType(KORA_Algorithm_Vantor_SUB6_Inputs* inputs,

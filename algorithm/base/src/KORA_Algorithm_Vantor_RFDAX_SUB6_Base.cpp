@@ -113,47 +113,54 @@ void SetChainFields(std::int16_t (&fields)[4], std::int16_t value) {
     std::fill(std::begin(fields), std::end(fields), value);
 }
 
+// The defaults that a carrier block and the current-carrier fields of the
+// Inputs record share (the fields have the same names in both).
+template <class Carrier>
+void ResetSharedCarrierDefaults(Carrier& c) {
+    c.m_Band = KORA_NR_BAND_N78;
+    c.m_SubBandId = KORA_NR_SUB_BAND_FULL;
+    c.m_SubBandULChannelRangeSet = false;
+    c.m_PointAChannel = 636074;
+    c.m_Bandwidth = NR5G_BW_20MHZ;
+    c.m_SubCarrierSpacing = NR5G_SCS_30KHZ;
+    c.m_IntraContiguous = false;
+    c.m_IntraAssocCarrierSet = false;
+    c.m_IntraAssocCarrier = -1;
+    c.m_DLPower = -40.0;
+    c.m_ULPower = 23.0;
+    c.m_RBAllocation = NR5G_ULRB_MANUAL;
+    c.m_ULRBStart = 0;
+    c.m_ULRBNumberOf = 51;
+    c.m_ULRBSpare = 0;
+    c.m_DuplexMode = KORA_NR_DUPLEX_TDD;
+    c.m_OfdmType = NR5G_UL_WAVEFORM_CP_OFDM;
+    c.m_ULPowerClassOverride = -1;
+    c.m_TxDutyCycleContinuous = 1;
+    c.m_TxDutyCyclePattern = 10;
+    c.m_TuneRxChainMask = 1;
+    c.m_SelectedRxChainMask = 1;
+    c.m_MeasRxLevel = false;
+    c.m_MeasEstSen = false;
+    c.m_OverrideLnaState = 0;
+    c.m_LnaState = 0;
+    SetChainFields(c.m_RxDevice, 999);
+    SetChainFields(c.m_RxSignalPath, 999);
+    SetChainFields(c.m_RxAntennaPath, 999);
+    SetChainFields(c.m_RxPllId, 999);
+    SetChainFields(c.m_RxAntennaNumber, 999);
+    c.m_TxDevice = 999;
+    c.m_TxSignalPath = 999;
+    c.m_TxAntennaPath = 999;
+    c.m_TxPllId = 999;
+    c.m_TxAntennaNumber = 999;
+}
+
 void ResetCarrierBlock(KORA_SUB6_CC_Data& block, bool primary) {
-    block.m_Band = KORA_NR_BAND_N78;
-    block.m_SubBandId = KORA_NR_SUB_BAND_FULL;
-    block.m_SubBandULChannelRangeSet = false;
+    ResetSharedCarrierDefaults(block);
     block.m_CarrierSpare1 = 9999;
-    block.m_PointAChannel = 636074;
     block.m_DLChannel = 636074;
     block.m_ULChannel = 636074;
-    block.m_Bandwidth = NR5G_BW_20MHZ;
-    block.m_SubCarrierSpacing = NR5G_SCS_30KHZ;
     block.m_UplinkActive = primary;
-    block.m_IntraContiguous = false;
-    block.m_IntraAssocCarrierSet = false;
-    block.m_IntraAssocCarrier = -1;
-    block.m_DLPower = -40.0;
-    block.m_ULPower = 23.0;
-    block.m_RBAllocation = NR5G_ULRB_MANUAL;
-    block.m_ULRBStart = 0;
-    block.m_ULRBNumberOf = 51;
-    block.m_ULRBSpare = 0;
-    block.m_DuplexMode = KORA_NR_DUPLEX_TDD;
-    block.m_OfdmType = NR5G_UL_WAVEFORM_CP_OFDM;
-    block.m_ULPowerClassOverride = -1;
-    block.m_TxDutyCycleContinuous = 1;
-    block.m_TxDutyCyclePattern = 10;
-    block.m_TuneRxChainMask = 1;
-    block.m_SelectedRxChainMask = 1;
-    block.m_MeasRxLevel = false;
-    block.m_MeasEstSen = false;
-    block.m_OverrideLnaState = 0;
-    block.m_LnaState = 0;
-    SetChainFields(block.m_RxDevice, 999);
-    SetChainFields(block.m_RxSignalPath, 999);
-    SetChainFields(block.m_RxAntennaPath, 999);
-    SetChainFields(block.m_RxPllId, 999);
-    SetChainFields(block.m_RxAntennaNumber, 999);
-    block.m_TxDevice = 999;
-    block.m_TxSignalPath = 999;
-    block.m_TxAntennaPath = 999;
-    block.m_TxPllId = 999;
-    block.m_TxAntennaNumber = 999;
     block.m_CarrierSpare2 = 10;
     block.m_CarrierSpare3 = 1023;
 }
@@ -174,10 +181,7 @@ void ResetInputs(KORA_Algorithm_Vantor_SUB6_Inputs& in) {
     in.m_SegmentOffsetSegmentId = -1;
     in.m_SegmentOffsetMs = 0;
 
-    in.m_Band = KORA_NR_BAND_N78;
-    in.m_SubBandId = KORA_NR_SUB_BAND_FULL;
-    in.m_SubBandULChannelRangeSet = false;
-    in.m_PointAChannel = 636074;
+    ResetSharedCarrierDefaults(in);
     in.m_BandwidthPartOffset = 0;
     in.m_DLChannel = 636686;
     in.m_ULChannel = 636686;
@@ -186,35 +190,14 @@ void ResetInputs(KORA_Algorithm_Vantor_SUB6_Inputs& in) {
     in.m_DLPointAChannel = 636074;
     in.m_ULPointAChannel = 636074;
     in.m_ChannelRange = CHANNEL_RANGE_NONE;
-    in.m_Bandwidth = NR5G_BW_20MHZ;
-    in.m_SubCarrierSpacing = NR5G_SCS_30KHZ;
-    in.m_SelectedRxChainMask = 1;
-    in.m_TuneRxChainMask = 1;
     in.m_ActionDroopCompensation = false;
-    in.m_MeasRxLevel = false;
     in.m_AntPortState = 0;
     in.m_ForceLegacyFreqAdjust = false;
     in.m_ApplyPointAChannel = false;
     in.m_RxFreqAdjustByChannel = true;
     in.m_RxFreqErrCwOffsetKHz = 50.0;
     in.m_RxFreqErrCwDLLevel = -85.0;
-    in.m_DLPower = -40.0;
-    in.m_ULPower = 23.0;
-    in.m_RBAllocation = NR5G_ULRB_MANUAL;
     in.m_UplinkActive = true;
-    in.m_IntraContiguous = false;
-    in.m_IntraAssocCarrierSet = false;
-    in.m_IntraAssocCarrier = -1;
-    in.m_ULRBStart = 0;
-    in.m_ULRBNumberOf = 51;
-    in.m_ULRBSpare = 0;
-    in.m_DuplexMode = KORA_NR_DUPLEX_TDD;
-    in.m_OverrideLnaState = 0;
-    in.m_LnaState = 0;
-    in.m_ULPowerClassOverride = -1;
-    in.m_OfdmType = NR5G_UL_WAVEFORM_CP_OFDM;
-    in.m_TxDutyCycleContinuous = 1;
-    in.m_TxDutyCyclePattern = 10;
 
     for (int i = 0; i < kCarriers; ++i) {
         ResetCarrierBlock(in.m_CarrierData[i], i == 0);
@@ -256,7 +239,6 @@ void ResetInputs(KORA_Algorithm_Vantor_SUB6_Inputs& in) {
     in.m_SelfTestDeltaSpecFlatLimit = 1.0;
     in.m_SelfTestDeltaObwLimit = 3.0;
     in.m_ActionCallRelease = false;
-    in.m_MeasEstSen = false;
     in.m_MeasEstSenMeasCount = 1;
     in.m_MeasEstSenUpperLimit = -92.9;
     in.m_MeasEstSenCtoNLowerLimit = 6.1;
@@ -318,16 +300,6 @@ void ResetInputs(KORA_Algorithm_Vantor_SUB6_Inputs& in) {
     in.m_MeasVswrReturnLossUpperLimit = 40.0;
     in.m_MeasVswrLseUpperLimit = 1000.0;
     in.m_UseRecommendedRadioAllocation = 1;
-    SetChainFields(in.m_RxDevice, 999);
-    SetChainFields(in.m_RxSignalPath, 999);
-    SetChainFields(in.m_RxAntennaPath, 999);
-    SetChainFields(in.m_RxPllId, 999);
-    SetChainFields(in.m_RxAntennaNumber, 999);
-    in.m_TxDevice = 999;
-    in.m_TxSignalPath = 999;
-    in.m_TxAntennaPath = 999;
-    in.m_TxPllId = 999;
-    in.m_TxAntennaNumber = 999;
     in.m_DropRadio = false;
     in.m_DummySegment = false;
     in.m_EquipmentStartMode = 1;

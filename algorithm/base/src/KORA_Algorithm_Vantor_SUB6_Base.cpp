@@ -129,17 +129,27 @@ bool Is(const char* value, const char* text) {
     return SH::StrCmp(value, text);
 }
 
-void SetTxSelfTestMode(BaseContext& c, const char* value) {
-    if (Is(value, "OFF")) {
-        c.inputs.m_TxSelfTestMode = KORA_TX_SELF_TEST_MODE_OFF;
-    } else if (Is(value, "ON")) {
-        c.inputs.m_TxSelfTestMode = KORA_TX_SELF_TEST_MODE_ON;
-    } else if (Is(value, "DUAL")) {
-        c.inputs.m_TxSelfTestMode = KORA_TX_SELF_TEST_MODE_DUAL;
-    } else {
-        c.inputs.m_TxSelfTestMode = KORA_TX_SELF_TEST_MODE_OFF;
-        c.log.Error(0, "Invalid input for Self Test Mode: (%s). Supported values: OFF, ON, DUAL", value);
+// A self-test mode from its name ("OFF" 0, "ON" 1 and, when the mode has it,
+// "DUAL" 2); another text sets OFF and logs the error of the mode.
+template <class Mode>
+void SetSelfTestMode(BaseContext& c, const char* value, Mode& mode, bool dual) {
+    const char* const names[] = {"OFF", "ON", "DUAL"};
+    for (int i = 0; i < (dual ? 3 : 2); ++i) {
+        if (Is(value, names[i])) {
+            mode = static_cast<Mode>(i);
+            return;
+        }
     }
+    mode = static_cast<Mode>(0);
+    if (dual) {
+        c.log.Error(0, "Invalid input for Self Test Mode: (%s). Supported values: OFF, ON, DUAL", value);
+    } else {
+        c.log.Error(0, "Invalid input for Self Test Mode: (%s). Supported values: OFF, ON", value);
+    }
+}
+
+void SetTxSelfTestMode(BaseContext& c, const char* value) {
+    SetSelfTestMode(c, value, c.inputs.m_TxSelfTestMode, true);
 }
 
 // Rows 30 and 31: the test manager's path texts of 1024 characters. A path
@@ -198,16 +208,7 @@ constexpr BaseRow kBaseRows[] = {
     {"SELF_TEST_MODE", SetTxSelfTestMode},
     {"TX_SELF_TEST_MODE", SetTxSelfTestMode},
     {"RX_SELF_TEST_MODE",
-     [](BaseContext& c, const char* v) {
-         if (Is(v, "OFF")) {
-             c.inputs.m_RxSelfTestMode = KORA_RX_SELF_TEST_MODE_OFF;
-         } else if (Is(v, "ON")) {
-             c.inputs.m_RxSelfTestMode = KORA_RX_SELF_TEST_MODE_ON;
-         } else {
-             c.inputs.m_RxSelfTestMode = KORA_RX_SELF_TEST_MODE_OFF;
-             c.log.Error(0, "Invalid input for Self Test Mode: (%s). Supported values: OFF, ON", v);
-         }
-     }},
+     [](BaseContext& c, const char* v) { SetSelfTestMode(c, v, c.inputs.m_RxSelfTestMode, false); }},
     {"SELF_TEST_MEASUREMENTS",
      [](BaseContext& c, const char* v) { c.inputs.m_TxSelfTestMeasurements = SplitString(v, ","); }},
     {"TX_SELF_TEST_MEASUREMENTS",

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "AttributeText.h"
@@ -44,6 +45,24 @@ bool FromText(const char* value, const TextValue (&table)[N], std::int32_t& out)
 template <std::size_t N>
 bool NumberOrText(const char* value, const TextValue (&table)[N], std::int32_t& out) {
     return NumberForm(value, out) || FromText(value, table, out);
+}
+
+// The table's value of the text into the field. A text the table does not
+// hold writes the row's marker, when it has one, and is refused with the
+// message prefix, value, suffix; with numberFirst a value in the number form
+// is taken as it is.
+template <class Field, std::size_t N>
+void SetFromTable(const char* value, const TextValue (&table)[N], Field& field,
+                  const std::type_identity_t<Field>* marker, const char* prefix, const char* suffix,
+                  bool numberFirst = false) {
+    std::int32_t found = 0;
+    if (!(numberFirst ? NumberOrText(value, table, found) : FromText(value, table, found))) {
+        if (marker != nullptr) {
+            field = *marker;
+        }
+        RefuseValue(prefix, value, suffix);
+    }
+    field = static_cast<Field>(found);
 }
 
 void CopyBoundedText(const char* name, const char* value, const KORA_AttributeTarget& target) {
@@ -141,9 +160,16 @@ void ApplyCAText(Inputs& in, const char* value) {
     }
 }
 
-// The count of carriers as the highest carrier index.
-std::int32_t CountToIndex(std::int32_t count) {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(count) - 1);
+// A number of carriers, stored as the highest carrier index; a text as
+// "NR_CA_TYPE" takes it.
+template <class Type>
+void ApplyCarrierCount(Inputs& in, const char* value, Type& type) {
+    std::int32_t count = 0;
+    if (NumberForm(value, count)) {
+        type = static_cast<Type>(static_cast<std::int64_t>(count) - 1);
+        return;
+    }
+    ApplyCAText(in, value);
 }
 
 // Bit n for each piece's leading integer n; a piece that is no number counts as
@@ -160,11 +186,7 @@ std::uint16_t ChainMask(const char* value) {
 }
 
 void ParseModulation(const char* value, std::int32_t& field) {
-    std::int32_t type = 0;
-    if (!FromText(value, kModulations, type)) {
-        RefuseValue("Invalid NR5G Modulation Type (", value, ")");
-    }
-    field = type;
+    SetFromTable(value, kModulations, field, nullptr, "Invalid NR5G Modulation Type (", ")");
 }
 
 }  // namespace
@@ -187,11 +209,8 @@ void Parse_Band(const char* value, const KORA_AttributeTarget& target) {
 }
 
 void Parse_SubBandId(const char* value, const KORA_AttributeTarget& target) {
-    std::int32_t id = 0;
-    if (!FromText(value, kSubBands, id)) {
-        RefuseValue("Invalid NR_SUB_BAND_ID (", value, "). Supported Values: A/B/C/D/E/FULL");
-    }
-    Record(target).m_SubBandId = static_cast<KORA_NR_SUB_BAND_IDENTIFIER>(id);
+    SetFromTable(value, kSubBands, Record(target).m_SubBandId, nullptr, "Invalid NR_SUB_BAND_ID (",
+                 "). Supported Values: A/B/C/D/E/FULL");
 }
 
 void Parse_SubBandULChannelRange(const char* value, const KORA_AttributeTarget& target) {
@@ -220,23 +239,14 @@ void Parse_OptChannel(const char* value, const KORA_AttributeTarget& target) {
 }
 
 void Parse_ChannelBandwidth(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t kHz = 0;
-    if (!FromText(value, kBandwidths, kHz)) {
-        in.m_Bandwidth = static_cast<NR5G_Bandwidth>(400001);
-        RefuseValue("Invalid NR_CH_BANDWIDTH (", value, ")");
-    }
-    in.m_Bandwidth = static_cast<NR5G_Bandwidth>(kHz);
+    constexpr auto kMarker = static_cast<NR5G_Bandwidth>(400001);
+    SetFromTable(value, kBandwidths, Record(target).m_Bandwidth, &kMarker, "Invalid NR_CH_BANDWIDTH (", ")");
 }
 
 void Parse_SubCarrierSpacing(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t spacing = 0;
-    if (!FromText(value, kSpacings, spacing)) {
-        in.m_SubCarrierSpacing = static_cast<NR5G_SCS>(5);
-        RefuseValue("Invalid NR_SUB_CARRIER_SPACING (", value, ")");
-    }
-    in.m_SubCarrierSpacing = static_cast<NR5G_SCS>(spacing);
+    constexpr auto kMarker = static_cast<NR5G_SCS>(5);
+    SetFromTable(value, kSpacings, Record(target).m_SubCarrierSpacing, &kMarker,
+                 "Invalid NR_SUB_CARRIER_SPACING (", ")");
 }
 
 void Parse_ULModulationType(const char* value, const KORA_AttributeTarget& target) {
@@ -248,13 +258,9 @@ void Parse_DLModulationType(const char* value, const KORA_AttributeTarget& targe
 }
 
 void Parse_TxWaveformType(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t type = 0;
-    if (!FromText(value, kWaveforms, type)) {
-        in.m_TxWaveformType = 999;
-        RefuseValue("Invalid NR Waveform Type (", value, ")");
-    }
-    in.m_TxWaveformType = type;
+    constexpr std::int32_t kMarker = 999;
+    SetFromTable(value, kWaveforms, Record(target).m_TxWaveformType, &kMarker, "Invalid NR Waveform Type (",
+                 ")");
 }
 
 void Parse_TxDutyCycle(const char* value, const KORA_AttributeTarget& target) {
@@ -279,21 +285,13 @@ void Parse_TxDutyCycle(const char* value, const KORA_AttributeTarget& target) {
 }
 
 void Parse_InitMode(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t mode = 0;
-    if (!FromText(value, kInitModes, mode)) {
-        in.m_InitMode = 0;
-        RefuseValue("Invalid NR_INIT_MODE (", value, ")");
-    }
-    in.m_InitMode = mode;
+    constexpr std::int32_t kMarker = 0;
+    SetFromTable(value, kInitModes, Record(target).m_InitMode, &kMarker, "Invalid NR_INIT_MODE (", ")");
 }
 
 void Parse_IntraSccPosition(const char* value, const KORA_AttributeTarget& target) {
-    std::int32_t position = 0;
-    if (!FromText(value, kSccPositions, position)) {
-        RefuseValue("Invalid NR_INTRA_SCC_POSITION (", value, "). Supported Values: HIGH or LOW");
-    }
-    Record(target).m_IntraSccPosition = position;
+    SetFromTable(value, kSccPositions, Record(target).m_IntraSccPosition, nullptr,
+                 "Invalid NR_INTRA_SCC_POSITION (", "). Supported Values: HIGH or LOW");
 }
 
 void Parse_ULPowerClassOverride(const char* value, const KORA_AttributeTarget& target) {
@@ -313,28 +311,19 @@ void Parse_ULPowerClassOverride(const char* value, const KORA_AttributeTarget& t
 }
 
 void Parse_NSValue(const char* value, const KORA_AttributeTarget& target) {
-    std::int32_t ns = 0;
-    if (!NumberOrText(value, kNetworkSignalling, ns)) {
-        // The closing NS_%value% is part of the text, not a placeholder.
-        RefuseValue("Invalid NR_NS_VALUE (", value, "). Valid Options: NS_%value%");
-    }
-    Record(target).m_NSValue = static_cast<NR5GNetworkSignallingType>(ns);
+    // The closing NS_%value% is part of the text, not a placeholder.
+    SetFromTable(value, kNetworkSignalling, Record(target).m_NSValue, nullptr, "Invalid NR_NS_VALUE (",
+                 "). Valid Options: NS_%value%", true);
 }
 
 void Parse_OfdmType(const char* value, const KORA_AttributeTarget& target) {
-    std::int32_t type = 0;
-    if (!NumberOrText(value, kOfdmTypes, type)) {
-        RefuseValue("Invalid NR_OFDM_TYPE (", value, "). Valid Options: 0(CP) or 1(DFTs)");
-    }
-    Record(target).m_OfdmType = static_cast<NR5G_UL_WAVEFORM>(type);
+    SetFromTable(value, kOfdmTypes, Record(target).m_OfdmType, nullptr, "Invalid NR_OFDM_TYPE (",
+                 "). Valid Options: 0(CP) or 1(DFTs)", true);
 }
 
 void Parse_RBAllocation(const char* value, const KORA_AttributeTarget& target) {
-    std::int32_t allocation = 0;
-    if (!NumberOrText(value, kRBAllocations, allocation)) {
-        RefuseValue("Invalid NR_RB_ALLOCATION (", value, "). ");
-    }
-    Record(target).m_RBAllocation = static_cast<NR5G_ULRB_ALLOCATION>(allocation);
+    SetFromTable(value, kRBAllocations, Record(target).m_RBAllocation, nullptr, "Invalid NR_RB_ALLOCATION (",
+                 "). ", true);
 }
 
 void Parse_Carrier(const char* value, const KORA_AttributeTarget& target) {
@@ -352,23 +341,11 @@ void Parse_CAType(const char* value, const KORA_AttributeTarget& target) {
 }
 
 void Parse_NumDLCarriers(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t count = 0;
-    if (NumberForm(value, count)) {
-        in.m_DLCAType = static_cast<KORA_NR_CA_TYPE>(CountToIndex(count));
-        return;
-    }
-    ApplyCAText(in, value);
+    ApplyCarrierCount(Record(target), value, Record(target).m_DLCAType);
 }
 
 void Parse_NumULCarriers(const char* value, const KORA_AttributeTarget& target) {
-    Inputs& in = Record(target);
-    std::int32_t count = 0;
-    if (NumberForm(value, count)) {
-        in.m_ULCAType = static_cast<KORA_NR_UL_CA_TYPE>(CountToIndex(count));
-        return;
-    }
-    ApplyCAText(in, value);
+    ApplyCarrierCount(Record(target), value, Record(target).m_ULCAType);
 }
 
 void Parse_SelectedRxChainList(const char* value, const KORA_AttributeTarget& target) {

@@ -12,12 +12,13 @@
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
 #include "KORA_PathLossManager.h"
+#include "kora_test/log_capture.h"
 
 namespace algorithm_test {
 
 struct Station {
     Station() {
-        session.SetLogServices(logs);
+        session.SetLogServices(log.services);
         session.SetXML_Logger(&results);
         manager = KORA_PathLossManager::ForSession(&session);
         group.AddResource(KORA_PathLossManager::RESOURCE_NAME, manager);
@@ -29,29 +30,22 @@ struct Station {
     A& Bind(A& algorithm) {
         algorithm.SetDevice(&device);
         algorithm.SetDeviceGroup(&group);
-        algorithm.SetLogServicesHelper(KORA_LogServicesHelper(logs));
+        algorithm.SetLogServicesHelper(log.helper);
         algorithm.SetXML_Logger(&results);
         return algorithm;
     }
 
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> texts;
-        for (const KORA_LogLine& line : logs->GetLines()) {
-            if (line.kind == KORA_LogKind::Error) {
-                texts.push_back(line.text);
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> Errors() const { return log.Errors(); }
+    // The texts of every line, in order.
     std::vector<std::string> Lines() const {
         std::vector<std::string> texts;
-        for (const KORA_LogLine& line : logs->GetLines()) {
+        for (const KORA_LogLine& line : log.Lines()) {
             texts.push_back(line.text);
         }
         return texts;
     }
 
-    std::shared_ptr<KORA_LogServices> logs = std::make_shared<KORA_LogServices>();
+    kora_test::LogCapture log;
     KORA_XML_Logger results;
     KORA_Session session;  // after the logs: released first
     KORA_Device device{&session, "KORA_DEVICE_VANTOR_MOBILE", "", "SN1", "20260101_000000"};

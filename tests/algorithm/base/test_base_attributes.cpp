@@ -130,7 +130,7 @@ TEST(BaseAttributes, UnknownTextsOfTheEnumeratedRows) {
               (std::vector<std::string>{
                   "Invalid input for Self Test Mode: (BAD). Supported values: OFF, ON",
                   "Invalid input for Self Test Mode: (HALF). Supported values: OFF, ON, DUAL"}));
-    for (const KORA_LogLine& line : station.logs->GetLines()) {
+    for (const KORA_LogLine& line : station.log.Lines()) {
         EXPECT_EQ(line.code, 0);
     }
 }
