@@ -1,5 +1,10 @@
 # Build conventions shared by every folder.
 #
+#   kora_add_headers(<name> INCLUDES ...)
+#       The public headers of a folder alone, as an INTERFACE library kora_<name>
+#       (alias kora::<name>): for code that includes them without taking the
+#       objects (a library bound at run time, a deliverable's public interface).
+#
 #   kora_add_subsystem(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [DEFINITIONS ...])
 #       An OBJECT library kora_<name> (alias kora::<name>) compiled with hidden
 #       visibility. Its objects reach only the targets that link it directly, so a
@@ -65,6 +70,14 @@ if(KORA_FUZZ)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
   add_custom_target(kora_fuzz_targets)
 endif()
+
+function(kora_add_headers name)
+  cmake_parse_arguments(A "" "" "INCLUDES" ${ARGN})
+  add_library(kora_${name} INTERFACE)
+  add_library(kora::${name} ALIAS kora_${name})
+  target_include_directories(kora_${name} INTERFACE ${A_INCLUDES})
+  target_link_libraries(kora_${name} INTERFACE kora::export)
+endfunction()
 
 function(kora_add_subsystem name)
   cmake_parse_arguments(A "" "" "SOURCES;INCLUDES;DEPENDS;DEFINITIONS;LIBS" ${ARGN})

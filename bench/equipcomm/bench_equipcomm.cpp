@@ -7,15 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "KORA_Device.h"
@@ -24,6 +21,7 @@
 #include "KORA_Session.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "kora/winpath.h"
+#include "kora_test/line_server.h"
 
 namespace {
 
@@ -31,66 +29,8 @@ using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 
 constexpr char kAnswer[] = "Rohde&Schwarz,CMW,1201.0002k50/123456,3.8.10\n";
 
-// Answers every "*IDN?" line of each connection, one connection at a time.
-class Responder {
-  public:
-    Responder() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~Responder() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-
-  private:
-    bool Readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 20) == 1;
-    }
-    void Serve() {
-        while (!m_stop) {
-            if (!Readable(m_listener))
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            const int one = 1;
-            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::string pending;
-            char chunk[4096];
-            while (!m_stop) {
-                if (!Readable(client))
-                    continue;
-                const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
-                if (got <= 0)
-                    break;
-                pending.append(chunk, static_cast<std::size_t>(got));
-                for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                    pending.erase(0, end + 1);
-                    ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
-                }
-            }
-            ::close(client);
-        }
-    }
-
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-Responder& TheResponder() {
-    static Responder responder;
+kora_test::LineServer& TheResponder() {
+    static kora_test::LineServer responder([](const std::string&) { return std::string(kAnswer); }, false);
     return responder;
 }
 

@@ -116,6 +116,28 @@ int Guarded(Body body) {
     }
 }
 
+// A call on a device's descriptor: EDVR for an unknown descriptor, then the
+// body with the device's I/O lock held.
+template <class Body>
+int OnDevice(int ud, Body body) {
+    return Guarded([&] {
+        const std::shared_ptr<Device> device = Find(ud);
+        if (device == nullptr)
+            return Fail(EDVR);
+        std::lock_guard<std::mutex> io(device->io);
+        return body(*device);
+    });
+}
+
+// A call that talks to the device: ENOL when no endpoint has it.
+template <class Body>
+int OnLink(int ud, Body body) {
+    return OnDevice(ud, [&](Device& device) {
+        ki::InstrumentLink* link = Link(device);
+        return link != nullptr ? body(device, *link) : Fail(ENOL);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -157,48 +179,31 @@ int ibdev(int board, int pad, int sad, int tmo, int eot, int /*eos*/) {
 }
 
 int ibln(int ud, int pad, int sad, short* listen) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
+    return OnDevice(ud, [&](Device& device) {
         if (listen == nullptr || !ValidAddress(pad, sad))
             return Fail(EARG);
-        *listen = ki::EndpointExists(DeviceName(device->board, pad, sad), ki::EndpointVariable::Gpib) ? 1 : 0;
+        *listen = ki::EndpointExists(DeviceName(device.board, pad, sad), ki::EndpointVariable::Gpib) ? 1 : 0;
         return Status(CMPL, 0, 0);
     });
 }
 
 int ibwrt(int ud, const void* buffer, long count) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
-        if (count < 0 || (buffer == nullptr && count > 0))
-            return Fail(EARG);
-        std::lock_guard<std::mutex> io(device->io);
-        ki::InstrumentLink* link = Link(*device);
-        if (link == nullptr)
-            return Fail(ENOL);
+    if (count < 0 || (buffer == nullptr && count > 0))
+        return Find(ud) == nullptr ? Fail(EDVR) : Fail(EARG);
+    return OnLink(ud, [&](Device& device, ki::InstrumentLink& link) {
         const std::string_view bytes(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        if (!link->Write(bytes, device->eot))
+        if (!link.Write(bytes, device.eot))
             return Fail(ENOL);
         return Status(CMPL, 0, count);
     });
 }
 
 int ibrd(int ud, void* buffer, long count) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
-        if (count < 0 || (buffer == nullptr && count > 0))
-            return Fail(EARG);
-        std::lock_guard<std::mutex> io(device->io);
-        ki::InstrumentLink* link = Link(*device);
-        if (link == nullptr)
-            return Fail(ENOL);
+    if (count < 0 || (buffer == nullptr && count > 0))
+        return Find(ud) == nullptr ? Fail(EDVR) : Fail(EARG);
+    return OnLink(ud, [&](Device& device, ki::InstrumentLink& link) {
         const ki::ReadResult result =
-            link->Read(static_cast<char*>(buffer), static_cast<std::size_t>(count), -1, TimeoutMs(device->tmo));
+            link.Read(static_cast<char*>(buffer), static_cast<std::size_t>(count), -1, TimeoutMs(device.tmo));
         const long got = static_cast<long>(result.count);
         switch (result.end) {
             case ki::ReadEnd::End:
@@ -216,68 +221,46 @@ int ibrd(int ud, void* buffer, long count) {
 }
 
 int ibclr(int ud) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
-        std::lock_guard<std::mutex> io(device->io);
-        ki::InstrumentLink* link = Link(*device);
-        if (link == nullptr)
-            return Fail(ENOL);
-        link->Clear();
+    return OnLink(ud, [&](Device&, ki::InstrumentLink& link) {
+        link.Clear();
         return Status(CMPL, 0, 0);
     });
 }
 
 int ibrsp(int ud, char* statusByte) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
-        if (statusByte == nullptr)
-            return Fail(EARG);
-        std::lock_guard<std::mutex> io(device->io);
-        ki::InstrumentLink* link = Link(*device);
-        if (link == nullptr)
-            return Fail(ENOL);
-        *statusByte = static_cast<char>(link->SerialPoll());
+    if (statusByte == nullptr)
+        return Find(ud) == nullptr ? Fail(EDVR) : Fail(EARG);
+    return OnLink(ud, [&](Device&, ki::InstrumentLink& link) {
+        *statusByte = static_cast<char>(link.SerialPoll());
         return Status(CMPL, 0, 1);
     });
 }
 
 int ibtmo(int ud, int code) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
+    return OnDevice(ud, [&](Device& device) {
         if (code < TNONE || code > T1000s)
             return Fail(EARG);
-        std::lock_guard<std::mutex> io(device->io);
-        device->tmo = code;
+        device.tmo = code;
         return Status(CMPL, 0, 0);
     });
 }
 
 int ibask(int ud, int option, int* value) {
-    return Guarded([&] {
-        const std::shared_ptr<Device> device = Find(ud);
-        if (device == nullptr)
-            return Fail(EDVR);
+    return OnDevice(ud, [&](Device& device) {
         if (value == nullptr)
             return Fail(EARG);
-        std::lock_guard<std::mutex> io(device->io);
         switch (option) {
             case IbaPAD:
-                *value = device->pad;
+                *value = device.pad;
                 break;
             case IbaSAD:
-                *value = device->sad;
+                *value = device.sad;
                 break;
             case IbaTMO:
-                *value = device->tmo;
+                *value = device.tmo;
                 break;
             case IbaEOT:
-                *value = device->eot ? 1 : 0;
+                *value = device.eot ? 1 : 0;
                 break;
             default:
                 return Fail(ECAP);

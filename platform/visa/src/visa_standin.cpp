@@ -143,10 +143,6 @@ std::shared_ptr<Session> Find(ViObject id) {
     return found == Sessions().end() ? nullptr : found->second;
 }
 
-std::shared_ptr<Session> FindInstrument(ViObject id) {
-    std::shared_ptr<Session> session = Find(id);
-    return session != nullptr && !session->resourceManager ? session : nullptr;
-}
 
 DWORD WaitOf(ViUInt32 timeoutMs) {
     return timeoutMs == VI_TMO_INFINITE ? ki::WAIT_FOREVER : timeoutMs;
@@ -159,6 +155,22 @@ ViStatus Guarded(Body body) {
     } catch (...) {
         return VI_ERROR_SYSTEM_ERROR;
     }
+}
+
+// A call on an instrument session: `onManager` for a resource-manager session,
+// VI_ERROR_INV_OBJECT for no session, else the body with the session's I/O lock
+// held.
+template <class Body>
+ViStatus OnInstrument(ViObject id, ViStatus onManager, Body body) {
+    return Guarded([&] {
+        const std::shared_ptr<Session> session = Find(id);
+        if (session == nullptr)
+            return VI_ERROR_INV_OBJECT;
+        if (session->resourceManager)
+            return onManager;
+        std::lock_guard<std::mutex> io(session->io);
+        return body(*session);
+    });
 }
 
 void CopyText(const std::string& text, void* value) {
@@ -239,18 +251,14 @@ ViStatus viClose(ViObject object) {
 }
 
 ViStatus viRead(ViSession instrument, ViBuf buffer, ViUInt32 count, ViPUInt32 returnCount) {
-    return Guarded([&] {
-        if (returnCount != nullptr)
-            *returnCount = 0;
-        const std::shared_ptr<Session> session = FindInstrument(instrument);
-        if (session == nullptr)
-            return VI_ERROR_INV_OBJECT;
+    if (returnCount != nullptr)
+        *returnCount = 0;
+    return OnInstrument(instrument, VI_ERROR_INV_OBJECT, [&](Session& session) {
         if (buffer == nullptr && count > 0)
             return VI_ERROR_USER_BUF;
-        std::lock_guard<std::mutex> io(session->io);
-        const int termChar = session->termCharEnabled ? session->termChar : -1;
+        const int termChar = session.termCharEnabled ? session.termChar : -1;
         const ki::ReadResult result =
-            session->link->Read(reinterpret_cast<char*>(buffer), count, termChar, WaitOf(session->timeoutMs));
+            session.link->Read(reinterpret_cast<char*>(buffer), count, termChar, WaitOf(session.timeoutMs));
         if (returnCount != nullptr)
             *returnCount = static_cast<ViUInt32>(result.count);
         switch (result.end) {
@@ -270,17 +278,13 @@ ViStatus viRead(ViSession instrument, ViBuf buffer, ViUInt32 count, ViPUInt32 re
 }
 
 ViStatus viWrite(ViSession instrument, ViConstBuf buffer, ViUInt32 count, ViPUInt32 returnCount) {
-    return Guarded([&] {
-        if (returnCount != nullptr)
-            *returnCount = 0;
-        const std::shared_ptr<Session> session = FindInstrument(instrument);
-        if (session == nullptr)
-            return VI_ERROR_INV_OBJECT;
+    if (returnCount != nullptr)
+        *returnCount = 0;
+    return OnInstrument(instrument, VI_ERROR_INV_OBJECT, [&](Session& session) {
         if (buffer == nullptr && count > 0)
             return VI_ERROR_USER_BUF;
-        std::lock_guard<std::mutex> io(session->io);
         const std::string_view bytes(reinterpret_cast<const char*>(buffer), count);
-        if (!session->link->Write(bytes, session->sendEnd))
+        if (!session.link->Write(bytes, session.sendEnd))
             return VI_ERROR_CONN_LOST;
         if (returnCount != nullptr)
             *returnCount = count;
@@ -289,40 +293,30 @@ ViStatus viWrite(ViSession instrument, ViConstBuf buffer, ViUInt32 count, ViPUIn
 }
 
 ViStatus viClear(ViSession instrument) {
-    return Guarded([&] {
-        const std::shared_ptr<Session> session = FindInstrument(instrument);
-        if (session == nullptr)
-            return VI_ERROR_INV_OBJECT;
-        std::lock_guard<std::mutex> io(session->io);
-        session->link->Clear();
+    return OnInstrument(instrument, VI_ERROR_INV_OBJECT, [&](Session& session) {
+        session.link->Clear();
         return VI_SUCCESS;
     });
 }
 
 ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
-    return Guarded([&] {
-        const std::shared_ptr<Session> session = Find(object);
-        if (session == nullptr)
-            return VI_ERROR_INV_OBJECT;
-        if (session->resourceManager)
-            return VI_ERROR_NSUP_ATTR;
-        std::lock_guard<std::mutex> io(session->io);
+    return OnInstrument(object, VI_ERROR_NSUP_ATTR, [&](Session& session) {
         switch (attribute) {
             case VI_ATTR_TMO_VALUE:
                 if (value > 0xFFFFFFFFu)
                     return VI_ERROR_NSUP_ATTR_STATE;
-                session->timeoutMs = static_cast<ViUInt32>(value);
+                session.timeoutMs = static_cast<ViUInt32>(value);
                 return VI_SUCCESS;
             case VI_ATTR_TERMCHAR:
                 if (value > 0xFF)
                     return VI_ERROR_NSUP_ATTR_STATE;
-                session->termChar = static_cast<ViUInt8>(value);
+                session.termChar = static_cast<ViUInt8>(value);
                 return VI_SUCCESS;
             case VI_ATTR_TERMCHAR_EN:
             case VI_ATTR_SEND_END_EN:
                 if (value > 1)
                     return VI_ERROR_NSUP_ATTR_STATE;
-                (attribute == VI_ATTR_TERMCHAR_EN ? session->termCharEnabled : session->sendEnd) = value == 1;
+                (attribute == VI_ATTR_TERMCHAR_EN ? session.termCharEnabled : session.sendEnd) = value == 1;
                 return VI_SUCCESS;
             default:
                 return VI_ERROR_NSUP_ATTR;
@@ -331,39 +325,33 @@ ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
 }
 
 ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value) {
-    return Guarded([&] {
-        const std::shared_ptr<Session> session = Find(object);
-        if (session == nullptr)
-            return VI_ERROR_INV_OBJECT;
+    return OnInstrument(object, VI_ERROR_NSUP_ATTR, [&](Session& session) {
         if (value == nullptr)
             return VI_ERROR_USER_BUF;
-        if (session->resourceManager)
-            return VI_ERROR_NSUP_ATTR;
-        std::lock_guard<std::mutex> io(session->io);
         switch (attribute) {
             case VI_ATTR_TMO_VALUE:
-                *static_cast<ViUInt32*>(value) = session->timeoutMs;
+                *static_cast<ViUInt32*>(value) = session.timeoutMs;
                 return VI_SUCCESS;
             case VI_ATTR_TERMCHAR:
-                *static_cast<ViUInt8*>(value) = session->termChar;
+                *static_cast<ViUInt8*>(value) = session.termChar;
                 return VI_SUCCESS;
             case VI_ATTR_TERMCHAR_EN:
-                *static_cast<ViBoolean*>(value) = session->termCharEnabled ? VI_TRUE : VI_FALSE;
+                *static_cast<ViBoolean*>(value) = session.termCharEnabled ? VI_TRUE : VI_FALSE;
                 return VI_SUCCESS;
             case VI_ATTR_SEND_END_EN:
-                *static_cast<ViBoolean*>(value) = session->sendEnd ? VI_TRUE : VI_FALSE;
+                *static_cast<ViBoolean*>(value) = session.sendEnd ? VI_TRUE : VI_FALSE;
                 return VI_SUCCESS;
             case VI_ATTR_INTF_TYPE:
-                *static_cast<ViUInt16*>(value) = session->resource.intfType;
+                *static_cast<ViUInt16*>(value) = session.resource.intfType;
                 return VI_SUCCESS;
             case VI_ATTR_INTF_NUM:
-                *static_cast<ViUInt16*>(value) = session->resource.intfNumber;
+                *static_cast<ViUInt16*>(value) = session.resource.intfNumber;
                 return VI_SUCCESS;
             case VI_ATTR_RSRC_CLASS:
-                CopyText(session->resource.className, value);
+                CopyText(session.resource.className, value);
                 return VI_SUCCESS;
             case VI_ATTR_RSRC_NAME:
-                CopyText(session->name, value);
+                CopyText(session.name, value);
                 return VI_SUCCESS;
             default:
                 return VI_ERROR_NSUP_ATTR;

@@ -221,31 +221,17 @@ int ConnectTo(const std::string& host, std::uint16_t port, DWORD timeoutMs, std:
     return connected;
 }
 
-class SocketLinkBase : public InstrumentLink {
+// A TCP connection: to a simulator process (`framed`: the line protocol of
+// instrument_endpoints.h, whose replies end with END) or a plain socket (a VISA
+// SOCKET resource, whose reads without a term char end once what has come is
+// taken).
+class SocketLink final : public InstrumentLink {
   public:
-    explicit SocketLinkBase(int fd) : m_stream(fd) {}
-
-    void Clear() override { m_stream.Drain(); }
-    std::uint8_t SerialPoll() override { return 0; }
-
-  protected:
-    // The deadline of a read, or null for none.
-    static const Clock::time_point* Deadline(DWORD timeoutMs, Clock::time_point& storage) {
-        if (timeoutMs == WAIT_FOREVER)
-            return nullptr;
-        storage = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        return &storage;
-    }
-
-    TcpStream m_stream;
-};
-
-// A simulator process: the line protocol of instrument_endpoints.h.
-class MessageSocketLink final : public SocketLinkBase {
-  public:
-    using SocketLinkBase::SocketLinkBase;
+    SocketLink(int fd, bool framed) : m_stream(fd), m_framed(framed) {}
 
     bool Write(std::string_view bytes, bool end) override {
+        if (!m_framed)
+            return m_stream.SendAll(bytes);
         if (!bytes.empty())
             m_lastSent = bytes.back();
         if (!end || m_lastSent == '\n')
@@ -259,64 +245,14 @@ class MessageSocketLink final : public SocketLinkBase {
     ReadResult Read(char* buffer, std::size_t size, int termChar, DWORD timeoutMs) override {
         ReadResult result;
         Clock::time_point storage;
-        const Clock::time_point* deadline = Deadline(timeoutMs, storage);
-        while (result.count < size) {
-            if (m_stream.Buffered() == 0) {
-                const int got = m_stream.Fill(deadline, true);
-                if (got <= 0) {
-                    result.end = got == 0 ? ReadEnd::Timeout : ReadEnd::Closed;
-                    return result;
-                }
-            }
-            const char* data = m_stream.Data();
-            const std::size_t n = std::min(m_stream.Buffered(), size - result.count);
-            for (std::size_t i = 0; i < n; ++i) {
-                const char c = data[i];
-                buffer[result.count++] = c;
-                const bool end = m_framer.Feed(c);
-                if (termChar >= 0 && static_cast<unsigned char>(c) == termChar) {
-                    m_stream.Consume(i + 1);
-                    result.end = ReadEnd::TermChar;
-                    return result;
-                }
-                if (end) {
-                    m_stream.Consume(i + 1);
-                    result.end = ReadEnd::End;
-                    return result;
-                }
-            }
-            m_stream.Consume(n);
+        const Clock::time_point* deadline = nullptr;
+        if (timeoutMs != WAIT_FOREVER) {
+            storage = Clock::now() + std::chrono::milliseconds(timeoutMs);
+            deadline = &storage;
         }
-        result.end = ReadEnd::Count;
-        return result;
-    }
-
-    void Clear() override {
-        SocketLinkBase::Clear();
-        m_framer.Reset();
-    }
-
-  private:
-    ReplyFramer m_framer;
-    char m_lastSent = '\n';
-    std::string m_scratch;
-};
-
-// A plain socket (a VISA SOCKET resource).
-class RawSocketLink final : public SocketLinkBase {
-  public:
-    using SocketLinkBase::SocketLinkBase;
-
-    bool Write(std::string_view bytes, bool) override { return m_stream.SendAll(bytes); }
-
-    ReadResult Read(char* buffer, std::size_t size, int termChar, DWORD timeoutMs) override {
-        ReadResult result;
-        Clock::time_point storage;
-        const Clock::time_point* deadline = Deadline(timeoutMs, storage);
         while (result.count < size) {
             if (m_stream.Buffered() == 0) {
-                // Without a term char a read ends once what has come is taken.
-                const bool wait = termChar >= 0 || result.count == 0;
+                const bool wait = m_framed || termChar >= 0 || result.count == 0;
                 const int got = m_stream.Fill(deadline, wait);
                 if (got == 0 && !wait) {
                     result.end = ReadEnd::End;
@@ -327,27 +263,37 @@ class RawSocketLink final : public SocketLinkBase {
                     return result;
                 }
             }
-            const std::size_t n = std::min(m_stream.Buffered(), size - result.count);
             const char* data = m_stream.Data();
-            std::size_t take = n;
-            bool hitTerm = false;
-            if (termChar >= 0) {
-                if (const void* at = std::memchr(data, termChar, n)) {
-                    take = static_cast<std::size_t>(static_cast<const char*>(at) - data) + 1;
-                    hitTerm = true;
+            const std::size_t n = std::min(m_stream.Buffered(), size - result.count);
+            for (std::size_t i = 0; i < n; ++i) {
+                const char c = data[i];
+                buffer[result.count++] = c;
+                const bool end = m_framed && m_framer.Feed(c);
+                const bool term = termChar >= 0 && static_cast<unsigned char>(c) == termChar;
+                if (term || end) {
+                    m_stream.Consume(i + 1);
+                    result.end = term ? ReadEnd::TermChar : ReadEnd::End;
+                    return result;
                 }
             }
-            std::memcpy(buffer + result.count, data, take);
-            result.count += take;
-            m_stream.Consume(take);
-            if (hitTerm) {
-                result.end = ReadEnd::TermChar;
-                return result;
-            }
+            m_stream.Consume(n);
         }
         result.end = ReadEnd::Count;
         return result;
     }
+
+    void Clear() override {
+        m_stream.Drain();
+        m_framer.Reset();
+    }
+    std::uint8_t SerialPoll() override { return 0; }
+
+  private:
+    TcpStream m_stream;
+    bool m_framed;
+    ReplyFramer m_framer;
+    char m_lastSent = '\n';
+    std::string m_scratch;
 };
 
 }  // namespace
@@ -356,7 +302,7 @@ std::unique_ptr<InstrumentLink> OpenMessageSocket(std::uint16_t port, DWORD time
     const int fd = ConnectTo("127.0.0.1", port, timeoutMs, error);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<MessageSocketLink>(fd);
+    return std::make_unique<SocketLink>(fd, true);
 }
 
 }  // namespace detail
@@ -366,7 +312,7 @@ std::unique_ptr<InstrumentLink> OpenSocketLink(const std::string& host, std::uin
     const int fd = detail::ConnectTo(host, port, timeoutMs, error);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<detail::RawSocketLink>(fd);
+    return std::make_unique<detail::SocketLink>(fd, false);
 }
 
 }  // namespace kora::instruments

@@ -4,6 +4,8 @@
 // station repository values the GPIB transport reads, and the paths of the
 // user transport libraries of the tests.
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,6 +74,14 @@ inline void SetStationGpibTimeout(std::int32_t seconds) {
 // The user transport libraries built for the tests (usrdll/transport_library.cpp).
 inline std::string UserLibrary(const std::string& variant) {
     return std::string(KORA_TEST_USRDLL_DIR) + "/libtest_usrdll_" + variant + ".so";
+}
+
+// True while the library at the path is loaded in this process.
+inline bool Loaded(const std::string& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose(handle);
+    return handle != nullptr;
 }
 
 // Resets the stand-ins' failure seams around a test.

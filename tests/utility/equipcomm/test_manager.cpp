@@ -1,7 +1,6 @@
 // The equipment-communication manager: Handle_Get over every kind of device
 // configuration string, the handle table, the SCPI I/O entries, the equipment
 // log byte for byte, and the port and calibration-path readers.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@ namespace fs = std::filesystem;
 namespace ki = kora::instruments;
 using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 using equipcomm_test::StandInFaults;
+using equipcomm_test::Loaded;
 using equipcomm_test::UserLibrary;
 using kora_test::AnswerQueries;
 using kora_test::ScriptedInstrument;
@@ -71,11 +71,17 @@ int OpenDescriptors(const fs::path& path) {
     return count;
 }
 
-bool Loaded(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        dlclose(handle);
-    return handle != nullptr;
+// The text of the KORA_Exception the call throws (its code must be 0); empty
+// when it throws none.
+template <class Call>
+std::string Thrown(Call call) {
+    try {
+        call();
+    } catch (const KORA_Exception& error) {
+        EXPECT_EQ(error.get_ExceptionCode(), 0);
+        return error.get_ExceptionText();
+    }
+    return {};
 }
 
 class ManagerTest : public ::testing::Test {
@@ -184,14 +190,8 @@ TEST_F(ManagerTest, WhatCannotBeOpenedIsReported) {
     for (const Case& c : cases) {
         log.Clear();
         fs::remove(LogFile());
-        std::string thrown;
         int handle = -1;
-        try {
-            handle = Manager::Handle_Get(Device(c.configuration), log.get());
-        } catch (const KORA_Exception& error) {
-            thrown = error.get_ExceptionText();
-            EXPECT_EQ(error.get_ExceptionCode(), 0);
-        }
+        const std::string thrown = Thrown([&] { handle = Manager::Handle_Get(Device(c.configuration), log.get()); });
         EXPECT_EQ(WithoutLines(log.Errors()), WithoutLines(c.errors)) << c.configuration;
         EXPECT_EQ(thrown, c.thrown != nullptr ? c.thrown : "") << c.configuration;
         if (c.thrown == nullptr) {
@@ -212,16 +212,7 @@ TEST_F(ManagerTest, AnUnreadableGpibNumberFailsBeforeTheBus) {
     ki::FailNextGpibDeviceOpens(1, 0, false);  // an ibdev would take this
     for (const std::string address : {"GPIB0::abc::INSTR", "GPIB0::4294967296::INSTR", "GPIBx::1::2::INSTR"}) {
         log.Clear();
-        EXPECT_THROW(
-            {
-                try {
-                    Manager::Handle_Get(Device(address), log.get());
-                } catch (const KORA_Exception& error) {
-                    EXPECT_STREQ(error.get_ExceptionText(), "Invalid GPIB communications");
-                    throw;
-                }
-            },
-            KORA_Exception)
+        EXPECT_EQ(Thrown([&] { Manager::Handle_Get(Device(address), log.get()); }), "Invalid GPIB communications")
             << address;
         ASSERT_FALSE(log.Errors().empty());
         EXPECT_EQ(log.Errors().back().rfind("********** Unknown GPIB Connection String [" + address + "]", 0), 0u);
@@ -455,13 +446,9 @@ TEST_F(ManagerTest, MciPortConfiguration) {
 
     for (const std::string& bad : {std::string("RF1C:RF1O"), "1:" + std::string(64, 'c') + ":RF1O"}) {
         Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG_DUT2", bad);
-        try {
-            Manager::GetMciPortConfig(device, analyzer, generator);
-            ADD_FAILURE() << bad;
-        } catch (const KORA_Exception& error) {
-            EXPECT_STREQ(error.get_ExceptionText(), "RF Port configuration is not valid");
-            EXPECT_EQ(error.get_ExceptionCode(), 0);
-        }
+        EXPECT_EQ(Thrown([&] { Manager::GetMciPortConfig(device, analyzer, generator); }),
+                  "RF Port configuration is not valid")
+            << bad;
         EXPECT_STREQ(analyzer, "RF1C");
         EXPECT_STREQ(generator, "RF1O");
     }
@@ -486,13 +473,8 @@ TEST_F(ManagerTest, CalibrationPathNumbers) {
     EXPECT_STREQ(tx, "13");
 
     Put("MCI_TX_CAL_PATH_NUMBERS", std::string(70, '7'));
-    try {
-        Manager::GetCalPathNumbers(device, rx, tx);
-        ADD_FAILURE();
-    } catch (const KORA_Exception& error) {
-        EXPECT_NE(std::string(error.get_ExceptionText()).find("MCI_TX_CAL_PATH_NUMBERS"), std::string::npos);
-        EXPECT_EQ(error.get_ExceptionCode(), 0);
-    }
+    EXPECT_NE(Thrown([&] { Manager::GetCalPathNumbers(device, rx, tx); }).find("MCI_TX_CAL_PATH_NUMBERS"),
+              std::string::npos);
     EXPECT_STREQ(rx, "1,2");
     EXPECT_STREQ(tx, "13");
 }

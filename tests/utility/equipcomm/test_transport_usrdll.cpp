@@ -1,6 +1,5 @@
 // The user-library transport with the four test libraries: sessions by link
 // type, forwarded I/O, time-outs, and the constructor's failures.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +14,7 @@
 
 namespace {
 
+using equipcomm_test::Loaded;
 using equipcomm_test::UserLibrary;
 using kora_test::AnswerQueries;
 using kora_test::ScriptedInstrument;
@@ -38,13 +38,6 @@ std::string ConstructionFailure(const EquipmentConfigTypes::EquipmentRecord& rec
         return error.GetErrorName() + ":" + error.GetText();
     }
     return {};
-}
-
-bool Loaded(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        dlclose(handle);
-    return handle != nullptr;
 }
 
 TEST(UserLibraryTransport, GpibAndVisaSessionsForwardEveryOperation) {

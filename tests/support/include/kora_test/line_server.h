@@ -1,9 +1,10 @@
 #pragma once
-// A TCP server on 127.0.0.1 for tests: it takes connections one after the
-// other, reads the lines each client sends (up to and including "\n"), keeps
-// them in order without their line feed, and sends back whatever the handler
-// answers for a line (nothing for an empty answer). The port is chosen by the
-// system. The server stops and joins its thread when it goes out of scope.
+// A TCP server on 127.0.0.1 for tests and benchmarks: it takes connections one
+// after the other, reads the lines each client sends (up to and including
+// "\n"), keeps them in order without their line feed (unless told not to, for
+// a long run), and sends back whatever the handler answers for a line (nothing
+// for an empty answer). The port is chosen by the system. The server stops and
+// joins its thread when it goes out of scope.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,7 +26,8 @@ class LineServer {
   public:
     using Handler = std::function<std::string(const std::string& line)>;
 
-    explicit LineServer(Handler handler) : handler_(std::move(handler)) {
+    explicit LineServer(Handler handler, bool keepLines = true)
+        : handler_(std::move(handler)), keepLines_(keepLines) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -86,7 +88,7 @@ class LineServer {
                 for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
                     const std::string line = pending.substr(0, end);
                     pending.erase(0, end + 1);
-                    {
+                    if (keepLines_) {
                         std::lock_guard<std::mutex> lock(mutex_);
                         lines_.push_back(line);
                     }
@@ -100,6 +102,7 @@ class LineServer {
     }
 
     Handler handler_;
+    bool keepLines_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
