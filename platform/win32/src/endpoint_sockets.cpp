@@ -1,11 +1,13 @@
 // The TCP links of the endpoint table: buffered reads (one recv fills the
-// buffer; bytes are then taken from memory), real-time waits with poll.
+// buffer; bytes are then taken from memory), real-time waits with the
+// socket's receive time-out.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +98,8 @@ class TcpStream {
 
     // Receives what is waiting, waiting until the deadline for it (none: do
     // not wait). > 0 bytes came, 0 the deadline passed, < 0 the peer is gone.
+    // A wait is one blocking recv with the socket's receive time-out, so a
+    // read costs no more system calls than on a plain blocking socket.
     int Fill(const Clock::time_point* deadline, bool wait) {
         if (m_head == m_tail)
             m_head = m_tail = 0;
@@ -108,15 +112,19 @@ class TcpStream {
                 m_buffer.resize(m_buffer.size() * 2);
             }
         }
-        // A read that may wait asks poll first: right after a write the answer
-        // has rarely come yet, so a first recv would only fail.
-        if (wait) {
-            const int ready = Poll(deadline);
-            if (ready <= 0)
-                return ready;
-        }
         for (;;) {
-            const ssize_t got = ::recv(m_fd, m_buffer.data() + m_tail, m_buffer.size() - m_tail, MSG_DONTWAIT);
+            int flags = MSG_DONTWAIT;
+            if (wait) {
+                long long left = -1;  // no deadline
+                if (deadline != nullptr) {
+                    left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                    left = left < 0 ? 0 : left;
+                }
+                // A deadline that has passed still takes what is there.
+                if (left != 0 && SetReceiveTimeout(left))
+                    flags = 0;
+            }
+            const ssize_t got = ::recv(m_fd, m_buffer.data() + m_tail, m_buffer.size() - m_tail, flags);
             if (got > 0) {
                 m_tail += static_cast<std::size_t>(got);
                 return 1;
@@ -127,32 +135,9 @@ class TcpStream {
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return -1;
-            if (!wait)
+            if (flags == MSG_DONTWAIT)
                 return 0;
-            const int ready = Poll(deadline);
-            if (ready <= 0)
-                return ready;
-        }
-    }
-
-    // Waits until the socket is readable: 1, 0 when the deadline passed, -1 on
-    // an error.
-    int Poll(const Clock::time_point* deadline) {
-        for (;;) {
-            int timeout = -1;
-            if (deadline != nullptr) {
-                // A deadline that has passed still takes what is there.
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                timeout = left <= 0 ? 0 : left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, timeout);
-            if (ready > 0)
-                return 1;
-            if (ready == 0)
-                return 0;
-            if (errno != EINTR)
-                return -1;
+            // The receive time-out ran out: look at the deadline again.
         }
     }
 
@@ -164,7 +149,24 @@ class TcpStream {
     }
 
   private:
+    // Sets the receive time-out (milliseconds, -1 for none) unless it is set
+    // already; false when it cannot be set.
+    bool SetReceiveTimeout(long long milliseconds) {
+        if (milliseconds == m_receiveTimeoutMs)
+            return true;
+        timeval limit{};
+        if (milliseconds > 0) {
+            limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
+            limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+        }
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
+            return false;
+        m_receiveTimeoutMs = milliseconds;
+        return true;
+    }
+
     int m_fd;
+    long long m_receiveTimeoutMs = -1;  // a new socket has none
     std::vector<char> m_buffer;
     std::size_t m_head = 0;
     std::size_t m_tail = 0;
@@ -209,6 +211,8 @@ int ConnectTo(const std::string& host, std::uint16_t port, DWORD timeoutMs, std:
         if (rc == 0) {
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // Blocking from now on: reads wait with the receive time-out.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             connected = fd;
         } else {
             lastError = std::strerror(errno);
