@@ -32,7 +32,8 @@ class Latencies {
     void Report(benchmark::State& state) {
         std::sort(m_Ms.begin(), m_Ms.end());
         const auto percentile = [&](double p) {
-            return m_Ms.empty() ? 0.0 : m_Ms[static_cast<std::size_t>(p * static_cast<double>(m_Ms.size() - 1))];
+            return m_Ms.empty() ? 0.0
+                                : m_Ms[static_cast<std::size_t>(p * static_cast<double>(m_Ms.size() - 1))];
         };
         state.counters["p50_ms"] = percentile(0.50);
         state.counters["p99_ms"] = percentile(0.99);

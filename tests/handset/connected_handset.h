@@ -47,7 +47,8 @@ inline std::vector<Bytes> RequestsStartingWith(kora::sim::HandsetModel& model, c
 // The process's current directory for a scope.
 class ScopedCurrentDirectory {
   public:
-    explicit ScopedCurrentDirectory(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+    explicit ScopedCurrentDirectory(const std::filesystem::path& folder)
+        : saved_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
     ~ScopedCurrentDirectory() {

@@ -90,10 +90,11 @@ std::uint8_t XRAL_DIAG_VERNO_F(XRAL_HANDLE handle, char* compileDate, char* comp
                                std::uint16_t* firmwareRevision, std::uint8_t* slotCycleIndex,
                                std::uint8_t* vocoderMajor, std::uint8_t* vocoderMinor);
 // The texts need 128 bytes each (longer texts are cut).
-std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwareVersion, std::uint32_t* model,
-                                      char* softwareRevision, char* modelText);
+std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwareVersion,
+                                      std::uint32_t* model, char* softwareRevision, char* modelText);
 std::uint8_t XRAL_DIAG_SetPhoneLoggingState(XRAL_HANDLE handle, std::uint8_t enable);
-std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId, std::uint32_t runtimeMask);
+std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId,
+                                        std::uint32_t runtimeMask);
 std::uint8_t XRAL_ChangeFTM_ModeRuntime(XRAL_HANDLE handle, std::uint8_t ftmMode);
 
 // Formatted lines for other parts of the library: printf-style, at most

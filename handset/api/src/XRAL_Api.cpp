@@ -284,8 +284,8 @@ std::uint8_t XRAL_DIAG_VERNO_F(XRAL_HANDLE handle, char* compileDate, char* comp
     });
 }
 
-std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwareVersion, std::uint32_t* model,
-                                      char* softwareRevision, char* modelText) {
+std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwareVersion,
+                                      std::uint32_t* model, char* softwareRevision, char* modelText) {
     return Guarded([&] {
         Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_EXT_BUILD_ID_F");
         std::uint32_t hardware = 0;
@@ -300,7 +300,8 @@ std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwar
             std::memcpy(softwareRevision, revision, std::strlen(revision) + 1);
         if (modelText != nullptr)
             std::memcpy(modelText, text, std::strlen(text) + 1);
-        XRal_LogApiResultText(handle, "DIAG_EXT_BUILD_ID_F( sMobSwRev = '%s', sModelStr = '%s')", revision, text);
+        XRal_LogApiResultText(handle, "DIAG_EXT_BUILD_ID_F( sMobSwRev = '%s', sModelStr = '%s')", revision,
+                              text);
         return true;
     });
 }
@@ -312,7 +313,8 @@ std::uint8_t XRAL_DIAG_SetPhoneLoggingState(XRAL_HANDLE handle, std::uint8_t ena
     });
 }
 
-std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId, std::uint32_t runtimeMask) {
+std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId,
+                                        std::uint32_t runtimeMask) {
     return Guarded([&] {
         Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_SetMessageFilter");
         return object != nullptr && object->DIAG_SetMessageFilter(subsystemId, runtimeMask);

@@ -38,7 +38,8 @@ bool ListSerialPhones(std::uint16_t& count, std::uint16_t* ports, std::uint16_t 
     for (const std::uint16_t port : candidates) {
         if (found >= wanted)
             break;
-        if (ignoreList != nullptr && std::find(ignoreList, ignoreList + ignoreCount, port) != ignoreList + ignoreCount)
+        if (ignoreList != nullptr &&
+            std::find(ignoreList, ignoreList + ignoreCount, port) != ignoreList + ignoreCount)
             continue;
         XRAL_HANDLE handle = XRal_ResourceManager::CreateContext(port);
         if (handle == nullptr)

@@ -79,7 +79,8 @@ void XRal_ResourceContext::Reset() {
 // ---------------------------------------------------------------------------
 // XRal_ResourceManager
 
-const std::array<XRal_ResourceContext, XRal_ResourceManager::kContextCount>& XRal_ResourceManager::Contexts() {
+const std::array<XRal_ResourceContext, XRal_ResourceManager::kContextCount>&
+XRal_ResourceManager::Contexts() {
     return g_Contexts;
 }
 
@@ -225,34 +226,37 @@ Diag_FTM* XRal_GetDiag_FTM(XRAL_HANDLE handle, std::uint8_t create) {
     }
 }
 
-ZonrServer* XRal_GetZonrServer(XRAL_HANDLE handle) {
+namespace {
+
+// A resource of the phone-server client: the context's, or a new one made by
+// the registered function in library mode 1.
+template <class T>
+T* PhoneServerResource(XRAL_HANDLE handle, const char* name, T* (*create)(XRAL_HANDLE),
+                       void (*destroy)(T**)) {
     XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
     if (context == nullptr)
         return nullptr;
-    ZonrServer* server = nullptr;
-    if (context->GetResource(BRIX_RSC_ZONR_SERVER, server))
-        return server;
-    const XRal_PhoneServerMode& mode = XRal_PhoneServerModeFunctions();
-    if (XRal_GetLibraryMode() != XRAL_LIBRARY_MODE_ZONR || mode.createZonrServer == nullptr)
+    T* object = nullptr;
+    if (context->GetResource(name, object))
+        return object;
+    if (XRal_GetLibraryMode() != XRAL_LIBRARY_MODE_ZONR || create == nullptr)
         return nullptr;
-    server = mode.createZonrServer(handle);
-    if (server != nullptr)
-        context->AddResource<ZonrServer>(BRIX_RSC_ZONR_SERVER, server, mode.deleteZonrServer);
-    return server;
+    object = create(handle);
+    if (object != nullptr)
+        context->AddResource<T>(name, object, destroy);
+    return object;
+}
+
+}  // namespace
+
+ZonrServer* XRal_GetZonrServer(XRAL_HANDLE handle) {
+    const XRal_PhoneServerMode& mode = XRal_PhoneServerModeFunctions();
+    return PhoneServerResource<ZonrServer>(handle, BRIX_RSC_ZONR_SERVER, mode.createZonrServer,
+                                           mode.deleteZonrServer);
 }
 
 SoftwareDownload* XRal_GetSoftwareDownload(XRAL_HANDLE handle) {
-    XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
-    if (context == nullptr)
-        return nullptr;
-    SoftwareDownload* download = nullptr;
-    if (context->GetResource(BRIX_RSC_SOFTWARE_DOWNLOAD, download))
-        return download;
     const XRal_PhoneServerMode& mode = XRal_PhoneServerModeFunctions();
-    if (XRal_GetLibraryMode() != XRAL_LIBRARY_MODE_ZONR || mode.createSoftwareDownload == nullptr)
-        return nullptr;
-    download = mode.createSoftwareDownload(handle);
-    if (download != nullptr)
-        context->AddResource<SoftwareDownload>(BRIX_RSC_SOFTWARE_DOWNLOAD, download, mode.deleteSoftwareDownload);
-    return download;
+    return PhoneServerResource<SoftwareDownload>(handle, BRIX_RSC_SOFTWARE_DOWNLOAD,
+                                                 mode.createSoftwareDownload, mode.deleteSoftwareDownload);
 }

@@ -125,8 +125,8 @@ class Diag_FTM {
                           std::uint8_t* response, std::uint8_t expected, std::uint32_t timeoutMs,
                           std::uint32_t delayMs);
     virtual bool SendSync_Transport(std::uint16_t requestSize, const std::uint8_t* request,
-                                    std::uint16_t& responseSize, std::uint8_t* response, std::uint8_t expected,
-                                    std::uint32_t timeoutMs, std::uint32_t delayMs);
+                                    std::uint16_t& responseSize, std::uint8_t* response,
+                                    std::uint8_t expected, std::uint32_t timeoutMs, std::uint32_t delayMs);
     virtual bool SendASync(std::uint16_t requestSize, const std::uint8_t* request, std::uint32_t timeoutMs,
                            std::uint32_t extra);
     // Items {u16 id, u16 flag, u32 length, data} after a header {u32 count,
@@ -143,9 +143,9 @@ class Diag_FTM {
 
     // The exchange of the FTM sequencer: SendSync without the batch branch,
     // through slot 9.
-    bool SendSync_Sequencer(std::uint16_t requestSize, const std::uint8_t* request, std::uint16_t& responseSize,
-                            std::uint8_t* response, std::uint8_t expected, std::uint32_t timeoutMs,
-                            std::uint32_t delayMs);
+    bool SendSync_Sequencer(std::uint16_t requestSize, const std::uint8_t* request,
+                            std::uint16_t& responseSize, std::uint8_t* response, std::uint8_t expected,
+                            std::uint32_t timeoutMs, std::uint32_t delayMs);
 
     // Opens the transport (slot 1), gives the listener the text log, empties
     // the response and asynchronous queues; the port-open flag.
@@ -160,8 +160,8 @@ class Diag_FTM {
     bool SendFTM_CheckHeader();
     // An FTM request whose answer may be followed by delayed responses: `data`
     // gets the payloads (from offset 12 of each packet) in arrival order.
-    bool FTM_RF_SendAndWait(CXRalPacketBuffer packet, std::vector<std::uint8_t>& data, std::uint32_t& dataSize,
-                            std::uint32_t& status, std::uint32_t waitMs);
+    bool FTM_RF_SendAndWait(CXRalPacketBuffer packet, std::vector<std::uint8_t>& data,
+                            std::uint32_t& dataSize, std::uint32_t& status, std::uint32_t waitMs);
     // The result line of an FTM command (silent in batch mode).
     void LogFTM_Result(bool success, const char* commandName, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
@@ -279,8 +279,8 @@ class Diag_FTM {
 
   private:
     bool Exchange(std::uint16_t requestSize, const std::uint8_t* request, std::uint16_t& responseSize,
-                  std::uint8_t* response, std::uint8_t expected, std::uint32_t timeoutMs, std::uint32_t delayMs,
-                  bool sequencerSlot);
+                  std::uint8_t* response, std::uint8_t expected, std::uint32_t timeoutMs,
+                  std::uint32_t delayMs, bool sequencerSlot);
     bool SendSyncThrough(bool sequencerSlot, std::uint16_t requestSize, const std::uint8_t* request,
                          std::uint16_t& responseSize, std::uint8_t* response, std::uint8_t expected,
                          std::uint32_t timeoutMs, std::uint32_t delayMs);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "XRalLittleEndian.h"
 #include "kora/win32_time.h"
 
 namespace {
@@ -16,22 +17,6 @@ constexpr char kAutoStartLogName[] = "BRIX_Log.txt";
 constexpr char kConnectDelayFile[] = "WLANEVKConfig.txt";
 constexpr std::size_t kConnectDelayLine = 80;  // 79 characters a line
 constexpr std::size_t kResultTextSize = 1024;  // 1,023 characters
-
-std::uint16_t Le16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-std::uint32_t Le32(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-           (std::uint32_t{at[3]} << 24);
-}
-void PutLe32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void PutLe16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // A word and an integer at the start of a line, the way "%s %d" reads them,
 // with the word bounded by its buffer and the integer by the 32-bit range.
@@ -239,11 +224,10 @@ bool Diag_FTM::SendSyncThrough(bool sequencerSlot, std::uint16_t requestSize, co
     response[0] = 0;
     if (!sequencerSlot && m_BatchMode != 0)
         return SendSync_Batch(requestSize, request, responseSize, response);
-    const bool answered =
-        sequencerSlot
-            ? SendSync_SequencerTransport(requestSize, request, responseSize, response, expected, timeoutMs,
-                                          delayMs)
-            : SendSync_Transport(requestSize, request, responseSize, response, expected, timeoutMs, delayMs);
+    const bool answered = sequencerSlot ? SendSync_SequencerTransport(requestSize, request, responseSize,
+                                                                      response, expected, timeoutMs, delayMs)
+                                        : SendSync_Transport(requestSize, request, responseSize, response,
+                                                             expected, timeoutMs, delayMs);
     if (!answered && response[0] != 0) {
         if (const char* text = NegativeAnswerText(response[0]))
             m_TextLog.Log(LOG_ERR, "ERROR:\t%s", text);
@@ -378,12 +362,12 @@ bool Diag_FTM::FTM_RF_SendAndWait(CXRalPacketBuffer packet, std::vector<std::uin
     m_TextLog.Log(LOG_FN_DEV, "FTM_RF_SendAndWait - SEND SUCCESSFUL");
     const std::uint8_t* answer = packet.Response();
     if (size < kHeader) {
-        m_TextLog.Log(LOG_ERR, "FTM_RF_SendAndWait() -- response of %d bytes is shorter than its 12-byte header",
-                      size);
+        m_TextLog.Log(
+            LOG_ERR, "FTM_RF_SendAndWait() -- response of %d bytes is shorter than its 12-byte header", size);
         return false;
     }
-    const std::uint32_t immediateStatus = Le32(answer + 4);
-    const std::uint16_t delayedId = Le16(answer + 8);
+    const std::uint32_t immediateStatus = XRalGetLe32(answer + 4);
+    const std::uint16_t delayedId = XRalGetLe16(answer + 8);
     if (delayedId == 0) {
         data.assign(answer + kHeader, answer + size);
         dataSize = static_cast<std::uint32_t>(data.size());
@@ -410,15 +394,15 @@ bool Diag_FTM::FTM_RF_SendAndWait(CXRalPacketBuffer packet, std::vector<std::uin
         if (length <= kHeader)
             continue;
         const std::uint8_t* bytes = slot.m_Data;
-        if (bytes[0] == request[0] && bytes[1] == request[1] && Le16(bytes + 2) == Le16(request + 2) &&
-            Le16(bytes + 8) == delayedId) {
+        if (bytes[0] == request[0] && bytes[1] == request[1] &&
+            XRalGetLe16(bytes + 2) == XRalGetLe16(request + 2) && XRalGetLe16(bytes + 8) == delayedId) {
             block.insert(block.end(), bytes + kHeader, bytes + length);
-            status = Le32(bytes + 4);
-            if ((Le16(bytes + 10) & 0x8000) == 0) {
+            status = XRalGetLe32(bytes + 4);
+            if ((XRalGetLe16(bytes + 10) & 0x8000) == 0) {
                 data = std::move(block);
                 dataSize = static_cast<std::uint32_t>(data.size());
                 m_TextLog.Log(LOG_FN_DEV, "FTM_RF_SendAndWait() Last Response. 0x%2x 0x%2x 0x%2x", bytes[0],
-                              bytes[1], Le16(bytes + 2));
+                              bytes[1], XRalGetLe16(bytes + 2));
                 return true;
             }
         } else {
@@ -471,14 +455,14 @@ bool Diag_FTM::AddPackedItem(std::uint8_t* buffer, std::uint32_t capacity, std::
     const std::uint64_t needed = std::uint64_t{used} + dataLength + kItemHeader;
     if (capacity < needed) {
         used = static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, UINT32_MAX));
-        PutLe32(buffer + 4, 1);
+        XRalPutLe32(buffer + 4, 1);
         return false;
     }
-    PutLe32(buffer, Le32(buffer) + 1);
+    XRalPutLe32(buffer, XRalGetLe32(buffer) + 1);
     std::uint8_t* item = buffer + used;
-    PutLe16(item, itemId);
-    PutLe16(item + 2, flag != 0 ? 1 : 0);
-    PutLe32(item + 4, dataLength);
+    XRalPutLe16(item, itemId);
+    XRalPutLe16(item + 2, flag != 0 ? 1 : 0);
+    XRalPutLe32(item + 4, dataLength);
     if (dataLength > 0)
         std::memcpy(item + kItemHeader, data, dataLength);
     used += dataLength + kItemHeader;
@@ -620,7 +604,7 @@ void Diag_FTM::SetDefaults() {
     }
 
     // 3. Time-outs, then the connect delay of the configuration file.
-    static constexpr std::int32_t kDefaults[][2] = {{0, 4000},  {1, 200},  {2, 200},  {5, 10000},
+    static constexpr std::int32_t kDefaults[][2] = {{0, 4000},   {1, 200},   {2, 200},   {5, 10000},
                                                     {10, 10000}, {16, 5000}, {17, 2000}, {20, 500},
                                                     {21, 10000}, {11, 150},  {12, 140},  {13, 3000}};
     for (const auto& entry : kDefaults)
@@ -634,7 +618,8 @@ void Diag_FTM::SetDefaults() {
         while (std::fgets(line, sizeof line, config) != nullptr) {
             char word[kConnectDelayLine];
             std::int32_t delay = 0;
-            if (ScanWordAndInteger(line, word, sizeof word, delay) && std::strcmp(word, "ConnectDelay") == 0) {
+            if (ScanWordAndInteger(line, word, sizeof word, delay) &&
+                std::strcmp(word, "ConnectDelay") == 0) {
                 ApplyDefaultTimeOut(1, delay);
                 ApplyDefaultTimeOut(2, delay);
             }

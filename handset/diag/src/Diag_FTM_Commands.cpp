@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Diag_FTM.h"
+#include "XRalLittleEndian.h"
 #include "kora/win32_time.h"
 
 namespace {
@@ -27,15 +28,6 @@ constexpr std::size_t kNvWriteDataBytes = 128;
 constexpr std::uint32_t kEfsMaxData = 1024;
 
 enum LogOperation : std::uint32_t { kGetLogRange = 1, kSetLogMask = 3, kGetLogMask = 4 };
-
-std::uint32_t Le32(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-           (std::uint32_t{at[3]} << 24);
-}
-void PutLe32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // Copies a zero-terminated text that starts at `from` and must end before
 // `end` (the answer's end ends it otherwise) into `out` (room `size`, cut to
@@ -85,8 +77,8 @@ bool Diag_FTM::DIAG_VERNO_F(std::uint8_t (&record)[kVersionRecordSize]) {
     return true;
 }
 
-bool Diag_FTM::DIAG_EXT_BUILD_ID_F(std::uint32_t& hardwareVersion, std::uint32_t& model, char* softwareRevision,
-                                   char* modelText) {
+bool Diag_FTM::DIAG_EXT_BUILD_ID_F(std::uint32_t& hardwareVersion, std::uint32_t& model,
+                                   char* softwareRevision, char* modelText) {
     m_TextLog.Log(LOG_FN, "XRAL_DIAG_EXT_BUILD_ID_F()");
     m_PacketBuffer.Reset();
     m_PacketBuffer.AppendU8(kExtendedBuildIdCommand);
@@ -94,8 +86,8 @@ bool Diag_FTM::DIAG_EXT_BUILD_ID_F(std::uint32_t& hardwareVersion, std::uint32_t
         return false;
     const std::uint8_t* answer = m_PacketBuffer.Response();
     const std::uint8_t* end = answer + m_PacketBuffer.ResponseLength();
-    hardwareVersion = Le32(answer + 4);
-    model = Le32(answer + 8);
+    hardwareVersion = XRalGetLe32(answer + 4);
+    model = XRalGetLe32(answer + 8);
     char revision[kBuildIdTextSize];
     char text[kBuildIdTextSize];
     const std::uint8_t* next = CopyAnswerText(answer + 12, end, revision, sizeof revision);
@@ -104,9 +96,10 @@ bool Diag_FTM::DIAG_EXT_BUILD_ID_F(std::uint32_t& hardwareVersion, std::uint32_t
         std::memcpy(softwareRevision, revision, std::strlen(revision) + 1);
     if (modelText != nullptr)
         std::memcpy(modelText, text, std::strlen(text) + 1);
-    m_TextLog.Log(LOG_RET,
-                  "XRAL_DIAG_EXT_BUILD_ID_F( iHXM_HW_Version = %d, iMobModel = %d, sMobSwRev = %s, sModelStr  = %s)",
-                  static_cast<int>(hardwareVersion), static_cast<int>(model), revision, text);
+    m_TextLog.Log(
+        LOG_RET,
+        "XRAL_DIAG_EXT_BUILD_ID_F( iHXM_HW_Version = %d, iMobModel = %d, sMobSwRev = %s, sModelStr  = %s)",
+        static_cast<int>(hardwareVersion), static_cast<int>(model), revision, text);
     return true;
 }
 
@@ -168,7 +161,8 @@ bool Diag_FTM::IsFTM_Mode(std::uint8_t& isFtmMode) {
 void Diag_FTM::ModeSwitchDelay(std::uint32_t id, const char* modeName) {
     const std::int32_t delay = GetTimeOut(id);
     if (delay != 0) {
-        m_TextLog.Log(LOG_RET, "XRAL_DIAG_CONTROL_F() -- post-%s-mode-switch delay is %dms.", modeName, delay);
+        m_TextLog.Log(LOG_RET, "XRAL_DIAG_CONTROL_F() -- post-%s-mode-switch delay is %dms.", modeName,
+                      delay);
         Sleep(TimeOutMs(id));
     } else {
         m_TextLog.Log(LOG_RET, "XRAL_DIAG_CONTROL_F() -- post-%s-mode-switch delay is zero.", modeName);
@@ -194,9 +188,10 @@ bool Diag_FTM::DIAG_CONTROL_F(std::int32_t mode) {
             ModeSwitchDelay(13, "OFFLINE");
             break;
         case 5:
-            m_TextLog.Log(LOG_RET,
-                          "XRAL_DIAG_CONTROL_F() -- enabling phone mode read back flag for LPM, please make sure "
-                          "BRIX_Timeout_Runtime_Mode_Switching is configured long enough.");
+            m_TextLog.Log(
+                LOG_RET,
+                "XRAL_DIAG_CONTROL_F() -- enabling phone mode read back flag for LPM, please make sure "
+                "BRIX_Timeout_Runtime_Mode_Switching is configured long enough.");
             break;
         default:
             m_TextLog.Log(LOG_RET, "DIAG_CONTROL_F -- no mode read back for eMode = %d", control);
@@ -211,17 +206,19 @@ bool Diag_FTM::DIAG_CONTROL_F(std::int32_t mode) {
         GetPhoneOperatingMode(current);
         const DWORD used = TickDiff(GetTickCount(), start);
         if (ReachedMode(control, current)) {
-            m_TextLog.Log(LOG_RET,
-                          "DIAG_CONTROL_F -- mode switching status polling has succeeded (time used = %d, total "
-                          "timeout = %d) ms.",
-                          static_cast<int>(used), timeout);
+            m_TextLog.Log(
+                LOG_RET,
+                "DIAG_CONTROL_F -- mode switching status polling has succeeded (time used = %d, total "
+                "timeout = %d) ms.",
+                static_cast<int>(used), timeout);
             return true;
         }
         if (used >= TimeOutMs(20)) {
-            m_TextLog.Log(LOG_RET,
-                          "DIAG_CONTROL_F -- mode switching status polling has timeout (time used = %d, total "
-                          "timeout = %d) ms.",
-                          static_cast<int>(used), timeout);
+            m_TextLog.Log(
+                LOG_RET,
+                "DIAG_CONTROL_F -- mode switching status polling has timeout (time used = %d, total "
+                "timeout = %d) ms.",
+                static_cast<int>(used), timeout);
             return false;
         }
         Sleep(kModeReadBackPollMs);
@@ -253,7 +250,7 @@ bool Diag_FTM::DIAG_SetMessageFilter(std::uint16_t subsystemId, std::uint32_t ru
 
 bool Diag_FTM::DIAG_SetExtendedLogMask(std::uint32_t operation, std::uint8_t* data, std::uint16_t& dataSize) {
     constexpr std::uint16_t kAnswerData = 12;
-    const std::uint32_t first = data != nullptr && dataSize >= 4 ? Le32(data) : 0;
+    const std::uint32_t first = data != nullptr && dataSize >= 4 ? XRalGetLe32(data) : 0;
     m_TextLog.Log(LOG_FN,
                   "XRAL_DIAG_SetExtendedLogMask( iOperation = 0x%X, piOperationData[0] = 0x%X, "
                   "iOperationDataSize=%d)",
@@ -265,8 +262,10 @@ bool Diag_FTM::DIAG_SetExtendedLogMask(std::uint32_t operation, std::uint8_t* da
     m_PacketBuffer.AppendU32(operation);
     if (operation == kSetLogMask || operation == kGetLogMask) {
         const std::size_t sent = operation == kSetLogMask ? dataSize : 4;
-        if (data == nullptr || dataSize < sent || sent >= std::size_t{CXRalPacketBuffer::kSize} - m_PacketBuffer.RequestLength()) {
-            m_TextLog.Log(LOG_ERR, "XRAL_DIAG_SetExtendedLogMask() -- the operation data does not fit the request");
+        if (data == nullptr || dataSize < sent ||
+            sent >= std::size_t{CXRalPacketBuffer::kSize} - m_PacketBuffer.RequestLength()) {
+            m_TextLog.Log(LOG_ERR,
+                          "XRAL_DIAG_SetExtendedLogMask() -- the operation data does not fit the request");
             return false;
         }
         m_PacketBuffer.AppendBytes(data, sent);
@@ -274,7 +273,8 @@ bool Diag_FTM::DIAG_SetExtendedLogMask(std::uint32_t operation, std::uint8_t* da
     if (!SendPacket(kLogConfigurationCommand, 0))
         return false;
     const std::uint16_t length = m_PacketBuffer.ResponseLength();
-    const std::uint16_t answered = length > kAnswerData ? static_cast<std::uint16_t>(length - kAnswerData) : 0;
+    const std::uint16_t answered =
+        length > kAnswerData ? static_cast<std::uint16_t>(length - kAnswerData) : 0;
     const std::uint16_t copied = data != nullptr ? std::min(answered, dataSize) : 0;
     if (copied > 0)
         std::memcpy(data, m_PacketBuffer.Response() + kAnswerData, copied);
@@ -295,7 +295,8 @@ bool Diag_FTM::DIAG_ModifyExtendedLogCodes(std::uint8_t equipmentId, const std::
     }
     for (std::uint16_t i = 0; i < listSize; ++i) {
         if (logCodes[i] / kLogItemsPerEquipment != equipmentId) {
-            m_TextLog.Log(LOG_ERR, "DIAG_ModifyExtendedLogCodes() -- log code 0x%X does not belong to equipment %d",
+            m_TextLog.Log(LOG_ERR,
+                          "DIAG_ModifyExtendedLogCodes() -- log code 0x%X does not belong to equipment %d",
                           logCodes[i], equipmentId);
             return false;
         }
@@ -308,16 +309,17 @@ bool Diag_FTM::DIAG_ModifyExtendedLogCodes(std::uint8_t equipmentId, const std::
         m_TextLog.Log(LOG_RET, "DIAG_ModifyExtendedLogCodes() -- failed to get log range");
         return false;
     }
-    const std::uint32_t lastItem = rangeSize >= 4u * (equipmentId + 1u) ? Le32(range + 4 * equipmentId) : 0;
+    const std::uint32_t lastItem =
+        rangeSize >= 4u * (equipmentId + 1u) ? XRalGetLe32(range + 4 * equipmentId) : 0;
     const std::size_t maskSize =
         static_cast<std::size_t>(std::min<std::uint64_t>((std::uint64_t{lastItem} + 7) / 8, kLogMaskBytes));
 
     std::uint8_t area[kLogMaskAreaSize] = {};
-    PutLe32(area, equipmentId);
+    XRalPutLe32(area, equipmentId);
     std::uint16_t areaSize = sizeof area;
     std::uint8_t current[kLogMaskBytes] = {};
     const bool fetched = DIAG_SetExtendedLogMask(kGetLogMask, area, areaSize);
-    if (!fetched || areaSize < 8 || Le32(area) != equipmentId) {
+    if (!fetched || areaSize < 8 || XRalGetLe32(area) != equipmentId) {
         m_TextLog.Log(LOG_RET, "DIAG_ModifyExtendedLogCodes: Error fetching current log mask");
     } else {
         std::memcpy(current, area + 8, std::min<std::size_t>(maskSize, areaSize - 8u));
@@ -344,13 +346,14 @@ bool Diag_FTM::DIAG_ModifyExtendedLogCodes(std::uint8_t equipmentId, const std::
     bool result = true;
     if (changed) {
         std::uint8_t request[kLogMaskAreaSize] = {};
-        PutLe32(request, equipmentId);
-        PutLe32(request + 4, kLogItemsPerEquipment - 1);
+        XRalPutLe32(request, equipmentId);
+        XRalPutLe32(request + 4, kLogItemsPerEquipment - 1);
         std::memcpy(request + 8, mask, sizeof mask);
         std::uint16_t requestSize = 8 + kLogMaskBytes;
         result = DIAG_SetExtendedLogMask(kSetLogMask, request, requestSize);
     } else {
-        m_TextLog.Log(LOG_RET, "The log mask hasn't changed, so no Set Logging Mask operation will be executed");
+        m_TextLog.Log(LOG_RET,
+                      "The log mask hasn't changed, so no Set Logging Mask operation will be executed");
     }
     if (activate != 0)
         SetPhoneLoggingState(1);
@@ -385,7 +388,8 @@ bool Diag_FTM::FTM_LOG_StartFTM_Log(std::uint16_t logCode, std::uint32_t interva
     m_TextLog.Log(LOG_FN, "XRAL_FTM_LOG_StartFTM_Log( iLogCode = 0x%X )", logCode);
     bool started = FTM_LOG_ENABLE(logCode, interval, static_cast<std::uint32_t>(m_FTM_LogBufferCount));
     if (started) {
-        m_TextLog.Log(LOG_FN, "XRAL_DIAG_AddExtendedLogCodes( iEquipmentID = %d,iLogCodeListSize = %d)", 1, 1);
+        m_TextLog.Log(LOG_FN, "XRAL_DIAG_AddExtendedLogCodes( iEquipmentID = %d,iLogCodeListSize = %d)", 1,
+                      1);
         started = DIAG_ModifyExtendedLogCodes(1, &kSequencerLogCode, 1, 1);
         if (started)
             started = SetPhoneLoggingState(1);
@@ -428,8 +432,8 @@ bool Diag_FTM::NV_Read(std::uint16_t itemId, std::uint8_t* data, std::uint16_t d
 
 bool Diag_FTM::DIAG_NV_WRITE_EXT_F(std::uint16_t itemId, const std::uint8_t* data, std::uint16_t contextId,
                                    std::uint16_t dataLength, std::uint16_t& status) {
-    m_TextLog.Log(LOG_FN, "XRAL_DIAG_NV_WRITE_EXT_F (iItemID = %d , pItemData[0] = %d, iContextID = %d)", itemId,
-                  data != nullptr && dataLength > 0 ? data[0] : 0, contextId);
+    m_TextLog.Log(LOG_FN, "XRAL_DIAG_NV_WRITE_EXT_F (iItemID = %d , pItemData[0] = %d, iContextID = %d)",
+                  itemId, data != nullptr && dataLength > 0 ? data[0] : 0, contextId);
     std::uint8_t item[kNvWriteDataBytes] = {};
     if (data != nullptr)
         std::memcpy(item, data, std::min<std::size_t>(dataLength, sizeof item));
@@ -450,7 +454,8 @@ bool Diag_FTM::DIAG_NV_WRITE_EXT_F(std::uint16_t itemId, const std::uint8_t* dat
 }
 
 bool Diag_FTM::EFS2_DIAG_Put(const char* efsFile, const std::uint8_t* data, std::uint32_t dataLength) {
-    m_TextLog.Log(LOG_FN, "XRAL_EFS2_DIAG_Put(memory_buffer, pEfsFile = %s)", efsFile != nullptr ? efsFile : "");
+    m_TextLog.Log(LOG_FN, "XRAL_EFS2_DIAG_Put(memory_buffer, pEfsFile = %s)",
+                  efsFile != nullptr ? efsFile : "");
     if (dataLength > kEfsMaxData) {
         m_TextLog.Log(LOG_FN, "XRAL_EFS2_DIAG_Put buffer size is too big. Item file max size is %i bytes, ",
                       static_cast<int>(kEfsMaxData));

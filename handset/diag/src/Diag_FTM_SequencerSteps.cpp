@@ -4,7 +4,8 @@
 // The sequencer replaces this file.
 #include "Diag_FTM.h"
 
-bool Diag_FTM::SendSync_Batch(std::uint16_t, const std::uint8_t*, std::uint16_t& responseSize, std::uint8_t*) {
+bool Diag_FTM::SendSync_Batch(std::uint16_t, const std::uint8_t*, std::uint16_t& responseSize,
+                              std::uint8_t*) {
     responseSize = 0;
     m_TextLog.Log(LOG_ERR, "Diag_FTM::SendSync() -- batch mode is active but no FTM sequencer is available");
     return false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "XRalLittleEndian.h"
+
 void CXRalPacketBuffer::Reset() {
     std::memset(m_Request, 0xAA, sizeof m_Request);
     std::memset(m_Response, 0xBB, sizeof m_Response);
@@ -17,16 +19,14 @@ void CXRalPacketBuffer::AppendU8(std::uint8_t value) {
 
 void CXRalPacketBuffer::AppendU16(std::uint16_t value) {
     if (m_RequestLength < kSize - 2) {
-        m_Request[m_RequestLength] = static_cast<std::uint8_t>(value);
-        m_Request[m_RequestLength + 1] = static_cast<std::uint8_t>(value >> 8);
+        XRalPutLe16(m_Request + m_RequestLength, value);
         m_RequestLength = static_cast<std::uint16_t>(m_RequestLength + 2);
     }
 }
 
 void CXRalPacketBuffer::AppendU32(std::uint32_t value) {
     if (m_RequestLength < kSize - 4) {
-        for (int i = 0; i < 4; ++i)
-            m_Request[m_RequestLength + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        XRalPutLe32(m_Request + m_RequestLength, value);
         m_RequestLength = static_cast<std::uint16_t>(m_RequestLength + 4);
     }
 }
@@ -63,7 +63,7 @@ bool CXRalPacketBuffer::ReadU16(std::uint16_t& value) {
     std::uint8_t bytes[2];
     if (!TakeFromEnd(bytes, 2))
         return false;
-    value = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    value = XRalGetLe16(bytes);
     return true;
 }
 
@@ -71,8 +71,7 @@ bool CXRalPacketBuffer::ReadU32(std::uint32_t& value) {
     std::uint8_t bytes[4];
     if (!TakeFromEnd(bytes, 4))
         return false;
-    value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
-            (std::uint32_t{bytes[3]} << 24);
+    value = XRalGetLe32(bytes);
     return true;
 }
 

@@ -24,8 +24,10 @@ using kora::sim::PtyHandset;
 class Api : public HandsetLibraryTest {};
 
 TEST_F(Api, VersionTextNamesTheLibraryMode) {
-    const std::pair<std::uint8_t, const char*> cases[] = {
-        {0, "XRAL V6.1.431,SERLINK"}, {1, "XRAL V6.1.431,ZONR"}, {2, "XRAL V6.1.431,WENK"}, {7, "XRAL V6.1.431,WENK"}};
+    const std::pair<std::uint8_t, const char*> cases[] = {{0, "XRAL V6.1.431,SERLINK"},
+                                                          {1, "XRAL V6.1.431,ZONR"},
+                                                          {2, "XRAL V6.1.431,WENK"},
+                                                          {7, "XRAL V6.1.431,WENK"}};
     for (const auto& [mode, text] : cases) {
         XRAL_SetLibraryMode(mode);
         char version[32];
@@ -111,7 +113,8 @@ TEST_F(Api, ConnectLogSwitchToFtmAndIdentify) {
              ",LOG_C_HIGH_LEVEL_START,XRAL_ChangeFTM_ModeRuntime",
              ",LOG_FN,XRAL_DIAG_CONTROL_F(eMode=3)",
              ",LOG_C_HIGH_LEVEL_START,XRAL_DIAG_VERNO_F",
-             ",LOG_C_HIGH_LEVEL_STOP,DIAG_EXT_BUILD_ID_F( sMobSwRev = 'SIM.HS.1.0.0', sModelStr = 'KORA-SIM-HANDSET')",
+             ",LOG_C_HIGH_LEVEL_STOP,DIAG_EXT_BUILD_ID_F( sMobSwRev = 'SIM.HS.1.0.0', sModelStr = "
+             "'KORA-SIM-HANDSET')",
              ",LOG_FN,a line of the plug-in",
              ",LOG_FN,XRAL_StopLogging()",
          })
@@ -141,7 +144,8 @@ TEST_F(Api, FormattedLinesWaitForTheLogToStart) {
     EXPECT_EQ(log.find("iNewValue_ms = 11"), std::string::npos);
     EXPECT_NE(log.find(",LOG_C_HIGH_LEVEL_START,XRAL_ConfigureTimeOut( eTimeOutId = 3, iNewValue_ms = 12 )"),
               std::string::npos);
-    EXPECT_NE(log.find(",LOG_FN,XRAL_ConfigureTimeOut( eTimeOutId = 3, iNewValue_ms = 12)"), std::string::npos);
+    EXPECT_NE(log.find(",LOG_FN,XRAL_ConfigureTimeOut( eTimeOutId = 3, iNewValue_ms = 12)"),
+              std::string::npos);
     // A name over 499 characters is cut to 499.
     const std::string longName = "C:\\" + std::string(600, 'n');
     EXPECT_EQ(XRAL_StartLogging(handle, longName.c_str()), 1);
@@ -311,7 +315,9 @@ int g_ServiceReleased = 0;
 XRal_ServiceBusMode ServiceBusFunctions() {
     XRal_ServiceBusMode mode;
     mode.createDiag_FTM = [](std::uint16_t port) -> Diag_FTM* { return new FakeServiceBusObject(port); };
-    mode.connect = [](Diag_FTM* object) { return static_cast<FakeServiceBusObject*>(object)->ConnectServiceBus(); };
+    mode.connect = [](Diag_FTM* object) {
+        return static_cast<FakeServiceBusObject*>(object)->ConnectServiceBus();
+    };
     mode.getService = []() { return reinterpret_cast<Wenk::CService*>(&g_Service); };
     mode.listPorts = [](Wenk::CService* service, std::uint16_t& count, std::uint16_t* ports, std::uint16_t,
                         const std::uint16_t*) -> std::int32_t {
@@ -402,7 +408,9 @@ TEST_F(Api, PhoneServerObjectsComeFromTheirRegistration) {
         *server = nullptr;
         ++g_ClientsDeleted;
     };
-    mode.createSoftwareDownload = [](XRAL_HANDLE) { return reinterpret_cast<SoftwareDownload*>(new FakeClient{2}); };
+    mode.createSoftwareDownload = [](XRAL_HANDLE) {
+        return reinterpret_cast<SoftwareDownload*>(new FakeClient{2});
+    };
     mode.deleteSoftwareDownload = [](SoftwareDownload** download) {
         delete reinterpret_cast<FakeClient*>(*download);
         *download = nullptr;
@@ -413,7 +421,9 @@ TEST_F(Api, PhoneServerObjectsComeFromTheirRegistration) {
         return true;
     };
     mode.getPortInfoServer = []() { return reinterpret_cast<ZonrServer*>(&g_PortInfo); };
-    mode.activePhonePorts = [](ZonrServer*) { return std::vector<std::string>{"COM12", "XYZ", "COM300", "COM4"}; };
+    mode.activePhonePorts = [](ZonrServer*) {
+        return std::vector<std::string>{"COM12", "XYZ", "COM300", "COM4"};
+    };
     mode.deletePortInfoServer = []() { ++g_PortInfoDeleted; };
     XRal_RegisterPhoneServerMode(&mode);
     g_ClientsDeleted = g_PortInfoDeleted = 0;

@@ -42,8 +42,9 @@ TEST(Unload, ALiveConnectionEndsWithTheLibrary) {
     EXPECT_EQ(ThreadCount(), before);
     EXPECT_EQ(kora::win32::PendingDetachedThreads(), 0u);
     // The port was closed: it opens again (ports open exclusively).
-    HANDLE port = kora::win32::CreateFileA("\\\\.\\COM57", kora::win32::GENERIC_READ | kora::win32::GENERIC_WRITE,
-                                           0, nullptr, kora::win32::OPEN_EXISTING, 0, nullptr);
+    HANDLE port =
+        kora::win32::CreateFileA("\\\\.\\COM57", kora::win32::GENERIC_READ | kora::win32::GENERIC_WRITE, 0,
+                                 nullptr, kora::win32::OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(port, kora::win32::INVALID_HANDLE_VALUE);
     kora::win32::CloseHandle(port);
 }

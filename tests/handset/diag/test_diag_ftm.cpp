@@ -115,7 +115,13 @@ TEST_F(DiagFtm, DelayedResponsesAreJoinedInArrivalOrder) {
          {0x10, 0x11, 0x20, 0x30, 0x31, 0x40},
          3,
          "FTM_RF_SendAndWait() Last Response. 0x4b 0x b 0x150"},
-        {"no delayed id", {Packet(FtmAnswer(kSub, 9, 0, 0, {0x55, 0x56}))}, 2000, true, {0x55, 0x56}, 9, nullptr},
+        {"no delayed id",
+         {Packet(FtmAnswer(kSub, 9, 0, 0, {0x55, 0x56}))},
+         2000,
+         true,
+         {0x55, 0x56},
+         9,
+         nullptr},
         {"a response under 12 bytes",
          {Packet({0x4B, 0x0B, 0x50, 0x01, 0, 0, 0, 0})},
          2000,
@@ -123,7 +129,12 @@ TEST_F(DiagFtm, DelayedResponsesAreJoinedInArrivalOrder) {
          {},
          0,
          "FTM_RF_SendAndWait() -- response of 8 bytes is shorter than its 12-byte header"},
-        {"a failing status with a delayed id", {Packet(FtmAnswer(kSub, 1, 7, 0x8000, {}))}, 2000, false, {}, 0,
+        {"a failing status with a delayed id",
+         {Packet(FtmAnswer(kSub, 1, 7, 0x8000, {}))},
+         2000,
+         false,
+         {},
+         0,
          nullptr},
         {"the last response never comes",
          {Packet(FtmAnswer(kSub, 0, 7, 0x8000, {0x10})), Packet(FtmAnswer(kSub, 0, 7, 0x8000, {0x20}), 5)},
@@ -135,13 +146,14 @@ TEST_F(DiagFtm, DelayedResponsesAreJoinedInArrivalOrder) {
     };
     for (const Case& c : cases) {
         const std::vector<OutPacket> answers = c.answers;
-        model_.AddResponder("delayed", [answers](const Bytes& request,
-                                                 HandsetModel&) -> std::optional<std::vector<OutPacket>> {
-            if (request.size() >= 4 && request[0] == 0x4B && request[1] == 0x0B && request[2] == 0x50 &&
-                request[3] == 0x01)
-                return answers;
-            return std::nullopt;
-        });
+        model_.AddResponder(
+            "delayed",
+            [answers](const Bytes& request, HandsetModel&) -> std::optional<std::vector<OutPacket>> {
+                if (request.size() >= 4 && request[0] == 0x4B && request[1] == 0x0B && request[2] == 0x50 &&
+                    request[3] == 0x01)
+                    return answers;
+                return std::nullopt;
+            });
         CXRalPacketBuffer packet;
         diag_->BeginFTM_Packet(packet, kSub);
         packet.AppendU32(0xCAFE);
@@ -174,13 +186,14 @@ TEST_F(DiagFtm, ModeControlReadsTheModeBack) {
     const Case cases[] = {
         {"mode 2 has no read-back", 2, 500, [](HandsetModel&) {}, true, 1,
          "DIAG_CONTROL_F -- no mode read back for eMode = 2"},
-        {"FTM with id 20 at 0 polls once", 3, 0, [](HandsetModel& m) { m.SetModeSwitchDelayMs(60000); }, false, 1,
-         "mode switching status polling has timeout (time used = "},
+        {"FTM with id 20 at 0 polls once", 3, 0, [](HandsetModel& m) { m.SetModeSwitchDelayMs(60000); },
+         false, 1, "mode switching status polling has timeout (time used = "},
         {"FTM refused", 3, 250, [](HandsetModel& m) { m.FaultRefuseFtmMode(1); }, false, 0,
          "mode switching status polling has timeout"},
         {"FTM", 3, 500, [](HandsetModel&) {}, true, 1, "mode switching status polling has succeeded"},
         {"low power", 5, 500, [](HandsetModel&) {}, true, 1,
-         "enabling phone mode read back flag for LPM, please make sure BRIX_Timeout_Runtime_Mode_Switching is "
+         "enabling phone mode read back flag for LPM, please make sure BRIX_Timeout_Runtime_Mode_Switching "
+         "is "
          "configured long enough."},
     };
     for (const Case& c : cases) {
@@ -240,9 +253,9 @@ TEST_F(DiagFtm, TheVersionNeedsItsWhole55ByteRecord) {
         model_.AddScript(rule);
         char compileDate[12] = "unchanged";
         std::uint16_t firmware = 0;
-        const std::uint8_t result = XRAL_DIAG_VERNO_F(handle_, compileDate, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr, &firmware, nullptr, nullptr,
-                                                      nullptr);
+        const std::uint8_t result =
+            XRAL_DIAG_VERNO_F(handle_, compileDate, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, &firmware, nullptr, nullptr, nullptr);
         EXPECT_EQ(result, length >= 55 ? 1 : 0) << length;
         if (length >= 55) {
             EXPECT_STREQ(compileDate, "AAAAAAAAAAA");
@@ -262,7 +275,7 @@ TEST_F(DiagFtm, TurningOnALogCodeSetsItsBitOnce) {
     ASSERT_EQ(sets.size(), 2u);
     const Bytes& set = sets.back();
     ASSERT_EQ(set.size(), 8u + 8u + 512u);
-    EXPECT_EQ(kora::sim::GetLe32(set, 8), 1u);     // equipment
+    EXPECT_EQ(kora::sim::GetLe32(set, 8), 1u);      // equipment
     EXPECT_EQ(kora::sim::GetLe32(set, 12), 4095u);  // last item
     Bytes expected(512, 0);
     expected[0] = 0x02;   // 0x1001: bit 1 of byte 0, kept from the current mask
@@ -394,15 +407,28 @@ TEST(DiagFtmDefaults, ProbeFilesInTheCurrentDirectory) {
         EXPECT_FALSE(std::filesystem::exists(folder / "BRIX_Log.txt"));
     }
     folder.Write("BRIX_auto_start_log.txt", "");
-    folder.Write("WLANEVKConfig.txt", "ConnectDelayX 5\n" + std::string(300, 'X') + " 9\nConnectDelay 750\n"
-                                      "ConnectDelay\nConnectDelay 99999999999\n");
+    folder.Write("WLANEVKConfig.txt", "ConnectDelayX 5\n" + std::string(300, 'X') +
+                                          " 9\nConnectDelay 750\n"
+                                          "ConnectDelay\nConnectDelay 99999999999\n");
     Diag_FTM object(7);
     struct Expected {
         std::uint32_t id;
         std::int32_t ms;
     };
-    for (const Expected& e : {Expected{0, 4000}, {1, 750}, {2, 750}, {3, 0}, {5, 10000}, {7, 900}, {8, 900},
-                              {10, 10000}, {11, 150}, {12, 140}, {13, 3000}, {16, 5000}, {17, 2000}, {20, 500},
+    for (const Expected& e : {Expected{0, 4000},
+                              {1, 750},
+                              {2, 750},
+                              {3, 0},
+                              {5, 10000},
+                              {7, 900},
+                              {8, 900},
+                              {10, 10000},
+                              {11, 150},
+                              {12, 140},
+                              {13, 3000},
+                              {16, 5000},
+                              {17, 2000},
+                              {20, 500},
                               {21, 10000}})
         EXPECT_EQ(object.GetTimeOut(e.id), e.ms) << e.id;
     EXPECT_EQ(object.GetSerialTransport().Port().GetWriteTimeout(), 900u);
@@ -412,7 +438,8 @@ TEST(DiagFtmDefaults, ProbeFilesInTheCurrentDirectory) {
     EXPECT_EQ(object.GetTextLog().GetFileName(), "BRIX_Log.txt");
     const std::string log = kora_test::ReadFileBytes(folder / "BRIX_Log.txt");
     EXPECT_NE(log.find(",LOG_FN,Start Log"), std::string::npos);
-    EXPECT_NE(log.find(",LOG_FN,XRAL_ConfigureTimeOut( eTimeOutId = 0, iNewValue_ms = 4000)"), std::string::npos);
+    EXPECT_NE(log.find(",LOG_FN,XRAL_ConfigureTimeOut( eTimeOutId = 0, iNewValue_ms = 4000)"),
+              std::string::npos);
     EXPECT_EQ(CountOf(log, "XRAL_ConfigureTimeOut( eTimeOutId = 1, iNewValue_ms = 750)"), 1u);
     EXPECT_EQ(CountOf(log, "XRAL_ConfigureTimeOut( eTimeOutId = 2, iNewValue_ms = 750)"), 1u);
     EXPECT_EQ(CountOf(log, "iNewValue_ms = 5)"), 0u);

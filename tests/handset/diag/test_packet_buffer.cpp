@@ -51,7 +51,8 @@ TEST(PacketBuffer, AppendsAreLittleEndianAndDroppedWhenTheyDoNotFit) {
         {"8-bit", 8191, 1, [](CXRalPacketBuffer& b) { b.AppendU8(1); }},
         {"16-bit", 8190, 2, [](CXRalPacketBuffer& b) { b.AppendU16(1); }},
         {"32-bit", 8188, 4, [](CXRalPacketBuffer& b) { b.AppendU32(1); }},
-        {"block of 100", 8092, 100, [](CXRalPacketBuffer& b) {
+        {"block of 100", 8092, 100,
+         [](CXRalPacketBuffer& b) {
              const std::uint8_t bytes[100] = {};
              b.AppendBytes(bytes, sizeof bytes);
          }},
@@ -110,7 +111,8 @@ TEST(PackedItems, AppendAndOverflow) {
     const std::uint8_t data[4] = {0xA1, 0xA2, 0xA3, 0xA4};
     ASSERT_TRUE(object.AddPackedItem(buffer, sizeof buffer, used, 0x0102, data, sizeof data, 7));
     EXPECT_EQ(used, 20u);
-    const std::uint8_t expected[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x01, 1, 0, 4, 0, 0, 0, 0xA1, 0xA2, 0xA3, 0xA4};
+    const std::uint8_t expected[20] = {1, 0, 0, 0, 0, 0, 0,    0,    0x02, 0x01,
+                                       1, 0, 4, 0, 0, 0, 0xA1, 0xA2, 0xA3, 0xA4};
     EXPECT_EQ(std::memcmp(buffer, expected, sizeof expected), 0);
 
     // Ten bytes into a capacity of 20 with 8 used: refused, `used` is the size
