@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "XRAL_Api.h"
+#include "XRal_ResourceManager.h"
 #include "kora_export.h"
 
 extern "C" KORA_EXPORT void* BrixProbeConnect(std::uint16_t port) {
@@ -11,4 +12,9 @@ extern "C" KORA_EXPORT void* BrixProbeConnect(std::uint16_t port) {
 
 extern "C" KORA_EXPORT int BrixProbeIsPhoneConnected(void* handle) {
     return XRAL_IsPhoneConnected(handle);
+}
+
+// What the plug-in's factory teardown does.
+extern "C" KORA_EXPORT void BrixProbeReleaseAll() {
+    XRal_ResourceManager::ReleaseAllContexts();
 }
