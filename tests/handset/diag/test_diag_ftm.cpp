@@ -332,6 +332,77 @@ TEST_F(DiagFtm, AnswersAreCopiedIntoTheCallersAreasOnly) {
     EXPECT_TRUE(LogHas(",LOG_C_HIGH_LEVEL_STOP,DIAG_EXT_BUILD_ID_F( sMobSwRev = '"));
 }
 
+TEST_F(DiagFtm, TheLoopbackMustEchoExactly) {
+    struct Case {
+        const char* what;
+        Bytes echo;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"one byte differs", {0x7B, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x07, 0x09}, false},
+        {"ten bytes", {0x7B, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, false},
+        {"the whole echo", {0x7B, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09}, true},
+    };
+    for (const Case& c : cases) {
+        kora::sim::ScriptRule rule;
+        rule.pattern.bytes = {0x7B};
+        rule.answers = {Packet(c.echo)};
+        rule.remaining = 1;
+        model_.AddScript(rule);
+        const std::size_t mark = Mark();
+        EXPECT_EQ(XRAL_IsPhoneConnected(handle_), c.connected ? 1 : 0) << c.what;
+        // The version request follows only a good echo.
+        EXPECT_EQ(RequestsSince(mark).size(), c.connected ? 2u : 1u) << c.what;
+    }
+}
+
+TEST_F(DiagFtm, NvItemsAndEfsFiles) {
+    // NV write: 200 bytes given, the first 128 sent.
+    Bytes item(200);
+    for (std::size_t i = 0; i < item.size(); ++i)
+        item[i] = static_cast<std::uint8_t>(i);
+    std::uint16_t status = 0x55;
+    ASSERT_TRUE(diag_->DIAG_NV_WRITE_EXT_F(0x1234, item.data(), 3, 200, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(model_.NvItem(0x1234), Bytes(item.begin(), item.begin() + 128));
+    // Shorter data is padded with zeros.
+    ASSERT_TRUE(diag_->DIAG_NV_WRITE_EXT_F(0x0042, item.data(), 0, 2, status));
+    Bytes padded(128, 0);
+    padded[1] = 1;
+    EXPECT_EQ(model_.NvItem(0x0042), padded);
+
+    // NV read: status 0 fills the data; another status leaves it alone.
+    std::uint8_t data[128];
+    std::memset(data, 0xEE, sizeof data);
+    status = 0;
+    ASSERT_TRUE(diag_->NV_Read(0x0042, data, sizeof data, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(data[1], 1);
+    std::memset(data, 0xEE, sizeof data);
+    ASSERT_TRUE(diag_->NV_Read(0x0777, data, sizeof data, status));
+    EXPECT_EQ(status, 5);  // never written
+    EXPECT_EQ(data[0], 0xEE);
+
+    // EFS put: 1024 bytes go out, 1025 are refused before anything is sent.
+    const Bytes file(1024, 0x5A);
+    ASSERT_TRUE(diag_->EFS2_DIAG_Put("/nv/item_files/test", file.data(), 1024));
+    EXPECT_EQ(model_.EfsFile("/nv/item_files/test"), file);
+    const Bytes tooBig(1025, 0x5A);
+    const std::size_t mark = Mark();
+    EXPECT_FALSE(diag_->EFS2_DIAG_Put("/nv/item_files/big", tooBig.data(), 1025));
+    EXPECT_TRUE(RequestsSince(mark).empty());
+    EXPECT_TRUE(LogHas("XRAL_EFS2_DIAG_Put buffer size is too big. Item file max size is 1024 bytes, "));
+}
+
+TEST_F(DiagFtm, FtmResultLines) {
+    diag_->LogFTM_Result(true, "FTM_SET_TX_ON", "power = %d", 23);
+    diag_->LogFTM_Result(false, "FTM_SET_TX_OFF", "%s", "path 0");
+    diag_->LogFTM_Result(true, "FTM_LONG", "%s", std::string(2000, 'x').c_str());
+    EXPECT_TRUE(LogHas(",LOG_RET,FTM_SET_TX_ON (power = 23)"));
+    EXPECT_TRUE(LogHas(",LOG_ERR,FTM_SET_TX_OFF(path 0) failed to a get response from HMSW"));
+    EXPECT_TRUE(LogHas(",LOG_RET,FTM_LONG (" + std::string(1023, 'x') + ")\n"));
+}
+
 // A phone-server client that answers through the simulator's unframed entry
 // and can be told to throw.
 class FakePhoneServer : public IXRalPhoneServer {
