@@ -146,6 +146,12 @@ TEST_F(Api, FormattedLinesWaitForTheLogToStart) {
               std::string::npos);
     EXPECT_NE(log.find(",LOG_FN,XRAL_ConfigureTimeOut( eTimeOutId = 3, iNewValue_ms = 12)"),
               std::string::npos);
+    // An API line is cut at 3,999 characters.
+    const std::string longDlf(5000, 'd');
+    XRAL_StartDLF_Logging(handle, longDlf.c_str());
+    const std::string prefix = "XRAL_StartDLF_Logging( sLogFile = ";
+    const std::string cut = prefix + std::string(3999 - prefix.size(), 'd') + "\n";
+    EXPECT_NE(kora_test::ReadFileBytes(folder / "brix.txt").find(cut), std::string::npos);
     // A name over 499 characters is cut to 499.
     const std::string longName = "C:\\" + std::string(600, 'n');
     EXPECT_EQ(XRAL_StartLogging(handle, longName.c_str()), 1);

@@ -239,6 +239,22 @@ TEST_F(DiagFtm, ChangingToTheModeThePhoneIsInSendsNothing) {
     EXPECT_EQ(model_.OperatingMode(), HandsetModel::kModeOnline);
 }
 
+TEST_F(DiagFtm, AnOperatingModeAnswerWithoutByte8CarriesNoMode) {
+    for (const Bytes& answer : {Bytes{0x4B, 0x0F, 0x00, 0x00}, Bytes{0x4B, 0x0F, 0x00, 0x00, 0, 0, 0, 0}}) {
+        kora::sim::ScriptRule rule;
+        rule.pattern.bytes = {0x4B, 0x0F, 0x00, 0x00};
+        rule.answers = {Packet(answer)};
+        rule.remaining = 2;
+        model_.AddScript(rule);
+        std::int32_t mode = -7;
+        EXPECT_TRUE(diag_->GetPhoneOperatingMode(mode)) << answer.size();
+        EXPECT_EQ(mode, -7) << answer.size();
+        std::uint8_t isFtm = 1;
+        EXPECT_TRUE(diag_->IsFTM_Mode(isFtm));
+        EXPECT_EQ(isFtm, 1) << "the flag stays as it was";
+    }
+}
+
 TEST_F(DiagFtm, TheVersionNeedsItsWhole55ByteRecord) {
     for (const std::size_t length : {53u, 54u, 55u, 57u}) {
         Bytes answer(length, 0x41);
