@@ -1,5 +1,10 @@
 # Build conventions shared by every folder.
 #
+#   kora_add_headers(<name> INCLUDES ...)
+#       The public headers of a folder alone, as an INTERFACE library kora_<name>
+#       (alias kora::<name>): for code that includes them without taking the
+#       objects (a library bound at run time, a deliverable's public interface).
+#
 #   kora_add_subsystem(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [DEFINITIONS ...])
 #       An OBJECT library kora_<name> (alias kora::<name>) compiled with hidden
 #       visibility. Its objects reach only the targets that link it directly, so a
@@ -16,6 +21,13 @@
 #       KORA_ROOT folder (libraries create folders when they load).
 #
 #   kora_add_benchmark(<name> SOURCES ... [LIBS ...])
+#
+#   kora_add_fuzz_target(<name> SOURCES ... [LIBS ...] SEEDS <folder>)
+#       A fuzz target: its sources define LLVMFuzzerTestOneInput. With KORA_FUZZ
+#       (the `fuzz` preset: clang, -fsanitize=fuzzer,address,undefined) it is a
+#       libFuzzer program in <build>/fuzz, built by the target kora_fuzz_targets;
+#       otherwise a program that runs the target once over every file of the seed
+#       folder, which CTest runs in every build (label unit).
 
 set(KORA_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wcast-qual -Wformat=2)
@@ -46,6 +58,26 @@ if(KORA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
+
+option(KORA_FUZZ "Build the fuzz targets as libFuzzer programs (clang only)" OFF)
+if(KORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KORA_FUZZ needs clang (use the fuzz preset)")
+  endif()
+  # Every object is instrumented for the fuzzer; only the fuzz programs get its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+  add_custom_target(kora_fuzz_targets)
+endif()
+
+function(kora_add_headers name)
+  cmake_parse_arguments(A "" "" "INCLUDES" ${ARGN})
+  add_library(kora_${name} INTERFACE)
+  add_library(kora::${name} ALIAS kora_${name})
+  target_include_directories(kora_${name} INTERFACE ${A_INCLUDES})
+  target_link_libraries(kora_${name} INTERFACE kora::export)
+endfunction()
 
 function(kora_add_subsystem name)
   cmake_parse_arguments(A "" "" "SOURCES;INCLUDES;DEPENDS;DEFINITIONS;LIBS" ${ARGN})
@@ -122,4 +154,24 @@ function(kora_add_benchmark name)
   add_test(NAME bench.${name}
            COMMAND ${KORA_TEST_WRAPPER} $<TARGET_FILE:${name}> --benchmark_min_time=0.001)
   set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 600)
+endfunction()
+
+set(KORA_FUZZ_REPLAY_MAIN ${PROJECT_SOURCE_DIR}/tests/support/src/fuzz_replay_main.cpp)
+
+function(kora_add_fuzz_target name)
+  cmake_parse_arguments(A "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(KORA_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(kora_fuzz_targets ${name})
+  else()
+    add_executable(${name} ${A_SOURCES} ${KORA_FUZZ_REPLAY_MAIN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME fuzz_seeds.${name} COMMAND ${KORA_TEST_WRAPPER} $<TARGET_FILE:${name}> ${A_SEEDS})
+    set_tests_properties(fuzz_seeds.${name} PROPERTIES LABELS unit TIMEOUT 600)
+  endif()
+  kora_apply_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${KORA_LIB_DIR}")
 endfunction()

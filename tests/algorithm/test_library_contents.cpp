@@ -1,7 +1,8 @@
 // What each library holds once it is loaded on its own: the load-time work it
 // carries (the framework's tool folders), its own hidden copies of the shared
-// code (nothing of the band helper or the identifiers is exported), and the
-// algorithm library's build of the band helper without the NR bandwidth lists.
+// code (nothing of the band helper or the identifiers is exported), the
+// algorithm library's build of the band helper without the NR bandwidth lists,
+// and the service bus's value-to-name tables in the utility library only.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "kora_test/scoped_library.h"
@@ -26,6 +28,8 @@ const std::string kUtility = kLibDir + "/libKORA_Utility_Vantor_SUB6.so";
 constexpr const char* kIsValidULChannel = "_ZN11CBandHelper16IsValidULChannelEii";
 constexpr const char* kGetBandwidthList = "_ZN11CBandHelper16GetBandwidthListEiiPSt6vectorIiSaIiEE";
 constexpr const char* kFrequencyManagerSymbolPrefix = "_ZN37KORA_Utility_Vantor_Frequency_Manager";
+// The value-to-name table of one service-bus enumeration (Rvo::_ErrorCode_VALUES_TO_NAMES).
+constexpr const char* kErrorCodeTable = "_ZN3Rvo26_ErrorCode_VALUES_TO_NAMESE";
 
 std::string KoraRoot() {
     const char* root = std::getenv("KORA_ROOT");
@@ -86,6 +90,28 @@ TEST(LibraryContents, OnlyTheUtilityLibraryHoldsTheBandwidthListsAndTheFrequency
     const size_t end = utility.find_first_of(" \n", at);
     const std::string member = utility.substr(at, end - at);
     EXPECT_TRUE(lib.Exports(member.c_str())) << member;
+}
+
+// The 36 value-to-name tables of the service bus's enumerations: the utility
+// library holds its own hidden copy of each, the algorithm library none.
+TEST(LibraryContents, OnlyTheUtilityLibraryHoldsTheServiceBusTablesAndKeepsThemHidden) {
+    const auto tables = [](const std::string& symbols) {
+        std::istringstream lines(symbols);
+        std::string address, kind, name;
+        int count = 0;
+        while (lines >> address >> kind >> name) {
+            if (name.starts_with("_ZN3Rvo") && name.ends_with("_VALUES_TO_NAMESE")) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(tables(DefinedSymbols(kUtility)), 36);
+    EXPECT_EQ(tables(DefinedSymbols(kAlgorithm)), 0);
+
+    const kora_test::ScopedLibrary lib(kUtility.c_str());
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    EXPECT_FALSE(lib.Exports(kErrorCodeTable));
 }
 
 }  // namespace

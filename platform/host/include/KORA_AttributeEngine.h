@@ -16,10 +16,17 @@
 //  * InputValueToVariable lets whatever a converter throws pass through
 //    (KORA_Exception, std::out_of_range, ...). It returns false for an unknown
 //    name and for a null record or name.
+//  * A look-up copies nothing and allocates nothing: every attribute of every
+//    delivery passes through it, so the name is hashed and compared where it
+//    stands. A host hands the same attribute list over before every operation,
+//    so the engine also remembers which row the text at an address named last
+//    time: a text found there again is only compared with that row's name
+//    (the whole name and its end), never taken on trust.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "kora_export.h"
 
@@ -61,13 +68,32 @@ public:
 
 private:
     struct Row {
+        std::string name;
+        std::uint64_t hash;
         KORA_AttributeConverter converter;
         size_t fieldOffset;
         size_t fieldSize;
         size_t secondOffset;
         size_t secondSize;
     };
-    std::unordered_map<std::string, Row> m_Rows;
+    // The row of a name, or null.
+    const Row* Find(const char* name) const;
+    // The same through the memory of recent texts.
+    const Row* FindRecent(const char* name);
+    // Places row `index` in the slot table (which has room).
+    void Place(std::int32_t index);
+
+    std::vector<Row> m_Rows;  // in the order added
+    // Open addressing over the rows, a power of two in size and at most half
+    // full; -1 marks an empty slot.
+    std::vector<std::int32_t> m_Slots;
+    // The row that the text at an address named last; direct-mapped by address.
+    struct Recent {
+        const char* text = nullptr;
+        std::int32_t row = -1;
+    };
+    static constexpr size_t RECENT_SLOTS = 1024;
+    Recent m_Recent[RECENT_SLOTS];
 };
 
 // Row helper: offset and size of a member, for AddAttributeToMap.

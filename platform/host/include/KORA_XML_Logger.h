@@ -3,6 +3,9 @@
 // operations below, in this virtual-table order; the host also keeps the
 // ordered list of every call with its arguments (GetCalls), so that tests can
 // compare whole call sequences, and writes the XML result log of the run.
+// Keeping the calls is on by default and can be switched off
+// (SetCallRecording); kora-run switches it off, since a run never reads them
+// back, and no argument text is then built.
 //
 // Call patterns it accepts (the reporters rely on them):
 //  * No EndTest: a BeginTest closes the test that is open. The runner's
@@ -15,8 +18,12 @@
 //    open whatever handle it is given, and does nothing when none is open, so
 //    the same handle may be ended several times.
 //  * Items written while no data set is open belong to the test itself.
-//  * SetVerdict / SetVerdictWithValidity may come several times; the last one
-//    is the record's verdict, and items may follow it.
+//  * SetVerdict / SetVerdictWithValidity may come several times, and items may
+//    follow them. A verdict call while a data set is open is the verdict of
+//    that data set (a per-entry block) and counts for the test as well: the
+//    test's verdict is the AND of all its verdict calls, its validity the AND
+//    of the validities given, so a failed entry is never hidden by the entries
+//    that pass after it. A data set keeps the AND of the calls made inside it.
 //  * Limit calls and SetPassFail apply to the last result item of the open test;
 //    with no result item they are kept in the call list and otherwise ignored.
 //  * Calls with no open test (before the first BeginTest) open an unnamed one.
@@ -33,7 +40,7 @@
 //     <SequenceTest name=".." index="1" verdict="PASS|FAIL|ERROR">
 //       <Test name=".." id=".." description=".." verdict="PASS|FAIL|NONE" valid="true|false">
 //         <Parameter name=".." type="int|double|text" value=".." unit=".." scale="0" radix="10"/>
-//         <DataSet name=".." handle="1">
+//         <DataSet name=".." handle="1" verdict="PASS|FAIL" valid="true|false">
 //           <Result name=".." type=".." value=".." unit=".." scale="0" radix="10" valid="true"
 //                   low=".." high=".." verdict="PASS|FAIL"/>
 //         </DataSet>
@@ -43,7 +50,8 @@
 //   </ResultLog>
 // Doubles are written with "%.10g" in the C locale, integers in decimal
 // whatever their radix (the radix is an attribute of its own). An empty unit or
-// description and a limit or item verdict never set are omitted. Attribute
+// description, a limit or item verdict never set and the verdict and validity
+// of a data set without a verdict call are omitted. Attribute
 // texts are escaped (& < > " ' and tab, CR, LF as references); well-formed
 // UTF-8 is kept, other bytes are read as Windows-1252, and characters XML
 // cannot hold become U+FFFD. The file is written to "<path>.tmp" (never
@@ -105,6 +113,9 @@ public:
     void AddLogFile(const std::string& kind, const std::string& path);
     void SetRunVerdict(const std::string& verdict);
 
+    // Whether the calls are kept (on by default).
+    void SetCallRecording(bool on);
+    bool GetCallRecording() const;
     const std::vector<KORA_XML_LoggerCall>& GetCalls() const;
     std::vector<std::string> GetCallStrings() const;
     void ClearCalls();

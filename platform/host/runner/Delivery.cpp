@@ -1,6 +1,7 @@
 #include "kora/runner/Delivery.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kora::runner {
 
@@ -12,6 +13,33 @@ bool Names(const std::vector<Attribute>& list, std::string_view name) {
 
 Attribute Added(const char* name, const char* value) {
     return Attribute{name, value, 0};
+}
+
+// The reset-table entries that the carrier copy mirrors in every carrier block.
+constexpr const char* kCarrierBlockSwitches[] = {"NR_MEAS_RX_LEVEL", "NR_MEAS_EST_SEN",
+                                                 "NR_OVERRIDE_LNA_STATE"};
+
+const char* ClearValue(std::string_view name) {
+    for (const ResetEntry& entry : ResetTable()) {
+        if (entry.name == name)
+            return entry.clearValue;
+    }
+    return "FALSE";
+}
+
+// The carriers other than PCC that the steps of the test select, each once,
+// in the order the steps name them (as the steps spell them).
+std::vector<std::string> SelectedCarriers(const TestSpec& test) {
+    std::vector<std::string> carriers;
+    for (const StepSpec& step : test.steps) {
+        for (const Attribute& attribute : step.attributes) {
+            if (attribute.name != "NR_CARRIER" || attribute.value == "PCC" || attribute.value == "0")
+                continue;
+            if (std::find(carriers.begin(), carriers.end(), attribute.value) == carriers.end())
+                carriers.push_back(attribute.value);
+        }
+    }
+    return carriers;
 }
 
 }  // namespace
@@ -75,12 +103,24 @@ std::vector<Attribute> CompletedDelivery(const TestSpec& test, size_t stepIndex)
             out.push_back(Added("ACTIVATE_SEQUENCE_MODE", "FALSE"));
         }
     } else {
-        if (TestUsesCarriers(test))
-            out.push_back(Added("NR_CARRIER", "PCC"));
-        for (const ResetEntry& entry : ResetTable()) {
-            if (!Names(test.base, entry.name) && !Names(step.attributes, entry.name)) {
-                out.push_back(Added(entry.name, entry.clearValue));
+        const auto unset = [&](const char* name) {
+            return !Names(test.base, name) && !Names(step.attributes, name);
+        };
+        if (TestUsesCarriers(test)) {
+            // The switches a carrier block keeps of its own: a clear given with
+            // PCC active reaches block 0 only.
+            for (const std::string& carrier : SelectedCarriers(test)) {
+                out.push_back(Attribute{"NR_CARRIER", carrier, 0});
+                for (const char* name : kCarrierBlockSwitches) {
+                    if (unset(name))
+                        out.push_back(Added(name, ClearValue(name)));
+                }
             }
+            out.push_back(Added("NR_CARRIER", "PCC"));
+        }
+        for (const ResetEntry& entry : ResetTable()) {
+            if (unset(entry.name))
+                out.push_back(Added(entry.name, entry.clearValue));
         }
     }
     out.insert(out.end(), step.attributes.begin(), step.attributes.end());

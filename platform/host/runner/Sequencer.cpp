@@ -10,6 +10,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "ApplicationException.h"
+#include "BRIX_Exception.h"
 #include "KORA_Core_DLL.h"
 #include "kora/runner/Delivery.h"
 #include "kora/runner/Libraries.h"
@@ -71,6 +73,14 @@ CallResult Invoke(const std::function<bool()>& call) {
         result.exception = std::string("KORA_Exception: ") +
                            (e.get_ExceptionText() ? e.get_ExceptionText() : "") + " (code " +
                            std::to_string(result.code) + ")";
+    } catch (const CApplicationException& e) {
+        // The framework's and the handset library's exceptions derive from
+        // nothing; their own handlers name them.
+        result.threw = true;
+        result.exception = "CApplicationException: " + e.GetErrorName() + ": " + e.GetText();
+    } catch (const CBRIX_Exception& e) {
+        result.threw = true;
+        result.exception = "CBRIX_Exception: " + e.GetErrorName() + ": " + e.GetText();
     } catch (const std::exception& e) {
         result.threw = true;
         result.exception = std::string("std::exception: ") + e.what();
@@ -391,6 +401,7 @@ class Sequencer {
         rig.logs = std::make_shared<KORA_LogServices>();
         EchoTo(*rig.logs);
         KORA_XML_Logger scratchLog;
+        scratchLog.SetCallRecording(false);
         rig.xml = &scratchLog;
         std::string error;
         try {
@@ -538,7 +549,12 @@ class Sequencer {
                 for (const ObjectRun& object : step.objects) {
                     Deliver(rig, run, step, object, step.delivery, phase.name);
                     KORA_Device& device = *rig.devices[object.device];
+                    // A Report is judged by the fail flag it sets itself, so it
+                    // starts from a clear flag; what earlier steps set is put
+                    // back after it.
                     const unsigned char flagBefore = device.m_FailFlag;
+                    if (isReport)
+                        device.m_FailFlag = 0;
                     Log(rig, KORA_LogKind::Log, 0,
                         StepLabel(run, step) + " on " + DeviceName(object.device) + ": " + phase.name);
                     const CallResult result = Invoke([&] { return (object.algorithm->*phase.operation)(); });
@@ -553,8 +569,11 @@ class Sequencer {
                     } else if (!result.returned) {
                         StepError(rig, run, step, phase.name, object.device, "returned false", 0);
                     }
-                    if (isReport && flagBefore == 0 && device.m_FailFlag != 0)
-                        step.fail = true;
+                    if (isReport) {
+                        if (device.m_FailFlag != 0)
+                            step.fail = true;
+                        device.m_FailFlag = static_cast<unsigned char>(flagBefore | device.m_FailFlag);
+                    }
                 }
             }
             // Nothing has reached the devices before PreSequence: a failed
@@ -675,6 +694,8 @@ class Sequencer {
         EchoTo(*logs);
 
         KORA_XML_Logger result;
+        // The calls of a run are not read back: keeping them would only cost.
+        result.SetCallRecording(false);
         result.SetRunInfo(m_Station.name, m_Settings.uut, m_Settings.startTime);
         Rig rig;
         rig.logs = logs;

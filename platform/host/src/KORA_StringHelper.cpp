@@ -1,6 +1,7 @@
 #include "KORA_StringHelper.h"
 
 #include <locale.h>
+#include <charconv>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +109,25 @@ double ParseLeadingDouble(const char* text, bool* found) {
             *found = true;
         }
         return *p == '-' ? -0.0 : 0.0;
+    }
+    // The common case through std::from_chars (locale-free and quick); a sign
+    // it does not take, or a value out of range, through strtod in the C
+    // locale, which gives the overflow and underflow results.
+    if (*p != '+') {
+        double value = 0.0;
+        const std::from_chars_result read = std::from_chars(p, p + std::strlen(p), value);
+        if (read.ec == std::errc()) {
+            if (found != nullptr) {
+                *found = true;
+            }
+            return value;
+        }
+        if (read.ec == std::errc::invalid_argument) {
+            if (found != nullptr) {
+                *found = false;
+            }
+            return 0.0;
+        }
     }
     char* end = nullptr;
     const locale_t c = CLocale();

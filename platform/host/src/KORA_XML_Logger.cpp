@@ -12,6 +12,8 @@
 
 namespace {
 
+using Args = std::vector<std::string>;
+
 // --- texts ------------------------------------------------------------------
 
 std::string FormatDouble(double value) {
@@ -193,8 +195,15 @@ Item MakeItem(bool result, const std::string& name, const char* type, const std:
 struct DataSet {
     std::string name;
     int handle = 0;
+    int verdict = -1;  // -1 none, 0 FAIL, 1 PASS: the AND of the verdict calls made inside it
+    bool valid = true;
     std::vector<Item> items;
 };
+
+// A verdict call: the AND with what the record (or data set) holds already.
+void Judge(int& verdict, bool passed) {
+    verdict = (verdict != 0 && passed) ? 1 : 0;
+}
 
 struct Test {
     std::string name;
@@ -309,6 +318,10 @@ void WriteTest(XmlWriter& w, const Test& test) {
             w.Open("DataSet");
             w.Attribute("name", set.name);
             w.Attribute("handle", std::to_string(set.handle));
+            if (set.verdict >= 0) {
+                w.Attribute("verdict", set.verdict ? "PASS" : "FAIL");
+                w.Attribute("valid", FormatBool(set.valid));
+            }
             for (const Item& inner : set.items) {
                 WriteItem(w, inner);
             }
@@ -337,6 +350,7 @@ std::string KORA_XML_LoggerCall::ToString() const {
 
 struct KORA_XML_Logger::Impl {
     mutable std::mutex mutex;
+    bool recording = true;
     std::vector<KORA_XML_LoggerCall> calls;
 
     std::string station, uut, start;
@@ -356,8 +370,21 @@ struct KORA_XML_Logger::Impl {
     int sequenceCount = 0;
     size_t recordCount = 0;
 
-    void Record(const char* operation, std::vector<std::string> args) {
-        calls.push_back(KORA_XML_LoggerCall{operation, std::move(args)});
+    // Keeps the call when recording is on; args() builds its argument texts
+    // only then.
+    template <class Args>
+    void Record(const char* operation, Args&& args) {
+        if (recording) {
+            calls.push_back(KORA_XML_LoggerCall{operation, args()});
+        }
+    }
+
+    // The data set that is open, or null.
+    DataSet* OpenDataSet() {
+        if (openTest == nullptr || openDataSet < 0) {
+            return nullptr;
+        }
+        return &std::get<DataSet>(openTest->children[static_cast<size_t>(openDataSet)]);
     }
 
     void CloseTest() {
@@ -421,10 +448,10 @@ struct KORA_XML_Logger::Impl {
 
     // A call that changes the last result: recorded (a test is begun when none
     // is), then change(result) when there is a result.
-    template <class Change>
-    void UpdateLastResult(const char* operation, std::vector<std::string> args, Change&& change) {
+    template <class Args, class Change>
+    void UpdateLastResult(const char* operation, Args&& args, Change&& change) {
         std::lock_guard<std::mutex> lock(mutex);
-        Record(operation, std::move(args));
+        Record(operation, args);
         EnsureTest();
         if (Item* item = LastResult()) {
             change(*item);
@@ -432,9 +459,9 @@ struct KORA_XML_Logger::Impl {
     }
 
     // The limits given (null: left as they are) of the last result.
-    void SetLastLimits(const char* operation, std::vector<std::string> args, const std::string* low,
-                       const std::string* high) {
-        UpdateLastResult(operation, std::move(args), [&](Item& item) {
+    template <class Args>
+    void SetLastLimits(const char* operation, Args&& args, const std::string* low, const std::string* high) {
+        UpdateLastResult(operation, args, [&](Item& item) {
             if (low != nullptr) {
                 item.hasLow = true;
                 item.low = *low;
@@ -468,34 +495,41 @@ KORA_XML_Logger::~KORA_XML_Logger() = default;
 
 void KORA_XML_Logger::BeginTest(const std::string& name, int testId, int reserved) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("BeginTest", {name, std::to_string(testId), std::to_string(reserved)});
+    m_Impl->Record("BeginTest", [&] { return Args{name, std::to_string(testId), std::to_string(reserved)}; });
     m_Impl->OpenTest(name, testId);
     ++m_Impl->recordCount;
 }
 
 void KORA_XML_Logger::SetTestDescription(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetTestDescription", {text});
+    m_Impl->Record("SetTestDescription", [&] { return Args{text}; });
     m_Impl->EnsureTest().description = text;
 }
 
 void KORA_XML_Logger::SetVerdictWithValidity(bool passed, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetVerdictWithValidity", {FormatBool(passed), FormatBool(valid)});
+    m_Impl->Record("SetVerdictWithValidity", [&] { return Args{FormatBool(passed), FormatBool(valid)}; });
     Test& test = m_Impl->EnsureTest();
-    test.verdict = passed ? 1 : 0;
-    test.valid = valid;
+    Judge(test.verdict, passed);
+    test.valid = test.valid && valid;
+    if (DataSet* set = m_Impl->OpenDataSet()) {
+        Judge(set->verdict, passed);
+        set->valid = set->valid && valid;
+    }
 }
 
 void KORA_XML_Logger::SetVerdict(bool passed) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("SetVerdict", {FormatBool(passed)});
-    m_Impl->EnsureTest().verdict = passed ? 1 : 0;
+    m_Impl->Record("SetVerdict", [&] { return Args{FormatBool(passed)}; });
+    Judge(m_Impl->EnsureTest().verdict, passed);
+    if (DataSet* set = m_Impl->OpenDataSet()) {
+        Judge(set->verdict, passed);
+    }
 }
 
 void KORA_XML_Logger::AddDataSet(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddDataSet", {name});
+    m_Impl->Record("AddDataSet", [&] { return Args{name}; });
     m_Impl->EnsureTest();
     m_Impl->hasDataSetName = true;
     m_Impl->dataSetName = name;
@@ -503,7 +537,7 @@ void KORA_XML_Logger::AddDataSet(const std::string& name) {
 
 int KORA_XML_Logger::BeginDataSet() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("BeginDataSet", {});
+    m_Impl->Record("BeginDataSet", [] { return Args{}; });
     Test& test = m_Impl->EnsureTest();
     DataSet set;
     set.name = m_Impl->hasDataSetName ? m_Impl->dataSetName : std::string("DataSet");
@@ -517,7 +551,7 @@ int KORA_XML_Logger::BeginDataSet() {
 
 void KORA_XML_Logger::EndDataSet(int handle) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("EndDataSet", {std::to_string(handle)});
+    m_Impl->Record("EndDataSet", [&] { return Args{std::to_string(handle)}; });
     m_Impl->EnsureTest();
     m_Impl->openDataSet = -1;
 }
@@ -525,88 +559,119 @@ void KORA_XML_Logger::EndDataSet(int handle) {
 void KORA_XML_Logger::AddIntParameter(const std::string& name, int value, const std::string& unit, int scale,
                                       int radix) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddIntParameter",
-                   {name, std::to_string(value), unit, std::to_string(scale), std::to_string(radix)});
+    m_Impl->Record("AddIntParameter", [&] {
+        return Args{name, std::to_string(value), unit, std::to_string(scale), std::to_string(radix)};
+    });
     m_Impl->AddItem(MakeItem(false, name, "int", std::to_string(value), unit, scale, radix));
 }
 
 void KORA_XML_Logger::AddDoubleParameter(const std::string& name, double value, const std::string& unit,
                                          int scale, int radix) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddDoubleParameter",
-                   {name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix)});
-    m_Impl->AddItem(MakeItem(false, name, "double", FormatDouble(value), unit, scale, radix));
+    const std::string text = FormatDouble(value);
+    m_Impl->Record("AddDoubleParameter", [&] {
+        return Args{name, text, unit, std::to_string(scale), std::to_string(radix)};
+    });
+    m_Impl->AddItem(MakeItem(false, name, "double", text, unit, scale, radix));
 }
 
 void KORA_XML_Logger::AddTextParameter(const std::string& name, const std::string& value,
                                        const std::string& unit, int scale, int radix) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddTextParameter", {name, value, unit, std::to_string(scale), std::to_string(radix)});
+    m_Impl->Record("AddTextParameter", [&] {
+        return Args{name, value, unit, std::to_string(scale), std::to_string(radix)};
+    });
     m_Impl->AddItem(MakeItem(false, name, "text", value, unit, scale, radix));
 }
 
 void KORA_XML_Logger::AddTextParameterNoUnit(const std::string& name, const std::string& value, int scale,
                                              int radix) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddTextParameterNoUnit", {name, value, std::to_string(scale), std::to_string(radix)});
+    m_Impl->Record("AddTextParameterNoUnit", [&] {
+        return Args{name, value, std::to_string(scale), std::to_string(radix)};
+    });
     m_Impl->AddItem(MakeItem(false, name, "text", value, std::string(), scale, radix));
 }
 
 void KORA_XML_Logger::AddIntResult(const std::string& name, int value, const std::string& unit, int scale,
                                    int radix, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddIntResult", {name, std::to_string(value), unit, std::to_string(scale),
-                                    std::to_string(radix), FormatBool(valid)});
+    m_Impl->Record("AddIntResult", [&] {
+        return Args{name,
+                    std::to_string(value),
+                    unit,
+                    std::to_string(scale),
+                    std::to_string(radix),
+                    FormatBool(valid)};
+    });
     m_Impl->AddItem(MakeItem(true, name, "int", std::to_string(value), unit, scale, radix, valid));
 }
 
 void KORA_XML_Logger::AddDoubleResult(const std::string& name, double value, const std::string& unit,
                                       int scale, int radix, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddDoubleResult", {name, FormatDouble(value), unit, std::to_string(scale),
-                                       std::to_string(radix), FormatBool(valid)});
-    m_Impl->AddItem(MakeItem(true, name, "double", FormatDouble(value), unit, scale, radix, valid));
+    const std::string text = FormatDouble(value);
+    m_Impl->Record("AddDoubleResult", [&] {
+        return Args{name, text, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
+    });
+    m_Impl->AddItem(MakeItem(true, name, "double", text, unit, scale, radix, valid));
 }
 
 void KORA_XML_Logger::AddTextResult(const std::string& name, const std::string& value,
                                     const std::string& unit, int scale, int radix, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    m_Impl->Record("AddTextResult",
-                   {name, value, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)});
+    m_Impl->Record("AddTextResult", [&] {
+        return Args{name, value, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
+    });
     m_Impl->AddItem(MakeItem(true, name, "text", value, unit, scale, radix, valid));
 }
 
 void KORA_XML_Logger::SetLimits(double low, double high) {
     const std::string lowText = FormatDouble(low);
     const std::string highText = FormatDouble(high);
-    m_Impl->SetLastLimits("SetLimits", {lowText, highText}, &lowText, &highText);
+    m_Impl->SetLastLimits(
+        "SetLimits",
+        [&] {
+            return Args{lowText, highText};
+        },
+        &lowText, &highText);
 }
 
 void KORA_XML_Logger::SetTextLimits(const std::string& low, const std::string& high) {
-    m_Impl->SetLastLimits("SetTextLimits", {low, high}, &low, &high);
+    m_Impl->SetLastLimits(
+        "SetTextLimits",
+        [&] {
+            return Args{low, high};
+        },
+        &low, &high);
 }
 
 void KORA_XML_Logger::SetLowLimit(double low) {
     const std::string text = FormatDouble(low);
-    m_Impl->SetLastLimits("SetLowLimit", {text}, &text, nullptr);
+    m_Impl->SetLastLimits(
+        "SetLowLimit", [&] { return Args{text}; }, &text, nullptr);
 }
 
 void KORA_XML_Logger::SetTextLowLimit(const std::string& low) {
-    m_Impl->SetLastLimits("SetTextLowLimit", {low}, &low, nullptr);
+    m_Impl->SetLastLimits(
+        "SetTextLowLimit", [&] { return Args{low}; }, &low, nullptr);
 }
 
 void KORA_XML_Logger::SetHighLimit(double high) {
     const std::string text = FormatDouble(high);
-    m_Impl->SetLastLimits("SetHighLimit", {text}, nullptr, &text);
+    m_Impl->SetLastLimits(
+        "SetHighLimit", [&] { return Args{text}; }, nullptr, &text);
 }
 
 void KORA_XML_Logger::SetTextHighLimit(const std::string& high) {
-    m_Impl->SetLastLimits("SetTextHighLimit", {high}, nullptr, &high);
+    m_Impl->SetLastLimits(
+        "SetTextHighLimit", [&] { return Args{high}; }, nullptr, &high);
 }
 
 void KORA_XML_Logger::SetPassFail(bool passed) {
-    m_Impl->UpdateLastResult("SetPassFail", {FormatBool(passed)},
-                             [&](Item& item) { item.verdict = passed ? 1 : 0; });
+    m_Impl->UpdateLastResult(
+        "SetPassFail", [&] { return Args{FormatBool(passed)}; },
+        [&](Item& item) { item.verdict = passed ? 1 : 0; });
 }
 
 // --- host side --------------------------------------------------------------
@@ -649,6 +714,16 @@ void KORA_XML_Logger::SetRunVerdict(const std::string& verdict) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     m_Impl->runVerdictSet = true;
     m_Impl->runVerdict = VerdictText(verdict);
+}
+
+void KORA_XML_Logger::SetCallRecording(bool on) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->recording = on;
+}
+
+bool KORA_XML_Logger::GetCallRecording() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->recording;
 }
 
 const std::vector<KORA_XML_LoggerCall>& KORA_XML_Logger::GetCalls() const {

@@ -37,8 +37,8 @@
 // With no table loaded at all, every loss is 0 dB (a lossless station). Once a
 // table is loaded, an unknown configuration or a path the configuration does
 // not hold is an error: GetPathLoss throws KORA_Exception (code 0), also when
-// no configuration was selected; the level checks return false (see below). A frequency that is not a finite
-// number > 0 is an error in every state.
+// no configuration was selected; the level checks log it (see below). A
+// frequency that is not a finite number > 0 is an error in every state.
 //
 // Level rule
 // ----------
@@ -69,8 +69,10 @@
 //  * A direction that cannot be judged (a null label; no loss for its
 //    configuration, path or frequency; a level, limit or margin that is not a
 //    finite number; a lower limit above the upper one) is left unchanged,
-//    logged (Error, code 0) and makes the result false; the other direction is
-//    still checked. The validity checks return false for such a level.
+//    logged (Error, code 0) and makes a limit check's result false; the other
+//    direction is still checked. The validity checks count such a level as valid (the
+//    error line stays): the reports forgive the failed checks of an invalid
+//    level, so a level nobody could judge must not hide a failure.
 //  * Log lines go to the helper given; with a null helper (and for the validity
 //    checks, which take none) to the log services of the manager's session when
 //    it has them, else nowhere. GetLastError gives the text of the latest error.

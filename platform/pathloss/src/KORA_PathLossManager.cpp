@@ -208,6 +208,27 @@ struct KORA_PathLossManager::Impl {
         return false;
     }
 
+    // Validity of one direction: the level at the tester lies within [lower,
+    // upper] (and, with a peak limit, not above it). A level that cannot be
+    // judged (no loss for its configuration, path or frequency; a value or a
+    // limit that is no number) is logged and counts as valid: the reports
+    // forgive failed checks of an invalid level, so "invalid" would pass a
+    // failure that nobody could judge.
+    bool DirectionValid(const char* operation, const char* direction, const char* label, int64_t path,
+                        double freqMHz, double level, int sign, double lower, double upper,
+                        const double* peak = nullptr) {
+        double atTester = 0.0;
+        if (!AtTester(operation, direction, label, path, freqMHz, level, sign, atTester)) {
+            return true;
+        }
+        const bool usable = peak != nullptr ? LimitsUsable(operation, {lower, upper, *peak})
+                                            : LimitsUsable(operation, {lower, upper});
+        if (!usable) {
+            return true;
+        }
+        return Within(atTester, lower, upper) && (peak == nullptr || !Below(*peak, atTester));
+    }
+
     Outcome AdjustDL(const char* operation, const char* label, int64_t path, double freqMHz, double& dlLevel,
                      double lower, double upper, double margin) {
         std::string error;
@@ -374,10 +395,8 @@ bool KORA_PathLossManager::IsULValidLevel(const char* technology, unsigned int u
          Num(lowerLimit), Num(upperLimit)},
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
-            double atTester = 0.0;
-            return m_Impl->AtTester(operation, "UL", technology, ulPath, ulFreqMHz, ulPower, -1, atTester) &&
-                   m_Impl->LimitsUsable(operation, {lowerLimit, upperLimit}) &&
-                   Within(atTester, lowerLimit, upperLimit);
+            return m_Impl->DirectionValid(operation, "UL", technology, ulPath, ulFreqMHz, ulPower, -1,
+                                          lowerLimit, upperLimit);
         },
         NoOutputs);
 }
@@ -390,10 +409,8 @@ bool KORA_PathLossManager::IsDLValidLevel(const char* technology, unsigned int d
          Num(lowerLimit), Num(upperLimit)},
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
-            double atTester = 0.0;
-            return m_Impl->AtTester(operation, "DL", technology, dlPath, dlFreqMHz, dlLevel, +1, atTester) &&
-                   m_Impl->LimitsUsable(operation, {lowerLimit, upperLimit}) &&
-                   Within(atTester, lowerLimit, upperLimit);
+            return m_Impl->DirectionValid(operation, "DL", technology, dlPath, dlFreqMHz, dlLevel, +1,
+                                          lowerLimit, upperLimit);
         },
         NoOutputs);
 }
@@ -411,17 +428,12 @@ bool KORA_PathLossManager::IsULDLValidLevels(const char* dlTechnology, unsigned 
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
             // Both directions are judged so that each one's error is logged.
-            double dlAt = 0.0;
-            double ulAt = 0.0;
-            const bool dlKnown =
-                m_Impl->AtTester(operation, "DL", dlTechnology, dlPath, dlFreqMHz, dlLevel, +1, dlAt);
-            const bool ulKnown =
-                m_Impl->AtTester(operation, "UL", ulTechnology, ulPath, ulFreqMHz, ulPower, -1, ulAt);
-            return dlKnown && ulKnown &&
-                   m_Impl->LimitsUsable(
-                       operation, {dlLowerLimit, dlUpperLimit, ulLowerLimit, ulUpperLimit, ulPeakLimit}) &&
-                   Within(dlAt, dlLowerLimit, dlUpperLimit) && Within(ulAt, ulLowerLimit, ulUpperLimit) &&
-                   !Below(ulPeakLimit, ulAt);
+            const bool dlValid = m_Impl->DirectionValid(operation, "DL", dlTechnology, dlPath, dlFreqMHz,
+                                                        dlLevel, +1, dlLowerLimit, dlUpperLimit);
+            const bool ulValid =
+                m_Impl->DirectionValid(operation, "UL", ulTechnology, ulPath, ulFreqMHz, ulPower, -1,
+                                       ulLowerLimit, ulUpperLimit, &ulPeakLimit);
+            return dlValid && ulValid;
         },
         NoOutputs);
 }

@@ -101,6 +101,39 @@ TEST_F(HostAttributeEngineTest, AddingANameAgainReplacesItsRow) {
     EXPECT_EQ(inputs.m_PathNumFL, 0u);
 }
 
+// The engine remembers the row a text at an address named; a buffer that is
+// written again with another name there is still looked up by what it holds.
+TEST_F(HostAttributeEngineTest, ATextAtTheSameAddressIsLookedUpByWhatItHolds) {
+    char name[64] = "NR_PATH_NUM_FL";
+    EXPECT_TRUE(engine.InputValueToVariable(name, "4", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable(name, "5", &inputs));
+    EXPECT_EQ(inputs.m_PathNumFL, 5u);
+    std::strcpy(name, "NR_OFFSET");
+    EXPECT_TRUE(engine.InputValueToVariable(name, "-3", &inputs));
+    EXPECT_EQ(inputs.m_Offset, -3);
+    EXPECT_EQ(inputs.m_PathNumFL, 5u);
+    std::strcpy(name, "NR_OFFSE");  // a prefix of the name remembered there
+    EXPECT_FALSE(engine.InputValueToVariable(name, "7", &inputs));
+    std::strcpy(name, "NR_OFFSETS");  // and one longer
+    EXPECT_FALSE(engine.InputValueToVariable(name, "7", &inputs));
+    EXPECT_EQ(inputs.m_Offset, -3);
+    // Many names through their own texts, each found again.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string extra = "EXTRA_" + std::to_string(i);
+            if (round == 0) {
+                ASSERT_TRUE(engine.AddAttributeToMap(extra.c_str(), KORA_StringHelper::AtoI_short,
+                                                     KORA_ATTRIBUTE_FIELD(Inputs, m_Offset)));
+            }
+            EXPECT_TRUE(engine.InputValueToVariable(extra.c_str(), std::to_string(i).c_str(), &inputs));
+            EXPECT_EQ(inputs.m_Offset, i);
+        }
+    }
+    EXPECT_EQ(engine.GetMapSize(), 207u);  // the seven of the fixture and 200
+    EXPECT_TRUE(engine.HasAttribute("EXTRA_199"));
+    EXPECT_FALSE(engine.HasAttribute("EXTRA_200"));
+}
+
 KORA_AttributeTarget g_Seen;
 std::string g_SeenValue;
 

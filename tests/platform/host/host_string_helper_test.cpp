@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -132,6 +133,25 @@ TEST(HostStringHelper, DoubleRule) {
     EXPECT_TRUE(std::isnan(SH::AtoF_double("nan")));
     EXPECT_TRUE(std::isinf(SH::AtoF_double("1e999")));
     EXPECT_EQ(SH::AtoF_double("NAV"), 0.0);
+}
+
+// The rule is strtod's in the C locale, whichever way a text is read:
+// overflow, underflow, subnormal values, signs and not-a-number forms.
+TEST(HostStringHelper, DoubleRuleMatchesStrtodInTheCLocale) {
+    const char* texts[] = {"1e-320",     "1e-400",  "-1e999",   "+.5",       "+-1",   "-+1",      "NaN(12)",
+                           "Infinity",   "-infx",   "0.1e+",    "123456789012345678901234567890", "4.9e-324",
+                           "2.2250738585072014e-308", "1.7976931348623157e308", "1.8e308", " +17.25 dB",
+                           "-0",         "00012.5", "1e0001",   ".",         "-.",    "e5"};
+    for (const char* text : texts) {
+        const double expected = std::strtod(text, nullptr);  // the tests run in the C locale
+        const double value = SH::AtoF_double(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(value)) << text;
+        } else {
+            EXPECT_EQ(value, expected) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+        }
+    }
 }
 
 TEST(HostStringHelper, DoubleRuleIgnoresTheProcessLocale) {

@@ -180,7 +180,7 @@ TEST(HostXmlLoggerXml, AclrLikeReportStructure) {
     EXPECT_EQ(doc.Text(test + "/@name"), "NR5G_TxACLR");
     EXPECT_EQ(doc.Text(test + "/@id"), "10222");
     EXPECT_EQ(doc.Text(test + "/@description"), "NR5G_TxACLR_2ULCA_SCC1");
-    EXPECT_EQ(doc.Text(test + "/@verdict"), "PASS");  // the last verdict
+    EXPECT_EQ(doc.Text(test + "/@verdict"), "FAIL");  // the AND of both verdicts
     EXPECT_EQ(doc.Text(test + "/@valid"), "true");
 
     // Seven flat data sets: the header and six under the one name added.
@@ -289,6 +289,77 @@ TEST(HostXmlLoggerXml, RunVerdictWithoutSetRunVerdict) {
     loose.BeginTest("x", 1, 0);
     loose.SetVerdict(false);
     EXPECT_EQ(ParsedXml(loose.ToXml()).Text("/ResultLog/@verdict"), "FAIL");
+}
+
+// One data set per entry, each with its own verdict (the command-time report):
+// every verdict is kept on its data set, and the test's verdict and validity
+// are the AND of all of them, so a failed first entry is not hidden by the
+// entries that pass after it.
+TEST(HostXmlLoggerXml, PerEntryVerdictsAreKeptAndTheTestTakesTheirAnd) {
+    KORA_XML_Logger logger;
+    logger.BeginTest("NR5G_CommandExecutionTime", 7107, 0);
+    logger.AddDataSet("CommandTestTimes");
+    int handle = -1;
+    const bool verdicts[] = {false, true, true};
+    for (int entry = 0; entry < 3; ++entry) {
+        const int begun = logger.BeginDataSet();
+        if (entry == 0) {
+            handle = begun;
+        }
+        logger.AddDoubleResult("Execution Time", 4.0 + entry, "ms", 0, 10, true);
+        logger.SetVerdictWithValidity(verdicts[entry], true);
+        logger.EndDataSet(handle);
+    }
+    logger.BeginTest("Validity", 1, 0);
+    logger.BeginDataSet();
+    logger.SetVerdictWithValidity(true, false);
+    logger.EndDataSet(1);
+    logger.SetVerdictWithValidity(true, true);
+    logger.BeginTest("Twice", 2, 0);
+    logger.SetVerdict(true);
+    logger.SetVerdict(true);
+    logger.BeginTest("None", 3, 0);
+    logger.BeginDataSet();
+    logger.AddIntResult("x", 1, "", 0, 10, true);
+
+    ParsedXml doc(logger.ToXml());
+    ASSERT_TRUE(doc.ok());
+    const std::string times = "/ResultLog/Test[@name='NR5G_CommandExecutionTime']";
+    EXPECT_EQ(doc.Text(times + "/@verdict"), "FAIL");
+    EXPECT_EQ(doc.Text(times + "/@valid"), "true");
+    EXPECT_THAT(doc.Texts(times + "/DataSet/@verdict"), ::testing::ElementsAre("FAIL", "PASS", "PASS"));
+    EXPECT_THAT(doc.Texts(times + "/DataSet/@valid"), ::testing::ElementsAre("true", "true", "true"));
+
+    EXPECT_EQ(doc.Text("/ResultLog/Test[@name='Validity']/@verdict"), "PASS");
+    EXPECT_EQ(doc.Text("/ResultLog/Test[@name='Validity']/@valid"), "false");
+    EXPECT_EQ(doc.Text("/ResultLog/Test[@name='Validity']/DataSet/@valid"), "false");
+    EXPECT_EQ(doc.Text("/ResultLog/Test[@name='Twice']/@verdict"), "PASS");
+    // A data set without a verdict call carries none.
+    EXPECT_EQ(doc.Count("/ResultLog/Test[@name='None']/DataSet/@verdict"), 0);
+    EXPECT_EQ(doc.Count("/ResultLog/Test[@name='None']/DataSet/@valid"), 0);
+    EXPECT_EQ(doc.Text("/ResultLog/Test[@name='None']/@verdict"), "NONE");
+}
+
+// With call recording off (as in a run) the calls are not kept, and the records
+// are written all the same.
+TEST(HostXmlLoggerCalls, RecordingCanBeSwitchedOff) {
+    KORA_XML_Logger logger;
+    EXPECT_TRUE(logger.GetCallRecording());
+    logger.SetCallRecording(false);
+    EXPECT_FALSE(logger.GetCallRecording());
+    WriteAclrLikeReport(logger);
+    EXPECT_TRUE(logger.GetCalls().empty());
+    EXPECT_TRUE(logger.GetCallStrings().empty());
+    EXPECT_EQ(logger.GetRecordCount(), 1u);
+    ParsedXml doc(logger.ToXml());
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.Count("/ResultLog/Test/DataSet[@name='ACLR']/Result"), 6);
+    EXPECT_EQ(doc.Text("/ResultLog/Test/DataSet[7]/Result/@high"), "-31.5");
+    EXPECT_EQ(doc.Text("/ResultLog/Test/Result/@high"), "1e+30");
+
+    logger.SetCallRecording(true);
+    logger.SetPassFail(false);
+    EXPECT_THAT(logger.GetCallStrings(), ::testing::ElementsAre("SetPassFail(false)"));
 }
 
 TEST(HostXmlLoggerXml, EveryAttributeTextIsEscaped) {

@@ -91,27 +91,43 @@ TEST_F(PathLossLevels, CombinedCheckNeedsBothDirectionsAndThePeak) {
     }
 }
 
-TEST_F(PathLossLevels, LevelsThatCannotBeJudgedAreInvalidAndLogged) {
+// A level the manager cannot judge is valid: an invalid level makes several
+// reports count a failed check as passed, so an unknown configuration or path,
+// a frequency that is not above 0 or a value that is no number must not hide a
+// failure. The error line tells what could not be judged.
+TEST_F(PathLossLevels, LevelsThatCannotBeJudgedAreValidAndLogged) {
     const double nan = std::nan("");
-    EXPECT_FALSE(m.IsDLValidLevel("FR2", 1, 2000.0, -60.0, -100.0, -20.0));
-    EXPECT_FALSE(m.IsULValidLevel("NR", 7, 1900.0, 0.0, -50.0, 30.0));
-    EXPECT_FALSE(m.IsULValidLevel(nullptr, 2, 1900.0, 0.0, -50.0, 30.0));
-    EXPECT_FALSE(m.IsDLValidLevel("NR", 1, 2000.0, nan, -100.0, -20.0));
-    EXPECT_FALSE(m.IsDLValidLevel("NR", 1, 2000.0, -60.0, nan, -20.0));
-    EXPECT_FALSE(
+    EXPECT_TRUE(m.IsDLValidLevel("FR2", 1, 2000.0, -60.0, -100.0, -20.0));
+    EXPECT_TRUE(m.IsULValidLevel("NR", 7, 1900.0, 0.0, -50.0, 30.0));
+    EXPECT_TRUE(m.IsULValidLevel(nullptr, 2, 1900.0, 0.0, -50.0, 30.0));
+    EXPECT_TRUE(m.IsULValidLevel("NR", 2, 0.0, 0.0, -50.0, 30.0));
+    EXPECT_TRUE(m.IsDLValidLevel("NR", 1, 2000.0, nan, -100.0, -20.0));
+    EXPECT_TRUE(m.IsDLValidLevel("NR", 1, 2000.0, -60.0, nan, -20.0));
+    EXPECT_TRUE(
         m.IsULDLValidLevels("NR", 1, 2000.0, -60.0, "NR", 9, 1900.0, 20.0, -100.0, -20.0, -50.0, 35.0, 40.0));
+    // The direction that can be judged still decides.
+    EXPECT_FALSE(
+        m.IsULDLValidLevels("NR", 1, 2000.0, -10.0, "NR", 9, 1900.0, 20.0, -100.0, -20.0, -50.0, 35.0, 40.0));
+    EXPECT_FALSE(m.IsULDLValidLevels("FR2", 1, 2000.0, -60.0, "NR", 2, 1900.0, 37.0, -100.0, -20.0, -50.0,
+                                     35.0, 40.0));
 
     // The validity checks take no log helper: errors go to the session's log.
     const std::vector<KORA_LogLine> lines = sessionLog->GetLines();
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0].kind, KORA_LogKind::Error);
+    ASSERT_EQ(lines.size(), 9u);
+    for (const KORA_LogLine& line : lines) {
+        EXPECT_EQ(line.kind, KORA_LogKind::Error) << line.text;
+    }
     EXPECT_EQ(lines[0].text,
               "IsDLValidLevel: DL level cannot be judged: unknown calibration configuration 'FR2'");
     EXPECT_EQ(
         lines[1].text,
         "IsULValidLevel: UL level cannot be judged: no calibration points for path 7 of configuration 'NR'");
     EXPECT_EQ(
-        lines.back().text,
+        lines[3].text,
+        "IsULValidLevel: UL level cannot be judged: invalid frequency 0 MHz for path 2 of configuration "
+        "'NR'");
+    EXPECT_EQ(
+        lines[6].text,
         "IsULDLValidLevels: UL level cannot be judged: no calibration points for path 9 of configuration "
         "'NR'");
     EXPECT_EQ(m.GetLastError(), lines.back().text);

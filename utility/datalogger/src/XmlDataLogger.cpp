@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "DataLogger.h"
+#include "FrameworkServices.h"
 #include "TestLogs.h"
 #include "UIManager.h"
 #include "XMLDomHelper.h"
@@ -26,15 +27,7 @@ namespace {
 IUIManager* g_uiManager = nullptr;
 
 IUIManager& ReportingUIManager() {
-    if (g_uiManager)
-        return *g_uiManager;
-    try {
-        return *GetUIManager();
-    } catch (const CApplicationException&) {
-        // The first use may report what the repository's first load held
-        // back; the manager is usable all the same.
-        return *GetUIManager();
-    }
+    return g_uiManager ? *g_uiManager : FrameworkServices::UIManager();
 }
 
 void ReportGzipFailure(const std::string& name, int error) {

@@ -131,15 +131,60 @@ TEST(RunnerDelivery, StepsGetCarrierAndResetCompletions) {
                       Completions({"NR_MEAS_SEM", "NR_MEAS_UL_POWER", "NR_MEAS_ACLR"}),
                       {{"NR_MEAS_UL_POWER", "TRUE"}, {"NR_MEAS_ACLR", "1"}}}));
 
-    // One step names NR_CARRIER: every step but the sequence control starts on PCC.
+    // One step names NR_CARRIER: every step but the sequence control starts on
+    // PCC, after the clears of the carrier it selects.
     test.steps[2].attributes.push_back(Attribute{"NR_CARRIER", "SCC1", 7});
     EXPECT_EQ(AsPairs(CompletedDelivery(test, 3)),
               Concat({base,
-                      {{"NR_CARRIER", "PCC"}},
+                      {{"NR_CARRIER", "SCC1"},
+                       {"NR_MEAS_RX_LEVEL", "FALSE"},
+                       {"NR_MEAS_EST_SEN", "FALSE"},
+                       {"NR_OVERRIDE_LNA_STATE", "0,0"},
+                       {"NR_CARRIER", "PCC"}},
                       Completions({"NR_MEAS_SEM", "NR_ACTION_RF_GEN_OFF"}),
                       {{"NR_ACTION_RF_GEN_OFF", "TRUE"}}}));
     EXPECT_EQ(AsPairs(CompletedDelivery(test, 0)).size(), 3u);  // base + sequence mode only
     EXPECT_TRUE(TestUsesCarriers(test));
+}
+
+// The receive-level, sensitivity and LNA-override switches live in every
+// carrier block, and a clear given with PCC active reaches block 0 only. So
+// every carrier that a step of the test selects gets its own clears first,
+// then the delivery goes back to PCC.
+TEST(RunnerDelivery, CarrierBlockSwitchesAreClearedOnEverySelectedCarrier) {
+    TestSpec test;
+    test.base = List({{"NR_MEAS_EST_SEN", "TRUE"}});
+    test.steps = {Step(StepKind::SequenceControl),
+                  Step(StepKind::Start),
+                  Step(StepKind::Measure, {{"NR_CARRIER", "SCC1"}, {"NR_MEAS_RX_LEVEL", "TRUE"}}),
+                  Step(StepKind::Measure, {{"NR_CARRIER", "2"}}),
+                  Step(StepKind::Measure, {{"NR_CARRIER", "SCC1"}, {"NR_CARRIER", "PCC"}}),
+                  Step(StepKind::Stop)};
+    const Pairs base = {{"NR_MEAS_EST_SEN", "TRUE"}};
+
+    // Neither base nor step sets the receive level or the LNA override: both
+    // are cleared on SCC1 and on carrier 2, in the order the steps name them.
+    EXPECT_EQ(AsPairs(CompletedDelivery(test, 5)), Concat({base,
+                                                           {{"NR_CARRIER", "SCC1"},
+                                                            {"NR_MEAS_RX_LEVEL", "FALSE"},
+                                                            {"NR_OVERRIDE_LNA_STATE", "0,0"},
+                                                            {"NR_CARRIER", "2"},
+                                                            {"NR_MEAS_RX_LEVEL", "FALSE"},
+                                                            {"NR_OVERRIDE_LNA_STATE", "0,0"},
+                                                            {"NR_CARRIER", "PCC"}},
+                                                           Completions({"NR_MEAS_EST_SEN"})}));
+    // A name the step sets is not cleared, on any carrier.
+    EXPECT_EQ(AsPairs(CompletedDelivery(test, 2)),
+              Concat({base,
+                      {{"NR_CARRIER", "SCC1"},
+                       {"NR_OVERRIDE_LNA_STATE", "0,0"},
+                       {"NR_CARRIER", "2"},
+                       {"NR_OVERRIDE_LNA_STATE", "0,0"},
+                       {"NR_CARRIER", "PCC"}},
+                      Completions({"NR_MEAS_EST_SEN", "NR_MEAS_RX_LEVEL"}),
+                      {{"NR_CARRIER", "SCC1"}, {"NR_MEAS_RX_LEVEL", "TRUE"}}}));
+    // The sequence control gets none of it.
+    EXPECT_EQ(AsPairs(CompletedDelivery(test, 0)), Concat({base, {{"ACTIVATE_SEQUENCE_MODE", "FALSE"}}}));
 }
 
 TEST(RunnerDelivery, ShutdownSwitchesTheSelfTestModeOff) {

@@ -98,7 +98,8 @@ std::string TestXml(const std::string& name, const std::vector<std::pair<std::st
 const std::vector<Step> kPlainSteps = {
     {"COMMON_SEQUENCE_CONTROL", {}}, {"START", {}}, {"MEASURE", {}}, {"STOP", {}}};
 
-// What an object of a step is given before each operation.
+// What an object of a step is given before each operation, in a test that
+// selects no carrier but PCC.
 std::vector<std::string> Delivery(const std::string& id,
                                   const std::vector<std::pair<std::string, std::string>>& base,
                                   const Step& step, bool usesCarriers) {
@@ -361,6 +362,62 @@ TEST(RunnerEndToEnd, FailuresFromPreSequenceOn) {
                     "MEASURE: Report: tester: threw KORA_Exception: injected failure in Report (code 7)"),
                 std::string::npos)
                 << log;
+        }
+    }
+}
+
+// The exceptions of the system's own layers are caught by their type and
+// named with their error name and text.
+TEST(RunnerEndToEnd, ApplicationAndHandsetExceptionsAreNamed) {
+    Scratch scratch;
+    scratch.Write(
+        "st.xml",
+        StationXml(scratch, {Handset("|throwapp=Execute@MEASURE"), Tester("|throwbrix=Collect@STOP")},
+                   TestXml("t", {}, kPlainSteps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(
+        Count(out, "test 1 \"t\": step 3 " + kPrefix +
+                       "MEASURE on handset, tester: ERROR in Execute: handset: threw "
+                       "CApplicationException: GENERAL_EXCEPTION: injected application failure in Execute"),
+        1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 4 " + kPrefix +
+                             "STOP on handset, tester: ERROR in Collect: tester: threw CBRIX_Exception: "
+                             "GENERAL_EXCEPTION: injected handset failure in Collect"),
+              1u)
+        << result.out;
+}
+
+// Each Report is judged by the fail flag it sets itself: a second failing
+// step is a FAIL too, although the flag was already set by the first. The
+// flag the test ends with is the OR of all of them.
+TEST(RunnerEndToEnd, EveryStepWhoseReportSetsTheFailFlagFails) {
+    Scratch scratch;
+    const std::vector<Step> steps = {
+        {"COMMON_SEQUENCE_CONTROL", {}}, {"START", {}}, {"MEASURE", {}}, {"MEASURE", {}}, {"STOP", {}}};
+    scratch.Write("st.xml", StationXml(scratch, {Handset("|failflag=Report@MEASURE"), Tester()},
+                                       TestXml("t", {}, steps)));
+    const Result result = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 3 " + kPrefix + "MEASURE on handset, tester: FAIL"), 1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 4 " + kPrefix + "MEASURE on handset, tester: FAIL"), 1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"t\": step 5 " + kPrefix + "STOP on handset, tester: ok"), 1u)
+        << result.out;
+    EXPECT_EQ(Count(out, "test 1 \"t\": FAIL"), 1u);
+
+    // Every Report starts from a clear flag; after it the handset's flag is set
+    // again for the rest of the test (the tester has a flag of its own).
+    for (const auto& call : OfKind(RunRecord(scratch / "record"), "call")) {
+        if (call[3] == "Report") {
+            EXPECT_EQ(call[5], "0") << call[1];
+        }
+        if (call[3] == "PostSequence") {
+            EXPECT_EQ(call[5], call[1][0] == 'A' ? "1" : "0") << call[1];
         }
     }
 }

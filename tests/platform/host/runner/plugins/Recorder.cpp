@@ -30,6 +30,8 @@
 //   throw=<specs>         throw KORA_Exception   } ALG a short name or *, test the
 //   throwstd=<specs>      throw std::runtime_error } 1-based test of the session;
 //   throwother=<specs>    throw an int            } Op may be ClearData
+//   throwapp=<specs>      throw CApplicationException }
+//   throwbrix=<specs>     throw CBRIX_Exception       }
 //   failflag=<specs>      set the device's fail flag
 //   nodata=<specs>        set the device's "no data collected" flag
 //   refuse=<names>        AddAttribute throws KORA_Exception for these names
@@ -45,6 +47,8 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationException.h"
+#include "BRIX_Exception.h"
 #include "KORA_Core_DLL.h"
 
 #ifndef RECORDER_TAG
@@ -102,7 +106,8 @@ struct DeviceConfig {
     std::string name;
     std::vector<std::string> consume;
     bool consumeAll = false;
-    std::vector<std::string> falseAt, throwAt, throwStdAt, throwOtherAt, failFlagAt, noDataAt, refuse;
+    std::vector<std::string> falseAt, throwAt, throwStdAt, throwOtherAt, throwAppAt, throwBrixAt, failFlagAt,
+        noDataAt, refuse;
     bool lcm = false;
 };
 
@@ -128,6 +133,10 @@ DeviceConfig ParseConfig(const char* text) {
             config.throwStdAt = list;
         else if (key == "throwother")
             config.throwOtherAt = list;
+        else if (key == "throwapp")
+            config.throwAppAt = list;
+        else if (key == "throwbrix")
+            config.throwBrixAt = list;
         else if (key == "failflag")
             config.failFlagAt = list;
         else if (key == "nodata")
@@ -274,6 +283,10 @@ class RecorderAlgorithm : public KORA_Algorithm {
             throw std::runtime_error("injected std failure in " + op);
         if (Matches(config.throwOtherAt, op, m_Algorithm, m_Test))
             throw 42;
+        if (Matches(config.throwAppAt, op, m_Algorithm, m_Test))
+            throw CApplicationException("GENERAL_EXCEPTION", "injected application failure in " + op);
+        if (Matches(config.throwBrixAt, op, m_Algorithm, m_Test))
+            throw CBRIX_Exception("GENERAL_EXCEPTION", "injected handset failure in " + op, "", -1);
         return !Matches(config.falseAt, op, m_Algorithm, m_Test);
     }
 

@@ -8,11 +8,16 @@
 //   1. the test-level base attributes;
 //   2. for the sequence control: "ACTIVATE_SEQUENCE_MODE"="FALSE" when neither
 //      the base list nor the step names it (the flag is never reset otherwise);
-//      for every other step: "NR_CARRIER"="PCC" when any step of the test names
-//      NR_CARRIER (the active carrier would otherwise drift with the last
-//      delivery), then the clear value of every reset-table entry that neither
-//      the base list nor the step sets (an enable or one-shot action of an
-//      earlier step would otherwise leak into this one);
+//      for every other step, when any step of the test names NR_CARRIER: for
+//      each carrier other than PCC that a step selects, "NR_CARRIER"=<it> and
+//      the clears of the switches every carrier block keeps of its own
+//      (receive level, sensitivity, LNA override; a clear given with PCC
+//      active reaches block 0 only), then "NR_CARRIER"="PCC" (the active
+//      carrier would otherwise drift with the last delivery); then, for every
+//      step but the sequence control, the clear value of every reset-table
+//      entry that neither the base list nor the step sets (an enable or
+//      one-shot action of an earlier step would otherwise leak into this one);
+//      the per-carrier clears follow the same rule;
 //   3. the step's own list, in file order.
 
 #include <string_view>

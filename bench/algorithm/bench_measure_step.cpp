@@ -1,0 +1,240 @@
+// The cost of one Measure step of a sequence-mode test as kora-run drives it:
+// before each of the nine phases each of the step's two objects (handset and
+// instrument) gets ClearData and its completed attribute delivery. The set-up
+// is kora-run's: in-memory log services, a result logger that keeps no calls,
+// a device group with the path-loss manager, and one test of sequence control,
+// Start, one Measure and Stop, each step with a handset and an instrument
+// object. The reports of a step come on top of this (they are measured once
+// they exist).
+//
+// Figures: ns per AddAttribute of a base attribute, of an NR attribute (the
+// average over the step's own NR list) and of a name no layer knows; ns per
+// completed delivery; ns per Measure step (the whole of it).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
+#include "KORA_Core_DLL.h"
+#include "KORA_PathLossManager.h"
+#include "kora/runner/Delivery.h"
+
+namespace {
+
+using kora::runner::Attribute;
+using kora::runner::StepKind;
+using kora::runner::StepSpec;
+using kora::runner::TestSpec;
+
+std::vector<Attribute> List(const std::vector<std::pair<const char*, const char*>>& pairs) {
+    std::vector<Attribute> out;
+    for (const auto& [name, value] : pairs) {
+        out.push_back(Attribute{name, value, 0});
+    }
+    return out;
+}
+
+// The test-level base attributes of a typical test.
+const std::vector<std::pair<const char*, const char*>> kBase = {
+    {"BASE_COMMON_TRIGGER_TYPE", "Tx"},
+    {"TX_SELF_TEST_MODE", "OFF"},
+    {"RX_SELF_TEST_MODE", "OFF"},
+    {"FTM_COMMAND_TIMING_PROFILE", "FALSE"},
+    {"BASE_EQUIP_SEQ_TIMEOUT_MS", "25000"},
+    {"BASE_EQUIP_STARTUP_RESET_INHIBIT", "TRUE"},
+    {"BASE_MOBILE_FTM_SEQ_TIMEOUT_AUTO", "TRUE"},
+    {"BASE_MOBILE_FTM_SEQ_TIMEOUT_START_MS", "5000"},
+    {"BASE_MOBILE_FTM_SEQ_TIMEOUT_STOP_MS", "1000"},
+    {"BASE_MOBILE_MSGS_F3", "FALSE"},
+};
+
+// A typical Measure step: one carrier, power, modulation, ACLR, SEM and OBW.
+const std::vector<std::pair<const char*, const char*>> kMeasure = {
+    {"NR_BAND", "n78"},
+    {"NR_CH_BANDWIDTH", "100"},
+    {"NR_SUB_CARRIER_SPACING", "30"},
+    {"NR_OPT_CHANNEL", "MID"},
+    {"NR_UL_POWER", "23"},
+    {"NR_DL_POWER", "-60"},
+    {"NR_RB_ALLOCATION", "OUTER_FULL"},
+    {"NR_OFDM_TYPE", "CP"},
+    {"NR_UL_MODULATION_TYPE", "QPSK"},
+    {"NR_TX_WAVEFORM_TYPE", "PUSCH"},
+    {"NR_SEGMENT_DURATION_MS", "20"},
+    {"NR_TX_DUTY_CYCLE", "100"},
+    {"NR_NS_VALUE", "NS_01"},
+    {"NR_PATH_LABEL", "5GNR_SUB6"},
+    {"NR_PATH_NUM_FL", "4"},
+    {"NR_PATH_NUM_RL", "5"},
+    {"NR_MEAS_UL_POWER", "TRUE"},
+    {"NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX", "25"},
+    {"NR_MEAS_UL_POWER_LEVEL_LIMIT_MIN", "-40"},
+    {"NR_MEAS_UL_POWER_LOWER_DELTA", "3"},
+    {"NR_MEAS_UL_POWER_UPPER_DELTA", "3"},
+    {"NR_MEAS_TX_EVM", "TRUE"},
+    {"NR_MEAS_TX_EVM_UPPER_LIMIT", "17.5"},
+    {"NR_MEAS_TX_FREQERROR", "TRUE"},
+    {"NR_MEAS_TX_FREQERROR_LOWER_LIMIT", "-0.1"},
+    {"NR_MEAS_TX_FREQERROR_UPPER_LIMIT", "0.1"},
+    {"NR_MEAS_TX_ORIGOFFSET", "TRUE"},
+    {"NR_MEAS_TX_SPECFLATNESS", "TRUE"},
+    {"NR_MEAS_TX_SPECFLATNESS_R1_UPPER_LIMIT", "4"},
+    {"NR_MEAS_TX_SPECFLATNESS_R2_UPPER_LIMIT", "8"},
+    {"NR_MEAS_TX_IBE", "TRUE"},
+    {"NR_MEAS_ACLR", "TRUE"},
+    {"NR_MEAS_TX_ACLR_UTRA_OFFSET_NEG2_LOWER_LIMIT", "36"},
+    {"NR_MEAS_TX_ACLR_UTRA_OFFSET_NEG1_LOWER_LIMIT", "33"},
+    {"NR_MEAS_TX_ACLR_NR_OFFSET_NEG_LOWER_LIMIT", "30"},
+    {"NR_MEAS_TX_ACLR_NR_OFFSET_POS_LOWER_LIMIT", "30"},
+    {"NR_MEAS_TX_ACLR_UTRA_OFFSET_POS1_LOWER_LIMIT", "33"},
+    {"NR_MEAS_TX_ACLR_UTRA_OFFSET_POS2_LOWER_LIMIT", "36"},
+    {"NR_MEAS_SEM", "TRUE"},
+    {"NR_MEAS_OBW", "TRUE"},
+};
+
+StepSpec Step(StepKind kind, const std::vector<std::pair<const char*, const char*>>& attributes = {}) {
+    StepSpec step;
+    step.kind = kind;
+    step.algorithm = kora::runner::AlgorithmName(kind);
+    step.attributes = List(attributes);
+    return step;
+}
+
+// One session as kora-run sets it up, with the objects of one test.
+struct Rig {
+    Rig() {
+        results.SetCallRecording(false);
+        session.SetLogServices(logs);
+        session.SetXML_Logger(&results);
+        group.AddResource(KORA_PathLossManager::RESOURCE_NAME, KORA_PathLossManager::ForSession(&session));
+        for (KORA_Device* device : {&handset, &tester}) {
+            group.AddDevice(device);
+        }
+        test.base = List(kBase);
+        test.steps = {Step(StepKind::SequenceControl, {{"ACTIVATE_SEQUENCE_MODE", "TRUE"}}),
+                      Step(StepKind::Start, {{"NR_BAND", "n78"}}), Step(StepKind::Measure, kMeasure),
+                      Step(StepKind::Stop, {{"NR_ACTION_RF_GEN_OFF", "TRUE"}})};
+        // Created as kora-run creates them: step by step, handset first.
+        for (KORA_Device* device : {&handset, &tester}) {
+            Bind(control.emplace_back(
+                     std::make_unique<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl>(&session)),
+                 *device, 0);
+        }
+        for (KORA_Device* device : {&handset, &tester}) {
+            Bind(start.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>(&session)),
+                 *device, 0);
+        }
+        for (KORA_Device* device : {&handset, &tester}) {
+            Bind(measure.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>(&session)),
+                 *device, 1);
+        }
+        for (KORA_Device* device : {&handset, &tester}) {
+            Bind(stop.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>(&session)),
+                 *device, 0);
+        }
+        delivery = kora::runner::CompletedDelivery(test, 2);
+    }
+
+    template <class A>
+    void Bind(std::unique_ptr<A>& algorithm, KORA_Device& device, unsigned segment) {
+        algorithm->SetDevice(&device);
+        algorithm->SetDeviceGroup(&group);
+        algorithm->SetLogServicesHelper(KORA_LogServicesHelper(logs));
+        algorithm->SetXML_Logger(&results);
+        algorithm->SetAlgorithmSegmentID(segment);
+    }
+
+    // ClearData and the whole delivery: what an object gets before an operation.
+    static void Deliver(KORA_Algorithm& algorithm, const std::vector<Attribute>& list) {
+        algorithm.ClearData();
+        for (const Attribute& attribute : list) {
+            benchmark::DoNotOptimize(algorithm.AddAttribute(attribute.name.c_str(), attribute.value.c_str()));
+        }
+    }
+
+    std::shared_ptr<KORA_LogServices> logs = std::make_shared<KORA_LogServices>();
+    KORA_XML_Logger results;
+    KORA_Session session;
+    KORA_Device handset{&session, "KORA_DEVICE_VANTOR_MOBILE", "", "SN1", "20260101_000000"};
+    KORA_Device tester{&session, "KORA_DEVICE_TEST_TESTER", "", "SN1", "20260101_000000"};
+    KORA_DeviceGroup group{&session};
+    TestSpec test;
+    std::vector<std::unique_ptr<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl>> control;
+    std::vector<std::unique_ptr<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>> start;
+    std::vector<std::unique_ptr<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>> measure;
+    std::vector<std::unique_ptr<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>> stop;
+    std::vector<Attribute> delivery;  // the Measure step's completed list
+};
+
+// Seconds per attribute, printed with its SI prefix ("n" for ns).
+void PerAttribute(benchmark::State& state, std::size_t attributes) {
+    state.counters["per_attribute"] =
+        benchmark::Counter(static_cast<double>(attributes),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One attribute again and again: a base attribute, or a name no layer knows
+// (the other device's attribute), which still passes the whole chain and the
+// carrier copy.
+void BM_AddAttribute(benchmark::State& state, const char* name, const char* value) {
+    Rig rig;
+    KORA_Algorithm& object = *rig.measure[0];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(object.AddAttribute(name, value));
+    }
+}
+BENCHMARK_CAPTURE(BM_AddAttribute, Base, "BASE_EQUIP_SEQ_TIMEOUT_MS", "25000");
+BENCHMARK_CAPTURE(BM_AddAttribute, UnknownName, "KORA_TESTER_SPECIFIC_OPTION", "1");
+
+// The average over the step's own NR list (numbers, switches, limits and the
+// enumerated texts of the own parsers).
+void BM_AddAttribute_NR(benchmark::State& state) {
+    Rig rig;
+    KORA_Algorithm& object = *rig.measure[0];
+    for (auto _ : state) {
+        for (const auto& [name, value] : kMeasure) {
+            benchmark::DoNotOptimize(object.AddAttribute(name, value));
+        }
+    }
+    PerAttribute(state, kMeasure.size());
+}
+BENCHMARK(BM_AddAttribute_NR);
+
+void BM_CompletedDelivery(benchmark::State& state) {
+    Rig rig;
+    KORA_Algorithm& object = *rig.measure[0];
+    for (auto _ : state) {
+        Rig::Deliver(object, rig.delivery);
+    }
+    state.counters["attributes"] = static_cast<double>(rig.delivery.size());
+    PerAttribute(state, rig.delivery.size());
+}
+BENCHMARK(BM_CompletedDelivery);
+
+// One Measure step: 9 phases x 2 objects, each ClearData and the delivery,
+// then the (host's) operation itself.
+void BM_MeasureStep(benchmark::State& state) {
+    Rig rig;
+    bool (KORA_Algorithm::*const phases[])() = {
+        &KORA_Algorithm::Initialize, &KORA_Algorithm::PreSequence,  &KORA_Algorithm::Configure,
+        &KORA_Algorithm::Execute,    &KORA_Algorithm::Collect,      &KORA_Algorithm::Process,
+        &KORA_Algorithm::Report,     &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions};
+    for (auto _ : state) {
+        for (auto phase : phases) {
+            for (auto& object : rig.measure) {
+                Rig::Deliver(*object, rig.delivery);
+                benchmark::DoNotOptimize(((*object).*phase)());
+            }
+        }
+    }
+    state.counters["attributes"] = static_cast<double>(18 * rig.delivery.size());
+}
+BENCHMARK(BM_MeasureStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

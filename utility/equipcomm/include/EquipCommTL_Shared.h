@@ -1,0 +1,34 @@
+#pragma once
+// What the transports share above IEquipCommTL: WriteString in terms of
+// WriteBuffer, the time-out conversion of the millisecond transports, and the
+// time-profiler stamps of a write or a read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "IEquipCommTL.h"
+
+class CEquipCommTL_Base : public IEquipCommTL {
+  public:
+    // WriteBuffer of the text's bytes (false for a text beyond the int range).
+    bool WriteString(const std::string& text) override;
+};
+
+namespace EquipCommTL {
+
+// Seconds as whole milliseconds, cut toward zero (2.5 gives 2500, 0.0004 gives
+// 0); none for a value that is not a number or leaves the int range.
+std::optional<int> MillisecondsTowardZero(double seconds);
+
+// The text of written data as a stamp or the log names it: up to its first
+// NUL, never past its length.
+std::string TextOf(const char* data, int length);
+
+// A time-profiler stamp of a transport's write or read: made, started and
+// destroyed at once. The name is the device's number or resource name, ';'
+// and the data or answer.
+void StampWrite(const std::string& name);
+void StampRead(const std::string& name);
+
+}  // namespace EquipCommTL
