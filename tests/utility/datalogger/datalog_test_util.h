@@ -36,11 +36,12 @@ struct WorkedExampleClock : kora::win32::ManualClock {
     WorkedExampleClock() : ManualClock(5000, LocalWallMs(2024, 3, 3, 9, 5, 7)) {}
 };
 
-// A log with every element kind and the texts "°C" and "µs" (in the system
-// code page): an ended test with an error code, and a test left open.
+// A log with every element kind and the texts "°C", "µs" and U+0081 (in the
+// system code page, whose byte 0x81 is undefined): an ended test with an error
+// code, and a test left open.
 inline void FillEveryElementKind(IDataLogger& logger) {
     logger.NewLog("Temperature \xB0" "C");
-    logger.SetTester("Station", "RF");
+    logger.SetTester("Station \x81", "RF");
     logger.AddVersion("SW", "1.0");
     logger.AddEquipmentConfig("Port", "RF1", true, "text");
     logger.AddPCConfig("OS", "Linux");

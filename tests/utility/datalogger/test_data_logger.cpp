@@ -302,13 +302,14 @@ TEST(DataLogLogger, TheSavedFileCarriesTheStylesheetInstructionAndTheCopyItsEnco
     const kora_test::ScratchFolder folder;
     XmlDataLogger logger;
     logger.SetStylesheet("C:\\styles\\log.xsl");
-    logger.NewLog("Temp \xB0" "C");
+    // 0x81 is a byte Windows-1252 leaves undefined: the copy refers to it.
+    logger.NewLog("Temp \xB0" "C \x81");
     logger.Save((folder / "run.gz").string(), true, true);
 
     const std::string saved = kora_test::ReadFileBytes(folder / "run.xml");
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                           "<?xml-stylesheet href=\"file://C:\\styles\\log.xsl\" type=\"text/xsl\"?>\r\n"
-                          "<source>\r\n\t<TestCollection>\r\n\t\t<Name>Temp \xC2\xB0" "C</Name>\r\n",
+                          "<source>\r\n\t<TestCollection>\r\n\t\t<Name>Temp \xC2\xB0" "C \xC2\x81</Name>\r\n",
                           0),
               0u)
         << saved.substr(0, 300);
@@ -316,7 +317,7 @@ TEST(DataLogLogger, TheSavedFileCarriesTheStylesheetInstructionAndTheCopyItsEnco
     const std::string copy = datalog_test::ReadGzip((folder / "run.gz").string());
     EXPECT_EQ(copy.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n"
                          "<?xml-stylesheet href=\"file://C:\\styles\\log.xsl\" type=\"text/xsl\"?>\r\n"
-                         "<source><TestCollection><Name>Temp \xB0" "C</Name>",
+                         "<source><TestCollection><Name>Temp \xB0" "C &#129;</Name>",
                          0),
               0u)
         << copy.substr(0, 300);
