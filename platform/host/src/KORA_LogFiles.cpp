@@ -47,13 +47,23 @@ int PublishWithoutReplacing(const std::string& from, const std::string& to) {
     return 0;
 }
 
-bool NamesFile(const std::string& path, int fd) {
-    struct stat named {};
-    struct stat open {};
-    if (lstat(path.c_str(), &named) != 0 || fstat(fd, &open) != 0) {
+bool IdOf(int fd, FileId& id) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
         return false;
     }
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    id = FileId{info.st_dev, info.st_ino};
+    return true;
+}
+
+bool NamesFile(const std::string& path, const FileId& id) {
+    struct stat named {};
+    return lstat(path.c_str(), &named) == 0 && named.st_dev == id.device && named.st_ino == id.inode;
+}
+
+bool NamesFile(const std::string& path, int fd) {
+    FileId id;
+    return IdOf(fd, id) && NamesFile(path, id);
 }
 
 int WriteAt(int fd, off_t offset, std::vector<iovec> pieces) {

@@ -29,6 +29,15 @@ std::string CreateErrorText(const std::string& path, int error);
 // where the file system has no such rename). 0, or the errno value.
 int PublishWithoutReplacing(const std::string& from, const std::string& to);
 
+// Which file a descriptor or a name is.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+// The file open as `fd` (false when fstat fails).
+bool IdOf(int fd, FileId& id);
+// True when `path` names (without following a link) the file `id`.
+bool NamesFile(const std::string& path, const FileId& id);
 // True when `path` names (without following a link) the file open as `fd`.
 bool NamesFile(const std::string& path, int fd);
 

@@ -380,10 +380,12 @@ void WriteNode(XmlWriter& w, const TopNode& node) {
 // written to, so whatever ends the process, the name holds a whole log.
 struct DiskFile {
     int fd = -1;
-    bool known = false;       // the bytes below describe what the file holds
-    size_t headerLength = 0;  // the declaration and the root's start tag
-    size_t nodes = 0;         // finished nodes written
-    off_t bodyEnd = 0;        // where the end of the log begins
+    kora_host::FileId id;
+    bool known = false;  // the members below describe what the file holds
+    std::string header;  // the declaration and the root's start tag
+    size_t nodes = 0;    // finished nodes written
+    off_t bodyEnd = 0;   // where the end of the log begins
+    off_t size = 0;
 };
 
 struct ResultFile {
@@ -653,24 +655,22 @@ struct KORA_XML_Logger::Impl {
         };
         size_t first = f.nodes;
         off_t at = f.bodyEnd;
-        if (!f.known || header.size() > f.headerLength) {
+        if (!f.known || header.size() > f.header.size()) {
             // Written whole: the file is new, or its start tag cannot hold the new one.
             f.known = false;
-            if (ftruncate(f.fd, 0) != 0) {
-                return errno;
-            }
-            f.headerLength = header.size();
             first = 0;
             at = 0;
             add(header);
         } else {
             // The start tag keeps its length (blanks before its '>'), so
             // everything after it stays where it is.
-            header.insert(header.size() - 2, f.headerLength - header.size(), ' ');
-            if (const int code = kora_host::WriteAt(f.fd, 0, {iovec{header.data(), header.size()}});
-                code != 0) {
-                f.known = false;
-                return code;
+            header.insert(header.size() - 2, f.header.size() - header.size(), ' ');
+            if (header != f.header) {
+                if (const int code = kora_host::WriteAt(f.fd, 0, {iovec{header.data(), header.size()}});
+                    code != 0) {
+                    f.known = false;
+                    return code;
+                }
             }
         }
         for (size_t i = first; i < committed; ++i) {
@@ -686,13 +686,20 @@ struct KORA_XML_Logger::Impl {
             f.known = false;
             return code;
         }
-        if (ftruncate(f.fd, end) != 0 || fdatasync(f.fd) != 0) {
+        // The log only grows while a run goes on; a whole write may find more.
+        if ((end < f.size || !f.known) && ftruncate(f.fd, end) != 0) {
+            f.known = false;
+            return errno;
+        }
+        if (fdatasync(f.fd) != 0) {
             f.known = false;
             return errno;
         }
         f.known = true;
+        f.header = std::move(header);
         f.nodes = committed;
         f.bodyEnd = bodyEnd;
+        f.size = end;
         return 0;
     }
 
@@ -712,12 +719,16 @@ struct KORA_XML_Logger::Impl {
                 error = kora_host::CreateErrorText(rf.temp, errno);
                 return false;
             }
-        } else if (!kora_host::NamesFile(rf.temp, f.fd)) {
+            if (!kora_host::IdOf(f.fd, f.id)) {
+                error = "cannot read " + rf.temp + ": " + kora_host::ErrorText(errno);
+                return false;
+            }
+        } else if (!kora_host::NamesFile(rf.temp, f.id)) {
             rf.broken = rf.temp + " is no longer the file the result log was written to";
             error = rf.broken;
             return false;
         }
-        if (rf.published && !kora_host::NamesFile(rf.path, rf.files[1 - rf.atTemp].fd)) {
+        if (rf.published && !kora_host::NamesFile(rf.path, rf.files[1 - rf.atTemp].id)) {
             rf.broken = rf.path + " is no longer the result log this run wrote";
             error = rf.broken;
             return false;
@@ -764,7 +775,7 @@ struct KORA_XML_Logger::Impl {
             return;
         }
         DiskFile& f = file->files[file->atTemp];
-        if (removeTemporary && f.fd >= 0 && kora_host::NamesFile(file->temp, f.fd)) {
+        if (removeTemporary && f.fd >= 0 && kora_host::NamesFile(file->temp, f.id)) {
             unlink(file->temp.c_str());
         }
         CloseFd(file->files[0].fd);
@@ -1129,9 +1140,16 @@ bool KORA_XML_Logger::BeginLogFile(const std::string& nativePath, std::string* e
     auto file = std::make_unique<ResultFile>();
     file->path = nativePath;
     file->temp = nativePath + ".tmp";
-    file->files[0].fd = kora_host::CreateNewFile(file->temp);
-    if (file->files[0].fd < 0) {
+    DiskFile& first = file->files[0];
+    first.fd = kora_host::CreateNewFile(file->temp);
+    if (first.fd < 0) {
         return Fail(error, kora_host::CreateErrorText(file->temp, errno));
+    }
+    if (!kora_host::IdOf(first.fd, first.id)) {
+        const int code = errno;
+        close(first.fd);
+        unlink(file->temp.c_str());
+        return Fail(error, "cannot read " + file->temp + ": " + kora_host::ErrorText(code));
     }
     m_Impl->file = std::move(file);
     return true;
