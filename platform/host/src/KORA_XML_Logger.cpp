@@ -736,6 +736,20 @@ struct KORA_XML_Logger::Impl {
         return true;
     }
 
+    // Before a file is written: a file was begun and can be trusted, and the
+    // finished nodes are committed.
+    bool ReadyToWrite(std::string& error) {
+        if (!file) {
+            error = "no result log file begun";
+            return false;
+        }
+        if (!Trusted(error)) {
+            return false;
+        }
+        Commit();
+        return true;
+    }
+
     // Gives the file under the temporary name the final name.
     bool Publish(std::string& error) {
         ResultFile& rf = *file;
@@ -1157,14 +1171,10 @@ bool KORA_XML_Logger::BeginLogFile(const std::string& nativePath, std::string* e
 
 bool KORA_XML_Logger::UpdateLogFile(std::string* error) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    if (!m_Impl->file) {
-        return Fail(error, "no result log file begun");
-    }
     std::string text;
-    if (!m_Impl->Trusted(text)) {
+    if (!m_Impl->ReadyToWrite(text)) {
         return Fail(error, text);
     }
-    m_Impl->Commit();
     ResultFile& rf = *m_Impl->file;
     if (const int code = m_Impl->WritePartial(rf.files[rf.atTemp]); code != 0) {
         return Fail(error, "cannot write " + rf.temp + ": " + kora_host::ErrorText(code));
@@ -1177,14 +1187,10 @@ bool KORA_XML_Logger::UpdateLogFile(std::string* error) {
 
 bool KORA_XML_Logger::FinishLogFile(std::string* error) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    if (!m_Impl->file) {
-        return Fail(error, "no result log file begun");
-    }
     std::string text;
-    if (!m_Impl->Trusted(text)) {
+    if (!m_Impl->ReadyToWrite(text)) {
         return Fail(error, text);
     }
-    m_Impl->Commit();
     ResultFile& rf = *m_Impl->file;
     DiskFile& f = rf.files[rf.atTemp];
     f.known = false;

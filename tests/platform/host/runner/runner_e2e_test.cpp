@@ -888,6 +888,18 @@ std::vector<std::string> RunArgs(const Scratch& scratch, const std::vector<std::
     return args;
 }
 
+// kora-run on ThreeTests, held in the handset's Execute of the Measure step
+// of test `test` (a failure of the test when it never gets there).
+std::unique_ptr<RunningKora> StartHeldIn(const Scratch& scratch, int test) {
+    scratch.Write("st.xml",
+                  StationXml(scratch, {Handset("|hold=Execute@MEASURE#" + std::to_string(test)), Tester()},
+                             ThreeTests()));
+    auto kora = std::make_unique<RunningKora>(RunArgs(scratch));
+    if (!WaitForRecordLine(scratch / "record", "held\t"))
+        ADD_FAILURE() << "kora-run never got to test " << test << ": " << kora->Wait().err;
+    return kora;
+}
+
 }  // namespace
 
 // A run killed in its third test (SIGKILL: nothing of the runner runs) leaves
@@ -896,12 +908,10 @@ std::vector<std::string> RunArgs(const Scratch& scratch, const std::vector<std::
 // standard output went to.
 TEST(RunnerEndToEnd, AKilledRunLeavesAWellFormedLogOfItsFinishedTests) {
     Scratch scratch;
-    scratch.Write("st.xml",
-                  StationXml(scratch, {Handset("|hold=Execute@MEASURE#3"), Tester()}, ThreeTests()));
-    RunningKora kora(RunArgs(scratch));
-    ASSERT_TRUE(WaitForRecordLine(scratch / "record", "held\t")) << kora.Wait().err;
-    kora.Signal(SIGKILL);
-    const Result result = kora.Wait();
+    auto kora = StartHeldIn(scratch, 3);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    kora->Signal(SIGKILL);
+    const Result result = kora->Wait();
     EXPECT_EQ(result.exitCode, 128 + SIGKILL);
 
     const fs::path log = scratch / "out" / kResultName;
@@ -930,14 +940,12 @@ TEST(RunnerEndToEnd, StopSignalsEndTheRunCleanly) {
         {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const auto& [signal, name] : signals) {
         Scratch scratch;
-        scratch.Write("st.xml",
-                      StationXml(scratch, {Handset("|hold=Execute@MEASURE#2"), Tester()}, ThreeTests()));
-        RunningKora kora(RunArgs(scratch));
-        ASSERT_TRUE(WaitForRecordLine(scratch / "record", "held\t")) << name << kora.Wait().err;
-        kora.Signal(signal);
-        EXPECT_TRUE(kora.Running(200)) << name << ": the operation under way must finish first";
+        auto kora = StartHeldIn(scratch, 2);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        kora->Signal(signal);
+        EXPECT_TRUE(kora->Running(200)) << name << ": the operation under way must finish first";
         scratch.Write("record.release", "");
-        const Result result = kora.Wait();
+        const Result result = kora->Wait();
         EXPECT_EQ(result.exitCode, 128 + signal) << name << "\n" << result.out << result.err;
         EXPECT_EQ(result.err, "") << name;
 
@@ -994,14 +1002,12 @@ TEST(RunnerEndToEnd, StopSignalsEndTheRunCleanly) {
 // and the result log keeps the tests finished before.
 TEST(RunnerEndToEnd, ASecondSignalStopsAtOnce) {
     Scratch scratch;
-    scratch.Write("st.xml",
-                  StationXml(scratch, {Handset("|hold=Execute@MEASURE#2"), Tester()}, ThreeTests()));
-    RunningKora kora(RunArgs(scratch));
-    ASSERT_TRUE(WaitForRecordLine(scratch / "record", "held\t")) << kora.Wait().err;
-    kora.Signal(SIGINT);
-    EXPECT_TRUE(kora.Running(100));
-    kora.Signal(SIGTERM);
-    const Result result = kora.Wait();
+    auto kora = StartHeldIn(scratch, 2);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    kora->Signal(SIGINT);
+    EXPECT_TRUE(kora->Running(100));
+    kora->Signal(SIGTERM);
+    const Result result = kora->Wait();
     EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.out << result.err;
     EXPECT_EQ(result.err, "kora-run: SIGTERM after a stop request: stopping at once\n");
     const auto record = RunRecord(scratch / "record");
