@@ -932,8 +932,7 @@ class Sequencer {
         std::string error;
         if (!result.FinishLogFile(&error)) {
             writeError = true;
-            m_Err << "kora-run: cannot write the result log " << resultPath.string() << ": " << error
-                  << " (what was published last stays, marked incomplete)\n";
+            m_Err << "kora-run: cannot write the result log " << resultPath.string() << ": " << error << '\n';
             logs->Write(KORA_LogKind::Error, 0,
                         "cannot write the result log " + resultPath.string() + ": " + error);
         }

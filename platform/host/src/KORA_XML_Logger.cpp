@@ -392,10 +392,11 @@ struct ResultFile {
     std::string path;
     std::string temp;
     DiskFile files[2];
-    int atTemp = 0;          // the file that has the temporary name
-    bool published = false;  // the other file has the final name
-    bool exchange = true;    // the file system exchanges two names in one rename
-    std::string broken;      // why the files can no longer be written
+    int atTemp = 0;              // the file that has the temporary name
+    bool published = false;      // the other file has the final name
+    bool exchange = true;        // the file system exchanges two names in one rename
+    std::string broken;          // why the files can no longer be written
+    bool keepTemporary = false;  // it holds the final form that could not be published
 };
 
 void CloseFd(int& fd) {
@@ -789,7 +790,7 @@ struct KORA_XML_Logger::Impl {
             return;
         }
         DiskFile& f = file->files[file->atTemp];
-        if (removeTemporary && f.fd >= 0 && kora_host::NamesFile(file->temp, f.id)) {
+        if (removeTemporary && !file->keepTemporary && f.fd >= 0 && kora_host::NamesFile(file->temp, f.id)) {
             unlink(file->temp.c_str());
         }
         CloseFd(file->files[0].fd);
@@ -1203,7 +1204,9 @@ bool KORA_XML_Logger::FinishLogFile(std::string* error) {
         if (rf.published) {
             text = "cannot rename " + rf.temp + " to " + rf.path + ": " + kora_host::ErrorText(errno);
         }
-        return Fail(error, text);
+        // The whole log is kept under the temporary name rather than lost.
+        rf.keepTemporary = true;
+        return Fail(error, text + "; the whole log stays in " + rf.temp);
     }
     const std::string path = rf.path;
     m_Impl->CloseFile(false);

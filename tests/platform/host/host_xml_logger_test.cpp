@@ -659,6 +659,17 @@ TEST_F(HostXmlLoggerFile, TheRunLogIsNeverReplacedByAFileItDidNotMake) {
     EXPECT_FALSE(logger.FinishLogFile(&error));
     EXPECT_EQ(kora_test::ReadFileBytes(path), ours);
     EXPECT_EQ(kora_test::ReadFileBytes(path + ".tmp"), "<ResultLog/>");
+
+    // A final form that cannot take its name is kept under the temporary one.
+    KORA_XML_Logger blocked;
+    const std::string other = (folder / "blocked.xml").string();
+    ASSERT_TRUE(blocked.BeginLogFile(other));
+    folder.Write("blocked.xml", "someone else's");
+    EXPECT_FALSE(blocked.FinishLogFile(&error));
+    EXPECT_EQ(error, other + " exists already; the whole log stays in " + other + ".tmp");
+    blocked.AbandonLogFile();
+    EXPECT_EQ(kora_test::ReadFileBytes(other + ".tmp"), blocked.ToXml());
+    EXPECT_EQ(kora_test::ReadFileBytes(other), "someone else's");
 }
 
 }  // namespace
