@@ -91,13 +91,13 @@ double GetMPR(std::int32_t powerClass, std::int32_t waveform, std::int32_t modul
 // The power-reduction inputs of one evaluation. The lists hold one entry per
 // uplink carrier; the rules read the first entry (0 when a list is empty).
 struct MPR_5G_Params {
-    std::int32_t m_Waveform = 0;                  // NR5G_UL_WAVEFORM
-    std::int32_t m_Modulation = 0;                // MPR_MODULATION
+    std::int32_t m_Waveform = 0;                    // NR5G_UL_WAVEFORM
+    std::int32_t m_Modulation = 0;                  // MPR_MODULATION
     std::vector<std::int32_t> m_ChannelBandwidths;  // kHz
-    std::int32_t m_RBAllocation = 0;              // NR5G_ULRB_ALLOCATION
-    std::int32_t m_PowerClass = 2;                // 0 = class 1 ... 3 = class 4
-    std::int32_t m_NSValue = 1;                   // NR5GNetworkSignallingType
-    std::int32_t m_SubCarrierSpacing = 0;         // NR5G_SCS
+    std::int32_t m_RBAllocation = 0;                // NR5G_ULRB_ALLOCATION
+    std::int32_t m_PowerClass = 2;                  // 0 = class 1 ... 3 = class 4
+    std::int32_t m_NSValue = 1;                     // NR5GNetworkSignallingType
+    std::int32_t m_SubCarrierSpacing = 0;           // NR5G_SCS
     std::vector<std::int32_t> m_RBStarts;
     std::vector<std::int32_t> m_RBCounts;
     double m_ULFrequencyMHz = 0.0;       // uplink centre frequency

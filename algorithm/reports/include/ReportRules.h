@@ -152,59 +152,78 @@ class ResultLog {
     KORA_XML_Logger* Logger() const { return m_Logger; }
 
     void IntParameter(const std::string& name, int value, const std::string& unit, int scale = 0) const {
-        if (m_Logger) m_Logger->AddIntParameter(name, value, unit, scale, 10);
+        if (m_Logger)
+            m_Logger->AddIntParameter(name, value, unit, scale, 10);
     }
     void DoubleParameter(const std::string& name, double value, const std::string& unit) const {
-        if (m_Logger) m_Logger->AddDoubleParameter(name, value, unit, 0, 10);
+        if (m_Logger)
+            m_Logger->AddDoubleParameter(name, value, unit, 0, 10);
     }
     void TextParameter(const std::string& name, const std::string& value, const std::string& unit) const {
-        if (m_Logger) m_Logger->AddTextParameter(name, value, unit, 0, 10);
+        if (m_Logger)
+            m_Logger->AddTextParameter(name, value, unit, 0, 10);
     }
     void IntResult(const std::string& name, int value, const std::string& unit, bool valid = true) const {
-        if (m_Logger) m_Logger->AddIntResult(name, value, unit, 0, 10, valid);
+        if (m_Logger)
+            m_Logger->AddIntResult(name, value, unit, 0, 10, valid);
     }
-    void DoubleResult(const std::string& name, double value, const std::string& unit, bool valid = true) const {
-        if (m_Logger) m_Logger->AddDoubleResult(name, value, unit, 0, 10, valid);
+    void DoubleResult(const std::string& name, double value, const std::string& unit,
+                      bool valid = true) const {
+        if (m_Logger)
+            m_Logger->AddDoubleResult(name, value, unit, 0, 10, valid);
     }
     void TextResult(const std::string& name, const std::string& value, const std::string& unit,
                     int radix = 10) const {
-        if (m_Logger) m_Logger->AddTextResult(name, value, unit, 0, radix, true);
+        if (m_Logger)
+            m_Logger->AddTextResult(name, value, unit, 0, radix, true);
     }
     void Limits(double low, double high) const {
-        if (m_Logger) m_Logger->SetLimits(low, high);
+        if (m_Logger)
+            m_Logger->SetLimits(low, high);
     }
     void TextLimits(const std::string& low, const std::string& high) const {
-        if (m_Logger) m_Logger->SetTextLimits(low, high);
+        if (m_Logger)
+            m_Logger->SetTextLimits(low, high);
     }
     void LowLimit(double low) const {
-        if (m_Logger) m_Logger->SetLowLimit(low);
+        if (m_Logger)
+            m_Logger->SetLowLimit(low);
     }
     void TextLowLimit(const std::string& low) const {
-        if (m_Logger) m_Logger->SetTextLowLimit(low);
+        if (m_Logger)
+            m_Logger->SetTextLowLimit(low);
     }
     void HighLimit(double high) const {
-        if (m_Logger) m_Logger->SetHighLimit(high);
+        if (m_Logger)
+            m_Logger->SetHighLimit(high);
     }
     void TextHighLimit(const std::string& high) const {
-        if (m_Logger) m_Logger->SetTextHighLimit(high);
+        if (m_Logger)
+            m_Logger->SetTextHighLimit(high);
     }
     void PassFail(bool passed) const {
-        if (m_Logger) m_Logger->SetPassFail(passed);
+        if (m_Logger)
+            m_Logger->SetPassFail(passed);
     }
     void AddDataSet(const std::string& name) const {
-        if (m_Logger) m_Logger->AddDataSet(name);
+        if (m_Logger)
+            m_Logger->AddDataSet(name);
     }
     void BeginDataSet() const {
-        if (m_Logger) m_Logger->BeginDataSet();
+        if (m_Logger)
+            m_Logger->BeginDataSet();
     }
     void EndDataSet(int handle) const {
-        if (m_Logger) m_Logger->EndDataSet(handle);
+        if (m_Logger)
+            m_Logger->EndDataSet(handle);
     }
     void Verdict(bool passed) const {
-        if (m_Logger) m_Logger->SetVerdict(passed);
+        if (m_Logger)
+            m_Logger->SetVerdict(passed);
     }
     void VerdictWithValidity(bool passed, bool valid) const {
-        if (m_Logger) m_Logger->SetVerdictWithValidity(passed, valid);
+        if (m_Logger)
+            m_Logger->SetVerdictWithValidity(passed, valid);
     }
 
   private:

@@ -61,9 +61,11 @@ bool SelectiveSample_Mobile(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_S
 void SelectiveSample_Power(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept,
                            KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, bool ulca, bool writeLog);
 void SelectiveSample_Aclr(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept,
-                          KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, int bandwidthKHz, bool writeLog);
+                          KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, int bandwidthKHz,
+                          bool writeLog);
 void SelectiveSample_TxQuality(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept,
-                               KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, bool ulca, bool writeLog);
+                               KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, bool ulca,
+                               bool writeLog);
 void SelectiveSample_Sem(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept,
                          KORA_Algorithm_Vantor_RFDAX_SUB6_Base* sample, int k, bool writeLog);
 void SelectiveSample_Obw(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept,

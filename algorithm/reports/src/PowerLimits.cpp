@@ -88,9 +88,11 @@ bool Matches(std::int32_t tableValue, std::int32_t value) {
 }
 
 // The row of (key, waveform, modulation), or null.
-const OuterInnerValue* FindOuterInner(const Rows<OuterInnerValue>& rows, std::int32_t key, const MPR_5G_Params& p) {
+const OuterInnerValue* FindOuterInner(const Rows<OuterInnerValue>& rows, std::int32_t key,
+                                      const MPR_5G_Params& p) {
     for (const OuterInnerValue& row : rows) {
-        if (row.key == key && Matches(row.waveform, p.m_Waveform) && Matches(row.modulation, p.m_Modulation)) {
+        if (row.key == key && Matches(row.waveform, p.m_Waveform) &&
+            Matches(row.modulation, p.m_Modulation)) {
             return &row;
         }
     }
@@ -251,7 +253,8 @@ double GetMPR_From_5G_Params(const MPR_5G_Params& p) {
     return mpr < ampr ? ampr : mpr;
 }
 
-double GetMPR_LTE_Basic_From_5G_Params(std::int32_t modulation, std::int32_t bandwidthKHz, std::int32_t rbCount) {
+double GetMPR_LTE_Basic_From_5G_Params(std::int32_t modulation, std::int32_t bandwidthKHz,
+                                       std::int32_t rbCount) {
     const LteModulationValue* values = nullptr;
     for (const LteModulationValue& row : kLteModulations) {
         if (row.modulation == modulation) {
@@ -338,8 +341,8 @@ double GetAMPR_NS_05(const MPR_5G_Params& p) {
     const Allocation a = AllocationOf(p);
     std::int32_t region = 0;
     for (const RegionCondition& row : kNS05Regions) {
-        if (row.bandwidthKHz == Bandwidth(p) && row.frequency.Contains(p.m_ULFrequencyMHz) && row.s.Contains(a.s) &&
-            row.l.Contains(a.l)) {
+        if (row.bandwidthKHz == Bandwidth(p) && row.frequency.Contains(p.m_ULFrequencyMHz) &&
+            row.s.Contains(a.s) && row.l.Contains(a.l)) {
             region = row.region;
             break;
         }
@@ -487,7 +490,8 @@ double GetAMPR_NS_43(const MPR_5G_Params& p) {
             }
             break;
         case NR5G_BW_15MHZ:
-            if (IsFrequency(f, 907.5) && (a.s < 1.8 || a.s > 12.24 || (a.s > 1.8 && a.s < 6.12 && a.l >= 7.2))) {
+            if (IsFrequency(f, 907.5) &&
+                (a.s < 1.8 || a.s > 12.24 || (a.s > 1.8 && a.s < 6.12 && a.l >= 7.2))) {
                 caseNumber = 6;
             }
             break;
@@ -525,12 +529,14 @@ double GetMPR_From_Inputs(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_SUB
             log, block.m_Bandwidth, block.m_SubCarrierSpacing, block.m_OfdmType, block.m_ULRBStart,
             block.m_ULRBNumberOf);
     }
-    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, block.m_RBAllocation, block.m_Bandwidth, block.m_SubCarrierSpacing,
-                                           block.m_OfdmType, &block.m_ULRBStart, &block.m_ULRBNumberOf);
+    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, block.m_RBAllocation, block.m_Bandwidth,
+                                           block.m_SubCarrierSpacing, block.m_OfdmType, &block.m_ULRBStart,
+                                           &block.m_ULRBNumberOf);
     p.m_RBStarts.push_back(block.m_ULRBStart);
     p.m_RBCounts.push_back(block.m_ULRBNumberOf);
 
     p.m_ULFrequencyMHz = block.m_ULFrequencyMHz;
-    p.m_LowerChannelEdgeMHz = block.m_ULFrequencyMHz - 0.5 * FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(block.m_Bandwidth);
+    p.m_LowerChannelEdgeMHz =
+        block.m_ULFrequencyMHz - 0.5 * FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(block.m_Bandwidth);
     return GetMPR_From_5G_Params(p);
 }

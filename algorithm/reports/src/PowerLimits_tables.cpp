@@ -9,6 +9,9 @@ namespace kora::power {
 
 namespace {
 
+// The tables keep one row of the printed table per line.
+// clang-format off
+
 constexpr NR5G_UL_WAVEFORM CP = NR5G_UL_WAVEFORM_CP_OFDM;
 constexpr NR5G_UL_WAVEFORM DFT = NR5G_UL_WAVEFORM_DFT_S_OFDM;
 constexpr std::int32_t BPSK = MPR_MODULATION_PI2_BPSK;
@@ -227,6 +230,8 @@ constexpr LteModulationValue kLteModulationRows[] = {
 };
 
 constexpr std::int32_t kUnsupportedNSRows[] = {18, 21, 24, 27, 46, 47};
+
+// clang-format on
 
 }  // namespace
 

@@ -28,13 +28,27 @@ struct Interval {
 };
 
 inline constexpr Interval kAnything{-kInfinity, false, kInfinity, false};
-constexpr Interval Closed(double low, double high) { return {low, true, high, true}; }
-constexpr Interval ClosedOpen(double low, double high) { return {low, true, high, false}; }
-constexpr Interval OpenClosed(double low, double high) { return {low, false, high, true}; }
-constexpr Interval Below(double high) { return {-kInfinity, false, high, false}; }    // x < high
-constexpr Interval AtMost(double high) { return {-kInfinity, false, high, true}; }    // x <= high
-constexpr Interval Above(double low) { return {low, false, kInfinity, false}; }       // x > low
-constexpr Interval AtLeast(double low) { return {low, true, kInfinity, false}; }      // x >= low
+constexpr Interval Closed(double low, double high) {
+    return {low, true, high, true};
+}
+constexpr Interval ClosedOpen(double low, double high) {
+    return {low, true, high, false};
+}
+constexpr Interval OpenClosed(double low, double high) {
+    return {low, false, high, true};
+}
+constexpr Interval Below(double high) {
+    return {-kInfinity, false, high, false};
+}  // x < high
+constexpr Interval AtMost(double high) {
+    return {-kInfinity, false, high, true};
+}  // x <= high
+constexpr Interval Above(double low) {
+    return {low, false, kInfinity, false};
+}  // x > low
+constexpr Interval AtLeast(double low) {
+    return {low, true, kInfinity, false};
+}  // x >= low
 
 template <class Row>
 struct Rows {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AlgorithmIDs.h"
 #include "ErrorCodeLogger.h"
 #include "KORA_Device.h"
 #include "KORA_LogServices.h"
-#include "AlgorithmIDs.h"
 #include "NR5G_IDs.h"
 
 namespace kora::algorithm {

@@ -18,8 +18,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment() {
     // failed check is excused.
     bool levelValid = true;
     if (KORA_PathLossManager* pathLoss = GetPathLossManager()) {
-        levelValid = pathLoss->IsULValidLevel(in.m_PathLabel, in.m_PathNumRL, block.m_ULFrequencyMHz, in.m_ULPower,
-                                              in.m_ULLevelLowerLimit, in.m_ULLevelUpperLimit);
+        levelValid = pathLoss->IsULValidLevel(in.m_PathLabel, in.m_PathNumRL, block.m_ULFrequencyMHz,
+                                              in.m_ULPower, in.m_ULLevelLowerLimit, in.m_ULLevelUpperLimit);
     } else {
         m_LogServicesHelper.Error(
             0, "Report_Equipment: no path-loss manager to check the uplink level; it is counted valid");
@@ -28,7 +28,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment() {
     // 3. Selective samples: only the last sample goes on, with the kept results.
     if (in.m_SelectiveSampleCount != 0) {
         KORA_Algorithm_Vantor_RFDAX_SUB6_Base* region = this;
-        if (!kora::algorithm::SelectiveSample_Equipment(&m_LogServicesHelper, m_pInputs, &region, m_pCache, true)) {
+        if (!kora::algorithm::SelectiveSample_Equipment(&m_LogServicesHelper, m_pInputs, &region, m_pCache,
+                                                        true)) {
             return 1;
         }
         if (region != this) {
@@ -53,8 +54,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment() {
 
     // 6. Carrier 0's uplink RBs of its allocation kind.
     KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_FR1_GetUlRbAllocation(
-        &m_LogServicesHelper, block.m_RBAllocation, block.m_Bandwidth, block.m_SubCarrierSpacing, block.m_OfdmType,
-        &block.m_ULRBStart, &block.m_ULRBNumberOf);
+        &m_LogServicesHelper, block.m_RBAllocation, block.m_Bandwidth, block.m_SubCarrierSpacing,
+        block.m_OfdmType, &block.m_ULRBStart, &block.m_ULRBNumberOf);
 
     // 7. The enabled reports, every one of them run.
     bool ok = true;

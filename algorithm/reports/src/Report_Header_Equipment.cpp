@@ -85,8 +85,8 @@ const char* DeviceText(KORA_TX_SELF_TEST_MODE mode) {
 
 }  // namespace
 
-unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KORA_XML_Logger* logger, int testId,
-                                                                             double targetPower,
+unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KORA_XML_Logger* logger,
+                                                                             int testId, double targetPower,
                                                                              const char* dataSetName,
                                                                              int* handle) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
@@ -110,14 +110,17 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KOR
     out.TextParameter(FunctionalIDs::Device.displayName, DeviceText(m_pInputsBase->m_TxSelfTestMode), "");
     out.TextParameter(ID::Call_Mode.displayName, "FTM", "");
     out.TextParameter(ID::RMC_Type.displayName, "PUSCH", "");
-    out.IntParameter(FunctionalIDs::Segment_Duration.displayName, static_cast<int>(in.m_SegmentDurationMs), "ms");
+    out.IntParameter(FunctionalIDs::Segment_Duration.displayName, static_cast<int>(in.m_SegmentDurationMs),
+                     "ms");
     out.TextParameter(FunctionalIDs::Band.displayName, BandName(block.m_Band), "");
     out.IntParameter(ID::NR5G_PtA_ARFCN.displayName, static_cast<int>(block.m_DLPointAChannel), "");
     out.IntParameter(ID::NR5G_CenterChannel_ARFCN.displayName, static_cast<int>(block.m_ULChannel), "");
     out.IntParameter("DL Center Channel ARFCN", static_cast<int>(block.m_DLChannel), "");
-    out.IntParameter(ID::NR5G_SCS.displayName, static_cast<int>(FM::KORA_UTIL_NR_SCS_Enum_to_KHz(block.m_SubCarrierSpacing)),
+    out.IntParameter(ID::NR5G_SCS.displayName,
+                     static_cast<int>(FM::KORA_UTIL_NR_SCS_Enum_to_KHz(block.m_SubCarrierSpacing)),
                      ID::NR5G_SCS.unit);
-    out.IntParameter(ID::NR5G_UplinkCenterChannelList.displayName, static_cast<int>(block.m_ULChannel), "", 1000);
+    out.IntParameter(ID::NR5G_UplinkCenterChannelList.displayName, static_cast<int>(block.m_ULChannel), "",
+                     1000);
     const int bandwidthMHz = static_cast<int>(FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(block.m_Bandwidth));
     out.IntParameter(ID::NR5G_UplinkBandwidthList.displayName, bandwidthMHz, "MHz");
     out.IntParameter(ID::NR5G_DownlinkBandwidthList.displayName, bandwidthMHz, "MHz");
@@ -127,7 +130,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KOR
     out.IntParameter(ID::NR5G_UL_StartRB.displayName, block.m_ULRBStart, "");
     out.IntParameter(ID::NR5G_UL_NumRB.displayName, block.m_ULRBNumberOf, "");
     out.TextParameter(ID::UL_ModulationType.displayName, m_ULModulationName, "");
-    out.TextParameter(ID::UL_Waveform.displayName, Formatted(&AlgorithmIDs::WaveformTypeToName, in.m_OfdmType), "");
+    out.TextParameter(ID::UL_Waveform.displayName,
+                      Formatted(&AlgorithmIDs::WaveformTypeToName, in.m_OfdmType), "");
     out.TextParameter(ID::NR5G::NR5G_targetPowerClass.displayName,
                       Formatted(&AlgorithmIDs::PowerClassToName, in.m_ULPowerClassOverride), "");
     out.IntParameter(ID::NR5G::NR5G_TxBurstMode.displayName, in.m_TxDutyCycleContinuous == 0 ? 1 : 0, "");
@@ -144,8 +148,9 @@ std::string KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ToStringULDescription(double 
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     std::int32_t active = in.m_ActiveCarrier;
     if (active < 0 || active > 9) {
-        m_LogServicesHelper.Error(0, "ToStringULDescription: invalid NR active carrier (%d); carrier 0 is described",
-                                  static_cast<int>(active));
+        m_LogServicesHelper.Error(
+            0, "ToStringULDescription: invalid NR active carrier (%d); carrier 0 is described",
+            static_cast<int>(active));
         active = 0;
     }
     const KORA_SUB6_CC_Data& block = in.m_CarrierData[active];
@@ -160,8 +165,9 @@ std::string KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ToStringULDescription(double 
     return text;
 }
 
-void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ValidateAclrDelta(double selfTest, double equipment, double& delta,
-                                                              double& limit) {
+void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ValidateAclrDelta(double selfTest, double equipment,
+                                                              double& delta, double& limit) {
     delta = equipment - selfTest;
-    limit = std::fabs(equipment) > 47.0 && std::fabs(selfTest) > 47.0 ? 999.0 : m_pInputs->m_SelfTestDeltaAclrLimit;
+    limit = std::fabs(equipment) > 47.0 && std::fabs(selfTest) > 47.0 ? 999.0
+                                                                      : m_pInputs->m_SelfTestDeltaAclrLimit;
 }

@@ -22,8 +22,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     const KORA_TX_SELF_TEST_MODE mode = m_pInputsBase->m_TxSelfTestMode;
     const SelfTestSource source = FindSelfTestSource(
-        mode, {m_pInputsBase->m_SelfTestObwLimit, in.m_SelfTestMeasObw, KORA_SELF_TEST_AVAILABLE_OBW}, in.m_ULPower,
-        fromHandset, m_OutputsMobile, m_pCache->m_Results);
+        mode, {m_pInputsBase->m_SelfTestObwLimit, in.m_SelfTestMeasObw, KORA_SELF_TEST_AVAILABLE_OBW},
+        in.m_ULPower, fromHandset, m_OutputsMobile, m_pCache->m_Results);
     if (!source.runs) {
         return true;
     }
@@ -32,8 +32,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* st = source.record;
 
     // The limit is the channel bandwidth.
-    const double limit =
-        KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(in.m_CarrierData[0].m_Bandwidth);
+    const double limit = KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(
+        in.m_CarrierData[0].m_Bandwidth);
 
     bool eqOk = true;
     ReliabilityTexts integrity{};
@@ -42,8 +42,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
         eqOk = eq.m_ObwReliability == kReliable && AtMost(eq.m_Obw, limit);
         char pass[MAX_PASS_FAIL_STRING_SIZE] = "";
         LogPassFail(eqOk, true, pass);
-        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: OBW (MHz)    = %s,%0.2f [---, %0.2f, %s]", integrity.name,
-                                eq.m_Obw, limit, pass);
+        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: OBW (MHz)    = %s,%0.2f [---, %0.2f, %s]",
+                                integrity.name, eq.m_Obw, limit, pass);
     }
     bool stOk = true;
     SelfTestTexts texts;
@@ -52,8 +52,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
         if (st != nullptr) {
             stOk = passFlag && AtMost(st->m_SelfTestObw, limit);
             texts = SelfTestTextsOf(*this, *st, passFlag);
-            m_LogServicesHelper.Log("RFDAX NR5G Measure SelfTest: EC = %s;   OBW (MHz) = %0.2f", texts.bitmask.c_str(),
-                                    st->m_SelfTestObw);
+            m_LogServicesHelper.Log("RFDAX NR5G Measure SelfTest: EC = %s;   OBW (MHz) = %0.2f",
+                                    texts.bitmask.c_str(), st->m_SelfTestObw);
         } else {
             m_LogServicesHelper.Log("RFDAX NR5G OBW SelfTest not supported");
         }
@@ -83,8 +83,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
         out.PassFail(stOk);
         if (mode == KORA_TX_SELF_TEST_MODE_DUAL) {
             // Judged with and without a logger alike.
-            const bool deltaOk = LogSelfTestDelta(logger, NR5G::NR5G_OBW_Delta.displayName, "MHz", passFlag,
-                                                  eq.m_Obw - st->m_SelfTestObw, in.m_SelfTestDeltaObwLimit, true);
+            const bool deltaOk =
+                LogSelfTestDelta(logger, NR5G::NR5G_OBW_Delta.displayName, "MHz", passFlag,
+                                 eq.m_Obw - st->m_SelfTestObw, in.m_SelfTestDeltaObwLimit, true);
             stOk = stOk && deltaOk;
         }
     } else if (source.notAvailable) {
@@ -134,8 +135,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
         marginOk = reliable && AtLeast(eq.m_AclrWorstMargin, 0.0);
         eqOk = (eqOk && marginOk) || !levelValid;
         integrity = ReliabilityOf(&m_LogServicesHelper, eq.m_AclrReliability);
-        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: ACLR (dB)    = %s,%0.2f,%0.2f", integrity.name, eq.m_Aclr[0],
-                                eq.m_Aclr[1]);
+        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: ACLR (dB)    = %s,%0.2f,%0.2f", integrity.name,
+                                eq.m_Aclr[0], eq.m_Aclr[1]);
     }
 
     // Self-test checks.
@@ -151,8 +152,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
             }
             texts = SelfTestTextsOf(*this, *st, passFlag);
             const double* a = st->m_SelfTestAclr;
-            m_LogServicesHelper.Log("RFDAX NR Measure SelfTest: ACLR (dB)    = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f",
-                                    texts.bitmask.c_str(), a[0], a[1], a[2], a[3], a[4], a[5]);
+            m_LogServicesHelper.Log(
+                "RFDAX NR Measure SelfTest: ACLR (dB)    = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f",
+                texts.bitmask.c_str(), a[0], a[1], a[2], a[3], a[4], a[5]);
         } else {
             m_LogServicesHelper.Log("NR ACLR SelfTest not supported");
         }
@@ -205,8 +207,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
                 double deltaLimit = 0.0;
                 ValidateAclrDelta(st->m_SelfTestAclr[i], eq.m_Aclr[i], delta, deltaLimit);
                 // Judged with and without a logger alike.
-                const bool deltaOk =
-                    LogSelfTestDelta(logger, NR5G::TxACLR_Delta.displayName, "dB", passFlag, delta, deltaLimit, true);
+                const bool deltaOk = LogSelfTestDelta(logger, NR5G::TxACLR_Delta.displayName, "dB", passFlag,
+                                                      delta, deltaLimit, true);
                 stOk = stOk && deltaOk;
             }
         } else if (source.notAvailable) {

@@ -24,13 +24,14 @@ constexpr double kMinPowerLowDelta = -10.0;
 
 }  // namespace
 
-bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logger, bool levelValid, int handle,
-                                                           bool capped, double target, double mpr,
+bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logger, bool levelValid,
+                                                           int handle, bool capped, double target, double mpr,
                                                            bool fromHandset) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     const KORA_TX_SELF_TEST_MODE mode = m_pInputsBase->m_TxSelfTestMode;
     const SelfTestSource source = FindSelfTestSource(
-        mode, {m_pInputsBase->m_SelfTestTxPowerLimit, in.m_SelfTestMeasULPower, KORA_SELF_TEST_AVAILABLE_POWER},
+        mode,
+        {m_pInputsBase->m_SelfTestTxPowerLimit, in.m_SelfTestMeasULPower, KORA_SELF_TEST_AVAILABLE_POWER},
         in.m_ULPower, fromHandset, m_OutputsMobile, m_pCache->m_Results);
     if (!source.runs) {
         return true;
@@ -98,10 +99,10 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: MPR          = %0.2f", mpr);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(avg)= %s,%0.2f [%0.2f, %0.2f, %s]",
                                 integrity.name, eq.m_PowerAvg, low, high, pass);
-        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(min)= %s,%0.2f [%0.2f, ---, %s]", integrity.name,
-                                eq.m_PowerMin, low, pass);
-        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(max)= %s,%0.2f [---, %0.2f, %s]", integrity.name,
-                                eq.m_PowerMax, high, pass);
+        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(min)= %s,%0.2f [%0.2f, ---, %s]",
+                                integrity.name, eq.m_PowerMin, low, pass);
+        m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(max)= %s,%0.2f [---, %0.2f, %s]",
+                                integrity.name, eq.m_PowerMax, high, pass);
     }
     SelfTestTexts texts;
     if (SelfTestCounts(mode)) {
@@ -183,8 +184,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     const double txErr = instrument ? eq.m_PowerAvg - target : 0.0;
     const bool calOk = !instrument || (reliable && Within(txErr, lowDelta, highDelta));
     const double stErr = st != nullptr ? st->m_SelfTestTxPower - target : 0.0;
-    const bool stCalOk =
-        st == nullptr || (st->m_SelfTestPassed[KORA_SELF_TEST_PASSED_POWER] && Within(stErr, lowDelta, highDelta));
+    const bool stCalOk = st == nullptr || (st->m_SelfTestPassed[KORA_SELF_TEST_PASSED_POWER] &&
+                                           Within(stErr, lowDelta, highDelta));
     if (!calOk || !stCalOk) {
         AddErrorCode(m_pErrorCodeLogger, kCodeUplinkPower);
     }

@@ -157,7 +157,8 @@ int SampleNumber(const KORA_Algorithm_Vantor_SUB6_Inputs& in) {
 
 // Uplink carrier aggregation of a sample: the active carrier's mark is 0 and
 // there is at least one additional uplink carrier.
-bool UplinkAggregation(const KORA_Algorithm_Vantor_SUB6_Inputs& in, const KORA_Algorithm_Vantor_SUB6_Cache& cache) {
+bool UplinkAggregation(const KORA_Algorithm_Vantor_SUB6_Inputs& in,
+                       const KORA_Algorithm_Vantor_SUB6_Cache& cache) {
     const std::int32_t active = in.m_ActiveCarrier;
     return active >= 0 && active < kElements && cache.m_CarrierMarks[active] == 0 && in.m_ULCAType >= 1;
 }
@@ -182,23 +183,24 @@ void SelectiveSample_Power(KORA_LogServicesHelper* log, Object** kept, Object* s
     const Equipment* s = EquipmentOf(sample);
     const ReliabilityTexts rel = ReliabilityOf(writeLog ? log : nullptr, s[0].m_PowerReliability);
     if (ulca) {
-        LogLine(log, writeLog, "Selective NR5G Measure EQP: Total UL_Power_Sample_%d (avg)= %s,%0.2f", k, rel.name,
-                s[0].m_PowerTotal);
-        LogLine(log, writeLog, "Selective NR5G Measure EQP: PCC UL_Power_Sample_%d (avg)= %s,%0.2f", k, rel.name,
-                s[0].m_PowerAvg);
+        LogLine(log, writeLog, "Selective NR5G Measure EQP: Total UL_Power_Sample_%d (avg)= %s,%0.2f", k,
+                rel.name, s[0].m_PowerTotal);
+        LogLine(log, writeLog, "Selective NR5G Measure EQP: PCC UL_Power_Sample_%d (avg)= %s,%0.2f", k,
+                rel.name, s[0].m_PowerAvg);
         LogLine(log, writeLog, "Selective NR5G Measure EQP: SCC1 UL_Power_SCC1_Sample_%d (avg)= %s,%0.2f", k,
                 rel.name, s[1].m_PowerAvg);
     } else {
-        LogLine(log, writeLog, "Selective NR5G Measure EQP: PCC UL_Power_Sample_%d(avg)= %s,%0.2f", k, rel.name,
-                s[0].m_PowerAvg);
+        LogLine(log, writeLog, "Selective NR5G Measure EQP: PCC UL_Power_Sample_%d(avg)= %s,%0.2f", k,
+                rel.name, s[0].m_PowerAvg);
     }
     KeepOrMerge(
         kept, sample, k, s[0].m_PowerReliability == kReliable,
         [&] {
-            LogLine(log, writeLog,
-                    "Selective NR5G Measure EQP: Discard the incorrect Power measurement items: SampleIdx = _%d, "
-                    "Reliability = %s",
-                    k, rel.name);
+            LogLine(
+                log, writeLog,
+                "Selective NR5G Measure EQP: Discard the incorrect Power measurement items: SampleIdx = _%d, "
+                "Reliability = %s",
+                k, rel.name);
         },
         [&](Object* into) {
             if (EquipmentOf(into)[0].m_PowerReliability == kReliable) {
@@ -215,8 +217,8 @@ void SelectiveSample_Aclr(KORA_LogServicesHelper* log, Object** kept, Object* sa
     const ReliabilityTexts rel = ReliabilityOf(writeLog ? log : nullptr, s[0].m_AclrReliability);
     const double* a = s[0].m_Aclr;
     if (bandwidthKHz < 2) {
-        LogLine(log, writeLog, "Selective NR5G Measure EQP: ACLR_Sample_%d (dB) = %s,%0.2f,%0.2f,%0.2f,%0.2f", k,
-                rel.name, a[1], a[2], a[3], a[4]);
+        LogLine(log, writeLog, "Selective NR5G Measure EQP: ACLR_Sample_%d (dB) = %s,%0.2f,%0.2f,%0.2f,%0.2f",
+                k, rel.name, a[1], a[2], a[3], a[4]);
     } else {
         LogLine(log, writeLog,
                 "Selective NR5G Measure EQP: ACLR_Sample_%d (dB) = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f", k,
@@ -225,10 +227,11 @@ void SelectiveSample_Aclr(KORA_LogServicesHelper* log, Object** kept, Object* sa
     KeepOrMerge(
         kept, sample, k, s[0].m_AclrReliability == kReliable,
         [&] {
-            LogLine(log, writeLog,
-                    "Selective NR5G Measure EQP: Discard the incorrect ACLR measurement items: SampleIdx = _%d, "
-                    "Reliability = %s",
-                    k, rel.name);
+            LogLine(
+                log, writeLog,
+                "Selective NR5G Measure EQP: Discard the incorrect ACLR measurement items: SampleIdx = _%d, "
+                "Reliability = %s",
+                k, rel.name);
         },
         [&](Object* into) { CopyAll(into, sample, CopyAclrBlock); });
 }
@@ -243,18 +246,19 @@ void SelectiveSample_TxQuality(KORA_LogServicesHelper* log, Object** kept, Objec
             s[0].m_EvmDmrs, s[0].m_EvmDmrsMax);
     if (ulca) {
         const ReliabilityTexts rel1 = ReliabilityOf(writeLog ? log : nullptr, s[1].m_TxQualityReliability);
-        LogLine(log, writeLog, "Selective NR5G Measure EQP: EVM[SCC1]_Sample_%d = %s,%0.2f,%0.2f", k, rel1.name,
-                s[1].m_EvmData, s[1].m_EvmDataMax);
+        LogLine(log, writeLog, "Selective NR5G Measure EQP: EVM[SCC1]_Sample_%d = %s,%0.2f,%0.2f", k,
+                rel1.name, s[1].m_EvmData, s[1].m_EvmDataMax);
         LogLine(log, writeLog, "Selective NR5G Measure EQP: EVM(DMRS)[SCC1]_Sample_%d = %s,%0.2f,%0.2f", k,
                 rel1.name, s[1].m_EvmDmrs, s[1].m_EvmDmrsMax);
     }
     KeepOrMerge(
         kept, sample, k, s[0].m_TxQualityReliability == kReliable,
         [&] {
-            LogLine(log, writeLog,
-                    "Selective NR5G Measure EQP: Discard the incorrect TxQuality measurement items: SampleIdx = "
-                    "_%d, Reliability = %s",
-                    k, rel.name);
+            LogLine(
+                log, writeLog,
+                "Selective NR5G Measure EQP: Discard the incorrect TxQuality measurement items: SampleIdx = "
+                "_%d, Reliability = %s",
+                k, rel.name);
         },
         [&](Object* into) {
             Equipment* to = EquipmentOf(into);
@@ -277,18 +281,20 @@ void SelectiveSample_Sem(KORA_LogServicesHelper* log, Object** kept, Object* sam
     // Below the carrier from the sixth area to the first, then above it from
     // the first to the sixth.
     const KORA_SUB6_SEM_Area* m = s[0].m_SemAreas;
-    LogLine(log, writeLog,
-            "Selective NR5G Measure EQP: SEM_Sample_%d (dB) = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,"
-            "%0.2f,%0.2f,%0.2f,%0.2f",
-            k, rel.name, m[5].m_Power, m[4].m_Power, m[3].m_Power, m[2].m_Power, m[1].m_Power, m[0].m_Power,
-            m[6].m_Power, m[7].m_Power, m[8].m_Power, m[9].m_Power, m[10].m_Power, m[11].m_Power);
+    LogLine(
+        log, writeLog,
+        "Selective NR5G Measure EQP: SEM_Sample_%d (dB) = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,"
+        "%0.2f,%0.2f,%0.2f,%0.2f",
+        k, rel.name, m[5].m_Power, m[4].m_Power, m[3].m_Power, m[2].m_Power, m[1].m_Power, m[0].m_Power,
+        m[6].m_Power, m[7].m_Power, m[8].m_Power, m[9].m_Power, m[10].m_Power, m[11].m_Power);
     KeepOrMerge(
         kept, sample, k, s[0].m_SemReliability == kReliable,
         [&] {
-            LogLine(log, writeLog,
-                    "Selective NR5G Measure EQP: Discard the incorrect SEM measurement items: SampleIdx = _%d, "
-                    "Reliability = %s",
-                    k, rel.name);
+            LogLine(
+                log, writeLog,
+                "Selective NR5G Measure EQP: Discard the incorrect SEM measurement items: SampleIdx = _%d, "
+                "Reliability = %s",
+                k, rel.name);
         },
         [&](Object* into) { CopyAll(into, sample, CopySemBlock); });
 }
@@ -296,14 +302,16 @@ void SelectiveSample_Sem(KORA_LogServicesHelper* log, Object** kept, Object* sam
 void SelectiveSample_Obw(KORA_LogServicesHelper* log, Object** kept, Object* sample, int k, bool writeLog) {
     const Equipment* s = EquipmentOf(sample);
     const ReliabilityTexts rel = ReliabilityOf(writeLog ? log : nullptr, s[0].m_ObwReliability);
-    LogLine(log, writeLog, "Selective NR5G Measure EQP: OBW_Sample_%d (dB) = %s,%0.2f", k, rel.name, s[0].m_Obw);
+    LogLine(log, writeLog, "Selective NR5G Measure EQP: OBW_Sample_%d (dB) = %s,%0.2f", k, rel.name,
+            s[0].m_Obw);
     KeepOrMerge(
         kept, sample, k, s[0].m_ObwReliability == kReliable,
         [&] {
-            LogLine(log, writeLog,
-                    "Selective NR5G Measure EQP: Discard the incorrect OBW measurement items: SampleIdx = %d, "
-                    "Reliability = %s",
-                    k, rel.name);
+            LogLine(
+                log, writeLog,
+                "Selective NR5G Measure EQP: Discard the incorrect OBW measurement items: SampleIdx = %d, "
+                "Reliability = %s",
+                k, rel.name);
         },
         [&](Object* into) { CopyAll(into, sample, CopyObwBlock); });
 }
@@ -312,15 +320,17 @@ void SelectiveSample_EstSensitivity(KORA_LogServicesHelper* log, Object** kept, 
                                     int activeCarrier, bool writeLog) {
     if (activeCarrier < 0 || activeCarrier >= kElements) {
         if (log != nullptr) {
-            log->Error(0, "Selective NR5G Measure MOB: invalid NR active carrier (%d); the sample is not merged",
+            log->Error(0,
+                       "Selective NR5G Measure MOB: invalid NR active carrier (%d); the sample is not merged",
                        activeCarrier);
         }
         return;
     }
     const double* s = KORA_SUB6_ResultRegion::Of(*sample).mobile[activeCarrier].m_RxResults.m_EstSensitivity;
     for (int chain = 0; chain < 4; ++chain) {
-        LogLine(log, writeLog, "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_%d_Sample_%d = %0.2f",
-                chain, k, s[chain]);
+        LogLine(log, writeLog,
+                "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_%d_Sample_%d = %0.2f", chain, k,
+                s[chain]);
     }
     // No reliability on this side: every later sample merges.
     KeepOrMerge(
@@ -335,12 +345,12 @@ void SelectiveSample_EstSensitivity(KORA_LogServicesHelper* log, Object** kept, 
 
 // ---- The two sides --------------------------------------------------------------------
 
-bool SelectiveSample_Equipment(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_SUB6_Inputs* inputs, Object** region,
-                               KORA_Algorithm_Vantor_SUB6_Cache* cache, bool writeLog) {
+bool SelectiveSample_Equipment(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_SUB6_Inputs* inputs,
+                               Object** region, KORA_Algorithm_Vantor_SUB6_Cache* cache, bool writeLog) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *inputs;
     const bool power = in.m_MeasULPower;
-    const bool modulation =
-        in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset || in.m_MeasTxSpecFlatness || in.m_MeasTxIbe;
+    const bool modulation = in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset ||
+                            in.m_MeasTxSpecFlatness || in.m_MeasTxIbe;
     const bool mask = in.m_MeasSem;
     const bool aclr = in.m_MeasAclr;
     const bool obw = in.m_MeasObw;
@@ -370,8 +380,8 @@ bool SelectiveSample_Equipment(KORA_LogServicesHelper* log, KORA_Algorithm_Vanto
     return Finish(in, *kept, region);
 }
 
-bool SelectiveSample_Mobile(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_SUB6_Inputs* inputs, Object** region,
-                            KORA_Algorithm_Vantor_SUB6_Cache* cache, bool writeLog) {
+bool SelectiveSample_Mobile(KORA_LogServicesHelper* log, KORA_Algorithm_Vantor_SUB6_Inputs* inputs,
+                            Object** region, KORA_Algorithm_Vantor_SUB6_Cache* cache, bool writeLog) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *inputs;
     const std::int32_t active = in.m_ActiveCarrier;
     const bool activeValid = active >= 0 && active < kElements;

@@ -239,7 +239,8 @@ inline std::vector<std::string> TestCalls(const std::vector<std::string>& calls,
 // The calls of one test after its 32 header calls.
 inline std::vector<std::string> Items(const std::vector<std::string>& calls, const std::string& test) {
     std::vector<std::string> all = TestCalls(calls, test);
-    return all.size() > 32 ? std::vector<std::string>(all.begin() + 32, all.end()) : std::vector<std::string>{};
+    return all.size() > 32 ? std::vector<std::string>(all.begin() + 32, all.end())
+                           : std::vector<std::string>{};
 }
 
 }  // namespace report_test

@@ -110,23 +110,26 @@ struct MprRow {
 
 // Power class 3 (value 2).
 const std::vector<MprRow> kClass3Table = {
-    {CP, QPSK, 3.0, 3.0, 1.5},   {CP, QAM16, 3.0, 3.0, 2.0},   {CP, QAM64, 3.5, 3.5, 3.5},
-    {CP, QAM256, 6.5, 6.5, 6.5}, {DFT, BPSK, 0.5, 0.5, 0.0},   {DFT, QPSK, 1.0, 1.0, 0.0},
-    {DFT, QAM16, 2.0, 2.0, 1.0}, {DFT, QAM64, 2.5, 2.5, 2.5},  {DFT, QAM256, 4.5, 4.5, 4.5},
+    {CP, QPSK, 3.0, 3.0, 1.5},   {CP, QAM16, 3.0, 3.0, 2.0},  {CP, QAM64, 3.5, 3.5, 3.5},
+    {CP, QAM256, 6.5, 6.5, 6.5}, {DFT, BPSK, 0.5, 0.5, 0.0},  {DFT, QPSK, 1.0, 1.0, 0.0},
+    {DFT, QAM16, 2.0, 2.0, 1.0}, {DFT, QAM64, 2.5, 2.5, 2.5}, {DFT, QAM256, 4.5, 4.5, 4.5},
 };
 // Power class 2 (value 1).
 const std::vector<MprRow> kClass2Table = {
-    {CP, QPSK, 3.5, 3.0, 1.5},   {CP, QAM16, 3.5, 3.0, 2.0},   {CP, QAM64, 3.5, 3.5, 3.5},
-    {CP, QAM256, 6.5, 6.5, 6.5}, {DFT, BPSK, 3.5, 0.5, 0.0},   {DFT, QPSK, 3.5, 1.0, 0.0},
-    {DFT, QAM16, 3.5, 2.0, 1.0}, {DFT, QAM64, 3.5, 2.5, 2.5},  {DFT, QAM256, 4.5, 4.5, 4.5},
+    {CP, QPSK, 3.5, 3.0, 1.5},   {CP, QAM16, 3.5, 3.0, 2.0},  {CP, QAM64, 3.5, 3.5, 3.5},
+    {CP, QAM256, 6.5, 6.5, 6.5}, {DFT, BPSK, 3.5, 0.5, 0.0},  {DFT, QPSK, 3.5, 1.0, 0.0},
+    {DFT, QAM16, 3.5, 2.0, 1.0}, {DFT, QAM64, 3.5, 2.5, 2.5}, {DFT, QAM256, 4.5, 4.5, 4.5},
 };
 
 TEST(PowerLimitsMpr, EveryCellOfBothTables) {
-    for (const auto& [powerClass, table] : {std::pair{kClass3, kClass3Table}, std::pair{kClass2, kClass2Table}}) {
+    for (const auto& [powerClass, table] :
+         {std::pair{kClass3, kClass3Table}, std::pair{kClass2, kClass2Table}}) {
         for (const MprRow& row : table) {
-            const auto at = [&](MPR_ALLOCATION_CLASS c) { return GetMPR(powerClass, row.waveform, row.modulation, c); };
-            SCOPED_TRACE("class value " + std::to_string(powerClass) + " waveform " + std::to_string(row.waveform) +
-                         " modulation " + std::to_string(row.modulation));
+            const auto at = [&](MPR_ALLOCATION_CLASS c) {
+                return GetMPR(powerClass, row.waveform, row.modulation, c);
+            };
+            SCOPED_TRACE("class value " + std::to_string(powerClass) + " waveform " +
+                         std::to_string(row.waveform) + " modulation " + std::to_string(row.modulation));
             EXPECT_EQ(at(MPR_ALLOCATION_CLASS::EDGE), row.edge);
             EXPECT_EQ(at(MPR_ALLOCATION_CLASS::OUTER), row.outer);
             EXPECT_EQ(at(MPR_ALLOCATION_CLASS::INNER), row.inner);
@@ -139,8 +142,8 @@ TEST(PowerLimitsMpr, CombinationsWithoutAnEntryReadZero) {
                                         MPR_ALLOCATION_CLASS::INNER};
     for (MPR_ALLOCATION_CLASS c : all) {
         for (std::int32_t powerClass : {kClass1, kClass2, kClass3, kClass4, 7, -1}) {
-            EXPECT_EQ(GetMPR(powerClass, CP, BPSK, c), 0.0);                     // CP-OFDM has no pi/2 BPSK
-            EXPECT_EQ(GetMPR(powerClass, NR5G_UL_WAVEFORM_CW, QPSK, c), 0.0);     // CW has no entries
+            EXPECT_EQ(GetMPR(powerClass, CP, BPSK, c), 0.0);                   // CP-OFDM has no pi/2 BPSK
+            EXPECT_EQ(GetMPR(powerClass, NR5G_UL_WAVEFORM_CW, QPSK, c), 0.0);  // CW has no entries
             EXPECT_EQ(GetMPR(powerClass, NR5G_UL_WAVEFORM_OFFSET_CW, QPSK, c), 0.0);
             EXPECT_EQ(GetMPR(powerClass, DFT, 5, c), 0.0);  // no such modulation
         }
@@ -223,10 +226,10 @@ TEST(PowerLimitsNs, NS03AndNS100OuterFullTables) {
         double ns3, ns1003, ns100;
     };
     const Row rows[] = {
-        {DFT, BPSK, 1.5, 2.0, 2.0},  {DFT, QPSK, 2.0, 2.0, 2.0}, {DFT, QAM16, 3.0, 3.0, 2.5},
-        {DFT, QAM64, 3.5, 3.5, 3.0}, {DFT, QAM256, 5.5, 5.5, 4.5},
-        {CP, BPSK, 0.0, 0.0, 0.0},   {CP, QPSK, 4.0, 4.0, 4.0},   {CP, QAM16, 4.0, 4.0, 4.0},
-        {CP, QAM64, 4.5, 4.5, 4.0},  {CP, QAM256, 7.5, 7.5, 6.5},
+        {DFT, BPSK, 1.5, 2.0, 2.0},  {DFT, QPSK, 2.0, 2.0, 2.0},   {DFT, QAM16, 3.0, 3.0, 2.5},
+        {DFT, QAM64, 3.5, 3.5, 3.0}, {DFT, QAM256, 5.5, 5.5, 4.5}, {CP, BPSK, 0.0, 0.0, 0.0},
+        {CP, QPSK, 4.0, 4.0, 4.0},   {CP, QAM16, 4.0, 4.0, 4.0},   {CP, QAM64, 4.5, 4.5, 4.0},
+        {CP, QAM256, 7.5, 7.5, 6.5},
     };
     for (const Row& row : rows) {
         P p;
@@ -273,7 +276,8 @@ TEST(PowerLimitsNs, NS1043) {
         p.modulation = QPSK;
     }
     p.bandwidthKHz = 15000;
-    for (auto [allocation, expected] : {std::pair{kOuter, 9.0}, std::pair{kInner, 9.0}, std::pair{kEdge, 0.0}}) {
+    for (auto [allocation, expected] :
+         {std::pair{kOuter, 9.0}, std::pair{kInner, 9.0}, std::pair{kEdge, 0.0}}) {
         p.allocation = allocation;
         EXPECT_EQ(GetAMPR_NS_1043(p.Make()), expected);
     }
@@ -292,21 +296,20 @@ TEST(PowerLimitsNs, NS04Regions) {
         double expected;
     };
     const Case cases[] = {
-        {0, 10, kClass3, CP, QAM256, 8.0},    // A, region 2
-        {18, 11, kClass3, CP, QAM256, 8.0},   // A at both bounds
-        {0, 51, kClass3, CP, QAM256, 6.5},    // B, region 1
-        {0, 10, kClass2, CP, QAM256, 10.0},   // A, region 4
-        {0, 51, kClass2, CP, QAM256, 7.5},    // B, region 3
-        {18, 12, kClass3, CP, QAM256, 0.0},   // not A (count) and not B (start 18 > 10.44)
-        {40, 20, kClass3, CP, QAM256, 0.0},   // neither
-        {0, 10, kClass3, DFT, QPSK, 4.0},     // region 2
-        {0, 51, kClass2, DFT, QPSK, 4.5},     // region 3
-        {0, 10, kClass2, DFT, QAM64, 6.5},    // region 4
-        {0, 10, kClass2, DFT, BPSK, 5.5},     // region 4
-        {0, 51, kClass3, DFT, QAM16, 4.0},    // region 1
-        {0, 10, kClass3, CP, BPSK, 0.0},      // no entry
-        {0, 10, kClass3, CP, QPSK, 5.5},
-        {0, 51, kClass2, CP, QAM64, 6.5},
+        {0, 10, kClass3, CP, QAM256, 8.0},   // A, region 2
+        {18, 11, kClass3, CP, QAM256, 8.0},  // A at both bounds
+        {0, 51, kClass3, CP, QAM256, 6.5},   // B, region 1
+        {0, 10, kClass2, CP, QAM256, 10.0},  // A, region 4
+        {0, 51, kClass2, CP, QAM256, 7.5},   // B, region 3
+        {18, 12, kClass3, CP, QAM256, 0.0},  // not A (count) and not B (start 18 > 10.44)
+        {40, 20, kClass3, CP, QAM256, 0.0},  // neither
+        {0, 10, kClass3, DFT, QPSK, 4.0},    // region 2
+        {0, 51, kClass2, DFT, QPSK, 4.5},    // region 3
+        {0, 10, kClass2, DFT, QAM64, 6.5},   // region 4
+        {0, 10, kClass2, DFT, BPSK, 5.5},    // region 4
+        {0, 51, kClass3, DFT, QAM16, 4.0},   // region 1
+        {0, 10, kClass3, CP, BPSK, 0.0},     // no entry
+        {0, 10, kClass3, CP, QPSK, 5.5},    {0, 51, kClass2, CP, QAM64, 6.5},
     };
     for (const Case& c : cases) {
         P p;
@@ -350,32 +353,31 @@ TEST(PowerLimitsNs, NS05RegionsByBandwidthFrequencyAndAllocation) {
         double outerQpsk;
     };
     const Case cases[] = {
-        {5000, 1925.0, 0, 15, 7.5},     // S 0 < 1.62, L 2.7 > 2.52: region 3
-        {5000, 1922.5, 0, 15, 7.5},     // window ends included
-        {5000, 1927.5, 0, 15, 7.5},
-        {5000, 1927.6, 0, 15, 0.0},
-        {5000, 1925.0, 0, 14, 0.0},     // L 2.52 not above 2.52
-        {5000, 1925.0, 9, 15, 0.0},     // S 1.62 not below 1.62
-        {10000, 1930.0, 0, 10, 7.5},    // region 3
-        {10000, 1925.0, 10, 31, 6.0},   // S 1.8, L 5.58: region 7
-        {10000, 1925.0, 20, 31, 6.0},   // S 3.6 at the closed end, L 5.58: region 7
-        {10000, 1925.0, 21, 31, 0.0},   // S 3.78
-        {10000, 1934.9, 40, 6, 5.0},    // S 7.2, L 1.08: region 2
-        {10000, 1935.0, 0, 10, 0.0},    // second window: L 1.8 not above 4.5
-        {10000, 1935.0, 0, 26, 3.5},    // L 4.68: region 4
-        {10000, 1945.0, 0, 26, 0.0},    // window end excluded
-        {15000, 1930.0, 0, 10, 10.0},   // region 1
-        {15000, 1930.0, 20, 46, 6.0},   // S 3.6, L 8.28: region 7
-        {15000, 1930.0, 56, 6, 5.0},    // S 10.08, L 1.08: region 2
-        {15000, 1935.0, 0, 10, 10.0},   // second window, region 1
-        {15000, 1935.0, 68, 6, 5.0},    // S 12.24: region 2
-        {15000, 1945.0, 0, 41, 3.5},    // L 7.38: region 5
-        {20000, 1940.0, 0, 10, 10.0},   // region 1
-        {20000, 1940.0, 30, 51, 6.0},   // S 5.4, L 9.18: region 7
-        {20000, 1940.0, 76, 6, 5.0},    // S 13.68: region 2
-        {20000, 1955.0, 0, 51, 3.5},    // region 6
-        {20000, 1960.0, 0, 51, 0.0},
-        {25000, 1940.0, 0, 10, 0.0},    // no window for the bandwidth
+        {5000, 1925.0, 0, 15, 7.5},    // S 0 < 1.62, L 2.7 > 2.52: region 3
+        {5000, 1922.5, 0, 15, 7.5},    // window ends included
+        {5000, 1927.5, 0, 15, 7.5},    // the upper end too
+        {5000, 1927.6, 0, 15, 0.0},    // beyond it
+        {5000, 1925.0, 0, 14, 0.0},    // L 2.52 not above 2.52
+        {5000, 1925.0, 9, 15, 0.0},    // S 1.62 not below 1.62
+        {10000, 1930.0, 0, 10, 7.5},   // region 3
+        {10000, 1925.0, 10, 31, 6.0},  // S 1.8, L 5.58: region 7
+        {10000, 1925.0, 20, 31, 6.0},  // S 3.6 at the closed end, L 5.58: region 7
+        {10000, 1925.0, 21, 31, 0.0},  // S 3.78
+        {10000, 1934.9, 40, 6, 5.0},   // S 7.2, L 1.08: region 2
+        {10000, 1935.0, 0, 10, 0.0},   // second window: L 1.8 not above 4.5
+        {10000, 1935.0, 0, 26, 3.5},   // L 4.68: region 4
+        {10000, 1945.0, 0, 26, 0.0},   // window end excluded
+        {15000, 1930.0, 0, 10, 10.0},  // region 1
+        {15000, 1930.0, 20, 46, 6.0},  // S 3.6, L 8.28: region 7
+        {15000, 1930.0, 56, 6, 5.0},   // S 10.08, L 1.08: region 2
+        {15000, 1935.0, 0, 10, 10.0},  // second window, region 1
+        {15000, 1935.0, 68, 6, 5.0},   // S 12.24: region 2
+        {15000, 1945.0, 0, 41, 3.5},   // L 7.38: region 5
+        {20000, 1940.0, 0, 10, 10.0},  // region 1
+        {20000, 1940.0, 30, 51, 6.0},  // S 5.4, L 9.18: region 7
+        {20000, 1940.0, 76, 6, 5.0},   // S 13.68: region 2
+        {20000, 1955.0, 0, 51, 3.5},   // region 6
+        {20000, 1960.0, 0, 51, 0.0},  {25000, 1940.0, 0, 10, 0.0},  // no window for the bandwidth
     };
     for (const Case& c : cases) {
         P p;
@@ -385,7 +387,8 @@ TEST(PowerLimitsNs, NS05RegionsByBandwidthFrequencyAndAllocation) {
         p.start = c.start;
         p.count = c.count;
         p.allocation = kOuter;
-        EXPECT_EQ(GetAMPR_NS_05(p.Make()), c.outerQpsk) << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
+        EXPECT_EQ(GetAMPR_NS_05(p.Make()), c.outerQpsk)
+            << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
         p.allocation = kEdge;
         EXPECT_EQ(GetAMPR_NS_05(p.Make()), 0.0);
     }
@@ -398,13 +401,13 @@ TEST(PowerLimitsNs, NS05ValueTables) {
         double t1outer, t1inner, t2outer, t2inner;
     };
     const Row rows[] = {
-        {1, DFT, BPSK, 10, 10, 10, 10},  {1, DFT, QAM64, 11, 11, 11, 11}, {1, CP, QAM256, 13, 13, 13, 13},
-        {1, CP, BPSK, 0, 0, 0, 0},       {2, CP, QAM256, 0, 0, 0, 0},     {2, DFT, QAM256, 5, 5, 5, 5},
-        {3, DFT, QPSK, 4.5, 0, 4.5, 0},  {3, CP, QPSK, 7.5, 2, 7.5, 2},   {3, CP, QAM256, 10, 0, 10, 0},
-        {7, CP, QAM64, 6, 6, 6, 6},      {7, CP, QAM256, 6, 6, 6.5, 6.5}, {7, DFT, QAM256, 6, 6, 6, 6},
-        {4, DFT, BPSK, 1, 0, 2, 0},      {4, DFT, QAM256, 0, 0, 4.5, 0},  {4, CP, QPSK, 3.5, 0, 4, 0},
-        {4, CP, QAM256, 0, 0, 6.5, 0},   {5, DFT, QPSK, 1.5, 0, 2, 0},    {5, CP, QAM64, 0, 4, 4, 4},
-        {6, CP, QAM64, 0, 0, 4, 0},      {6, DFT, QAM16, 0, 0, 2.5, 0},   {6, CP, QAM16, 3.5, 0, 4, 0},
+        {1, DFT, BPSK, 10, 10, 10, 10}, {1, DFT, QAM64, 11, 11, 11, 11}, {1, CP, QAM256, 13, 13, 13, 13},
+        {1, CP, BPSK, 0, 0, 0, 0},      {2, CP, QAM256, 0, 0, 0, 0},     {2, DFT, QAM256, 5, 5, 5, 5},
+        {3, DFT, QPSK, 4.5, 0, 4.5, 0}, {3, CP, QPSK, 7.5, 2, 7.5, 2},   {3, CP, QAM256, 10, 0, 10, 0},
+        {7, CP, QAM64, 6, 6, 6, 6},     {7, CP, QAM256, 6, 6, 6.5, 6.5}, {7, DFT, QAM256, 6, 6, 6, 6},
+        {4, DFT, BPSK, 1, 0, 2, 0},     {4, DFT, QAM256, 0, 0, 4.5, 0},  {4, CP, QPSK, 3.5, 0, 4, 0},
+        {4, CP, QAM256, 0, 0, 6.5, 0},  {5, DFT, QPSK, 1.5, 0, 2, 0},    {5, CP, QAM64, 0, 4, 4, 4},
+        {6, CP, QAM64, 0, 0, 4, 0},     {6, DFT, QAM16, 0, 0, 2.5, 0},   {6, CP, QAM16, 3.5, 0, 4, 0},
     };
     // An allocation in each region (bandwidth, frequency, start, count at 15 kHz).
     const std::map<int, P> where = [] {
@@ -431,7 +434,8 @@ TEST(PowerLimitsNs, NS05ValueTables) {
         p.waveform = row.waveform;
         p.modulation = row.modulation;
         SCOPED_TRACE("region " + std::to_string(row.region));
-        for (auto [ns, outer, inner] : {std::tuple{5, row.t1outer, row.t1inner}, std::tuple{1005, row.t2outer, row.t2inner}}) {
+        for (auto [ns, outer, inner] :
+             {std::tuple{5, row.t1outer, row.t1inner}, std::tuple{1005, row.t2outer, row.t2inner}}) {
             p.ns = ns;
             p.allocation = kOuter;
             EXPECT_EQ(GetAMPR_NS_05(p.Make()), outer) << ns;
@@ -450,7 +454,8 @@ TEST(PowerLimitsNs, NS05ExampleOfTheRegion3Rule) {
     p.count = 10;
     p.waveform = CP;
     p.modulation = QPSK;
-    for (auto [allocation, expected] : {std::pair{kOuter, 7.5}, std::pair{kInner, 2.0}, std::pair{kEdge, 0.0}}) {
+    for (auto [allocation, expected] :
+         {std::pair{kOuter, 7.5}, std::pair{kInner, 2.0}, std::pair{kEdge, 0.0}}) {
         p.allocation = allocation;
         EXPECT_EQ(GetAMPR_NS_05(p.Make()), expected);
     }
@@ -464,8 +469,8 @@ TEST(PowerLimitsNs, LteBaseReduction) {
         double expected;
     };
     const Case cases[] = {
-        {QPSK, 5000, 8, 0},    {QPSK, 5000, 9, 1},    {QAM16, 10000, 12, 1}, {QAM16, 10000, 13, 2},
-        {QAM64, 15000, 16, 2}, {QAM64, 15000, 17, 3}, {QPSK, 20000, 18, 0},  {QPSK, 20000, 19, 1},
+        {QPSK, 5000, 8, 0},    {QPSK, 5000, 9, 1},      {QAM16, 10000, 12, 1},    {QAM16, 10000, 13, 2},
+        {QAM64, 15000, 16, 2}, {QAM64, 15000, 17, 3},   {QPSK, 20000, 18, 0},     {QPSK, 20000, 19, 1},
         {QAM256, 5000, 1, 5},  {QAM256, 20000, 100, 5}, {QAM256, 100000, 273, 5}, {QAM256, 25000, 1, 5},
     };
     for (const Case& c : cases) {
@@ -493,18 +498,18 @@ TEST(PowerLimitsNs, NS10) {
     };
     const Case cases[] = {
         // DFT-s-OFDM: the larger of base B and LTE base + P.
-        {DFT, QPSK, 15000, 10, 20, kOuter, 3.0},   // B 3; V = 1 + 2 = 3: B
-        {DFT, QAM64, 15000, 0, 16, kOuter, 4.0},   // B 3; V = 2 + 2
-        {DFT, QAM64, 20000, 0, 10, kOuter, 7.0},   // B 6; V = 2 + 5
-        {DFT, QPSK, 20000, 15, 20, kOuter, 6.0},   // B 6; V = 1 + 5
-        {DFT, QPSK, 20000, 16, 20, kOuter, 1.0},   // start beyond 15: B 0, V = 1
-        {DFT, QPSK, 15000, 0, 21, kOuter, 1.0},    // count beyond 20
+        {DFT, QPSK, 15000, 10, 20, kOuter, 3.0},  // B 3; V = 1 + 2 = 3: B
+        {DFT, QAM64, 15000, 0, 16, kOuter, 4.0},  // B 3; V = 2 + 2
+        {DFT, QAM64, 20000, 0, 10, kOuter, 7.0},  // B 6; V = 2 + 5
+        {DFT, QPSK, 20000, 15, 20, kOuter, 6.0},  // B 6; V = 1 + 5
+        {DFT, QPSK, 20000, 16, 20, kOuter, 1.0},  // start beyond 15: B 0, V = 1
+        {DFT, QPSK, 15000, 0, 21, kOuter, 1.0},   // count beyond 20
         {DFT, QAM256, 5000, 0, 10, kOuter, 5.0},
         // CP-OFDM: the MPR entry of the class plus B.
-        {CP, QAM16, 20000, 0, 10, kEdge, 9.0},     // 3.0 + 6
-        {CP, QPSK, 15000, 0, 10, kInner, 4.5},     // 1.5 + 3
-        {CP, BPSK, 20000, 0, 10, kOuter, 6.0},     // no entry (0) + 6
-        {CP, QPSK, 10000, 0, 10, kOuter, 3.0},     // 3.0 + 0
+        {CP, QAM16, 20000, 0, 10, kEdge, 9.0},  // 3.0 + 6
+        {CP, QPSK, 15000, 0, 10, kInner, 4.5},  // 1.5 + 3
+        {CP, BPSK, 20000, 0, 10, kOuter, 6.0},  // no entry (0) + 6
+        {CP, QPSK, 10000, 0, 10, kOuter, 3.0},  // 3.0 + 0
         {NR5G_UL_WAVEFORM_CW, QPSK, 20000, 0, 10, kOuter, 0.0},
     };
     for (const Case& c : cases) {
@@ -547,20 +552,20 @@ TEST(PowerLimitsNs, NS37) {
         double expected;
     };
     const Case cases[] = {
-        {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 1.5},   // L 10.08 > 9.9: case 1
+        {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 1.5},  // L 10.08 > 9.9: case 1
         {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kInner, 0.0},
         {15000, exact, NR5G_SCS_15KHZ, 0, 56, CP, QPSK, kOuter, 3.5},
         {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QAM256, kOuter, 0.0},  // not listed
         {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kInner, 3.0},     // L 0.9, S 0: case 2
         {15000, exact, NR5G_SCS_15KHZ, 0, 5, CP, QAM64, kOuter, 0.0},
-        {15000, exact, NR5G_SCS_15KHZ, 78, 5, DFT, QAM16, kOuter, 3.0},   // S 14.04 > 13.86
-        {15000, exact, NR5G_SCS_15KHZ, 3, 5, DFT, QAM16, kOuter, 0.0},    // S 0.54 in between
+        {15000, exact, NR5G_SCS_15KHZ, 78, 5, DFT, QAM16, kOuter, 3.0},  // S 14.04 > 13.86
+        {15000, exact, NR5G_SCS_15KHZ, 3, 5, DFT, QAM16, kOuter, 0.0},   // S 0.54 in between
         {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kEdge, 0.0},
-        {15000, exact, NR5G_SCS_60KHZ, 0, 1, DFT, QPSK, kOuter, 0.0},     // 60 kHz: no case 2
-        {15000, beside, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},   // not exactly 1455.4
+        {15000, exact, NR5G_SCS_60KHZ, 0, 1, DFT, QPSK, kOuter, 0.0},    // 60 kHz: no case 2
+        {15000, beside, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},  // not exactly 1455.4
         {10000, ULFrequency(74, 291580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter, 3.0},  // 1457.9, L 7.38
         {10000, ULFrequency(74, 290580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter, 0.0},  // 1452.9 excluded
-        {10000, exact, NR5G_SCS_15KHZ, 0, 40, DFT, QAM64, kOuter, 0.0},   // L 7.2 not above
+        {10000, exact, NR5G_SCS_15KHZ, 0, 40, DFT, QAM64, kOuter, 0.0},                    // L 7.2 not above
         {20000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},
     };
     for (const Case& c : cases) {
@@ -574,7 +579,8 @@ TEST(PowerLimitsNs, NS37) {
         p.waveform = c.waveform;
         p.modulation = c.modulation;
         p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_37(p.Make()), c.expected) << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
+        EXPECT_EQ(GetAMPR_NS_37(p.Make()), c.expected)
+            << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
     }
 }
 
@@ -588,42 +594,42 @@ TEST(PowerLimitsNs, NS38To42Windows) {
     // 15 kHz: one RB is 0.18 MHz.
     const Case cases[] = {
         // NS 38: centred (S <= L/2 - 1.8, L > 3.6), else T <= t.
-        {38, 10000, 1435.0, 0, 25, kOuter, 12.0},   // L 4.5, S 0; lower bound included
-        {38, 10000, 1442.0, 0, 12, kOuter, 9.0},    // T 2.16 <= 2.16
-        {38, 10000, 1442.0, 0, 13, kOuter, 0.0},    // T 2.34
+        {38, 10000, 1435.0, 0, 25, kOuter, 12.0},  // L 4.5, S 0; lower bound included
+        {38, 10000, 1442.0, 0, 12, kOuter, 9.0},   // T 2.16 <= 2.16
+        {38, 10000, 1442.0, 0, 13, kOuter, 0.0},   // T 2.34
         {38, 10000, 1442.1, 0, 25, kOuter, 0.0},
-        {38, 15000, 1437.5, 0, 25, kOuter, 0.0},    // lower bound excluded
+        {38, 15000, 1437.5, 0, 25, kOuter, 0.0},  // lower bound excluded
         {38, 15000, 1447.5, 0, 25, kOuter, 13.0},
         {38, 20000, 1445.0, 0, 30, kOuter, 13.0},   // L 5.4, S 0 <= 0.9: centred
         {38, 20000, 1445.0, 10, 20, kOuter, 10.0},  // L 3.6 not centred; T 5.4 <= 5.4
         {38, 20000, 1445.0, 11, 20, kOuter, 0.0},   // T 5.58
         {38, 5000, 1440.0, 0, 25, kOuter, 0.0},
         // NS 39: T above a bound.
-        {39, 10000, 1463.0, 0, 44, kOuter, 6.0},    // T 7.92 > 7.9
+        {39, 10000, 1463.0, 0, 44, kOuter, 6.0},  // T 7.92 > 7.9
         {39, 10000, 1463.0, 0, 43, kOuter, 0.0},
-        {39, 10000, 1462.0, 0, 44, kOuter, 0.0},    // lower bound excluded
-        {39, 15000, 1462.5, 0, 63, kOuter, 6.0},    // T 11.34
-        {39, 20000, 1455.0, 0, 81, kOuter, 6.0},    // T 14.58
+        {39, 10000, 1462.0, 0, 44, kOuter, 0.0},  // lower bound excluded
+        {39, 15000, 1462.5, 0, 63, kOuter, 6.0},  // T 11.34
+        {39, 20000, 1455.0, 0, 81, kOuter, 6.0},  // T 14.58
         {39, 20000, 1460.1, 0, 81, kOuter, 0.0},
         // NS 41: S <= L - a and L > a, else T < b.
-        {41, 10000, 1437.0, 0, 50, kOuter, 0.0},    // lower bound excluded
+        {41, 10000, 1437.0, 0, 50, kOuter, 0.0},  // lower bound excluded
         {41, 10000, 1440.0, 0, 50, kOuter, 9.0},
-        {41, 15000, 1440.0, 0, 50, kOuter, 11.0},   // first test
-        {41, 15000, 1440.0, 0, 10, kOuter, 9.0},    // T 1.8 < 3.42
-        {41, 15000, 1440.0, 40, 10, kOuter, 0.0},   // neither
+        {41, 15000, 1440.0, 0, 50, kOuter, 11.0},  // first test
+        {41, 15000, 1440.0, 0, 10, kOuter, 9.0},   // T 1.8 < 3.42
+        {41, 15000, 1440.0, 40, 10, kOuter, 0.0},  // neither
         {41, 20000, 1445.0, 0, 50, kOuter, 12.0},
         {41, 30000, 1500.0, 0, 50, kOuter, 13.5},
-        {41, 60000, 1487.0, 0, 10, kOuter, 13.5},   // T 1.8 < 18.72
+        {41, 60000, 1487.0, 0, 10, kOuter, 13.5},  // T 1.8 < 18.72
         // NS 42: T > h, else S < s.
-        {42, 10000, 1497.0, 0, 40, kOuter, 8.0},    // T 7.2 > 6.2
+        {42, 10000, 1497.0, 0, 40, kOuter, 8.0},  // T 7.2 > 6.2
         {42, 10000, 1512.0, 0, 40, kInner, 8.0},
         {42, 10000, 1505.0, 0, 40, kEdge, 0.0},
-        {42, 10000, 1505.0, 0, 10, kOuter, 5.0},    // S 0 < 0.9, T 1.8
+        {42, 10000, 1505.0, 0, 10, kOuter, 5.0},  // S 0 < 0.9, T 1.8
         {42, 10000, 1505.0, 0, 10, kInner, 1.5},
         {42, 10000, 1505.0, 0, 10, kEdge, 0.0},
-        {42, 10000, 1505.0, 10, 10, kOuter, 0.0},   // S 1.8
+        {42, 10000, 1505.0, 10, 10, kOuter, 0.0},  // S 1.8
         {42, 10000, 1512.1, 0, 40, kOuter, 0.0},
-        {42, 5000, 1513.0, 0, 20, kOuter, 7.0},     // T 3.6 > 3.1
+        {42, 5000, 1513.0, 0, 20, kOuter, 7.0},  // T 3.6 > 3.1
         {42, 5000, 1513.0, 0, 10, kOuter, 4.0},
         {42, 80000, 1480.0, 0, 10, kOuter, 0.0},
     };
@@ -640,8 +646,8 @@ TEST(PowerLimitsNs, NS38To42Windows) {
                            : c.ns == 39 ? GetAMPR_NS_39(params)
                            : c.ns == 41 ? GetAMPR_NS_41(params)
                                         : GetAMPR_NS_42(params);
-        EXPECT_EQ(got, c.expected) << "NS " << c.ns << " " << c.bandwidth << " " << c.f << " " << c.start << "/"
-                                   << c.count;
+        EXPECT_EQ(got, c.expected) << "NS " << c.ns << " " << c.bandwidth << " " << c.f << " " << c.start
+                                   << "/" << c.count;
     }
 }
 
@@ -653,7 +659,7 @@ TEST(PowerLimitsNs, NS40) {
         double expected;
     };
     const Case cases[] = {
-        {10000, 1430.0, DFT, QPSK, 0, 2, kOuter, 0.0},    // only 5 MHz channels
+        {10000, 1430.0, DFT, QPSK, 0, 2, kOuter, 0.0},   // only 5 MHz channels
         {5000, 1430.0, DFT, QPSK, 0, 2, kOuter, 16.5},   // V1 = 1.0 + 15.5 > V2 = 0 + 12
         {5000, 1430.0, DFT, QPSK, 0, 2, kEdge, 12.0},    // V1 = 1.0 + 0 < V2 = 12
         {5000, 1430.0, DFT, QPSK, 0, 2, kInner, 12.0},   // V1 = 0 + 12 = V2
@@ -702,27 +708,28 @@ TEST(PowerLimitsNs, NS43) {
         double expected;
     };
     const Case cases[] = {
-        {5000, ULFrequency(8, 180500), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter, 3.5},   // 902.5, > 15 RBs: case 1
+        {5000, ULFrequency(8, 180500), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter,
+         3.5},  // 902.5, > 15 RBs: case 1
         {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, CP, QAM16, kOuter, 3.5},  // 912.5
         {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kOuter, 2.0},
         {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kInner, 0.0},  // outer only
         {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 15, CP, QPSK, kOuter, 0.0},
-        {5000, ULFrequency(8, 182520), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter, 0.0},   // 912.6
-        {10000, f910, NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 4.0},    // case 3
+        {5000, ULFrequency(8, 182520), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter, 0.0},  // 912.6
+        {10000, f910, NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 4.0},                  // case 3
         {10000, f910, NR5G_SCS_15KHZ, 0, 46, DFT, QAM64, kOuter, 2.5},
-        {10000, f910, NR5G_SCS_15KHZ, 0, 45, DFT, BPSK, kOuter, 1.5},    // case 2
+        {10000, f910, NR5G_SCS_15KHZ, 0, 45, DFT, BPSK, kOuter, 1.5},  // case 2
         {10000, f910, NR5G_SCS_15KHZ, 0, 41, DFT, BPSK, kOuter, 1.5},
-        {10000, f910, NR5G_SCS_15KHZ, 0, 40, DFT, QPSK, kOuter, 2.5},    // L 7.2: case 4
-        {10000, f910, NR5G_SCS_15KHZ, 0, 31, DFT, QPSK, kOuter, 2.5},    // L 5.58
-        {10000, f910, NR5G_SCS_15KHZ, 0, 30, DFT, QPSK, kOuter, 0.0},    // L 5.4: none
-        {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kInner, 9.0},   // L 7.56: case 5
+        {10000, f910, NR5G_SCS_15KHZ, 0, 40, DFT, QPSK, kOuter, 2.5},   // L 7.2: case 4
+        {10000, f910, NR5G_SCS_15KHZ, 0, 31, DFT, QPSK, kOuter, 2.5},   // L 5.58
+        {10000, f910, NR5G_SCS_15KHZ, 0, 30, DFT, QPSK, kOuter, 0.0},   // L 5.4: none
+        {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kInner, 9.0},  // L 7.56: case 5
         {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kEdge, 0.0},
         {10000, ULFrequency(8, 182020), NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 0.0},  // 910.1
-        {15000, f907, NR5G_SCS_15KHZ, 0, 10, DFT, QPSK, kOuter, 9.0},    // S 0 < 1.8: case 6
-        {15000, f907, NR5G_SCS_15KHZ, 69, 5, DFT, QPSK, kInner, 9.0},    // S 12.42 > 12.24
-        {15000, f907, NR5G_SCS_15KHZ, 20, 40, CP, QPSK, kOuter, 9.0},    // S 3.6, L 7.2
-        {15000, f907, NR5G_SCS_15KHZ, 20, 39, CP, QPSK, kOuter, 0.0},    // L 7.02
-        {15000, f907, NR5G_SCS_15KHZ, 10, 40, CP, QPSK, kOuter, 0.0},    // S 1.8 in neither range
+        {15000, f907, NR5G_SCS_15KHZ, 0, 10, DFT, QPSK, kOuter, 9.0},                    // S 0 < 1.8: case 6
+        {15000, f907, NR5G_SCS_15KHZ, 69, 5, DFT, QPSK, kInner, 9.0},                    // S 12.42 > 12.24
+        {15000, f907, NR5G_SCS_15KHZ, 20, 40, CP, QPSK, kOuter, 9.0},                    // S 3.6, L 7.2
+        {15000, f907, NR5G_SCS_15KHZ, 20, 39, CP, QPSK, kOuter, 0.0},                    // L 7.02
+        {15000, f907, NR5G_SCS_15KHZ, 10, 40, CP, QPSK, kOuter, 0.0},  // S 1.8 in neither range
     };
     for (const Case& c : cases) {
         P p;
@@ -735,7 +742,8 @@ TEST(PowerLimitsNs, NS43) {
         p.waveform = c.waveform;
         p.modulation = c.modulation;
         p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_43(p.Make()), c.expected) << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
+        EXPECT_EQ(GetAMPR_NS_43(p.Make()), c.expected)
+            << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
     }
 }
 
@@ -772,21 +780,21 @@ TEST(PowerLimitsInputs, PowerClassFromOverrideFlagAndLimit) {
         double expected;
     };
     const Case cases[] = {
-        {-1, false, 27.0, 1.0},  // class 3 without the query flag, whatever the limit
-        {-1, true, 25.9, 1.0},
-        {-1, true, 26.0, 3.5},   // class 2 from 26 dBm on
-        {1, false, 20.0, 3.5},   // an override wins
-        {2, true, 30.0, 1.0},
-        {0, true, 30.0, 0.0},    // class 1: no MPR table
+        {-1, false, 27.0, 1.0},                         // class 3 without the query flag, whatever the limit
+        {-1, true, 25.9, 1.0},  {-1, true, 26.0, 3.5},  // class 2 from 26 dBm on
+        {1, false, 20.0, 3.5},                          // an override wins
+        {2, true, 30.0, 1.0},   {0, true, 30.0, 0.0},   // class 1: no MPR table
         {3, false, 23.0, 0.0},
     };
     KORA_LogServicesHelper log;
     for (const Case& c : cases) {
-        KORA_Algorithm_Vantor_SUB6_Inputs in = Carrier(NR5G_UL_WAVEFORM_DFT_S_OFDM, QPSK, NR5G_ULRB_EDGE_1RB_LEFT, 0, 1);
+        KORA_Algorithm_Vantor_SUB6_Inputs in =
+            Carrier(NR5G_UL_WAVEFORM_DFT_S_OFDM, QPSK, NR5G_ULRB_EDGE_1RB_LEFT, 0, 1);
         in.m_CarrierData[0].m_ULPowerClassOverride = c.override;
         in.m_QueryUnifiedTxInfo = c.query;
         in.m_MeasULPowerLevelLimitMax = c.limit;
-        EXPECT_EQ(GetMPR_From_Inputs(&log, &in), c.expected) << c.override << " " << c.query << " " << c.limit;
+        EXPECT_EQ(GetMPR_From_Inputs(&log, &in), c.expected)
+            << c.override << " " << c.query << " " << c.limit;
     }
 }
 
@@ -816,7 +824,8 @@ TEST(PowerLimitsInputs, ManualAllocationsAreClassifiedAndLeftAsTheyAre) {
 
 TEST(PowerLimitsInputs, AnAllocationKindRewritesTheFirstCarriersRBs) {
     KORA_LogServicesHelper log;
-    KORA_Algorithm_Vantor_SUB6_Inputs in = Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM16, NR5G_ULRB_INNER_FULL, 0, 51);
+    KORA_Algorithm_Vantor_SUB6_Inputs in =
+        Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM16, NR5G_ULRB_INNER_FULL, 0, 51);
     EXPECT_EQ(GetMPR_From_Inputs(&log, &in), 2.0);  // class 3, CP-OFDM 16QAM inner
     EXPECT_EQ(in.m_CarrierData[0].m_ULRBStart, 12);
     EXPECT_EQ(in.m_CarrierData[0].m_ULRBNumberOf, 25);
@@ -824,7 +833,8 @@ TEST(PowerLimitsInputs, AnAllocationKindRewritesTheFirstCarriersRBs) {
 
 TEST(PowerLimitsInputs, TheFirstCarrierIsUsedWhateverCarrierIsActive) {
     KORA_LogServicesHelper log;
-    KORA_Algorithm_Vantor_SUB6_Inputs in = Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM256, NR5G_ULRB_OUTER_FULL, 0, 51);
+    KORA_Algorithm_Vantor_SUB6_Inputs in =
+        Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM256, NR5G_ULRB_OUTER_FULL, 0, 51);
     in.m_ActiveCarrier = 1;
     in.m_CarrierData[1] = in.m_CarrierData[0];
     in.m_CarrierData[1].m_ULModulationType = QPSK;
@@ -838,7 +848,8 @@ TEST(PowerLimitsInputs, TheFirstCarrierIsUsedWhateverCarrierIsActive) {
 
 TEST(PowerLimitsInputs, TheNetworkSignallingValueAndItsRefusalsPassThrough) {
     KORA_LogServicesHelper log;
-    KORA_Algorithm_Vantor_SUB6_Inputs in = Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM256, NR5G_ULRB_OUTER_FULL, 0, 51);
+    KORA_Algorithm_Vantor_SUB6_Inputs in =
+        Carrier(NR5G_UL_WAVEFORM_CP_OFDM, QAM256, NR5G_ULRB_OUTER_FULL, 0, 51);
     in.m_NSValue = NS_03;
     EXPECT_EQ(GetMPR_From_Inputs(&log, &in), 7.5);
     in.m_NSValue = NS_18;

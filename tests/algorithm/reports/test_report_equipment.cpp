@@ -39,11 +39,13 @@ TEST(ReportHeaderEquipment, CarrierAndUplinkAggregationNumberAndDescribeTheTests
         step.Report();
         const std::vector<std::string> calls = step.Calls();
         SCOPED_TRACE(c.suffix);
-        for (auto [test, number] : {std::pair{"NR5G_MaxPower", 7209}, std::pair{"NR5G_RFCalVerification", 7210},
-                                    std::pair{"NR5G_TxACLR", 10112}}) {
+        for (auto [test, number] :
+             {std::pair{"NR5G_MaxPower", 7209}, std::pair{"NR5G_RFCalVerification", 7210},
+              std::pair{"NR5G_TxACLR", 10112}}) {
             const std::vector<std::string> own = TestCalls(calls, test);
             ASSERT_GE(own.size(), 2u);
-            EXPECT_EQ(own[0], std::string("BeginTest(") + test + "," + std::to_string(number + c.offset) + ",0)");
+            EXPECT_EQ(own[0],
+                      std::string("BeginTest(") + test + "," + std::to_string(number + c.offset) + ",0)");
             EXPECT_EQ(own[1], std::string("SetTestDescription(") + test + c.suffix + ")");
         }
     }
@@ -62,8 +64,9 @@ TEST(ReportHeaderEquipment, DescriptionPartsAreBounded) {
 }
 
 TEST(ReportHeaderEquipment, DeviceItemNamesTheSelfTestMode) {
-    for (auto [mode, text] : {std::pair{KORA_TX_SELF_TEST_MODE_OFF, "Equip"}, std::pair{KORA_TX_SELF_TEST_MODE_ON, "SelfTest"},
-                              std::pair{KORA_TX_SELF_TEST_MODE_DUAL, "Dual"}}) {
+    for (auto [mode, text] :
+         {std::pair{KORA_TX_SELF_TEST_MODE_OFF, "Equip"}, std::pair{KORA_TX_SELF_TEST_MODE_ON, "SelfTest"},
+          std::pair{KORA_TX_SELF_TEST_MODE_DUAL, "Dual"}}) {
         ReportStep step;
         step.In().m_MeasObw = true;
         step.Base().m_TxSelfTestMode = mode;
@@ -105,8 +108,9 @@ TEST(ReportHeaderEquipment, ItemsComeFromCarrierZeroAndTheCurrentCarrierFields) 
     EXPECT_EQ(calls[26], "AddIntParameter(NR5G Tx Duty Cycle,7,,0,10)");
     EXPECT_EQ(calls[27], "AddIntParameter(Ant_port_State,3,,0,10)");
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 28, calls.begin() + 32),
-              (std::vector<std::string>{"AddIntParameter(Device Tx,1,,0,10)", "AddIntParameter(SigPath Tx,2,,0,10)",
-                                        "AddIntParameter(AntPath Tx,3,,0,10)", "AddIntParameter(PLL ID Tx,4,,0,10)"}));
+              (std::vector<std::string>{
+                  "AddIntParameter(Device Tx,1,,0,10)", "AddIntParameter(SigPath Tx,2,,0,10)",
+                  "AddIntParameter(AntPath Tx,3,,0,10)", "AddIntParameter(PLL ID Tx,4,,0,10)"}));
     EXPECT_EQ(step.instrument->ULModulationName(), "64QAM");
 }
 
@@ -131,7 +135,8 @@ TEST(ReportHeaderEquipment, UplinkDescriptionOfTheActiveCarrierIsBounded) {
     b.m_ULRBNumberOf = 270;
     b.m_ULModulationType = 3;
     b.m_OfdmType = NR5G_UL_WAVEFORM_CP_OFDM;
-    EXPECT_EQ(step.instrument->ToStringULDescription(21.3), "n41_499200_100MHz_30KHz_270@3_21.3dBm_256QAM_CP-OFDM");
+    EXPECT_EQ(step.instrument->ToStringULDescription(21.3),
+              "n41_499200_100MHz_30KHz_270@3_21.3dBm_256QAM_CP-OFDM");
     const std::string huge = step.instrument->ToStringULDescription(1e300);
     EXPECT_EQ(huge.size(), 127u);
     EXPECT_EQ(huge.rfind("n41_499200_100MHz_30KHz_270@3_1000000", 0), 0u);
@@ -159,10 +164,9 @@ TEST(ReportEquipment, TheExpectedPowerIsCappedAtTheMaximumLessTheReduction) {
         double target;
     };
     const Case cases[] = {
-        {23.0, 23.0, true, true, 21.5},    // maximum from NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX
-        {21.5, 23.0, true, true, 21.5},    // equal to maximum less reduction: capped
-        {21.49, 23.0, true, false, 21.49},
-        {23.0, 25.0, false, false, 23.0},  // maximum from NR_UL_POWER_MAX
+        {23.0, 23.0, true, true, 21.5},  // maximum from NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX
+        {21.5, 23.0, true, true, 21.5},  // equal to maximum less reduction: capped
+        {21.49, 23.0, true, false, 21.49}, {23.0, 25.0, false, false, 23.0},  // maximum from NR_UL_POWER_MAX
         {24.0, 25.0, false, true, 23.5},
     };
     for (const Case& c : cases) {
@@ -211,9 +215,12 @@ TEST(ReportEquipment, TheReportsRunInOrderAndAnyFailureSetsTheFlag) {
         step.In().m_MeasULPower = true;
         step.In().m_MeasObw = true;
         step.In().m_MeasAclr = true;
-        if (c.failPower) step.Eq().m_PowerMax = 30.0;
-        if (c.failObw) step.Eq().m_Obw = 25.0;
-        if (c.failAclr) step.Eq().m_Aclr[0] = 1.0;
+        if (c.failPower)
+            step.Eq().m_PowerMax = 30.0;
+        if (c.failObw)
+            step.Eq().m_Obw = 25.0;
+        if (c.failAclr)
+            step.Eq().m_Aclr[0] = 1.0;
         step.Report();
         std::vector<std::string> begun;
         for (const std::string& call : step.Calls()) {
@@ -221,13 +228,16 @@ TEST(ReportEquipment, TheReportsRunInOrderAndAnyFailureSetsTheFlag) {
                 begun.push_back(call);
             }
         }
-        EXPECT_EQ(begun, (std::vector<std::string>{"BeginTest(NR5G_MaxPower,7209,0)",
-                                                   "BeginTest(NR5G_RFCalVerification,7210,0)",
-                                                   "BeginTest(NR5G_TxOBW,10114,0)", "BeginTest(NR5G_TxACLR,10112,0)"}));
+        EXPECT_EQ(begun, (std::vector<std::string>{
+                             "BeginTest(NR5G_MaxPower,7209,0)", "BeginTest(NR5G_RFCalVerification,7210,0)",
+                             "BeginTest(NR5G_TxOBW,10114,0)", "BeginTest(NR5G_TxACLR,10112,0)"}));
         std::vector<int> codes;
-        if (c.failPower) codes.push_back(588);
-        if (c.failObw) codes.push_back(613);
-        if (c.failAclr) codes.push_back(611);
+        if (c.failPower)
+            codes.push_back(588);
+        if (c.failObw)
+            codes.push_back(613);
+        if (c.failAclr)
+            codes.push_back(611);
         EXPECT_EQ(step.Codes(), codes);
         EXPECT_EQ(step.FailFlag(), c.failPower || c.failObw || c.failAclr ? 1 : 0);
     }
@@ -248,8 +258,9 @@ TEST(ReportEquipment, WithoutAPathLossManagerTheLevelCountsValid) {
     step.instrument->SetDeviceGroup(nullptr);
     step.Report();
     EXPECT_EQ(step.log.Errors(),
-              std::vector<std::string>{"Report_Equipment: no path-loss manager to check the uplink level; it is counted "
-                                       "valid"});
+              std::vector<std::string>{
+                  "Report_Equipment: no path-loss manager to check the uplink level; it is counted "
+                  "valid"});
     EXPECT_EQ(step.log.ErrorCodes(), std::vector<int>{0});
     EXPECT_EQ(step.Lines().at(0), "NULL device group handle. Unable to get resource.");
     EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower").back(), "SetVerdictWithValidity(false,true)");
@@ -263,7 +274,8 @@ TEST(ReportEquipment, WithoutADeviceTheFailureIsLogged) {
     step.instrument->SetDevice(nullptr);
     step.Report();
     EXPECT_EQ(step.log.Errors(),
-              std::vector<std::string>{"Report_Equipment: a check failed, but no device is bound to take the fail flag"});
+              std::vector<std::string>{
+                  "Report_Equipment: a check failed, but no device is bound to take the fail flag"});
     EXPECT_EQ(step.FailFlag(), 0);
     EXPECT_EQ(step.Codes(), std::vector<int>{613});
 }

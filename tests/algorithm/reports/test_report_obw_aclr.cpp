@@ -51,13 +51,15 @@ TEST(ReportOBW, TheLimitIsTheChannelBandwidth) {
         step.Eq().m_Obw = c.obw;
         step.Eq().m_ObwReliability = c.reliability;
         step.Report();
-        EXPECT_EQ(step.Calls(), Join({Header(kObw), ObwInstrumentItems(c.obw, c.ok, c.reliability == 1 ? "OK" : "OVR"),
+        EXPECT_EQ(step.Calls(), Join({Header(kObw),
+                                      ObwInstrumentItems(c.obw, c.ok, c.reliability == 1 ? "OK" : "OVR"),
                                       {"SetVerdict(" + B(c.ok) + ")"}}));
         EXPECT_EQ(step.Codes(), c.ok ? std::vector<int>{} : std::vector<int>{613});
         EXPECT_EQ(step.FailFlag(), c.ok ? 0 : 1);
         EXPECT_EQ(step.Lines().back(), "RFDAX NR5G Measure EQP: OBW (MHz)    = " +
-                                           std::string(c.reliability == 1 ? "OK" : "OVERDRIVEN") + "," + Fixed(c.obw) +
-                                           " [---, 20.00, " + (c.ok ? "PASS" : "FAIL   <<<<<<") + "]");
+                                           std::string(c.reliability == 1 ? "OK" : "OVERDRIVEN") + "," +
+                                           Fixed(c.obw) + " [---, 20.00, " +
+                                           (c.ok ? "PASS" : "FAIL   <<<<<<") + "]");
     }
 }
 
@@ -92,10 +94,10 @@ TEST(ReportOBW, DualModeGivesTheTestTwoVerdicts) {
         bool stOk, deltaOk;
     };
     const Case cases[] = {
-        {18.6, true, true},    // delta 0.5 within 3
-        {20.0, true, true},    // on the limit
-        {20.2, false, true},   // above the channel bandwidth
-        {15.0, true, false},   // delta 4.1
+        {18.6, true, true},   // delta 0.5 within 3
+        {20.0, true, true},   // on the limit
+        {20.2, false, true},  // above the channel bandwidth
+        {15.0, true, false},  // delta 4.1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.selfTestObw));
@@ -106,19 +108,21 @@ TEST(ReportOBW, DualModeGivesTheTestTwoVerdicts) {
         header.device = "Dual";
         const bool passed = c.stOk && c.deltaOk;
         EXPECT_EQ(step.Calls(),
-                  Join({Header(header), ObwInstrumentItems(19.1, true),
+                  Join({Header(header),
+                        ObwInstrumentItems(19.1, true),
                         {"AddDoubleResult(Measurement Count SelfTest,4,,0,10,true)",
                          "AddTextResult(Error Bitmask SelfTest,0x0,,0,16,true)",
                          "AddTextResult(Tx Measure Error Code,0x0,,0,16,true)",
-                         "AddDoubleResult(OBW_SelfTest," + D(c.selfTestObw) + ",MHz,0,10,true)", "SetHighLimit(20)",
-                         "SetPassFail(" + B(c.stOk) + ")",
+                         "AddDoubleResult(OBW_SelfTest," + D(c.selfTestObw) + ",MHz,0,10,true)",
+                         "SetHighLimit(20)", "SetPassFail(" + B(c.stOk) + ")",
                          "AddTextResult(OBW_Delta," + Fixed(19.1 - c.selfTestObw) + ",MHz,0,10,true)",
                          "SetTextLimits(-3.00,3.00)", "SetPassFail(" + B(c.deltaOk) + ")",
                          "SetVerdict(" + B(passed) + ")"}}));
         // A failed delta fails the test but adds no code.
         EXPECT_EQ(step.Codes(), c.stOk ? std::vector<int>{} : std::vector<int>{613});
         EXPECT_EQ(step.FailFlag(), passed ? 0 : 1);
-        EXPECT_EQ(step.Lines().back(), "RFDAX NR5G Measure SelfTest: EC = 0x0;   OBW (MHz) = " + Fixed(c.selfTestObw));
+        EXPECT_EQ(step.Lines().back(),
+                  "RFDAX NR5G Measure SelfTest: EC = 0x0;   OBW (MHz) = " + Fixed(c.selfTestObw));
     }
 }
 
@@ -205,7 +209,8 @@ TEST(ReportACLR, SixDataSetsOfAPassingStep) {
     step.In().m_MeasAclr = true;
     step.Report();
     EXPECT_EQ(step.Calls(), Join({Header(kAclr), AclrItems({}), {"SetVerdictWithValidity(true,true)"}}));
-    EXPECT_EQ(step.Lines(), std::vector<std::string>{"RFDAX NR5G Measure EQP: ACLR (dB)    = OK,40.00,37.00"});
+    EXPECT_EQ(step.Lines(),
+              std::vector<std::string>{"RFDAX NR5G Measure EQP: ACLR (dB)    = OK,40.00,37.00"});
     EXPECT_TRUE(step.Codes().empty());
     EXPECT_EQ(step.FailFlag(), 0);
 }
@@ -266,7 +271,8 @@ TEST(ReportACLR, AnInvalidLevelMakesAFailedInstrumentVerdictPass) {
         e.marginOk = reliability == 1;
         e.integrity = reliability == 1 ? "OK" : "OVR";
         // The failed items stay failed; the test passes, its data invalid.
-        EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"), Join({AclrItems(e), {"SetVerdictWithValidity(true,false)"}}));
+        EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
+                  Join({AclrItems(e), {"SetVerdictWithValidity(true,false)"}}));
         EXPECT_TRUE(step.Codes().empty());
         EXPECT_EQ(step.FailFlag(), 0);
     }
@@ -284,10 +290,12 @@ TEST(ReportACLR, AnUnreliableMeasurementFailsWithAValidLevel) {
     }
     e.marginOk = false;
     e.integrity = "ERA";
-    EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"), Join({AclrItems(e), {"SetVerdictWithValidity(false,true)"}}));
+    EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
+              Join({AclrItems(e), {"SetVerdictWithValidity(false,true)"}}));
     EXPECT_EQ(step.Codes(), std::vector<int>{611});
-    EXPECT_EQ(step.Lines(), (std::vector<std::string>{"ERROR: The input single couldn't be properly decoded.",
-                                                      "RFDAX NR5G Measure EQP: ACLR (dB)    = ERROR_ACQUISITION,40.00,37.00"}));
+    EXPECT_EQ(step.Lines(), (std::vector<std::string>{
+                                "ERROR: The input single couldn't be properly decoded.",
+                                "RFDAX NR5G Measure EQP: ACLR (dB)    = ERROR_ACQUISITION,40.00,37.00"}));
 }
 
 void DualAclr(ReportStep& step, double instrument, double selfTest) {
@@ -313,8 +321,8 @@ TEST(ReportACLR, DualModeDeltaLimitIs999AboveFortySevenDecibels) {
         bool deltaOk;
     };
     const Case cases[] = {
-        {50.0, 48.0, "2.00", "999.00", true},   // both above 47 dB
-        {45.0, 50.0, "-5.00", "3.00", false},   // judged against NR_SELF_TEST_DELTA_ACLR_LIMIT
+        {50.0, 48.0, "2.00", "999.00", true},  // both above 47 dB
+        {45.0, 50.0, "-5.00", "3.00", false},  // judged against NR_SELF_TEST_DELTA_ACLR_LIMIT
         {48.0, 46.0, "2.00", "3.00", true},
     };
     for (const Case& c : cases) {
@@ -326,11 +334,11 @@ TEST(ReportACLR, DualModeDeltaLimitIs999AboveFortySevenDecibels) {
         for (int i = 0; i < 6; ++i) {
             e.aclr[i] = c.instrument;
             e.worst[i] = c.instrument;
-            e.selfTestPerChannel.push_back({"AddDoubleResult(Tx ACLR SelfTest," + D(c.selfTest) + ",dB,0,10,true)",
-                                            "SetLowLimit(" + D(kLimits[i]) + ")", "SetPassFail(true)",
-                                            "AddTextResult(Tx ACLR Delta," + c.delta + ",dB,0,10,true)",
-                                            "SetTextLimits(-" + c.limit + "," + c.limit + ")",
-                                            "SetPassFail(" + B(c.deltaOk) + ")"});
+            e.selfTestPerChannel.push_back(
+                {"AddDoubleResult(Tx ACLR SelfTest," + D(c.selfTest) + ",dB,0,10,true)",
+                 "SetLowLimit(" + D(kLimits[i]) + ")", "SetPassFail(true)",
+                 "AddTextResult(Tx ACLR Delta," + c.delta + ",dB,0,10,true)",
+                 "SetTextLimits(-" + c.limit + "," + c.limit + ")", "SetPassFail(" + B(c.deltaOk) + ")"});
         }
         e.selfTestHead = {"AddDoubleResult(Measurement Count SelfTest,2,,0,10,true)",
                           "AddTextResult(Error Bitmask SelfTest,0x0,,0,16,true)",
@@ -340,9 +348,10 @@ TEST(ReportACLR, DualModeDeltaLimitIs999AboveFortySevenDecibels) {
                   Join({AclrItems(e), {"SetVerdictWithValidity(" + B(c.deltaOk) + ",true)"}}));
         EXPECT_TRUE(step.Codes().empty());  // a failed delta adds no code
         EXPECT_EQ(step.FailFlag(), c.deltaOk ? 0 : 1);
-        EXPECT_EQ(step.Lines().back(), "RFDAX NR Measure SelfTest: ACLR (dB)    = 0x0," + Fixed(c.selfTest) + "," +
-                                           Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," +
-                                           Fixed(c.selfTest) + "," + Fixed(c.selfTest));
+        EXPECT_EQ(step.Lines().back(), "RFDAX NR Measure SelfTest: ACLR (dB)    = 0x0," + Fixed(c.selfTest) +
+                                           "," + Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," +
+                                           Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," +
+                                           Fixed(c.selfTest));
     }
 }
 
@@ -367,14 +376,16 @@ TEST(ReportACLR, DualModeWithoutASelfTestSourceWritesDashes) {
     for (int i = 0; i < 6; ++i) {
         e.aclr[i] = 40.0;
         e.worst[i] = 40.0;
-        e.selfTestPerChannel.push_back({"AddTextResult(_Tx_ACLR_SelfTest_,-,dB,0,10,true)", "SetTextLowLimit(-)",
-                                        "AddTextResult(_Tx_ACLR_Delta_,-,dB,0,10,true)", "SetTextLimits(-,-)"});
+        e.selfTestPerChannel.push_back({"AddTextResult(_Tx_ACLR_SelfTest_,-,dB,0,10,true)",
+                                        "SetTextLowLimit(-)", "AddTextResult(_Tx_ACLR_Delta_,-,dB,0,10,true)",
+                                        "SetTextLimits(-,-)"});
     }
     e.selfTestHead = {"AddTextResult(Measurement Count SelfTest,-,,0,10,true)",
                       "AddTextResult(Error Bitmask SelfTest,-,,0,16,true)",
                       "AddTextResult(Tx Measure Error Code,-,,0,16,true)",
                       "AddTextResult(_Tx Power_SelfTest_,-,dBm,0,10,true)"};
-    EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"), Join({AclrItems(e), {"SetVerdictWithValidity(true,true)"}}));
+    EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
+              Join({AclrItems(e), {"SetVerdictWithValidity(true,true)"}}));
     EXPECT_EQ(step.Lines().back(), "NR ACLR SelfTest not supported");
 }
 

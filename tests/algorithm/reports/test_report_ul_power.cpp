@@ -41,22 +41,23 @@ std::vector<std::string> MaxPowerInstrumentItems(const std::string& valid = "tru
 }
 
 const HeaderExpect kMaxPower{"NR5G_MaxPower", 7209, "NR5G_MaxPower", "NR5G_MaxPower"};
-const HeaderExpect kCal{"NR5G_RFCalVerification", 7210, "NR5G_RFCalVerification", "NR5G_TxCalVerification",
-                        23.0, "Equip", 2};
+const HeaderExpect kCal{
+    "NR5G_RFCalVerification", 7210, "NR5G_RFCalVerification", "NR5G_TxCalVerification", 23.0, "Equip", 2};
 
 TEST(ReportULPower, MaximumPowerAndCalibrationTestsOfAPassingStep) {
     ReportStep step;
     step.In().m_MeasULPower = true;
     step.Report();
 
-    EXPECT_EQ(step.Calls(), Join({Header(kMaxPower), MaxPowerInstrumentItems(),
-                                  {"SetVerdictWithValidity(true,true)"},
-                                  Header(kCal),
-                                  {"AddIntResult(Measurement Count,10,,0,10,true)",
-                                   "AddTextResult(Integrity,OK,,0,10,true)",
-                                   "AddDoubleResult(Tx Error,-0.5,dB,0,10,true)", "SetLimits(-3,3)",
-                                   "SetPassFail(true)", "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
-                                   "SetLimits(20,26)", "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}}));
+    EXPECT_EQ(step.Calls(),
+              Join({Header(kMaxPower),
+                    MaxPowerInstrumentItems(),
+                    {"SetVerdictWithValidity(true,true)"},
+                    Header(kCal),
+                    {"AddIntResult(Measurement Count,10,,0,10,true)",
+                     "AddTextResult(Integrity,OK,,0,10,true)", "AddDoubleResult(Tx Error,-0.5,dB,0,10,true)",
+                     "SetLimits(-3,3)", "SetPassFail(true)", "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
+                     "SetLimits(20,26)", "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}}));
     EXPECT_EQ(step.Lines(), (std::vector<std::string>{
                                 "RFDAX NR5G Measure EQP: TestName,Ref = NR5G_MaxPower, ",
                                 "RFDAX NR5G Measure EQP: MPR          = 0.00",
@@ -76,7 +77,7 @@ TEST(ReportULPower, EachLimitPassesAtItsValueAndFailsBeyond) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {20.0, 20.0, 26.0, true, true, true, {}},            // every value on its limit
+        {20.0, 20.0, 26.0, true, true, true, {}},  // every value on its limit
         {26.0, 20.0, 26.0, true, true, true, {}},
         {19.99, 20.0, 26.0, false, true, true, {586, 586}},  // average and its calibration error
         {26.01, 20.0, 26.0, false, true, true, {586, 586}},
@@ -109,8 +110,8 @@ TEST(ReportULPower, EachLimitPassesAtItsValueAndFailsBeyond) {
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), passed ? 0 : 1);
         const std::string text = c.avgOk ? "PASS" : "FAIL   <<<<<<";
-        EXPECT_EQ(step.Lines().at(2), "RFDAX NR5G Measure EQP: UL_Power(avg)= OK," + Fixed(c.avg) + " [20.00, 26.00, " +
-                                          text + "]");
+        EXPECT_EQ(step.Lines().at(2), "RFDAX NR5G Measure EQP: UL_Power(avg)= OK," + Fixed(c.avg) +
+                                          " [20.00, 26.00, " + text + "]");
     }
 }
 
@@ -136,15 +137,16 @@ TEST(ReportULPower, AnUnreliableMeasurementFailsEveryCheck) {
         EXPECT_EQ(cal.at(8), "SetVerdictWithValidity(false,true)");
         EXPECT_EQ(step.Codes(), (std::vector<int>{587, 588, 586, 586}));
         EXPECT_EQ(step.FailFlag(), 1);
-        EXPECT_EQ(step.Lines(),
-                  (std::vector<std::string>{
-                      "RFDAX NR5G Measure EQP: TestName,Ref = NR5G_MaxPower, ",
-                      c.explanation,
-                      "RFDAX NR5G Measure EQP: MPR          = 0.00",
-                      "RFDAX NR5G Measure EQP: UL_Power(avg)= " + c.name + ",22.50 [20.00, 26.00, FAIL   <<<<<<]",
-                      "RFDAX NR5G Measure EQP: UL_Power(min)= " + c.name + ",21.00 [20.00, ---, FAIL   <<<<<<]",
-                      "RFDAX NR5G Measure EQP: UL_Power(max)= " + c.name + ",24.00 [---, 26.00, FAIL   <<<<<<]",
-                  }));
+        EXPECT_EQ(
+            step.Lines(),
+            (std::vector<std::string>{
+                "RFDAX NR5G Measure EQP: TestName,Ref = NR5G_MaxPower, ",
+                c.explanation,
+                "RFDAX NR5G Measure EQP: MPR          = 0.00",
+                "RFDAX NR5G Measure EQP: UL_Power(avg)= " + c.name + ",22.50 [20.00, 26.00, FAIL   <<<<<<]",
+                "RFDAX NR5G Measure EQP: UL_Power(min)= " + c.name + ",21.00 [20.00, ---, FAIL   <<<<<<]",
+                "RFDAX NR5G Measure EQP: UL_Power(max)= " + c.name + ",24.00 [---, 26.00, FAIL   <<<<<<]",
+            }));
     }
 }
 
@@ -158,9 +160,10 @@ TEST(ReportULPower, AnInvalidLevelMarksTheItemsAndTheTestsButLeavesTheVerdict) {
         step.InvalidLevel();
         step.Report();
         const std::string verdict = failing ? "false" : "true";
-        EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower"),
-                  Join({MaxPowerInstrumentItems("false", true, true, !failing, 22.5, 21.0, failing ? 27.0 : 24.0),
-                        {"SetVerdictWithValidity(" + verdict + ",false)"}}));
+        EXPECT_EQ(
+            Items(step.Calls(), "NR5G_MaxPower"),
+            Join({MaxPowerInstrumentItems("false", true, true, !failing, 22.5, 21.0, failing ? 27.0 : 24.0),
+                  {"SetVerdictWithValidity(" + verdict + ",false)"}}));
         const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
         EXPECT_EQ(cal.at(2), "AddDoubleResult(Tx Error,-0.5,dB,0,10,false)");
         EXPECT_EQ(cal.at(5), "AddDoubleResult(Tx Power,22.5,dBm,0,10,false)");
@@ -211,21 +214,19 @@ TEST(ReportULPower, MinimumPowerTest) {
     HeaderExpect minPower{"NR5G_MinPower", 7204, "NR5G_MinPower", "NR5G_MinPower", -40.0};
     HeaderExpect cal = kCal;
     cal.target = -40.0;
-    EXPECT_EQ(step.Calls(), Join({Header(minPower),
-                                  {"AddDoubleParameter(total MPR,0,dB,0,10)",
-                                   "AddIntResult(Measurement Count,10,,0,10,true)",
-                                   "AddTextResult(Integrity,OK,,0,10,true)",
-                                   "AddDoubleResult(Tx Power,-41,dBm,0,10,true)", "SetLimits(-70,-38.7)",
-                                   "SetPassFail(true)", "AddDoubleResult(Min Tx Power,-70,dBm,0,10,true)",
-                                   "SetLowLimit(-70)", "SetPassFail(true)",
-                                   "AddDoubleResult(Max Tx Power,-38.7,dBm,0,10,true)", "SetHighLimit(-38.7)",
-                                   "SetPassFail(true)", "SetVerdictWithValidity(true,true)"},
-                                  Header(cal),
-                                  {"AddIntResult(Measurement Count,10,,0,10,true)",
-                                   "AddTextResult(Integrity,OK,,0,10,true)",
-                                   "AddDoubleResult(Tx Error,-1,dB,0,10,true)", "SetLimits(-10," + D(-38.7 + 40.0) + ")",
-                                   "SetPassFail(true)", "AddDoubleResult(Tx Power,-41,dBm,0,10,true)",
-                                   "SetLimits(-70,-38.7)", "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}}));
+    EXPECT_EQ(
+        step.Calls(),
+        Join({Header(minPower),
+              {"AddDoubleParameter(total MPR,0,dB,0,10)", "AddIntResult(Measurement Count,10,,0,10,true)",
+               "AddTextResult(Integrity,OK,,0,10,true)", "AddDoubleResult(Tx Power,-41,dBm,0,10,true)",
+               "SetLimits(-70,-38.7)", "SetPassFail(true)", "AddDoubleResult(Min Tx Power,-70,dBm,0,10,true)",
+               "SetLowLimit(-70)", "SetPassFail(true)", "AddDoubleResult(Max Tx Power,-38.7,dBm,0,10,true)",
+               "SetHighLimit(-38.7)", "SetPassFail(true)", "SetVerdictWithValidity(true,true)"},
+              Header(cal),
+              {"AddIntResult(Measurement Count,10,,0,10,true)", "AddTextResult(Integrity,OK,,0,10,true)",
+               "AddDoubleResult(Tx Error,-1,dB,0,10,true)", "SetLimits(-10," + D(-38.7 + 40.0) + ")",
+               "SetPassFail(true)", "AddDoubleResult(Tx Power,-41,dBm,0,10,true)", "SetLimits(-70,-38.7)",
+               "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}}));
     EXPECT_EQ(step.Lines().at(0), "RFDAX NR5G Measure EQP: TestName,Ref = NR5G_MinPower, ");
     EXPECT_EQ(step.FailFlag(), 0);
 }
@@ -242,11 +243,11 @@ TEST(ReportULPower, NeitherMaximumNorMinimumPower) {
     const std::vector<std::string> calls = step.Calls();
     EXPECT_EQ(TestCalls(calls, "NR5G_RFCalVerification").size(), calls.size());  // the only test
     EXPECT_EQ(Items(calls, "NR5G_RFCalVerification"),
-              (std::vector<std::string>{"AddIntResult(Measurement Count,10,,0,10,true)",
-                                        "AddTextResult(Integrity,OK,,0,10,true)",
-                                        "AddDoubleResult(Tx Error,-1,dB,0,10,true)", "SetLimits(-3,3)",
-                                        "SetPassFail(true)", "AddDoubleResult(Tx Power,9,dBm,0,10,true)",
-                                        "SetLimits(7,13)", "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}));
+              (std::vector<std::string>{
+                  "AddIntResult(Measurement Count,10,,0,10,true)", "AddTextResult(Integrity,OK,,0,10,true)",
+                  "AddDoubleResult(Tx Error,-1,dB,0,10,true)", "SetLimits(-3,3)", "SetPassFail(true)",
+                  "AddDoubleResult(Tx Power,9,dBm,0,10,true)", "SetLimits(7,13)", "SetPassFail(true)",
+                  "SetVerdictWithValidity(true,true)"}));
     // The log names no test.
     EXPECT_EQ(step.Lines().at(0), "RFDAX NR5G Measure EQP: MPR          = 0.00");
 }
@@ -285,10 +286,14 @@ const std::vector<std::string> kNotAvailableB = {
     "SetTextLimits(-,-)",
 };
 const std::vector<std::string> kCalInstrument = {
-    "AddIntResult(Measurement Count,10,,0,10,true)", "AddTextResult(Integrity,OK,,0,10,true)",
-    "AddDoubleResult(Tx Error,-0.5,dB,0,10,true)",   "SetLimits(-3,3)",
-    "SetPassFail(true)",                             "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
-    "SetLimits(20,26)",                              "SetPassFail(true)",
+    "AddIntResult(Measurement Count,10,,0,10,true)",
+    "AddTextResult(Integrity,OK,,0,10,true)",
+    "AddDoubleResult(Tx Error,-0.5,dB,0,10,true)",
+    "SetLimits(-3,3)",
+    "SetPassFail(true)",
+    "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
+    "SetLimits(20,26)",
+    "SetPassFail(true)",
 };
 
 TEST(ReportULPower, DualModeWithTheHandsetObjectBeforeTheInstrument) {
@@ -299,18 +304,29 @@ TEST(ReportULPower, DualModeWithTheHandsetObjectBeforeTheInstrument) {
     maxPower.device = "Dual";
     HeaderExpect cal = kCal;
     cal.device = "Dual";
-    const std::vector<std::string> selfTestCounts = {"AddDoubleResult(Measurement Count SelfTest,5,,0,10,true)",
-                                                     "AddTextResult(Error Bitmask SelfTest,0x0,,0,16,true)",
-                                                     "AddTextResult(Tx Measure Error Code,0x0,,0,16,true)"};
+    const std::vector<std::string> selfTestCounts = {
+        "AddDoubleResult(Measurement Count SelfTest,5,,0,10,true)",
+        "AddTextResult(Error Bitmask SelfTest,0x0,,0,16,true)",
+        "AddTextResult(Tx Measure Error Code,0x0,,0,16,true)"};
     const std::vector<std::string> selfTestPower = {"AddDoubleResult(Tx Power_SelfTest,22,dBm,0,10,true)",
                                                     "SetLimits(20,26)", "SetPassFail(true)"};
     const std::vector<std::string> delta = {"AddTextResult(Tx Power Delta,0.50,dB,0,10,true)",
                                             "SetTextLimits(-2.00,2.00)", "SetPassFail(true)"};
-    EXPECT_EQ(step.Calls(),
-              Join({Header(maxPower), MaxPowerInstrumentItems(), selfTestCounts, selfTestPower, delta,
-                    {"SetVerdictWithValidity(true,true)"}, Header(cal), kCalInstrument, selfTestCounts,
-                    {"AddDoubleResult(Tx Error SelfTest,-1,dB,0,10,true)", "SetLimits(-3,3)", "SetPassFail(true)"},
-                    selfTestPower, delta, {"SetVerdictWithValidity(true,true)"}}));
+    EXPECT_EQ(
+        step.Calls(),
+        Join({Header(maxPower),
+              MaxPowerInstrumentItems(),
+              selfTestCounts,
+              selfTestPower,
+              delta,
+              {"SetVerdictWithValidity(true,true)"},
+              Header(cal),
+              kCalInstrument,
+              selfTestCounts,
+              {"AddDoubleResult(Tx Error SelfTest,-1,dB,0,10,true)", "SetLimits(-3,3)", "SetPassFail(true)"},
+              selfTestPower,
+              delta,
+              {"SetVerdictWithValidity(true,true)"}}));
     const std::vector<std::string> lines = step.Lines();
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[5], "RFDAX NR5G Measure SelfTest: MPR          = 0.00");

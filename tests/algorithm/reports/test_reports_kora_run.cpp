@@ -28,11 +28,12 @@ std::string Attribute(const std::string& name, const std::string& value) {
 
 // A test of sequence control, Start, one Measure with the three instrument
 // reports, and Stop.
-std::string TestXml(const std::string& name, const std::vector<std::pair<std::string, std::string>>& measure) {
-    std::string xml = "    <test name=\"" + name + "\">\n      <base>\n" + Attribute("TX_SELF_TEST_MODE", "OFF") +
-                      "      </base>\n";
-    xml += "      <step algorithm=\"COMMON_SEQUENCE_CONTROL\">\n" + Attribute("ACTIVATE_SEQUENCE_MODE", "TRUE") +
-           "      </step>\n";
+std::string TestXml(const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& measure) {
+    std::string xml = "    <test name=\"" + name + "\">\n      <base>\n" +
+                      Attribute("TX_SELF_TEST_MODE", "OFF") + "      </base>\n";
+    xml += "      <step algorithm=\"COMMON_SEQUENCE_CONTROL\">\n" +
+           Attribute("ACTIVATE_SEQUENCE_MODE", "TRUE") + "      </step>\n";
     xml += "      <step algorithm=\"START\">\n" + Attribute("NR_BAND", "n78") + "      </step>\n";
     xml += "      <step algorithm=\"MEASURE\">\n";
     for (const auto& [n, v] : measure) {
@@ -59,7 +60,8 @@ const std::vector<std::pair<std::string, std::string>> kMeasure = {
 std::string StationXml(const std::string& tests) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n"
            "  <station name=\"Bench R\" uut=\"SN77\">\n"
-           "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" type=\"KORA_DEVICE_TEST_REPORTS\" "
+           "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
+           "type=\"KORA_DEVICE_TEST_REPORTS\" "
            "config=\"POWER_OFFSET_DB=-0.5\"/>\n"
            "  </station>\n  <sequence>\n" +
            tests + "  </sequence>\n</kora-run>\n";
@@ -73,7 +75,8 @@ std::string Prop(xmlNodePtr node, const char* name) {
 }
 
 bool Is(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 // One Test element: its attributes and, by item name, the attributes of its
@@ -133,8 +136,8 @@ TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTe
     failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
     scratch.Write("st.xml", StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
     const fs::path out = scratch / "out";
-    const Result result = RunKora(
-        {"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+    const Result result =
+        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("summary: 2 tests, 1 PASS, 1 FAIL, 0 ERROR; UUT SN77 FAIL"), std::string::npos)
         << result.out;
@@ -162,16 +165,23 @@ TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTe
         EXPECT_EQ(tests[3].dataSets, 7);  // the header's and the six channels'
         EXPECT_EQ(tests[2].attributes.at("verdict"), "PASS");
         EXPECT_EQ(tests[3].attributes.at("verdict"), "PASS");
-        EXPECT_EQ(tests[2].results.at("OBW"),
-                  (std::map<std::string, std::string>{{"value", "18.9"}, {"unit", "MHz"}, {"valid", "true"},
-                                                      {"low", ""}, {"high", "20"}, {"verdict", "PASS"}}));
+        EXPECT_EQ(tests[2].results.at("OBW"), (std::map<std::string, std::string>{{"value", "18.9"},
+                                                                                  {"unit", "MHz"},
+                                                                                  {"valid", "true"},
+                                                                                  {"low", ""},
+                                                                                  {"high", "20"},
+                                                                                  {"verdict", "PASS"}}));
         EXPECT_EQ(tests[3].results.at("Worst ACLR Margin").at("low"), "0.0");
     }
     // Tx Power 22.5 dBm against [20, 26], then against [22.9, 26].
     EXPECT_EQ(sequence[0][0].attributes.at("verdict"), "PASS");
     EXPECT_EQ(sequence[0][0].results.at("Tx Power"),
-              (std::map<std::string, std::string>{{"value", "22.5"}, {"unit", "dBm"}, {"valid", "true"},
-                                                  {"low", "20"}, {"high", "26"}, {"verdict", "PASS"}}));
+              (std::map<std::string, std::string>{{"value", "22.5"},
+                                                  {"unit", "dBm"},
+                                                  {"valid", "true"},
+                                                  {"low", "20"},
+                                                  {"high", "26"},
+                                                  {"verdict", "PASS"}}));
     EXPECT_EQ(sequence[1][0].attributes.at("verdict"), "FAIL");
     EXPECT_EQ(sequence[1][0].results.at("Tx Power").at("low"), "22.9");
     EXPECT_EQ(sequence[1][0].results.at("Tx Power").at("verdict"), "FAIL");
@@ -184,11 +194,12 @@ TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
     measure.emplace_back("NR_NS_VALUE", "NS_18");
     scratch.Write("st.xml", StationXml(TestXml("NS 18", measure)));
     const fs::path out = scratch / "out";
-    const Result result = RunKora(
-        {"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+    const Result result =
+        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
     EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
-    EXPECT_NE(result.out.find("CApplicationException: GENERAL_EXCEPTION: NS_18 MPR/AMPR not supported as of yet."),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("CApplicationException: GENERAL_EXCEPTION: NS_18 MPR/AMPR not supported as of yet."),
+        std::string::npos)
         << result.out;
     // Nothing of the step's reports was written.
     std::vector<std::string> verdicts;

@@ -53,7 +53,9 @@ class Series : public algorithm_test::Station {
         objects[static_cast<std::size_t>(k)]->Report_Equipment();
     }
 
-    Equipment& Eq(int k, int element = 0) { return objects[static_cast<std::size_t>(k)]->Equipment()[element]; }
+    Equipment& Eq(int k, int element = 0) {
+        return objects[static_cast<std::size_t>(k)]->Equipment()[element];
+    }
     KORA_Algorithm_Vantor_SUB6_Cache& Cache() { return objects.back()->Cache(); }
     std::vector<std::string> Calls() const { return results.GetCallStrings(); }
 
@@ -86,8 +88,9 @@ TEST(SelectiveSamples, PowerKeepsTheHighestOfEachValue) {
     for (int k = 0; k < 2; ++k) {
         series.Report(k);
         EXPECT_TRUE(series.Calls().empty()) << k;  // nothing written before the last sample
-        EXPECT_EQ(series.Lines(), std::vector<std::string>{"Selective NR5G Measure EQP: PCC UL_Power_Sample_" +
-                                                          std::to_string(k) + "(avg)= OK," + Fixed(avg[k])});
+        EXPECT_EQ(series.Lines(),
+                  std::vector<std::string>{"Selective NR5G Measure EQP: PCC UL_Power_Sample_" +
+                                           std::to_string(k) + "(avg)= OK," + Fixed(avg[k])});
     }
     series.Report(2);
     const std::vector<std::string> items = Items(series.Calls(), "NR5G_MaxPower");
@@ -158,31 +161,34 @@ TEST(SelectiveSamples, AnUnreliableLaterSampleIsDiscarded) {
     series.Eq(1).m_ObwReliability = 2;
     series.Eq(1).m_Obw = 30.0;
     series.Report(0);
-    EXPECT_EQ(series.Lines(),
-              (std::vector<std::string>{
-                  "Selective NR5G Measure EQP: ACLR_Sample_0 (dB) = OK,40.00,37.00,35.00,34.00,38.00,41.00",
-                  "Selective NR5G Measure EQP: SEM_Sample_0 (dB) = OK,-35.00,-34.00,-33.00,-32.00,-31.00,-30.00,"
-                  "-36.00,-37.00,-38.00,-39.00,-40.00,-41.00",
-                  "Selective NR5G Measure EQP: OBW_Sample_0 (dB) = OK,19.10",
-              }));
+    EXPECT_EQ(
+        series.Lines(),
+        (std::vector<std::string>{
+            "Selective NR5G Measure EQP: ACLR_Sample_0 (dB) = OK,40.00,37.00,35.00,34.00,38.00,41.00",
+            "Selective NR5G Measure EQP: SEM_Sample_0 (dB) = OK,-35.00,-34.00,-33.00,-32.00,-31.00,-30.00,"
+            "-36.00,-37.00,-38.00,-39.00,-40.00,-41.00",
+            "Selective NR5G Measure EQP: OBW_Sample_0 (dB) = OK,19.10",
+        }));
     series.Report(1);
     const std::vector<std::string> lines = series.Lines();
     const std::vector<std::string> samples(lines.begin(), lines.begin() + 9);
-    EXPECT_EQ(samples, (std::vector<std::string>{
-                           "ERROR: The input single level was too high.",
-                           "Selective NR5G Measure EQP: ACLR_Sample_1 (dB) = OVERDRIVEN,10.00,37.00,35.00,34.00,38.00,41.00",
-                           "Selective NR5G Measure EQP: Discard the incorrect ACLR measurement items: SampleIdx = _1, "
-                           "Reliability = OVERDRIVEN",
-                           "ERROR: The input single level was too low.",
-                           "Selective NR5G Measure EQP: SEM_Sample_1 (dB) = UNDERDRIVEN,-45.00,-44.00,-43.00,-42.00,"
-                           "-41.00,-40.00,-46.00,-47.00,-48.00,-49.00,-50.00,-51.00",
-                           "Selective NR5G Measure EQP: Discard the incorrect SEM measurement items: SampleIdx = _1, "
-                           "Reliability = UNDERDRIVEN",
-                           "ERROR: The input single level was too high.",
-                           "Selective NR5G Measure EQP: OBW_Sample_1 (dB) = OVERDRIVEN,30.00",
-                           "Selective NR5G Measure EQP: Discard the incorrect OBW measurement items: SampleIdx = 1, "
-                           "Reliability = OVERDRIVEN",
-                       }));
+    EXPECT_EQ(
+        samples,
+        (std::vector<std::string>{
+            "ERROR: The input single level was too high.",
+            "Selective NR5G Measure EQP: ACLR_Sample_1 (dB) = OVERDRIVEN,10.00,37.00,35.00,34.00,38.00,41.00",
+            "Selective NR5G Measure EQP: Discard the incorrect ACLR measurement items: SampleIdx = _1, "
+            "Reliability = OVERDRIVEN",
+            "ERROR: The input single level was too low.",
+            "Selective NR5G Measure EQP: SEM_Sample_1 (dB) = UNDERDRIVEN,-45.00,-44.00,-43.00,-42.00,"
+            "-41.00,-40.00,-46.00,-47.00,-48.00,-49.00,-50.00,-51.00",
+            "Selective NR5G Measure EQP: Discard the incorrect SEM measurement items: SampleIdx = _1, "
+            "Reliability = UNDERDRIVEN",
+            "ERROR: The input single level was too high.",
+            "Selective NR5G Measure EQP: OBW_Sample_1 (dB) = OVERDRIVEN,30.00",
+            "Selective NR5G Measure EQP: Discard the incorrect OBW measurement items: SampleIdx = 1, "
+            "Reliability = OVERDRIVEN",
+        }));
     // The first sample's blocks are reported.
     EXPECT_EQ(series.Eq(1).m_AclrReliability, 1);
     EXPECT_EQ(series.Eq(1).m_Aclr[0], 40.0);
@@ -308,12 +314,13 @@ TEST(SelectiveSamplesMobile, EachSideKeepsItsOwnRegion) {
     EXPECT_EQ(region, &h0);
     const double* kept = h0.Mobile()[0].m_RxResults.m_EstSensitivity;
     EXPECT_EQ(std::vector<double>(kept, kept + 4), (std::vector<double>{-96.5, -96.0, -97.0, -99.5}));
-    EXPECT_EQ(series.Lines(), (std::vector<std::string>{
-                                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_0_Sample_1 = -96.50",
-                                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_1_Sample_1 = -95.50",
-                                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_2_Sample_1 = -97.00",
-                                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_3_Sample_1 = -99.50",
-                              }));
+    EXPECT_EQ(series.Lines(),
+              (std::vector<std::string>{
+                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_0_Sample_1 = -96.50",
+                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_1_Sample_1 = -95.50",
+                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_2_Sample_1 = -97.00",
+                  "Selective NR5G Measure MOB: Rx Estimated Sensitivity_Chain_3_Sample_1 = -99.50",
+              }));
 }
 
 TEST(SelectiveSamplesMobile, MergesOnlyWithTheGeneratorStartModeAndTheSensitivityMeasured) {
@@ -323,9 +330,11 @@ TEST(SelectiveSamplesMobile, MergesOnlyWithTheGeneratorStartModeAndTheSensitivit
         in.m_EquipmentStartMode = startMode;
         in.m_CarrierData[0].m_MeasEstSen = measured;
         KORA_Algorithm_Vantor_RFDAX_SUB6_Base* region = series.objects[0].get();
-        EXPECT_FALSE(kora::algorithm::SelectiveSample_Mobile(&series.log.helper, &in, &region, &series.Cache(), true));
+        EXPECT_FALSE(
+            kora::algorithm::SelectiveSample_Mobile(&series.log.helper, &in, &region, &series.Cache(), true));
         in.m_SelectiveSampleIndex = 1;
-        EXPECT_TRUE(kora::algorithm::SelectiveSample_Mobile(&series.log.helper, &in, &region, &series.Cache(), true));
+        EXPECT_TRUE(
+            kora::algorithm::SelectiveSample_Mobile(&series.log.helper, &in, &region, &series.Cache(), true));
         EXPECT_EQ(region, series.objects[0].get());
         EXPECT_EQ(series.Cache().m_SelectiveSampleKeptMobile, nullptr);
         EXPECT_TRUE(series.Lines().empty());

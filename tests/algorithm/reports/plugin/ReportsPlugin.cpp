@@ -95,8 +95,8 @@ class Factory : public KORA_AlgorithmFactory {
     bool RegisterAlgorithms() override {
         bool ok = true;
         for (const char* name : {"COMMON_SEQUENCE_CONTROL", "START", "MEASURE", "STOP"}) {
-            ok = KORA_AlgorithmFactoryManager::RegisterFactory(m_Session, kDeviceType, (kPrefix + name).c_str(),
-                                                               this) &&
+            ok = KORA_AlgorithmFactoryManager::RegisterFactory(m_Session, kDeviceType,
+                                                               (kPrefix + name).c_str(), this) &&
                  ok;
         }
         return ok;
