@@ -140,6 +140,14 @@ TEST(ReportHeaderEquipment, UplinkDescriptionOfTheActiveCarrierIsBounded) {
     const std::string huge = step.instrument->ToStringULDescription(1e300);
     EXPECT_EQ(huge.size(), 127u);
     EXPECT_EQ(huge.rfind("n41_499200_100MHz_30KHz_270@3_1000000", 0), 0u);
+    // An active carrier outside 0 to 9 describes carrier 0, logged.
+    step.In().m_ActiveCarrier = 12;
+    step.log.Clear();
+    EXPECT_EQ(step.instrument->ToStringULDescription(23.0),
+              "n78_620000_20MHz_30KHz_51@0_23.0dBm_QPSK_DFT-s-OFDM");
+    EXPECT_EQ(step.log.Errors(),
+              std::vector<std::string>{"ToStringULDescription: invalid NR active carrier (12); "
+                                       "carrier 0 is described"});
 }
 
 // ---- The entry -----------------------------------------------------------------------------
