@@ -491,39 +491,59 @@ TEST(PowerLimitsNs, LteBaseReduction) {
     }
 }
 
-TEST(PowerLimitsNs, NS10) {
-    struct Case {
-        std::int32_t waveform, modulation, bandwidth, start, count, allocation;
-        double expected;
-    };
-    const Case cases[] = {
-        // DFT-s-OFDM: the larger of base B and LTE base + P.
-        {DFT, QPSK, 15000, 10, 20, kOuter, 3.0},  // B 3; V = 1 + 2 = 3: B
-        {DFT, QAM64, 15000, 0, 16, kOuter, 4.0},  // B 3; V = 2 + 2
-        {DFT, QAM64, 20000, 0, 10, kOuter, 7.0},  // B 6; V = 2 + 5
-        {DFT, QPSK, 20000, 15, 20, kOuter, 6.0},  // B 6; V = 1 + 5
-        {DFT, QPSK, 20000, 16, 20, kOuter, 1.0},  // start beyond 15: B 0, V = 1
-        {DFT, QPSK, 15000, 0, 21, kOuter, 1.0},   // count beyond 20
-        {DFT, QAM256, 5000, 0, 10, kOuter, 5.0},
-        // CP-OFDM: the MPR entry of the class plus B.
-        {CP, QAM16, 20000, 0, 10, kEdge, 9.0},  // 3.0 + 6
-        {CP, QPSK, 15000, 0, 10, kInner, 4.5},  // 1.5 + 3
-        {CP, BPSK, 20000, 0, 10, kOuter, 6.0},  // no entry (0) + 6
-        {CP, QPSK, 10000, 0, 10, kOuter, 3.0},  // 3.0 + 0
-        {NR5G_UL_WAVEFORM_CW, QPSK, 20000, 0, 10, kOuter, 0.0},
-    };
-    for (const Case& c : cases) {
+// One case of a rule: a carrier allocation and the value the rule gives it.
+struct RuleCase {
+    std::int32_t bandwidth;
+    double f;
+    std::int32_t scs, start, count, waveform, modulation, allocation;
+    double expected;
+
+    MPR_5G_Params Params(std::int32_t ns) const {
         P p;
-        p.ns = 10;
-        p.waveform = c.waveform;
-        p.modulation = c.modulation;
-        p.bandwidthKHz = c.bandwidth;
-        p.start = c.start;
-        p.count = c.count;
-        p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_10(p.Make(), GetMPR_Table(kClass3)), c.expected)
-            << c.waveform << " " << c.modulation << " " << c.bandwidth << " " << c.start << "/" << c.count;
+        p.ns = ns;
+        p.bandwidthKHz = bandwidth;
+        p.f = f;
+        p.scs = scs;
+        p.start = start;
+        p.count = count;
+        p.waveform = waveform;
+        p.modulation = modulation;
+        p.allocation = allocation;
+        return p.Make();
     }
+};
+
+template <class Rule>
+void ExpectRule(std::int32_t ns, const std::vector<RuleCase>& cases, Rule rule) {
+    for (const RuleCase& c : cases) {
+        EXPECT_EQ(rule(c.Params(ns)), c.expected)
+            << "NS " << ns << ": " << c.bandwidth << " kHz at " << c.f << " MHz, RBs " << c.start << "/"
+            << c.count << ", waveform " << c.waveform << ", modulation " << c.modulation << ", allocation "
+            << c.allocation;
+    }
+}
+
+TEST(PowerLimitsNs, NS10) {
+    // (bandwidth, f, spacing, start, count, waveform, modulation, allocation, value)
+    ExpectRule(
+        10,
+        {
+            // DFT-s-OFDM: the larger of base B and LTE base + P.
+            {15000, 3500.0, NR5G_SCS_15KHZ, 10, 20, DFT, QPSK, kOuter, 3.0},  // B 3; V = 1 + 2 = 3: B
+            {15000, 3500.0, NR5G_SCS_15KHZ, 0, 16, DFT, QAM64, kOuter, 4.0},  // B 3; V = 2 + 2
+            {20000, 3500.0, NR5G_SCS_15KHZ, 0, 10, DFT, QAM64, kOuter, 7.0},  // B 6; V = 2 + 5
+            {20000, 3500.0, NR5G_SCS_15KHZ, 15, 20, DFT, QPSK, kOuter, 6.0},  // B 6; V = 1 + 5
+            {20000, 3500.0, NR5G_SCS_15KHZ, 16, 20, DFT, QPSK, kOuter, 1.0},  // start beyond 15: B 0, V = 1
+            {15000, 3500.0, NR5G_SCS_15KHZ, 0, 21, DFT, QPSK, kOuter, 1.0},   // count beyond 20
+            {5000, 3500.0, NR5G_SCS_15KHZ, 0, 10, DFT, QAM256, kOuter, 5.0},
+            // CP-OFDM: the MPR entry of the class plus B.
+            {20000, 3500.0, NR5G_SCS_15KHZ, 0, 10, CP, QAM16, kEdge, 9.0},  // 3.0 + 6
+            {15000, 3500.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kInner, 4.5},  // 1.5 + 3
+            {20000, 3500.0, NR5G_SCS_15KHZ, 0, 10, CP, BPSK, kOuter, 6.0},  // no entry (0) + 6
+            {10000, 3500.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 3.0},  // 3.0 + 0
+            {20000, 3500.0, NR5G_SCS_15KHZ, 0, 10, NR5G_UL_WAVEFORM_CW, QPSK, kOuter, 0.0},
+        },
+        [](const MPR_5G_Params& p) { return GetAMPR_NS_10(p, GetMPR_Table(kClass3)); });
     P p;
     p.ns = 10;
     p.waveform = DFT;
@@ -545,147 +565,112 @@ TEST(PowerLimitsNs, NS37) {
     // n74 uplink channels: 5 kHz per channel number.
     const double exact = ULFrequency(74, 291080);   // 1455.4 MHz
     const double beside = ULFrequency(74, 291100);  // 1455.5 MHz
-    struct Case {
-        std::int32_t bandwidth;
-        double f;
-        std::int32_t scs, start, count, waveform, modulation, allocation;
-        double expected;
-    };
-    const Case cases[] = {
-        {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 1.5},  // L 10.08 > 9.9: case 1
-        {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kInner, 0.0},
-        {15000, exact, NR5G_SCS_15KHZ, 0, 56, CP, QPSK, kOuter, 3.5},
-        {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QAM256, kOuter, 0.0},  // not listed
-        {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kInner, 3.0},     // L 0.9, S 0: case 2
-        {15000, exact, NR5G_SCS_15KHZ, 0, 5, CP, QAM64, kOuter, 0.0},
-        {15000, exact, NR5G_SCS_15KHZ, 78, 5, DFT, QAM16, kOuter, 3.0},  // S 14.04 > 13.86
-        {15000, exact, NR5G_SCS_15KHZ, 3, 5, DFT, QAM16, kOuter, 0.0},   // S 0.54 in between
-        {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kEdge, 0.0},
-        {15000, exact, NR5G_SCS_60KHZ, 0, 1, DFT, QPSK, kOuter, 0.0},    // 60 kHz: no case 2
-        {15000, beside, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},  // not exactly 1455.4
-        {10000, ULFrequency(74, 291580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter, 3.0},  // 1457.9, L 7.38
-        {10000, ULFrequency(74, 290580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter, 0.0},  // 1452.9 excluded
-        {10000, exact, NR5G_SCS_15KHZ, 0, 40, DFT, QAM64, kOuter, 0.0},                    // L 7.2 not above
-        {20000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},
-    };
-    for (const Case& c : cases) {
-        P p;
-        p.ns = 37;
-        p.bandwidthKHz = c.bandwidth;
-        p.f = c.f;
-        p.scs = c.scs;
-        p.start = c.start;
-        p.count = c.count;
-        p.waveform = c.waveform;
-        p.modulation = c.modulation;
-        p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_37(p.Make()), c.expected)
-            << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
-    }
+    ExpectRule(37,
+               {
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 1.5},  // L 10.08 > 9.9: case 1
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kInner, 0.0},
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 56, CP, QPSK, kOuter, 3.5},
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QAM256, kOuter, 0.0},  // not listed
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kInner, 3.0},     // L 0.9, S 0: case 2
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 5, CP, QAM64, kOuter, 0.0},
+                   {15000, exact, NR5G_SCS_15KHZ, 78, 5, DFT, QAM16, kOuter, 3.0},  // S 14.04 > 13.86
+                   {15000, exact, NR5G_SCS_15KHZ, 3, 5, DFT, QAM16, kOuter, 0.0},   // S 0.54 in between
+                   {15000, exact, NR5G_SCS_15KHZ, 0, 5, DFT, QPSK, kEdge, 0.0},
+                   {15000, exact, NR5G_SCS_60KHZ, 0, 1, DFT, QPSK, kOuter, 0.0},    // 60 kHz: no case 2
+                   {15000, beside, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},  // not exactly 1455.4
+                   {10000, ULFrequency(74, 291580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter,
+                    3.0},  // 1457.9, L 7.38
+                   {10000, ULFrequency(74, 290580), NR5G_SCS_15KHZ, 0, 41, DFT, QAM64, kOuter,
+                    0.0},                                                           // 1452.9 excluded
+                   {10000, exact, NR5G_SCS_15KHZ, 0, 40, DFT, QAM64, kOuter, 0.0},  // L 7.2 not above
+                   {20000, exact, NR5G_SCS_15KHZ, 0, 56, DFT, QPSK, kOuter, 0.0},
+               },
+               GetAMPR_NS_37);
 }
 
 TEST(PowerLimitsNs, NS38To42Windows) {
-    struct Case {
-        std::int32_t ns, bandwidth;
-        double f;
-        std::int32_t start, count, allocation;
-        double expected;
-    };
     // 15 kHz: one RB is 0.18 MHz.
-    const Case cases[] = {
-        // NS 38: centred (S <= L/2 - 1.8, L > 3.6), else T <= t.
-        {38, 10000, 1435.0, 0, 25, kOuter, 12.0},  // L 4.5, S 0; lower bound included
-        {38, 10000, 1442.0, 0, 12, kOuter, 9.0},   // T 2.16 <= 2.16
-        {38, 10000, 1442.0, 0, 13, kOuter, 0.0},   // T 2.34
-        {38, 10000, 1442.1, 0, 25, kOuter, 0.0},
-        {38, 15000, 1437.5, 0, 25, kOuter, 0.0},  // lower bound excluded
-        {38, 15000, 1447.5, 0, 25, kOuter, 13.0},
-        {38, 20000, 1445.0, 0, 30, kOuter, 13.0},   // L 5.4, S 0 <= 0.9: centred
-        {38, 20000, 1445.0, 10, 20, kOuter, 10.0},  // L 3.6 not centred; T 5.4 <= 5.4
-        {38, 20000, 1445.0, 11, 20, kOuter, 0.0},   // T 5.58
-        {38, 5000, 1440.0, 0, 25, kOuter, 0.0},
-        // NS 39: T above a bound.
-        {39, 10000, 1463.0, 0, 44, kOuter, 6.0},  // T 7.92 > 7.9
-        {39, 10000, 1463.0, 0, 43, kOuter, 0.0},
-        {39, 10000, 1462.0, 0, 44, kOuter, 0.0},  // lower bound excluded
-        {39, 15000, 1462.5, 0, 63, kOuter, 6.0},  // T 11.34
-        {39, 20000, 1455.0, 0, 81, kOuter, 6.0},  // T 14.58
-        {39, 20000, 1460.1, 0, 81, kOuter, 0.0},
-        // NS 41: S <= L - a and L > a, else T < b.
-        {41, 10000, 1437.0, 0, 50, kOuter, 0.0},  // lower bound excluded
-        {41, 10000, 1440.0, 0, 50, kOuter, 9.0},
-        {41, 15000, 1440.0, 0, 50, kOuter, 11.0},  // first test
-        {41, 15000, 1440.0, 0, 10, kOuter, 9.0},   // T 1.8 < 3.42
-        {41, 15000, 1440.0, 40, 10, kOuter, 0.0},  // neither
-        {41, 20000, 1445.0, 0, 50, kOuter, 12.0},
-        {41, 30000, 1500.0, 0, 50, kOuter, 13.5},
-        {41, 60000, 1487.0, 0, 10, kOuter, 13.5},  // T 1.8 < 18.72
-        // NS 42: T > h, else S < s.
-        {42, 10000, 1497.0, 0, 40, kOuter, 8.0},  // T 7.2 > 6.2
-        {42, 10000, 1512.0, 0, 40, kInner, 8.0},
-        {42, 10000, 1505.0, 0, 40, kEdge, 0.0},
-        {42, 10000, 1505.0, 0, 10, kOuter, 5.0},  // S 0 < 0.9, T 1.8
-        {42, 10000, 1505.0, 0, 10, kInner, 1.5},
-        {42, 10000, 1505.0, 0, 10, kEdge, 0.0},
-        {42, 10000, 1505.0, 10, 10, kOuter, 0.0},  // S 1.8
-        {42, 10000, 1512.1, 0, 40, kOuter, 0.0},
-        {42, 5000, 1513.0, 0, 20, kOuter, 7.0},  // T 3.6 > 3.1
-        {42, 5000, 1513.0, 0, 10, kOuter, 4.0},
-        {42, 80000, 1480.0, 0, 10, kOuter, 0.0},
-    };
-    for (const Case& c : cases) {
-        P p;
-        p.ns = c.ns;
-        p.bandwidthKHz = c.bandwidth;
-        p.f = c.f;
-        p.start = c.start;
-        p.count = c.count;
-        p.allocation = c.allocation;
-        const MPR_5G_Params params = p.Make();
-        const double got = c.ns == 38   ? GetAMPR_NS_38(params)
-                           : c.ns == 39 ? GetAMPR_NS_39(params)
-                           : c.ns == 41 ? GetAMPR_NS_41(params)
-                                        : GetAMPR_NS_42(params);
-        EXPECT_EQ(got, c.expected) << "NS " << c.ns << " " << c.bandwidth << " " << c.f << " " << c.start
-                                   << "/" << c.count;
-    }
+    // NS 38: centred (S <= L/2 - 1.8, L > 3.6), else T <= t.
+    ExpectRule(
+        38,
+        {
+            {10000, 1435.0, NR5G_SCS_15KHZ, 0, 25, CP, QPSK, kOuter,
+             12.0},  // L 4.5, S 0; lower bound included
+            {10000, 1442.0, NR5G_SCS_15KHZ, 0, 12, CP, QPSK, kOuter, 9.0},  // T 2.16 <= 2.16
+            {10000, 1442.0, NR5G_SCS_15KHZ, 0, 13, CP, QPSK, kOuter, 0.0},  // T 2.34
+            {10000, 1442.1, NR5G_SCS_15KHZ, 0, 25, CP, QPSK, kOuter, 0.0},
+            {15000, 1437.5, NR5G_SCS_15KHZ, 0, 25, CP, QPSK, kOuter, 0.0},  // lower bound excluded
+            {15000, 1447.5, NR5G_SCS_15KHZ, 0, 25, CP, QPSK, kOuter, 13.0},
+            {20000, 1445.0, NR5G_SCS_15KHZ, 0, 30, CP, QPSK, kOuter, 13.0},  // L 5.4, S 0 <= 0.9: centred
+            {20000, 1445.0, NR5G_SCS_15KHZ, 10, 20, CP, QPSK, kOuter,
+             10.0},  // L 3.6 not centred; T 5.4 <= 5.4
+            {20000, 1445.0, NR5G_SCS_15KHZ, 11, 20, CP, QPSK, kOuter, 0.0},  // T 5.58
+            {5000, 1440.0, NR5G_SCS_15KHZ, 0, 25, CP, QPSK, kOuter, 0.0},
+        },
+        GetAMPR_NS_38);
+    // NS 39: T above a bound.
+    ExpectRule(39,
+               {
+                   {10000, 1463.0, NR5G_SCS_15KHZ, 0, 44, CP, QPSK, kOuter, 6.0},  // T 7.92 > 7.9
+                   {10000, 1463.0, NR5G_SCS_15KHZ, 0, 43, CP, QPSK, kOuter, 0.0},
+                   {10000, 1462.0, NR5G_SCS_15KHZ, 0, 44, CP, QPSK, kOuter, 0.0},  // lower bound excluded
+                   {15000, 1462.5, NR5G_SCS_15KHZ, 0, 63, CP, QPSK, kOuter, 6.0},  // T 11.34
+                   {20000, 1455.0, NR5G_SCS_15KHZ, 0, 81, CP, QPSK, kOuter, 6.0},  // T 14.58
+                   {20000, 1460.1, NR5G_SCS_15KHZ, 0, 81, CP, QPSK, kOuter, 0.0},
+               },
+               GetAMPR_NS_39);
+    // NS 41: S <= L - a and L > a, else T < b.
+    ExpectRule(41,
+               {
+                   {10000, 1437.0, NR5G_SCS_15KHZ, 0, 50, CP, QPSK, kOuter, 0.0},  // lower bound excluded
+                   {10000, 1440.0, NR5G_SCS_15KHZ, 0, 50, CP, QPSK, kOuter, 9.0},
+                   {15000, 1440.0, NR5G_SCS_15KHZ, 0, 50, CP, QPSK, kOuter, 11.0},  // first test
+                   {15000, 1440.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 9.0},   // T 1.8 < 3.42
+                   {15000, 1440.0, NR5G_SCS_15KHZ, 40, 10, CP, QPSK, kOuter, 0.0},  // neither
+                   {20000, 1445.0, NR5G_SCS_15KHZ, 0, 50, CP, QPSK, kOuter, 12.0},
+                   {30000, 1500.0, NR5G_SCS_15KHZ, 0, 50, CP, QPSK, kOuter, 13.5},
+                   {60000, 1487.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 13.5},  // T 1.8 < 18.72
+               },
+               GetAMPR_NS_41);
+    // NS 42: T > h, else S < s.
+    ExpectRule(42,
+               {
+                   {10000, 1497.0, NR5G_SCS_15KHZ, 0, 40, CP, QPSK, kOuter, 8.0},  // T 7.2 > 6.2
+                   {10000, 1512.0, NR5G_SCS_15KHZ, 0, 40, CP, QPSK, kInner, 8.0},
+                   {10000, 1505.0, NR5G_SCS_15KHZ, 0, 40, CP, QPSK, kEdge, 0.0},
+                   {10000, 1505.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 5.0},  // S 0 < 0.9, T 1.8
+                   {10000, 1505.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kInner, 1.5},
+                   {10000, 1505.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kEdge, 0.0},
+                   {10000, 1505.0, NR5G_SCS_15KHZ, 10, 10, CP, QPSK, kOuter, 0.0},  // S 1.8
+                   {10000, 1512.1, NR5G_SCS_15KHZ, 0, 40, CP, QPSK, kOuter, 0.0},
+                   {5000, 1513.0, NR5G_SCS_15KHZ, 0, 20, CP, QPSK, kOuter, 7.0},  // T 3.6 > 3.1
+                   {5000, 1513.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 4.0},
+                   {80000, 1480.0, NR5G_SCS_15KHZ, 0, 10, CP, QPSK, kOuter, 0.0},
+               },
+               GetAMPR_NS_42);
 }
 
 TEST(PowerLimitsNs, NS40) {
-    struct Case {
-        std::int32_t bandwidth;
-        double f;
-        std::int32_t waveform, modulation, start, count, allocation;
-        double expected;
-    };
-    const Case cases[] = {
-        {10000, 1430.0, DFT, QPSK, 0, 2, kOuter, 0.0},   // only 5 MHz channels
-        {5000, 1430.0, DFT, QPSK, 0, 2, kOuter, 16.5},   // V1 = 1.0 + 15.5 > V2 = 0 + 12
-        {5000, 1430.0, DFT, QPSK, 0, 2, kEdge, 12.0},    // V1 = 1.0 + 0 < V2 = 12
-        {5000, 1430.0, DFT, QPSK, 0, 2, kInner, 12.0},   // V1 = 0 + 12 = V2
-        {5000, 1430.0, CP, QAM256, 0, 3, kInner, 21.0},  // V2 = 5 + 16 against V1 = 6.5 + 5.5
-        {5000, 1432.0, CP, QAM64, 3, 5, kEdge, 15.0},    // V2 = 2 + 13
-        {5000, 1429.5, CP, QAM64, 3, 6, kEdge, 3.5},     // 3/6 has no position value: V1 = 3.5 + 0, V2 = 2
-        {5000, 1430.0, DFT, QAM16, 6, 9, kEdge, 14.0},   // V2 = 2 (9 RBs > 8) + 12
-        {5000, 1430.0, DFT, QAM16, 6, 11, kEdge, 17.0},  // V2 = 2 + 15
-        {5000, 1430.0, DFT, QAM16, 9, 12, kEdge, 12.0},  // V2 = 2 + 10
-        {5000, 1430.0, DFT, QAM16, 9, 15, kEdge, 14.0},  // V2 = 2 + 12
-        {5000, 1430.0, DFT, QAM16, 3, 7, kEdge, 17.0},   // V2 = 1 (7 RBs <= 8) + 16
-        {5000, 1433.0, DFT, QPSK, 0, 2, kEdge, 1.0},     // outside the window: V2 = 0
-    };
-    for (const Case& c : cases) {
-        P p;
-        p.ns = 40;
-        p.bandwidthKHz = c.bandwidth;
-        p.f = c.f;
-        p.waveform = c.waveform;
-        p.modulation = c.modulation;
-        p.start = c.start;
-        p.count = c.count;
-        p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_40(p.Make(), GetMPR_Table(kClass3)), c.expected)
-            << c.f << " " << c.waveform << " " << c.modulation << " " << c.start << "/" << c.count;
-    }
+    ExpectRule(
+        40,
+        {
+            {10000, 1430.0, NR5G_SCS_15KHZ, 0, 2, DFT, QPSK, kOuter, 0.0},  // only 5 MHz channels
+            {5000, 1430.0, NR5G_SCS_15KHZ, 0, 2, DFT, QPSK, kOuter, 16.5},  // V1 = 1.0 + 15.5 > V2 = 0 + 12
+            {5000, 1430.0, NR5G_SCS_15KHZ, 0, 2, DFT, QPSK, kEdge, 12.0},   // V1 = 1.0 + 0 < V2 = 12
+            {5000, 1430.0, NR5G_SCS_15KHZ, 0, 2, DFT, QPSK, kInner, 12.0},  // V1 = 0 + 12 = V2
+            {5000, 1430.0, NR5G_SCS_15KHZ, 0, 3, CP, QAM256, kInner,
+             21.0},  // V2 = 5 + 16 against V1 = 6.5 + 5.5
+            {5000, 1432.0, NR5G_SCS_15KHZ, 3, 5, CP, QAM64, kEdge, 15.0},  // V2 = 2 + 13
+            {5000, 1429.5, NR5G_SCS_15KHZ, 3, 6, CP, QAM64, kEdge,
+             3.5},  // 3/6 has no position value: V1 = 3.5 + 0, V2 = 2
+            {5000, 1430.0, NR5G_SCS_15KHZ, 6, 9, DFT, QAM16, kEdge, 14.0},   // V2 = 2 (9 RBs > 8) + 12
+            {5000, 1430.0, NR5G_SCS_15KHZ, 6, 11, DFT, QAM16, kEdge, 17.0},  // V2 = 2 + 15
+            {5000, 1430.0, NR5G_SCS_15KHZ, 9, 12, DFT, QAM16, kEdge, 12.0},  // V2 = 2 + 10
+            {5000, 1430.0, NR5G_SCS_15KHZ, 9, 15, DFT, QAM16, kEdge, 14.0},  // V2 = 2 + 12
+            {5000, 1430.0, NR5G_SCS_15KHZ, 3, 7, DFT, QAM16, kEdge, 17.0},   // V2 = 1 (7 RBs <= 8) + 16
+            {5000, 1433.0, NR5G_SCS_15KHZ, 0, 2, DFT, QPSK, kEdge, 1.0},     // outside the window: V2 = 0
+        },
+        [](const MPR_5G_Params& p) { return GetAMPR_NS_40(p, GetMPR_Table(kClass3)); });
     for (std::int32_t waveform : {DFT, CP}) {
         P p;
         p.ns = 40;
@@ -701,50 +686,33 @@ TEST(PowerLimitsNs, NS43) {
     // n8 uplink channels: 5 kHz per channel number.
     const double f910 = ULFrequency(8, 182000);
     const double f907 = ULFrequency(8, 181500);  // 907.5 MHz
-    struct Case {
-        std::int32_t bandwidth;
-        double f;
-        std::int32_t scs, start, count, waveform, modulation, allocation;
-        double expected;
-    };
-    const Case cases[] = {
-        {5000, ULFrequency(8, 180500), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter,
-         3.5},  // 902.5, > 15 RBs: case 1
-        {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, CP, QAM16, kOuter, 3.5},  // 912.5
-        {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kOuter, 2.0},
-        {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kInner, 0.0},  // outer only
-        {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 15, CP, QPSK, kOuter, 0.0},
-        {5000, ULFrequency(8, 182520), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter, 0.0},  // 912.6
-        {10000, f910, NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 4.0},                  // case 3
-        {10000, f910, NR5G_SCS_15KHZ, 0, 46, DFT, QAM64, kOuter, 2.5},
-        {10000, f910, NR5G_SCS_15KHZ, 0, 45, DFT, BPSK, kOuter, 1.5},  // case 2
-        {10000, f910, NR5G_SCS_15KHZ, 0, 41, DFT, BPSK, kOuter, 1.5},
-        {10000, f910, NR5G_SCS_15KHZ, 0, 40, DFT, QPSK, kOuter, 2.5},   // L 7.2: case 4
-        {10000, f910, NR5G_SCS_15KHZ, 0, 31, DFT, QPSK, kOuter, 2.5},   // L 5.58
-        {10000, f910, NR5G_SCS_15KHZ, 0, 30, DFT, QPSK, kOuter, 0.0},   // L 5.4: none
-        {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kInner, 9.0},  // L 7.56: case 5
-        {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kEdge, 0.0},
-        {10000, ULFrequency(8, 182020), NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 0.0},  // 910.1
-        {15000, f907, NR5G_SCS_15KHZ, 0, 10, DFT, QPSK, kOuter, 9.0},                    // S 0 < 1.8: case 6
-        {15000, f907, NR5G_SCS_15KHZ, 69, 5, DFT, QPSK, kInner, 9.0},                    // S 12.42 > 12.24
-        {15000, f907, NR5G_SCS_15KHZ, 20, 40, CP, QPSK, kOuter, 9.0},                    // S 3.6, L 7.2
-        {15000, f907, NR5G_SCS_15KHZ, 20, 39, CP, QPSK, kOuter, 0.0},                    // L 7.02
-        {15000, f907, NR5G_SCS_15KHZ, 10, 40, CP, QPSK, kOuter, 0.0},  // S 1.8 in neither range
-    };
-    for (const Case& c : cases) {
-        P p;
-        p.ns = 43;
-        p.bandwidthKHz = c.bandwidth;
-        p.f = c.f;
-        p.scs = c.scs;
-        p.start = c.start;
-        p.count = c.count;
-        p.waveform = c.waveform;
-        p.modulation = c.modulation;
-        p.allocation = c.allocation;
-        EXPECT_EQ(GetAMPR_NS_43(p.Make()), c.expected)
-            << c.bandwidth << " " << c.f << " " << c.start << "/" << c.count;
-    }
+    ExpectRule(
+        43,
+        {
+            {5000, ULFrequency(8, 180500), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter,
+             3.5},  // 902.5, > 15 RBs: case 1
+            {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, CP, QAM16, kOuter, 3.5},  // 912.5
+            {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kOuter, 2.0},
+            {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 16, DFT, QPSK, kInner, 0.0},  // outer only
+            {5000, ULFrequency(8, 182500), NR5G_SCS_15KHZ, 0, 15, CP, QPSK, kOuter, 0.0},
+            {5000, ULFrequency(8, 182520), NR5G_SCS_15KHZ, 0, 16, CP, QPSK, kOuter, 0.0},  // 912.6
+            {10000, f910, NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 4.0},                  // case 3
+            {10000, f910, NR5G_SCS_15KHZ, 0, 46, DFT, QAM64, kOuter, 2.5},
+            {10000, f910, NR5G_SCS_15KHZ, 0, 45, DFT, BPSK, kOuter, 1.5},  // case 2
+            {10000, f910, NR5G_SCS_15KHZ, 0, 41, DFT, BPSK, kOuter, 1.5},
+            {10000, f910, NR5G_SCS_15KHZ, 0, 40, DFT, QPSK, kOuter, 2.5},   // L 7.2: case 4
+            {10000, f910, NR5G_SCS_15KHZ, 0, 31, DFT, QPSK, kOuter, 2.5},   // L 5.58
+            {10000, f910, NR5G_SCS_15KHZ, 0, 30, DFT, QPSK, kOuter, 0.0},   // L 5.4: none
+            {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kInner, 9.0},  // L 7.56: case 5
+            {10000, f910, NR5G_SCS_30KHZ, 0, 21, CP, QAM256, kEdge, 0.0},
+            {10000, ULFrequency(8, 182020), NR5G_SCS_15KHZ, 0, 46, CP, QAM64, kOuter, 0.0},  // 910.1
+            {15000, f907, NR5G_SCS_15KHZ, 0, 10, DFT, QPSK, kOuter, 9.0},  // S 0 < 1.8: case 6
+            {15000, f907, NR5G_SCS_15KHZ, 69, 5, DFT, QPSK, kInner, 9.0},  // S 12.42 > 12.24
+            {15000, f907, NR5G_SCS_15KHZ, 20, 40, CP, QPSK, kOuter, 9.0},  // S 3.6, L 7.2
+            {15000, f907, NR5G_SCS_15KHZ, 20, 39, CP, QPSK, kOuter, 0.0},  // L 7.02
+            {15000, f907, NR5G_SCS_15KHZ, 10, 40, CP, QPSK, kOuter, 0.0},  // S 1.8 in neither range
+        },
+        GetAMPR_NS_43);
 }
 
 // ---- The configured carrier ------------------------------------------------------------------
