@@ -3,9 +3,7 @@
 // sequence control and the four phase classes, and its factory registers them
 // for the device type "KORA_DEVICE_TEST_PHASES".
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
