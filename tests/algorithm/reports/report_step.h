@@ -6,9 +6,9 @@
 // first), the step's inputs written into the session records and the
 // instrument's results into its record 0, as the plug-ins leave them.
 //
-// The expectations the tests compare with are written from the report
-// specifications' tables: Header() lists the 32 calls of the equipment header
-// for the step below.
+// The expectations the tests compare with are the reports' documented items,
+// written out by hand, never taken from the code: Header() lists the 32 calls
+// of the equipment header for the step below.
 
 #include <cstdio>
 #include <memory>

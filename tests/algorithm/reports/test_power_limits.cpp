@@ -1,6 +1,6 @@
 // The maximum power reduction, the network-signalling rules and the reduction
-// of the configured carrier. Expectations are the values of the power-class
-// tables and rules as the library's specification of them gives them;
+// of the configured carrier. Expectations are the documented values of the
+// power-class tables and rules, written out by hand, never taken from the code;
 // frequencies that a rule names exactly are computed from channel numbers by
 // the band helper, as a carrier's frequency is in a run.
 
