@@ -10,6 +10,7 @@
 // written out by hand, never taken from the code: Header() lists the 32 calls
 // of the equipment header for the step below.
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -142,8 +143,11 @@ class ReportStep : public algorithm_test::Station {
     std::unique_ptr<Measure> instrument;
 };
 
-// "%.10g", as the result logger writes doubles.
+// "%.10g", as the result logger writes doubles, with not-a-number and the
+// infinities in their XML Schema forms.
 inline std::string D(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", v);
     return text;
