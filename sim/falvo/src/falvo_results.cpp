@@ -37,8 +37,11 @@ constexpr std::array kQueries = std::to_array<QueryShape>({
 
 constexpr const char* kNoValue = "9.91e37";
 
-// A small deterministic variation in [-1, 1] per segment and value.
+// A small deterministic variation in [-1, 1] per segment and value; none for
+// the capture outside a sequence (segment 0).
 double Vary(int segment, int salt) {
+    if (segment == 0)
+        return 0;
     const int k = ((segment * 31 + salt * 17) % 11 + 11) % 11;
     return (k - 5) / 5.0;
 }
@@ -86,7 +89,7 @@ std::vector<std::string> FetchValues(std::string_view query, const CaptureRecord
     const double p = power + 0.02 * Vary(segment, 1);
     const double bandwidth = std::isnan(a.bandwidthHz) ? 20e6 : a.bandwidthHz;
     const double carrier = !std::isnan(a.carrierHz) ? a.carrierHz : capture->frequencyHz;
-    const double freqError = settings.freqErrorHz + 0.2 * Vary(segment, 3);
+    const double freqError = settings.freqErrorHz;
     const double evm = EvmPercent(a.modulation) + 0.05 * Vary(segment, 4);
 
     std::vector<std::string> v{"0"};

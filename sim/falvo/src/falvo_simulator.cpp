@@ -300,8 +300,12 @@ struct FalvoSimulator::Impl {
 
     void PushError(Connection& c, int code, const char* what, std::string_view header) {
         std::string entry = std::to_string(code) + ",\"" + what;
-        if (!header.empty())
-            entry += ";" + std::string(header);
+        if (!header.empty()) {
+            // The header as received may hold anything; the entry must stay one quoted text on one line.
+            std::string shown = EscapeText(header);
+            std::replace(shown.begin(), shown.end(), '"', '\'');
+            entry += ";" + shown;
+        }
         entry += "\"";
         Record(c.id, EntryKind::Error, entry);
         if (c.errors.size() >= kMaxErrors)
@@ -397,10 +401,16 @@ struct FalvoSimulator::Impl {
             return true;
         }
         token.waiters.push_back(c.id);
-        const std::uint64_t deadline = DeadlineAfter(Scaled(c.tokenWaitSeconds * 1000.0));
-        const WaitEnd end = WaitUntil(lock, &c, deadline, [&] {
+        auto grantable = [&] {
             return !faults.phantomHolder && token.holder == 0 && token.waiters.front() == c.id;
-        });
+        };
+        if (!grantable()) {
+            Record(c.id, EntryKind::Event, label + " busy: waiting up to " + FormatFixed(c.tokenWaitSeconds, 3) +
+                                               " s (modelled) as number " + std::to_string(token.waiters.size()) +
+                                               " in the queue");
+        }
+        const std::uint64_t deadline = DeadlineAfter(Scaled(c.tokenWaitSeconds * 1000.0));
+        const WaitEnd end = WaitUntil(lock, &c, deadline, grantable);
         token.waiters.erase(std::remove(token.waiters.begin(), token.waiters.end(), c.id), token.waiters.end());
         if (end == WaitEnd::Ready)
             token.holder = c.id;

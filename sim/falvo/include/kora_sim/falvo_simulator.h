@@ -96,8 +96,9 @@
 // outside a sequence: INIT, then CALC:TXQ:CC1 0,1). Values are status first,
 // then as below; P is the expected power, the capture's RLEV less the
 // waveform headroom (12 dB, or 10 dB with CONF:NR:DMRS:USER:TFPC:CC1 ON; RLEV
-// unset counts as 22 dBm) unless Options::ulPowerDbm fixes it. Each value
-// varies by up to a few hundredths per segment.
+// unset counts as 22 dBm) unless Options::ulPowerDbm fixes it. In a sequence
+// each value but the frequency error varies by up to a few tenths per segment;
+// the capture outside a sequence gives the values as they stand.
 //   POW?                    0, P
 //   TXQ?                    0, P, peak power, carrier frequency error (Hz,
 //                           Options::freqErrorHz), clock error (ppm), EVM rms
