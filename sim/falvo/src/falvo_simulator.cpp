@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "falvo_commands.h"
@@ -962,11 +964,15 @@ struct FalvoSimulator::Impl {
         return rule.occurrence == 0 || rule.occurrence == count;
     }
 
+    // The socket's send time-out is short, so a station that stops reading
+    // holds the thread only until the simulator stops or the station goes.
     bool SendAll(Connection& c, std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t sent = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
             if (sent < 0) {
                 if (errno == EINTR)
+                    continue;
+                if ((errno == EAGAIN || errno == EWOULDBLOCK) && !stopping && !PeerGone(c.fd))
                     continue;
                 return false;
             }
@@ -1167,8 +1173,11 @@ struct FalvoSimulator::Impl {
             socklen_t length = sizeof address;
             const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
             Reap(false);
-            if (fd < 0)
+            if (fd < 0) {
+                if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // out of descriptors, say
                 continue;
+            }
             std::lock_guard<std::mutex> guard(mutex);
             if (connections.size() >= options.maxConnections) {
                 ::close(fd);
@@ -1177,6 +1186,8 @@ struct FalvoSimulator::Impl {
             }
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const timeval sendTimeout{0, 200000};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
             auto c = std::make_unique<Connection>();
             c->id = nextConnection++;
             c->fd = fd;
@@ -1184,8 +1195,14 @@ struct FalvoSimulator::Impl {
             ::inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
             const std::string peer = std::string(text.data()) + ":" + std::to_string(ntohs(address.sin_port));
             Connection* raw = c.get();
+            try {
+                raw->thread = std::thread([this, raw, peer] { Serve(*raw, peer); });
+            } catch (const std::system_error&) {
+                ::close(fd);
+                Record(raw->id, EntryKind::Error, "no thread for the connection; closed");
+                continue;
+            }
             connections.push_back(std::move(c));
-            raw->thread = std::thread([this, raw, peer] { Serve(*raw, peer); });
         }
     }
 

@@ -2,6 +2,8 @@
 // nowhere else.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "falvo_client.h"
 
 namespace {
@@ -188,6 +190,21 @@ TEST(FalvoFaults, ARunThatNeverEndsHoldsItsWaitsUntilTheConnectionCloses) {
     d.Send("*OPC?");
     clock.Advance(10);
     EXPECT_EQ(d.Reply(), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FalvoFaults, AStationThatStopsReadingDoesNotHoldUpTheStop) {
+    Options options;
+    options.faults.replies = {{Rule("*IDN?"), std::string(16u << 20, 'x')}};
+    auto t = std::make_unique<Tester>(options);
+    Client c(t->simulator.Port());
+    c.Send("*IDN?");  // never read: the reply fills the socket's buffers
+    ASSERT_TRUE(falvo_test::AwaitLogged(t->simulator, EntryKind::Reply, "xxxx"));
+    t.reset();  // stops and joins every thread
+    EXPECT_TRUE(c.connected());
 }
 
 }  // namespace

@@ -118,6 +118,21 @@ TEST(FalvoSharing, AClosedConnectionFreesItsTokenAndLeavesTheQueue) {
     EXPECT_EQ(t.simulator.TokenHolder(5), 3);
 }
 
+TEST(FalvoSharing, AHolderThatDiesDuringADelayedReplyFreesItsToken) {
+    Options options;
+    options.faults.delays = {{LineRule{1, 0, "WAVE:LOAD?"}, 600000}};
+    Tester t(options);
+    auto a = Station(t);
+    auto b = Station(t);
+    EXPECT_EQ(a->Query(kRequest), "1");
+    a->Send("VSG; WAVE:LOAD?");
+    ASSERT_TRUE(AwaitLogged(t.simulator, EntryKind::Event, "delayed by 600000 ms", 1));
+    RequestAndWait(t, *b, 2);
+    a.reset();  // the station's process ends while its reply is held back
+    EXPECT_EQ(b->Reply(), "1");
+    EXPECT_EQ(t.simulator.TokenHolder(5), 2);
+}
+
 TEST(FalvoSharing, AWedgedHolderKeepsItsTokenThroughReleaseAndClose) {
     kora::sim::ManualSimClock clock;
     Options options;
