@@ -33,11 +33,11 @@ int Connect(std::uint16_t port) {
 }
 
 // Sends a command and, for a query, reads up to its reply's line feed.
-bool Exchange(int fd, const std::string& command, std::string& reply) {
+bool Exchange(int fd, std::string_view command, std::string& reply) {
     if (::send(fd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size()))
         return false;
     reply.clear();
-    if (command.find('?') == std::string::npos)
+    if (command.find('?') == std::string_view::npos)
         return true;
     MessageScanner scanner;
     char chunk[65536];
@@ -50,21 +50,37 @@ bool Exchange(int fd, const std::string& command, std::string& reply) {
     return true;
 }
 
-void BM_QueryRoundTrip(benchmark::State& state) {
-    FalvoSimulator simulator;
-    if (!simulator.Start()) {
-        state.SkipWithError("cannot listen");
-        return;
+// A simulator and one station connected to it.
+struct Bench {
+    explicit Bench(Options options = {}) : simulator(std::move(options)) {
+        if (simulator.Start())
+            fd = Connect(simulator.Port());
     }
-    const int fd = Connect(simulator.Port());
-    std::string reply;
-    for (auto _ : state) {
-        if (!Exchange(fd, "*IDN?\n", reply)) {
-            state.SkipWithError("exchange failed");
-            break;
+    ~Bench() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Carries out the commands in order; false (and the benchmark skipped) when one fails.
+    bool Run(benchmark::State& state, std::initializer_list<const char*> commands) {
+        std::string reply;
+        for (const char* command : commands) {
+            if (fd < 0 || !Exchange(fd, command, reply)) {
+                state.SkipWithError("exchange failed");
+                return false;
+            }
         }
+        return true;
     }
-    ::close(fd);
+    FalvoSimulator simulator;
+    int fd = -1;
+};
+
+void BM_QueryRoundTrip(benchmark::State& state) {
+    Bench bench;
+    for (auto _ : state) {
+        if (!bench.Run(state, {"*IDN?\n"}))
+            break;
+    }
 }
 BENCHMARK(BM_QueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -79,24 +95,14 @@ void BM_SequenceOf3000Segments(benchmark::State& state) {
     const std::string define = "SYS; SEQ1:DEF:INP " + WrapBlock(text + ";VSG;QWA:ARM;") + "\n";
     Options options;
     options.timeScale = 0;  // the run itself takes no time
-    FalvoSimulator simulator(options);
-    if (!simulator.Start()) {
-        state.SkipWithError("cannot listen");
-        return;
-    }
-    const int fd = Connect(simulator.Port());
-    std::string reply;
+    Bench bench(options);
     for (auto _ : state) {
-        if (!Exchange(fd, define, reply) || !Exchange(fd, "SEQ:EXEC:HSN?;*WAI;ERR:ALL?\n", reply) ||
-            !Exchange(fd, "5G;FETC:SEGM3000:POW?\n", reply)) {
-            state.SkipWithError("exchange failed");
+        if (!bench.Run(state, {define.c_str(), "SEQ:EXEC:HSN?;*WAI;ERR:ALL?\n", "5G;FETC:SEGM3000:POW?\n"}))
             break;
-        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(define.size()));
     state.counters["block_bytes"] = static_cast<double>(define.size());
-    ::close(fd);
 }
 BENCHMARK(BM_SequenceOf3000Segments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
