@@ -1,6 +1,7 @@
 // The tester's command set, header by header.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "falvo_commands.h"
 #include "kora_sim/falvo_wire.h"
@@ -161,9 +162,15 @@ bool AllDigits(std::string_view text) {
 }  // namespace
 
 const CommandInfo* FindCommand(std::string_view normalized) {
-    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                                 [&](const CommandInfo& c) { return c.header == normalized; });
-    return it == kCommands.end() ? nullptr : &*it;
+    // Every sub-command of a 3000-segment sequence is looked up: by hash, not along the table.
+    static const std::unordered_map<std::string_view, const CommandInfo*> kByHeader = [] {
+        std::unordered_map<std::string_view, const CommandInfo*> map;
+        for (const auto& c : kCommands)
+            map.emplace(c.header, &c);
+        return map;
+    }();
+    const auto it = kByHeader.find(normalized);
+    return it == kByHeader.end() ? nullptr : it->second;
 }
 
 bool IsModuleName(std::string_view header) {
