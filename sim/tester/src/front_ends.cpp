@@ -89,11 +89,11 @@ class MessageFramer {
                     m_state = State::Digits;
                     return false;
                 }
-                m_state = State::Text;
+                m_state = c == '#' ? State::Hash : State::Text;  // "#0..." and a lone '#' are text
                 return c == '\n';
             case State::Digits:
                 if (!std::isdigit(static_cast<unsigned char>(c))) {
-                    m_state = State::Text;
+                    m_state = c == '#' ? State::Hash : State::Text;
                     return c == '\n';
                 }
                 m_length = m_length * 10 + static_cast<std::uint64_t>(c - '0');

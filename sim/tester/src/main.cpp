@@ -1,13 +1,14 @@
 // kora-sim-tester: the tester simulator on a TCP port of 127.0.0.1, for
 // end-to-end runs and the demo station. See kTesterUsage.
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kora_sim/program_files.h"
 #include "kora_sim/tester/front_ends.h"
 #include "kora_sim/tester/options.h"
 
@@ -17,17 +18,6 @@ volatile std::sig_atomic_t g_Stop = 0;
 
 void OnSignal(int) {
     g_Stop = 1;
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
-        if (!out)
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -70,7 +60,8 @@ int main(int argc, char** argv) {
         std::cerr << "kora-sim-tester: cannot listen on 127.0.0.1:" << options.port << ": " << error << "\n";
         return 1;
     }
-    if (!options.portFile.empty() && !WriteWhole(options.portFile, std::to_string(server.Port()) + "\n")) {
+    if (!options.portFile.empty() &&
+        !kora::sim::WriteFileWhole(options.portFile, std::to_string(server.Port()) + "\n")) {
         std::cerr << "kora-sim-tester: cannot write " << options.portFile << "\n";
         return 2;
     }

@@ -108,6 +108,19 @@ std::optional<std::string> Converter(CommandContext& c, std::size_t i, std::stri
     return c.Choice(i, {"RX1", "RX2", "RX3", "RX4"});
 }
 
+// "<connector>,<converter>": the generator's route takes connector groups too.
+template <typename Store>
+CommandHandler Route(const Variant& variant, bool groups, const char* direction, Store store) {
+    return [variant, groups, direction, store](CommandContext& c) {
+        if (!c.ParameterCount(2, 2))
+            return;
+        const auto port = Port(c, 0, variant, groups);
+        const auto converter = port ? Converter(c, 1, direction) : std::nullopt;
+        if (converter)
+            store(S(c), *port, *converter);
+    };
+}
+
 std::optional<std::array<bool, 8>> EightSwitches(CommandContext& c, std::size_t first) {
     std::array<bool, 8> usage{};
     for (std::size_t k = 0; k < 8; ++k) {
@@ -203,16 +216,11 @@ Segment* SegmentOf(CommandContext& c) {
 // --- the generator ------------------------------------------------------------
 
 void AddGenerator(CommandTable& t, const Variant& v) {
-    t.Add("ROUTe:GPRF:GENerator:SCENario:SALone", [v](CommandContext& c) {
-        if (!c.ParameterCount(2, 2))
-            return;
-        const auto port = Port(c, 0, v, true);
-        const auto converter = port ? Converter(c, 1, "TX") : std::nullopt;
-        if (converter) {
-            S(c).generator.connector = *port;
-            S(c).generator.converter = *converter;
-        }
-    });
+    t.Add("ROUTe:GPRF:GENerator:SCENario:SALone",
+          Route(v, true, "TX", [](NrListState& s, const std::string& port, const std::string& converter) {
+              s.generator.connector = port;
+              s.generator.converter = converter;
+          }));
     t.Add("SOURce:GPRF:GENerator:RFSettings:EATTenuation",
           Setting([](CommandContext& c, std::size_t i) { return c.Number(i, -50, 90); },
                   [](NrListState& s, double value) { s.generator.externalAttenuationDb = value; }));
@@ -396,16 +404,11 @@ void AddMeasurement(CommandTable& t, const Variant& v) {
     const std::string mev = "CONFigure:NRSub:MEASurement:MEValuation:";
 
     t.Add(mev + "DMODe", MeasurementSetting<std::string>(Text(Duplex), &Measurement::duplex));
-    t.Add("ROUTe:NRSub:MEASurement:SCENario:SALone", [v](CommandContext& c) {
-        if (!c.ParameterCount(2, 2))
-            return;
-        const auto port = Port(c, 0, v, false);
-        const auto converter = port ? Converter(c, 1, "RX") : std::nullopt;
-        if (converter) {
-            S(c).measurement.connector = *port;
-            S(c).measurement.converter = *converter;
-        }
-    });
+    t.Add("ROUTe:NRSub:MEASurement:SCENario:SALone",
+          Route(v, false, "RX", [](NrListState& s, const std::string& port, const std::string& converter) {
+              s.measurement.connector = port;
+              s.measurement.converter = converter;
+          }));
     t.Add("CONFigure:NRSub:MEASurement:BAND",
           MeasurementSetting<std::string>(Text(Band), &Measurement::band));
     t.Add(mev + "BWConfig", [](CommandContext& c) {

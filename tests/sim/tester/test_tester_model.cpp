@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "kora/win32_time.h"
 #include "tester_fixture.h"
@@ -102,6 +103,39 @@ TEST(TesterProtocol, BadParametersQueueTheirErrorsAndChangeNothing) {
         EXPECT_EQ(cmw.Inspect<NrListState>([](const NrListState& s) { return s.measurement.duplex; }),
                   before);
     }
+}
+
+// A model family of its own: its profile brings its table and its state;
+// the engine's commands come with it.
+struct CounterState final : ModelState {
+    long count = 0;
+    void Reset() override { count = 0; }
+};
+
+TEST(TesterProtocol, AnotherFamilyPlugsInWithItsTableAndState) {
+    TesterProfile profile;
+    profile.name = "counter";
+    profile.family = "counter";
+    profile.identity = {"Maker", "Counter", "1", "1.0"};
+    profile.makeState = [] { return std::make_unique<CounterState>(); };
+    profile.addCommands = [](CommandTable& table, const TesterProfile&) {
+        table.Add("COUNter:ADD", [](CommandContext& c) {
+            if (c.ParameterCount(1, 1)) {
+                if (const auto n = c.Integer(0, 1, 10))
+                    c.StateAs<CounterState>().count += *n;
+            }
+        });
+        table.Add("COUNter?",
+                  [](CommandContext& c) { c.Answer(std::to_string(c.StateAs<CounterState>().count)); });
+    };
+    TesterModel model(profile);
+    EXPECT_EQ(Ask(model, "*IDN?;:COUN:ADD 4;COUNTER:ADD 11;:COUN?;:SYST:ERR?"),
+              "Maker,Counter,1,1.0;4;-222,\"Data out of range\"");
+    EXPECT_EQ(Ask(model, "*RST;COUN?;:CONF:NRS:MEAS:MEV:DMOD FDD;:SYST:ERR?"), "0;-113,\"Undefined header\"");
+    EXPECT_EQ(model.Inspect<CounterState>([](const CounterState& s) { return s.count; }), 0);
+    TesterProfile stateless = profile;
+    stateless.makeState = nullptr;
+    EXPECT_THROW(TesterModel{stateless}, std::logic_error);
 }
 
 // --- identity and options -------------------------------------------------------

@@ -107,10 +107,7 @@ std::vector<Step> CmwTxSession(bool firmware38) {
         {":CONF:BASE:FDC:CTAB:CRE 'KORA_PathLoss__RF_Generator_RF1C',2110.000e+6,0.75;"
          ":CONF:FDC:ACT RF1C,'KORA_PathLoss__RF_Generator_RF1C', TX;*OPC?;:SYST:ERR?;",
          Expect::Block, ""},
-        {":SOUR:GPRF:GEN:LIST:REP CONT;:SOUR:GPRF:GEN:LIST:INCR 'NR Sub-6 GHz1: Multi Evaluation';"
-         ":SOUR:GPRF:GEN:LIST:INCR:ENAB 'Immediate';:SOUR:GPRF:GEN:LIST:STAR 1;:SOUR:GPRF:GEN:LIST:STOP 2;"
-         ":SOUR:GPRF:GEN:LIST ON;:SOUR:GPRF:GEN:STAT ON;*OPC?;:SYST:ERR?;",
-         Expect::Block, ""},
+        {GeneratorArmBlock(2), Expect::Block, ""},
         {ArmBlock(2), Expect::Block, ""},
         {":FETC:NRS:MEAS:MEV:STAT:ALL?;", Expect::Answer, "RDY"},
         {"*OPC?;:SYST:ERR?;", Expect::Block, ""},
@@ -170,10 +167,7 @@ std::vector<Step> T6290TxSession() {
         {":CONF:BASE:FDC:CTAB:CRE 'KORA_PathLoss__RF_Analyzer_R11',1920.000e+6,0.50;"
          ":CONF:FDC:ACT:RX R11,'KORA_PathLoss__RF_Analyzer_R11';*OPC?;:SYST:ERR?;",
          Expect::Block, ""},
-        {":SOUR:GPRF:GEN:LIST:REP CONT;:SOUR:GPRF:GEN:LIST:INCR 'NR Sub-6 GHz1: Multi Evaluation';"
-         ":SOUR:GPRF:GEN:LIST:INCR:ENAB 'Immediate';:SOUR:GPRF:GEN:LIST:STAR 1;:SOUR:GPRF:GEN:LIST:STOP 1;"
-         ":SOUR:GPRF:GEN:LIST ON;:SOUR:GPRF:GEN:STAT ON;*OPC?;:SYST:ERR?;",
-         Expect::Block, ""},
+        {GeneratorArmBlock(1), Expect::Block, ""},
         {ArmBlock(1), Expect::Block, ""},
         {":FETC:NRS:MEAS:MEV:STAT:ALL?;", Expect::Answer, "RDY"},
         {FetchQuery(1, "MOD:AVER"), Expect::Answer, "0,0,3,0,"},
@@ -254,10 +248,7 @@ std::vector<Step> InitSession(bool cmw) {
         {":FETC:NRS:MEAS:MEV:MOD:AVER?;", Expect::Answer, "0,0,"},
         {"*RST;*CLS;*OPC?;:SYST:ERR?;", Expect::Block, ""},
         {list, Expect::Block, ""},
-        {":SOUR:GPRF:GEN:LIST:REP CONT;:SOUR:GPRF:GEN:LIST:INCR 'NR Sub-6 GHz1: Multi Evaluation';"
-         ":SOUR:GPRF:GEN:LIST:INCR:ENAB 'Immediate';:SOUR:GPRF:GEN:LIST:STAR 1;:SOUR:GPRF:GEN:LIST:STOP 1;"
-         ":SOUR:GPRF:GEN:LIST ON;:SOUR:GPRF:GEN:STAT ON;*OPC?;:SYST:ERR?;",
-         Expect::Block, ""},
+        {GeneratorArmBlock(1), Expect::Block, ""},
         {ArmBlock(1), Expect::Block, ""},
         {FetchQuery(1, "MOD:AVER"), Expect::Answer, "0,0,5,0,"},
         {cmw ? "*OPC?;:SYST:ERR?;" : ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?;", Expect::Block, ""},

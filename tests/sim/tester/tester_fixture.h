@@ -102,6 +102,13 @@ inline Form FormOf(const TesterModel& model) {
     return model.Profile().family == "t6290" ? Form::T6290 : Form::Cmw;
 }
 
+// The generator list over entries 1..count, stepped by the measurement.
+inline std::string GeneratorArmBlock(int count) {
+    return ":SOUR:GPRF:GEN:LIST:REP CONT;:SOUR:GPRF:GEN:LIST:INCR 'NR Sub-6 GHz1: Multi Evaluation';"
+           ":SOUR:GPRF:GEN:LIST:INCR:ENAB 'Immediate';:SOUR:GPRF:GEN:LIST:STAR 1;:SOUR:GPRF:GEN:LIST:STOP " +
+           std::to_string(count) + ";:SOUR:GPRF:GEN:LIST ON;:SOUR:GPRF:GEN:STAT ON;*OPC?;:SYST:ERR?;";
+}
+
 // Arms the measurement list over segments 1..count.
 inline std::string ArmBlock(int count) {
     return ":CONF:NRS:MEAS:MEV:LIST:LRAN 1," + std::to_string(count) +
