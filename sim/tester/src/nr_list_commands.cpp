@@ -139,8 +139,8 @@ std::string UsageText(const std::array<bool, 8>& usage) {
     return text;
 }
 
-// Takes the handler's work only when the unit is the expected form; a model
-// without the switch unit answers switch-unit commands with -241.
+// A switch-unit command: a model without the switch unit answers it with
+// -241 and changes nothing.
 CommandHandler SwitchUnitOnly(const Variant& variant, CommandHandler handler) {
     return [variant, handler = std::move(handler)](CommandContext& c) {
         if (!variant.switchUnit) {

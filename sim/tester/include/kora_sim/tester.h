@@ -56,7 +56,7 @@
 // segment forms (at any firmware); the T6290 takes the 12-value SET and
 // ":...:SEGM<n>:PMON" instead.
 //
-// Reply formats left open by the instrument's description, as fixed here
+// Reply formats the testers' command descriptions leave open, as fixed here
 // ------------------------------------------------------------------------
 //  * "*IDN?": <manufacturer>,<model>,<serial>,<firmware>, e.g.
 //    "Rohde&Schwarz,CMW,SIM100001,3.7.171", "Welzek,T6290,SIM200001,2.4.1".
@@ -106,7 +106,7 @@
 //      ACLR:AVER (11): 4 UTRA2-, 5 UTRA1-, 6 NR-, 7 carrier power (dBm),
 //        8 NR+, 9 UTRA1+, 10 UTRA2+ (dB, relative).
 //      POW:AVER, POW:MIN, POW:MAX (CMW, 5): 4 the UE power (dBm); POW:MAX is
-//        the implementer's third UE power query of the CMW.
+//        the CMW's third UE power query, for the maximum.
 //      PMON:RMS (T6290): 0,1 reliabilities, then one sample per ms of the
 //        segment (at most 96; TDD: every second sample -999), then the
 //        average of the valid samples and their number.
