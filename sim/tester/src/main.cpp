@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
 
     auto model = std::make_shared<TesterModel>(options.profile);
     options.Apply(*model);
+    model->KeepTranscript(false);  // a long run would grow it without end; the file has it
     std::ofstream transcript;
     if (!options.transcriptFile.empty()) {
         transcript.open(options.transcriptFile, std::ios::app);

@@ -271,9 +271,11 @@ void TesterModel::ApplyValueFaults(long segment, std::string_view fetch, std::ve
 }
 
 void TesterModel::AddEntry(TranscriptEntry::Kind kind, int connection, std::string text) {
-    m_transcript.push_back(TranscriptEntry{kind, NowMs(), connection, std::move(text)});
+    TranscriptEntry entry{kind, NowMs(), connection, std::move(text)};
     if (m_sink)
-        m_sink(m_transcript.back());
+        m_sink(entry);
+    if (m_keepTranscript)
+        m_transcript.push_back(std::move(entry));
 }
 
 std::vector<TranscriptEntry> TesterModel::Transcript() const {
@@ -321,6 +323,11 @@ void TesterModel::ClearTranscript() {
 void TesterModel::SetTranscriptSink(std::function<void(const TranscriptEntry&)> sink) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sink = std::move(sink);
+}
+
+void TesterModel::KeepTranscript(bool keep) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepTranscript = keep;
 }
 
 void TesterModel::Note(int connection, std::string text) {

@@ -749,6 +749,11 @@ TEST(TesterTranscript, EveryMessageAndReplyIsKeptInOrder) {
         [&](const TranscriptEntry& entry) { seen.push_back(FormatTranscriptEntry(entry)); });
     Ask(t6290, "*OPC?");
     EXPECT_EQ(seen, (std::vector<std::string>{"> *OPC?\n", "< 1\n"}));
+    t6290.KeepTranscript(false);
+    Ask(t6290, "*IDN?");
+    EXPECT_EQ(seen.size(), 4u);  // the sink still gets them
+    EXPECT_EQ(t6290.ReceivedMessages().back(), "*OPC?");
+    t6290.KeepTranscript(true);
     t6290.ClearTranscript();
     EXPECT_EQ(t6290.TranscriptText(), "");
 }

@@ -86,6 +86,9 @@ class TesterModel : private CommandServices {
     // Called for every new entry (the program writes its transcript file
     // with it); called with the model's lock held.
     void SetTranscriptSink(std::function<void(const TranscriptEntry&)> sink);
+    // Whether entries are kept in memory as well (they are by default); a
+    // long-running program that has a sink need not keep them.
+    void KeepTranscript(bool keep);
     void Note(int connection, std::string text);
 
     // --- error queue (oldest first; at most 100 entries, the last becomes
@@ -183,6 +186,7 @@ class TesterModel : private CommandServices {
     std::deque<std::pair<int, std::string>> m_errors;
     std::vector<TranscriptEntry> m_transcript;
     std::function<void(const TranscriptEntry&)> m_sink;
+    bool m_keepTranscript = true;
 
     double m_durationFactor = 1.0;
     std::uint32_t m_commandDelayMs = 0;
