@@ -777,8 +777,8 @@ bool Diag_FTM::FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(std::uint8_
     }
 
     std::vector<std::uint8_t> items;
-    if (compressionControl != 0) {
-        items.resize(std::max<std::uint32_t>(total, 1));
+    if (compressionControl != 0 && total > 0) {
+        items.resize(total);
         uLongf inflated = total;
         const int status = FTM_Sequencer_Adaptation_Uncompress(items.data(), &inflated, data.data(),
                                                                static_cast<uLong>(data.size()));
@@ -788,7 +788,7 @@ bool Diag_FTM::FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(std::uint8_
         }
         items.resize(inflated);
         m_TextLog.Log(LOG_IO, "Total Uncompressed data length: %d", static_cast<int>(inflated));
-    } else {
+    } else if (compressionControl == 0) {
         items = std::move(data);
     }
 
