@@ -378,8 +378,8 @@ bool Diag_FTM::FTM_SEQ_ADD_WAIT(std::uint32_t waitUs, std::uint16_t& status) {
             m_TextLog.Log(LOG_ERR, "FTM_SEQ_ADD_WAIT() failed: PC sequencer is not active");
             return false;
         }
-        // The commands queued so far run before the wait.
-        if (!FTM_SEQ_FlushCommandQueue() ||
+        // The commands queued so far run before the wait (their ids stay).
+        if ((m_Command_Queue_Buffer.Count() > 0 && !SendCommandQueue(false)) ||
             HandToPcSequencer(wait.data(), static_cast<std::uint16_t>(wait.size())) != FTM_SEQ_RESULT_SUCCESS)
             return false;
         status = 0;
