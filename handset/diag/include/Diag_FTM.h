@@ -86,8 +86,9 @@ class IXRalPhoneServer {
 //  * PropertyList: an FTM_RF_TEST_PROPERTY_LIST (u32 count, 12-byte
 //    properties) whose count is at answer offset m_Offset and whose
 //    properties follow it, at most m_Size bytes of them (and at most 512
-//    properties, and only what the answer holds); the list's count is the
-//    answer's, lowered to the properties copied. PropertyListSized also stops
+//    properties, the answer's count of them, and only what the answer
+//    holds); the list's count is the answer's, lowered to the properties
+//    copied. PropertyListSized also stops
 //    at the answer's u16 response-length field (offset 8), and a field below
 //    34 gives count 0. PropertyListUpTo512 reads a count above 512 as 0.
 struct XRal_ResponseEntry {

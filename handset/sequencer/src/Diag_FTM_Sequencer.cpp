@@ -63,6 +63,8 @@ bool XRal_ApplyResponseEntry(const XRal_ResponseEntry& entry, const std::uint8_t
     }
     if (entry.m_Kind == XRal_ResponseEntry::Kind::PropertyListUpTo512 && count > 512)
         count = 0;
+    // Only the properties the answer counts are copied.
+    bytes = std::min<std::size_t>(bytes, std::size_t{count} * kPropertySize);
     bytes -= bytes % kPropertySize;
     if (bytes > 0)
         std::memcpy(list + 4, answer + first, bytes);
