@@ -135,6 +135,10 @@ class DiagFtmCellular {
         std::uint32_t immediateBytes;  // outside batch mode
         bool immediateSized;           // outside batch mode, also bound by the answer's length field
     };
+    // Sets the response count to 0 and takes the request list's count; false
+    // (logged) without both lists or for more than 512 properties.
+    bool TakeRequest(const char* name, const FTM_RF_TEST_PROPERTY_LIST* request,
+                     FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t& count);
     // The connection's FTM command code (75).
     std::uint8_t CommandCode() const;
     void BeginPacket(std::uint8_t commandCode, std::uint16_t mode, std::uint16_t command);

@@ -79,6 +79,22 @@ void DiagFtmCellular::BeginPacket(std::uint8_t commandCode, std::uint16_t mode, 
     m_Buffer.AppendU16(command);
 }
 
+bool DiagFtmCellular::TakeRequest(const char* name, const FTM_RF_TEST_PROPERTY_LIST* request,
+                                  FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t& count) {
+    SetListCount(response, 0);
+    if (request == nullptr || response == nullptr) {
+        m_Log->Log(LOG_ERR, "%s() -- no request or no response list", name);
+        return false;
+    }
+    count = request->count;
+    if (count > FTM_RF_TEST_MAX_PROPERTIES) {
+        m_Log->Log(LOG_ERR, "%s() -- a request list of %u properties holds more than %u", name, count,
+                   FTM_RF_TEST_MAX_PROPERTIES);
+        return false;
+    }
+    return true;
+}
+
 void DiagFtmCellular::AppendProperties(const FTM_RF_TEST_PROPERTY_LIST& list, std::uint32_t count) {
     m_Buffer.AppendBytes(list.properties, std::size_t{count} * kPropertyBytes);
 }
@@ -91,15 +107,8 @@ bool DiagFtmCellular::RunRfTest(const char* name, std::uint16_t command, bool se
                                 const FTM_RF_TEST_PROPERTY_LIST* request, FTM_RF_TEST_PROPERTY_LIST* response,
                                 std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus,
                                 const RfTestSizes& sizes) {
-    SetListCount(response, 0);
-    if (request == nullptr || response == nullptr) {
-        m_Log->Log(LOG_ERR, "%s() -- no request or no response list", name);
-        return false;
-    }
-    const std::uint32_t count = request->count;
-    if (count > FTM_RF_TEST_MAX_PROPERTIES) {
-        m_Log->Log(LOG_ERR, "%s() -- a request list of %u properties holds more than %u", name, count,
-                   FTM_RF_TEST_MAX_PROPERTIES);
+    std::uint32_t count = 0;
+    if (!TakeRequest(name, request, response, count)) {
         m_Diag->LogFTM_Result(false, name, "iFTM_Error_Code=%d",
                               ftmErrorCode != nullptr ? static_cast<int>(*ftmErrorCode) : 0);
         return false;
@@ -206,17 +215,9 @@ bool DiagFtmCellular::FTM_RF_TEST_CMD_WAIT_TRIGGER(const FTM_RF_TEST_PROPERTY_LI
 bool DiagFtmCellular::FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION(
     const FTM_RF_TEST_PROPERTY_LIST* request, FTM_RF_TEST_PROPERTY_LIST* response,
     std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    SetListCount(response, 0);
-    if (request == nullptr || response == nullptr)
+    std::uint32_t count = 0;
+    if (!TakeRequest("XRAL_FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION", request, response, count))
         return false;
-    const std::uint32_t count = request->count;
-    if (count > FTM_RF_TEST_MAX_PROPERTIES) {
-        m_Log->Log(LOG_ERR,
-                   "XRAL_FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION() -- a request list of %u "
-                   "properties holds more than %u",
-                   count, FTM_RF_TEST_MAX_PROPERTIES);
-        return false;
-    }
     const auto n = static_cast<std::uint16_t>(count);
     BeginPacket(CommandCode(), kModeRfTest, kRecommendedAllocation);
     m_Buffer.AppendU16(static_cast<std::uint16_t>(22 + 12 * n));
@@ -290,13 +291,8 @@ bool DiagFtmCellular::FTM_UNIFIED_TX_INFO_QUERY(const FTM_RF_TEST_PROPERTY_LIST*
                                                 FTM_RF_TEST_PROPERTY_LIST* response,
                                                 std::uint32_t* ftmErrorCode, std::uint32_t* infoWord) {
     constexpr char kName[] = "FTM_UNIFIED_TX_INFO_QUERY";
-    SetListCount(response, 0);
-    if (request == nullptr || response == nullptr)
-        return false;
-    const std::uint32_t count = request->count;
-    if (count > FTM_RF_TEST_MAX_PROPERTIES) {
-        m_Log->Log(LOG_ERR, "%s() -- a request list of %u properties holds more than %u", kName, count,
-                   FTM_RF_TEST_MAX_PROPERTIES);
+    std::uint32_t count = 0;
+    if (!TakeRequest(kName, request, response, count)) {
         m_Diag->LogFTM_Result(false, kName, "iFTM_Error_Code=%d",
                               ftmErrorCode != nullptr ? static_cast<int>(*ftmErrorCode) : 0);
         return false;
@@ -451,16 +447,11 @@ bool DiagFtmCellular::FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(const FTM_RF_TEST_PROP
 
 DiagFtmCellular* XRal_GetDiagFtmCellular(XRAL_HANDLE handle) {
     static const std::string name = BRIX_RSC_DIAG_FTM_CELLULAR;
-    XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
-    if (context == nullptr)
-        return nullptr;
-    DiagFtmCellular* object = nullptr;
-    if (context->GetResource(name, object))
-        return object;
-    Diag_FTM* diag = XRal_GetDiag_FTM(handle, 1);
-    if (diag == nullptr)
-        return nullptr;
-    auto created = std::make_unique<DiagFtmCellular>(diag);
-    context->AddResource<DiagFtmCellular>(name, created.get(), &DeleteDiagFtmCellular);
-    return created.release();
+    return XRal_GetOrCreateResource<DiagFtmCellular>(
+        handle, name,
+        [handle]() -> DiagFtmCellular* {
+            Diag_FTM* diag = XRal_GetDiag_FTM(handle, 1);
+            return diag != nullptr ? new DiagFtmCellular(diag) : nullptr;
+        },
+        &DeleteDiagFtmCellular);
 }

@@ -46,15 +46,8 @@ FTM_SequencerState* XRal_FindFTM_SequencerState(XRAL_HANDLE handle) {
 
 FTM_SequencerState* XRal_GetFTM_SequencerState(XRAL_HANDLE handle) {
     static const std::string name = BRIX_RSC_FTM_SEQUENCER_STATE;
-    XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
-    if (context == nullptr)
-        return nullptr;
-    FTM_SequencerState* state = nullptr;
-    if (context->GetResource(name, state))
-        return state;
-    auto created = std::make_unique<FTM_SequencerState>();
-    context->AddResource<FTM_SequencerState>(name, created.get(), &DeleteSequencerState);
-    return created.release();
+    return XRal_GetOrCreateResource<FTM_SequencerState>(
+        handle, name, [] { return new FTM_SequencerState; }, &DeleteSequencerState);
 }
 
 void XRal_InitFTM_SequencerState(XRAL_HANDLE handle) {

@@ -160,11 +160,11 @@ TEST_F(CalPathDecoding, ThePayloadGivesARecordOrFails) {
         std::memset(record_.get(), 0x5C, 64);
         EXPECT_EQ(XRal_DecodeCalPathAnswer(c.payload.data(), c.payload.size(), *record_, &log_), c.result);
         if (c.result) {
-            EXPECT_EQ(record_->headerWord, 0x00AB1200u);
-            EXPECT_EQ(record_->bandCount, 1);
-            EXPECT_EQ(record_->bands[0].band, 77);
-            EXPECT_EQ(record_->bands[0].pathCount, 1);
-            EXPECT_EQ(record_->bands[0].paths[0].pathId, 5);
+            EXPECT_EQ(+record_->headerWord, 0x00AB1200u);
+            EXPECT_EQ(+record_->bandCount, 1);
+            EXPECT_EQ(+record_->bands[0].band, 77);
+            EXPECT_EQ(+record_->bands[0].pathCount, 1);
+            EXPECT_EQ(+record_->bands[0].paths[0].pathId, 5);
         }
         if (c.line != nullptr) {
             EXPECT_NE(Log().find(std::string(",LOG_ERR,FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(). ") + c.line),
@@ -175,9 +175,9 @@ TEST_F(CalPathDecoding, ThePayloadGivesARecordOrFails) {
     // Another version: only the header word and the version.
     const Bytes v1 = Payload(elements, true, 1);
     ASSERT_TRUE(XRal_DecodeCalPathAnswer(v1.data(), v1.size(), *record_, &log_));
-    EXPECT_EQ(record_->version, 1u);
-    EXPECT_EQ(record_->headerWord, 0x00AB1200u);
-    EXPECT_EQ(record_->bandCount, 0);
+    EXPECT_EQ(+record_->version, 1u);
+    EXPECT_EQ(+record_->headerWord, 0x00AB1200u);
+    EXPECT_EQ(+record_->bandCount, 0);
 }
 
 TEST_F(CalPathDecoding, ElementsFillTheirFields) {
@@ -194,42 +194,42 @@ TEST_F(CalPathDecoding, ElementsFillTheirFields) {
     });
     const Bytes payload = Payload(elements, false);
     ASSERT_TRUE(XRal_DecodeCalPathAnswer(payload.data(), payload.size(), *record_, &log_));
-    ASSERT_EQ(record_->bandCount, 2);
+    ASSERT_EQ(+record_->bandCount, 2);
     const FTM_UNIFIED_CAL_BAND& band = record_->bands[0];
-    EXPECT_EQ(band.band, 18);
-    EXPECT_EQ(band.bandProperty, 5);
-    EXPECT_EQ(band.bandValues[0], 1u);
-    EXPECT_EQ(band.bandValues[1], 2u);
-    ASSERT_EQ(band.pathCount, 1);
+    EXPECT_EQ(+band.band, 18);
+    EXPECT_EQ(+band.bandProperty, 5);
+    EXPECT_EQ(+band.bandValues[0], 1u);
+    EXPECT_EQ(+band.bandValues[1], 2u);
+    ASSERT_EQ(+band.pathCount, 1);
     const FTM_UNIFIED_CAL_PATH& path = band.paths[0];
-    EXPECT_EQ(path.pathId, 300);
-    EXPECT_EQ(path.rfmPathProperty.device, 1);
-    EXPECT_EQ(path.rfmPathProperty.signalPath, 2);
-    EXPECT_EQ(path.rfmPathProperty.antennaPath, 3);
-    EXPECT_EQ(path.rfmPathProperty.word4, 5);
-    EXPECT_EQ(path.associatedRxCount, 2);
-    EXPECT_EQ(path.associatedRx[1], 8);
-    EXPECT_EQ(path.associatedTxCount, 1);
-    EXPECT_EQ(path.associatedTx[0], 9);
-    EXPECT_EQ(path.pathBytes[0], 0x0B);  // reversed
-    EXPECT_EQ(path.pathBytes[1], 0x0A);
-    EXPECT_EQ(path.furtherPathByte, 0x0C);
-    EXPECT_EQ(path.pathByte, 0x0D);
-    EXPECT_EQ(path.pathValue, 0x12345678u);
-    EXPECT_EQ(path.ndrLeadByte, 0x4C);
-    EXPECT_EQ(path.ndrStates[0].value16, 0x0101);
-    EXPECT_EQ(path.ndrStates[0].byteCount, 4);  // six bytes given, four kept
-    EXPECT_EQ(path.ndrStates[0].bytes[3], 4);
-    EXPECT_EQ(path.ndrStates[0].valueA, 0x11u);
-    EXPECT_EQ(path.ndrStates[1].value16, 0x0202);
-    EXPECT_EQ(path.ndrStates[1].bytes[0], 9);
-    ASSERT_EQ(band.idcTypeCount, 1);
-    EXPECT_EQ(band.idcTypes[0].idcType, 6);
-    ASSERT_EQ(band.idcTypes[0].recordCount, 2);
-    EXPECT_EQ(band.idcTypes[0].records[1].valueA, 1);
-    EXPECT_EQ(band.idcTypes[0].records[1].valueCount, 3);
-    EXPECT_EQ(band.idcTypes[0].records[1].values[2], 102u);
-    EXPECT_EQ(record_->bands[1].band, 0x4E);
+    EXPECT_EQ(+path.pathId, 300);
+    EXPECT_EQ(+path.rfmPathProperty.device, 1);
+    EXPECT_EQ(+path.rfmPathProperty.signalPath, 2);
+    EXPECT_EQ(+path.rfmPathProperty.antennaPath, 3);
+    EXPECT_EQ(+path.rfmPathProperty.word4, 5);
+    EXPECT_EQ(+path.associatedRxCount, 2);
+    EXPECT_EQ(+path.associatedRx[1], 8);
+    EXPECT_EQ(+path.associatedTxCount, 1);
+    EXPECT_EQ(+path.associatedTx[0], 9);
+    EXPECT_EQ(+path.pathBytes[0], 0x0B);  // reversed
+    EXPECT_EQ(+path.pathBytes[1], 0x0A);
+    EXPECT_EQ(+path.furtherPathByte, 0x0C);
+    EXPECT_EQ(+path.pathByte, 0x0D);
+    EXPECT_EQ(+path.pathValue, 0x12345678u);
+    EXPECT_EQ(+path.ndrLeadByte, 0x4C);
+    EXPECT_EQ(+path.ndrStates[0].value16, 0x0101);
+    EXPECT_EQ(+path.ndrStates[0].byteCount, 4);  // six bytes given, four kept
+    EXPECT_EQ(+path.ndrStates[0].bytes[3], 4);
+    EXPECT_EQ(+path.ndrStates[0].valueA, 0x11u);
+    EXPECT_EQ(+path.ndrStates[1].value16, 0x0202);
+    EXPECT_EQ(+path.ndrStates[1].bytes[0], 9);
+    ASSERT_EQ(+band.idcTypeCount, 1);
+    EXPECT_EQ(+band.idcTypes[0].idcType, 6);
+    ASSERT_EQ(+band.idcTypes[0].recordCount, 2);
+    EXPECT_EQ(+band.idcTypes[0].records[1].valueA, 1);
+    EXPECT_EQ(+band.idcTypes[0].records[1].valueCount, 3);
+    EXPECT_EQ(+band.idcTypes[0].records[1].values[2], 102u);
+    EXPECT_EQ(+record_->bands[1].band, 0x4E);
     EXPECT_NE(Log().find("Unsupported data type 12, skip."), std::string::npos);
 }
 
@@ -289,9 +289,9 @@ TEST_F(CalPathDecoding, EveryBoundEndsTheParseWithALoggedLine) {
         EXPECT_NE(Log().find(std::string(",LOG_ERR,FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(). ") + c.line),
                   std::string::npos)
             << c.line;
-        EXPECT_LE(record_->bandCount, FTM_CAL_PATH_MAX_BANDS);
+        EXPECT_LE(+record_->bandCount, FTM_CAL_PATH_MAX_BANDS);
         for (std::uint16_t b = 0; b < record_->bandCount; ++b)
-            EXPECT_NE(record_->bands[b].band, 999);
+            EXPECT_NE(+record_->bands[b].band, 999);
     }
 }
 
@@ -312,8 +312,8 @@ TEST_F(CalPathQuery, PlainAndDeflatedAnswersFillTheRecordAsTheProfileSays) {
         ftm_.SetCalPathCompressed(compressed);
         std::memset(record_.get(), 0xEE, sizeof *record_);
         ASSERT_EQ(XRAL_FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(handle_, request_.get(), record_.get()), 1);
-        EXPECT_EQ(record_->headerWord, profile.headerWord);
-        ASSERT_EQ(record_->bandCount, 3);
+        EXPECT_EQ(+record_->headerWord, profile.headerWord);
+        ASSERT_EQ(+record_->bandCount, 3);
         const auto* raw = reinterpret_cast<const std::uint8_t*>(record_.get());
         auto u16 = [raw](std::size_t at) { return static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8)); };
         // As the handset plug-in reads it: the group count at 8, groups of
@@ -323,8 +323,8 @@ TEST_F(CalPathQuery, PlainAndDeflatedAnswersFillTheRecordAsTheProfileSays) {
         for (std::size_t b = 0; b < 3; ++b) {
             const CalPathProfile::Band& expected = profile.bands[b];
             const FTM_UNIFIED_CAL_BAND& band = record_->bands[b];
-            EXPECT_EQ(band.band, expected.band);
-            EXPECT_EQ(band.bandValues[1], expected.values[1]);
+            EXPECT_EQ(+band.band, expected.band);
+            EXPECT_EQ(+band.bandValues[1], expected.values[1]);
             const std::size_t group = 21 + 707026 * b;
             EXPECT_EQ(u16(group), 4);
             for (std::size_t p = 0; p < 4; ++p) {
@@ -336,17 +336,17 @@ TEST_F(CalPathQuery, PlainAndDeflatedAnswersFillTheRecordAsTheProfileSays) {
                 EXPECT_EQ(u16(at + 8), want.rfm[4]);
                 EXPECT_EQ(raw[at + 44], want.twoBytes[1]);  // antenna number: the byte sent second
                 const FTM_UNIFIED_CAL_PATH& path = band.paths[p];
-                EXPECT_EQ(path.pathId, want.id);
-                EXPECT_EQ(path.associatedRxCount, want.associatedRx.size());
-                EXPECT_EQ(path.pathValue, want.pathValue);
-                EXPECT_EQ(path.ndrStates[1].valueB, want.ndr[1].valueB);
-                EXPECT_EQ(path.ndrStates[1].byteCount, want.ndr[1].bytes.size());
+                EXPECT_EQ(+path.pathId, want.id);
+                EXPECT_EQ(+path.associatedRxCount, want.associatedRx.size());
+                EXPECT_EQ(+path.pathValue, want.pathValue);
+                EXPECT_EQ(+path.ndrStates[1].valueB, want.ndr[1].valueB);
+                EXPECT_EQ(+path.ndrStates[1].byteCount, want.ndr[1].bytes.size());
             }
-            EXPECT_EQ(band.idcTypes[0].records[0].values[2], expected.idc[0].records[0].values[2]);
+            EXPECT_EQ(+band.idcTypes[0].records[0].values[2], expected.idc[0].records[0].values[2]);
             // Zeroed beyond what was filled.
-            EXPECT_EQ(band.paths[4].pathId, 0);
+            EXPECT_EQ(+band.paths[4].pathId, 0);
         }
-        EXPECT_EQ(record_->bands[3].band, 0);
+        EXPECT_EQ(+record_->bands[3].band, 0);
     }
 }
 
@@ -371,6 +371,13 @@ TEST_F(CalPathQuery, ALostOrShortAnswerFails) {
             clock = std::make_unique<kora::win32::ManualClock>(5000000);
         EXPECT_EQ(XRAL_FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(handle_, request_.get(), record_.get()), 0);
     }
+    // Elements whose sizes lie end the parse; the query still succeeds.
+    ftm_.FaultCalPath(kora::sim::FtmHandset::CalPathFault::None);
+    ftm_.SetCalPathElements(Concat({Band(3), CalPathElement(4, 5000, Le16(1))}));
+    EXPECT_EQ(XRAL_FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(handle_, request_.get(), record_.get()), 1);
+    EXPECT_EQ(+record_->bandCount, 1);
+    EXPECT_EQ(+record_->bands[0].pathCount, 0);
+    EXPECT_TRUE(LogHas(",LOG_ERR,FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(). Not enough Bytes to parse ."));
     EXPECT_TRUE(LogHas("FTM_RF_SendAndWait() -- Timeout waiting for the last delayed response message"));
     EXPECT_TRUE(LogHas("Uncompressed data size incorrect ."));
     EXPECT_TRUE(LogHas("Incorrect Response packet length ."));

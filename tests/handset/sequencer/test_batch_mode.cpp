@@ -230,6 +230,14 @@ TEST_F(Batch, AWaitingExecutionCompletesOnTheLastReport) {
     EXPECT_TRUE(
         LogHas(",LOG_RET,FTM_SEQ_EXECUTE_QUEUE() passed: Embedded FTM command sequence completed in "));
     EXPECT_TRUE(diag_->GetResponseEntries().empty());
+    EXPECT_FALSE(diag_->GetPacketListener().IsOverrun());
+    // A record that starts late is reported with its OVERRUN flag.
+    ftm_.FaultOverrun(0);
+    ASSERT_EQ(XRAL_FTM_RF_TEST_CMD_TX_CONTROL(handle_, 0, 6, request.get(), response.get(), &error, &status),
+              1);
+    ASSERT_EQ(XRAL_FTM_SEQ_EXECUTE_QUEUE(handle_, &code, &completed), 1);
+    EXPECT_TRUE(diag_->GetPacketListener().IsOverrun());
+    EXPECT_TRUE(LogHas("OVERRUN FLAG=1"));
 }
 
 TEST_F(Batch, AFetchWithoutEntriesAsksForNoItems) {

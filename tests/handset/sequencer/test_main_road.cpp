@@ -55,8 +55,8 @@ class MainRoad : public ConnectedFtm {
         auto paths = std::make_unique<FTM_UNIFIED_TX_RX_CAL_PATH_INFO>();
         auto pathRequest = PropertyList({{0, 18}, {1, 1}, {13, 0xFFFF}});
         ASSERT_EQ(XRAL_FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(handle_, pathRequest.get(), paths.get()), 1);
-        EXPECT_EQ(paths->bandCount, 2);
-        EXPECT_EQ(paths->bands[0].band, 77);
+        EXPECT_EQ(+paths->bandCount, 2);
+        EXPECT_EQ(+paths->bands[0].band, 77);
         auto capabilityRequest = PropertyList({{1, 1}, {2, 0xFFFF}});
         auto capabilities = PropertyList();
         std::uint32_t error = 0;
