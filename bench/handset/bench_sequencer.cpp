@@ -8,11 +8,13 @@
 //    packets of 2,000 bytes, and routing them into their outputs;
 //  * decoding a calibration-path answer in-process: zeroing the 43,835,622-
 //    byte record, inflating the answer and parsing its elements (62 bands of
-//    32 paths each, and the record's full 62 bands of 1,000 paths).
+//    32 paths each, and the record's full 62 bands of 1,000 paths), and the
+//    zeroing alone.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -163,6 +165,19 @@ void BM_DecodeCalPathAnswer(benchmark::State& state) {
     state.counters["paths"] = record->bandCount * static_cast<double>(record->bands[0].pathCount);
 }
 BENCHMARK(BM_DecodeCalPathAnswer)->Args({62, 32})->Args({62, 1000})->Unit(benchmark::kMillisecond);
+
+// The part of every decode that does not depend on the answer: zeroing the
+// record.
+void BM_ZeroCalPathRecord(benchmark::State& state) {
+    auto record = std::make_unique<FTM_UNIFIED_TX_RX_CAL_PATH_INFO>();
+    for (auto _ : state) {
+        std::memset(record.get(), 0, sizeof *record);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(sizeof *record));
+}
+BENCHMARK(BM_ZeroCalPathRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
