@@ -37,6 +37,7 @@
 // the context; they stay.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "FTM_RF_Test_Types.h"
@@ -135,6 +136,11 @@ class DiagFtmCellular {
         std::uint32_t immediateBytes;  // outside batch mode
         bool immediateSized;           // outside batch mode, also bound by the answer's length field
     };
+    // The send-or-queue path: outside batch mode the entries are cleared
+    // first; the packet buffer's request is sent at once or queued; after
+    // success `addEntries` registers the outputs under the command's sequence
+    // id, applied at once outside batch mode.
+    bool SendOrQueue(const std::function<void(std::uint32_t)>& addEntries);
     // Sets the response count to 0 and takes the request list's count; false
     // (logged) without both lists or for more than 512 properties.
     bool TakeRequest(const char* name, const FTM_RF_TEST_PROPERTY_LIST* request,

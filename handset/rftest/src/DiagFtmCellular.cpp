@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -95,6 +96,16 @@ bool DiagFtmCellular::TakeRequest(const char* name, const FTM_RF_TEST_PROPERTY_L
     return true;
 }
 
+bool DiagFtmCellular::SendOrQueue(const std::function<void(std::uint32_t)>& addEntries) {
+    m_Diag->ClearResponsesIfNotBatch();
+    std::uint32_t id = 0;
+    if (!m_Diag->SendFTM_ThroughSequencer(m_Buffer, id))
+        return false;
+    addEntries(id);
+    m_Diag->UpdateResponsesIfNotBatch();
+    return true;
+}
+
 void DiagFtmCellular::AppendProperties(const FTM_RF_TEST_PROPERTY_LIST& list, std::uint32_t count) {
     m_Buffer.AppendBytes(list.properties, std::size_t{count} * kPropertyBytes);
 }
@@ -133,10 +144,7 @@ bool DiagFtmCellular::RunRfTest(const char* name, std::uint16_t command, bool se
     m_Buffer.AppendU32(count);
     AppendProperties(*request, count);
 
-    m_Diag->ClearResponsesIfNotBatch();
-    std::uint32_t id = 0;
-    const bool sent = m_Diag->SendFTM_ThroughSequencer(m_Buffer, id);
-    if (sent) {
+    const bool sent = SendOrQueue([&](std::uint32_t id) {
         const bool batch = m_Diag->IsBatchModeActive();
         m_Diag->AddResponseEntry32(id, 18, ftmErrorCode);
         m_Diag->AddResponseEntry32(id, 26, secondStatus);
@@ -147,8 +155,7 @@ bool DiagFtmCellular::RunRfTest(const char* name, std::uint16_t command, bool se
             m_Diag->AddPropertyListEntry(id, 30, response, sizes.immediateBytes,
                                          sizes.immediateSized ? XRal_ResponseEntry::Kind::PropertyListSized
                                                               : XRal_ResponseEntry::Kind::PropertyList);
-        m_Diag->UpdateResponsesIfNotBatch();
-    }
+    });
     m_Diag->LogFTM_Result(sent, name, "iFTM_Error_Code=%d",
                           ftmErrorCode != nullptr ? static_cast<int>(*ftmErrorCode) : 0);
     return sent;
@@ -280,11 +287,7 @@ bool DiagFtmCellular::FTM_RF_SET_SELFTEST_MODE(std::uint8_t enable) {
     m_Buffer.AppendU16(0);
     m_Buffer.AppendU16(0);
     m_Buffer.AppendU8(enable);
-    m_Diag->ClearResponsesIfNotBatch();
-    std::uint32_t id = 0;
-    const bool sent = m_Diag->SendFTM_ThroughSequencer(m_Buffer, id);
-    m_Diag->ClearResponsesIfNotBatch();
-    return sent;
+    return SendOrQueue([](std::uint32_t) {});
 }
 
 bool DiagFtmCellular::FTM_UNIFIED_TX_INFO_QUERY(const FTM_RF_TEST_PROPERTY_LIST* request,
@@ -303,16 +306,12 @@ bool DiagFtmCellular::FTM_UNIFIED_TX_INFO_QUERY(const FTM_RF_TEST_PROPERTY_LIST*
     m_Buffer.AppendU32(0);
     m_Buffer.AppendU32(count);
     AppendProperties(*request, count);
-    m_Diag->ClearResponsesIfNotBatch();
-    std::uint32_t id = 0;
-    const bool sent = m_Diag->SendFTM_ThroughSequencer(m_Buffer, id);
-    if (sent) {
+    const bool sent = SendOrQueue([&](std::uint32_t id) {
         m_Diag->AddResponseEntry32(id, 26, ftmErrorCode);
         m_Diag->AddResponseEntry32(id, 34, infoWord);
         m_Diag->AddPropertyListEntry(id, 38, response, kMaxPropertyBytes,
                                      XRal_ResponseEntry::Kind::PropertyListUpTo512);
-        m_Diag->UpdateResponsesIfNotBatch();
-    }
+    });
     m_Diag->LogFTM_Result(sent, kName, "iFTM_Error_Code=%d",
                           ftmErrorCode != nullptr ? static_cast<int>(*ftmErrorCode) : 0);
     return sent;
@@ -333,12 +332,9 @@ bool DiagFtmCellular::FTM_RFNV_WRITE_V2(std::uint16_t itemId, const std::uint8_t
     m_Buffer.AppendU16(dataSize);
     m_Buffer.AppendU8(continuation);
     m_Buffer.AppendBytes(data, dataSize);
-    m_Diag->ClearResponsesIfNotBatch();
-    std::uint32_t id = 0;
-    const bool sent = m_Diag->SendFTM_ThroughSequencer(m_Buffer, id);
+    const bool sent =
+        SendOrQueue([&](std::uint32_t id) { m_Diag->AddResponseEntry16(id, 10, ftmErrorCode); });
     if (sent) {
-        m_Diag->AddResponseEntry16(id, 10, ftmErrorCode);
-        m_Diag->UpdateResponsesIfNotBatch();
         m_Diag->LogFTM_Result(true, "FTM_RFNV_WRITE_V2", "iRFNV_ID=%d, iDataSz=%d, iFTM_Error_Code=%d",
                               itemId, dataSize, ftmErrorCode != nullptr ? *ftmErrorCode : 0);
     } else {
