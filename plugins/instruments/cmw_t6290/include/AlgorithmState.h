@@ -34,7 +34,12 @@ namespace cmw_t6290 {
 // independently up to kRows points each.
 struct PathLossTable {
     static constexpr int kRows = 2000;
-    enum Column { GeneratorFrequencyMHz = 0, GeneratorLossDb = 1, AnalyzerFrequencyMHz = 2, AnalyzerLossDb = 3 };
+    enum Column {
+        GeneratorFrequencyMHz = 0,
+        GeneratorLossDb = 1,
+        AnalyzerFrequencyMHz = 2,
+        AnalyzerLossDb = 3
+    };
 
     std::int32_t m_GeneratorPointCount = 0;
     std::int32_t m_AnalyzerPointCount = 0;
@@ -88,9 +93,9 @@ class KORA_CT_CLASS(Algorithm_State) {
     char m_RxConverter[cmw_t6290::kStateTextSize] = "UNKNOWN";
     bool m_SecondRxChain = false;
 
-    std::int32_t m_SegmentDurationTotalMs = 0;   // every configured segment
-    std::int32_t m_MeasurementTimeTotalMs = 0;   // the segments that measure something
-    std::int32_t m_SubframeTotal = 0;            // CMW: for the log of the totals
+    std::int32_t m_SegmentDurationTotalMs = 0;  // every configured segment
+    std::int32_t m_MeasurementTimeTotalMs = 0;  // the segments that measure something
+    std::int32_t m_SubframeTotal = 0;           // CMW: for the log of the totals
 
     // Port name -> its points; keys in byte order.
     std::map<std::string, cmw_t6290::PathLossTable> m_PathLossPoints;

@@ -89,11 +89,10 @@ class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
     // of the generator list and its result; otherwise true.
     bool Execute() override;
     // Collect, Process and Report: segment number 0, true.
-    bool Collect() override;
-    bool Process() override;
-    bool Report() override;
-    // True body.
-    bool ResetActions() override;
+    bool Collect() override { return ClearSegmentNumber(); }
+    bool Process() override { return ClearSegmentNumber(); }
+    bool Report() override { return ClearSegmentNumber(); }
+    bool ResetActions() override { return TrueBody(); }
     // Segment number 0; the handle released when there is one (the state's
     // handle becomes 0 and the equipment log closes).
     bool Shutdown() override;
@@ -104,19 +103,20 @@ class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
 
 // Init: Initialize (state, path-loss manager, segment counters 0); the other
 // overridden operations are the true body.
-class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init) : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
+class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
+    : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool PreSequence() override;
-    bool Configure() override;
-    bool Execute() override;
-    bool Collect() override;
-    bool Process() override;
-    bool Report() override;
-    bool PostSequence() override;
-    bool ResetActions() override;
+    bool PreSequence() override { return TrueBody(); }
+    bool Configure() override { return TrueBody(); }
+    bool Execute() override { return TrueBody(); }
+    bool Collect() override { return TrueBody(); }
+    bool Process() override { return TrueBody(); }
+    bool Report() override { return TrueBody(); }
+    bool PostSequence() override { return TrueBody(); }
+    bool ResetActions() override { return TrueBody(); }
 };
 
 // Start: Initialize (state, then the path-loss map and time totals reset); the
@@ -127,12 +127,12 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override;
-    bool Execute() override;
-    bool Collect() override;
-    bool Process() override;
-    bool Report() override;
-    bool ResetActions() override;
+    bool Configure() override { return TrueBody(); }
+    bool Execute() override { return TrueBody(); }
+    bool Collect() override { return TrueBody(); }
+    bool Process() override { return TrueBody(); }
+    bool Report() override { return TrueBody(); }
+    bool ResetActions() override { return TrueBody(); }
 };
 
 // Measure: Initialize (state, path-loss manager, segment counters 0, the three
@@ -145,11 +145,11 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override;
+    bool Configure() override { return TrueBody(); }
     bool Execute() override;
-    bool Collect() override;
-    bool Process() override;
-    bool Report() override;
+    bool Collect() override { return TrueBody(); }
+    bool Process() override { return TrueBody(); }
+    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 
   protected:
@@ -161,16 +161,17 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
 
 // Stop: Initialize (state), ResetActions (the generator-off action cleared);
 // the other overridden operations are the true body.
-class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop) : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop> {
+class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop)
+    : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override;
-    bool Execute() override;
-    bool Collect() override;
-    bool Process() override;
-    bool Report() override;
+    bool Configure() override { return TrueBody(); }
+    bool Execute() override { return TrueBody(); }
+    bool Collect() override { return TrueBody(); }
+    bool Process() override { return TrueBody(); }
+    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 };
 
@@ -190,7 +191,8 @@ using Stop = ::KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop);
 using AlgorithmFactory = ::KORA_CT_CLASS(AlgorithmFactory);
 
 // The five algorithm names, in the order they are compared and registered.
-inline constexpr const char* kSequenceControlName = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL";
+inline constexpr const char* kSequenceControlName =
+    "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL";
 inline constexpr const char* kInitName = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT";
 inline constexpr const char* kStartName = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START";
 inline constexpr const char* kMeasureName = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE";

@@ -6,7 +6,8 @@
 using namespace cmw_t6290;
 
 AlgorithmState* AlgorithmState::State_Get(KORA_Device* device) {
-    return kora::instrument::SessionObject<AlgorithmState>(device, cmw_t6290::kModel.stateKey, &State_Release);
+    return kora::instrument::SessionObject<AlgorithmState>(device, cmw_t6290::kModel.stateKey,
+                                                           &State_Release);
 }
 
 void AlgorithmState::State_Release(void* object) {

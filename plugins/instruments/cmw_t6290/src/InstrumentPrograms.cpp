@@ -29,7 +29,8 @@ bool InstrumentPrograms::OpcErrBlock(State& state, const KORA_LogServicesHelper&
                                      const char* program, std::source_location where) {
     if (OpcErrExchange(state, std::move(block)))
         return true;
-    log.Error(0, "Error [%s],%s, %d ", m_Answer, QualifiedName(program).c_str(), static_cast<int>(where.line()));
+    log.Error(0, "Error [%s],%s, %d ", m_Answer, QualifiedName(program).c_str(),
+              static_cast<int>(where.line()));
     return false;
 }
 

@@ -16,31 +16,6 @@ bool cmw_t6290::Init::Initialize() {
     return true;
 }
 
-bool cmw_t6290::Init::PreSequence() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::Configure() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::Execute() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::Collect() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::Process() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::Report() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::PostSequence() {
-    return TrueBody();
-}
-bool cmw_t6290::Init::ResetActions() {
-    return TrueBody();
-}
-
 // ---- Start ------------------------------------------------------------------
 
 bool cmw_t6290::Start::Initialize() {
@@ -49,25 +24,6 @@ bool cmw_t6290::Start::Initialize() {
     FetchState();
     AlgorithmState::SegmentList_Reset(m_pDevice);
     return true;
-}
-
-bool cmw_t6290::Start::Configure() {
-    return TrueBody();
-}
-bool cmw_t6290::Start::Execute() {
-    return TrueBody();
-}
-bool cmw_t6290::Start::Collect() {
-    return TrueBody();
-}
-bool cmw_t6290::Start::Process() {
-    return TrueBody();
-}
-bool cmw_t6290::Start::Report() {
-    return TrueBody();
-}
-bool cmw_t6290::Start::ResetActions() {
-    return TrueBody();
 }
 
 // ---- Measure ----------------------------------------------------------------
@@ -87,25 +43,11 @@ bool cmw_t6290::Measure::Initialize() {
     return true;
 }
 
-bool cmw_t6290::Measure::Configure() {
-    return TrueBody();
-}
-
 bool cmw_t6290::Measure::Execute() {
     if (SelfTestOn())
         return true;
     ++State().m_SegmentNumber;
     return true;
-}
-
-bool cmw_t6290::Measure::Collect() {
-    return TrueBody();
-}
-bool cmw_t6290::Measure::Process() {
-    return TrueBody();
-}
-bool cmw_t6290::Measure::Report() {
-    return TrueBody();
 }
 
 bool cmw_t6290::Measure::ResetActions() {
@@ -132,22 +74,6 @@ bool cmw_t6290::Stop::Initialize() {
         return true;
     FetchState();
     return true;
-}
-
-bool cmw_t6290::Stop::Configure() {
-    return TrueBody();
-}
-bool cmw_t6290::Stop::Execute() {
-    return TrueBody();
-}
-bool cmw_t6290::Stop::Collect() {
-    return TrueBody();
-}
-bool cmw_t6290::Stop::Process() {
-    return TrueBody();
-}
-bool cmw_t6290::Stop::Report() {
-    return TrueBody();
 }
 
 bool cmw_t6290::Stop::ResetActions() {

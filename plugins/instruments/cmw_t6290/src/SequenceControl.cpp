@@ -82,22 +82,6 @@ bool cmw_t6290::SequenceControl::ClearSegmentNumber() {
     return true;
 }
 
-bool cmw_t6290::SequenceControl::Collect() {
-    return ClearSegmentNumber();
-}
-
-bool cmw_t6290::SequenceControl::Process() {
-    return ClearSegmentNumber();
-}
-
-bool cmw_t6290::SequenceControl::Report() {
-    return ClearSegmentNumber();
-}
-
-bool cmw_t6290::SequenceControl::ResetActions() {
-    return TrueBody();
-}
-
 bool cmw_t6290::SequenceControl::Shutdown() {
     if (SelfTestOn())
         return true;

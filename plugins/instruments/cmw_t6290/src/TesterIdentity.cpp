@@ -54,7 +54,8 @@ struct OptionFlag {
 
 // Sets the flag of every piece of an option list that names one; a set flag
 // stays set.
-void SetListedOptions(AlgorithmState& state, const std::string& list, std::initializer_list<OptionFlag> options) {
+void SetListedOptions(AlgorithmState& state, const std::string& list,
+                      std::initializer_list<OptionFlag> options) {
     TextPieces pieces(list);
     while (const auto piece = pieces.Next(kListDelimiters)) {
         for (const OptionFlag& option : options) {
@@ -72,7 +73,8 @@ void CmwOptionCheck(TesterCheck& check) {
         state.m_OptionCMW_H1 = true;
     if (!state.m_OptionCMW_H1) {
         // An answer "ON" or "OFF" says the switch unit is there.
-        const std::string usage = Query(state, ":CONF:GPRF:GEN:CMWS:USAG:TX:ALL? RA18;:SYST:ERR?;", kShortAnswer);
+        const std::string usage =
+            Query(state, ":CONF:GPRF:GEN:CMWS:USAG:TX:ALL? RA18;:SYST:ERR?;", kShortAnswer);
         if (!usage.empty() && usage[0] == 'O')
             state.m_SwitchUnit = true;
     }
@@ -106,7 +108,8 @@ void CmwIdentityCheck(TesterCheck& check) {
     const bool recentFirmware = (major * 1000 + minor) * 1000 + patch >= kFirstRecentFirmware;
 
     // Sub-instruments: a tester that reports two uses both.
-    const IntegerPair subInstruments = ReadIntegerPair(Query(state, "SYST:BASE:DEV:SUB?", kShortAnswer).c_str());
+    const IntegerPair subInstruments =
+        ReadIntegerPair(Query(state, "SYST:BASE:DEV:SUB?", kShortAnswer).c_str());
     if (subInstruments.second == 2) {
         const std::string answer = Query(state, ":SYST:BASE:DEV:COUN 2;*OPC?", kShortAnswer);
         if (answer.empty() || answer[0] != '1') {
@@ -117,7 +120,8 @@ void CmwIdentityCheck(TesterCheck& check) {
 
     const std::string software = Query(state, "*CLS;:SYST:BASE:OPT:LIST? SWOP,VAL", kListAnswer);
     if (const auto first = TextPieces(software).Next(kListDelimiters); first && *first == "0")
-        log.Error(0, "Failed to load software options from the CMW, please check setup and installed software.");
+        log.Error(0,
+                  "Failed to load software options from the CMW, please check setup and installed software.");
     SetListedOptions(state, software,
                      {{"KM012", &AlgorithmState::m_OptionKM012},
                       {"KV110", &AlgorithmState::m_OptionKV110},

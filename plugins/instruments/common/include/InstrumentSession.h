@@ -28,8 +28,8 @@ template <class T>
 T* SessionObject(KORA_Device* device, const char* key, KORA_ReleaseCallback release) {
     KORA_Session* session = device != nullptr ? KORA_Session::FromHandle(device->GetSession()) : nullptr;
     if (session == nullptr)
-        throw KORA_Exception(std::string("No host session to keep ") + key + " in: the algorithm has no device",
-                             0);
+        throw KORA_Exception(
+            std::string("No host session to keep ") + key + " in: the algorithm has no device", 0);
     if (void* found = session->GetObjectA(key))
         return static_cast<T*>(found);
     auto made = std::make_unique<T>();

@@ -39,7 +39,8 @@ constexpr std::string FormatConversions(std::string_view format) {
         if (format[i] != '%')
             continue;
         ++i;
-        while (i < format.size() && std::string_view("-+ #0123456789.lhzjt").find(format[i]) != std::string_view::npos)
+        while (i < format.size() &&
+               std::string_view("-+ #0123456789.lhzjt").find(format[i]) != std::string_view::npos)
             ++i;
         if (i < format.size() && format[i] != '%')
             conversions += format[i];

@@ -39,7 +39,8 @@ bool InstrumentAlgorithmFactory::RegisterAlgorithms() {
 bool InstrumentAlgorithmFactory::RegisterRow() {
     bool registered = true;
     for (const AlgorithmRow& row : m_Row.algorithms) {
-        const bool one = KORA_AlgorithmFactoryManager::RegisterFactory(m_pSession, m_Row.deviceType, row.name, this);
+        const bool one =
+            KORA_AlgorithmFactoryManager::RegisterFactory(m_pSession, m_Row.deviceType, row.name, this);
         registered = registered && one;
     }
     return registered;

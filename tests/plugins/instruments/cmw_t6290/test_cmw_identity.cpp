@@ -18,9 +18,9 @@ using Lines = std::vector<std::string>;
 // The names of the tester flags that are set, in field order.
 std::string SetFlags(const cmw_t6290::AlgorithmState& s) {
     const std::pair<bool, const char*> flags[] = {
-        {s.m_OptionKM012, "KM012"}, {s.m_OptionKV110, "KV110"},   {s.m_OptionKM6000, "KM6000"},
-        {s.m_OptionKV110A, "KV110A"}, {s.m_OptionH110A, "H110A"}, {s.m_OptionH110D, "H110D"},
-        {s.m_OptionH100H, "H100H"}, {s.m_PackageCMW_BASE, "CMW_BASE"}, {s.m_SwitchUnit, "SWITCH"},
+        {s.m_OptionKM012, "KM012"},   {s.m_OptionKV110, "KV110"},        {s.m_OptionKM6000, "KM6000"},
+        {s.m_OptionKV110A, "KV110A"}, {s.m_OptionH110A, "H110A"},        {s.m_OptionH110D, "H110D"},
+        {s.m_OptionH100H, "H100H"},   {s.m_PackageCMW_BASE, "CMW_BASE"}, {s.m_SwitchUnit, "SWITCH"},
         {s.m_OptionCMW_H1, "CMW-H1"}, {s.m_Firmware38, "FW3.8"}};
     std::string names;
     for (const auto& [set, name] : flags) {
@@ -49,10 +49,10 @@ const std::string kSoftwareError =
 struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> replies;  // changes to the default script
-    Lines sent;       // among the messages
+    Lines sent;                                                // among the messages
     Lines notSent;
-    Lines infos;      // among the Log lines
-    Lines errors;     // all of them
+    Lines infos;   // among the Log lines
+    Lines errors;  // all of them
     const char* flags;
 };
 
@@ -78,7 +78,8 @@ TEST(CmwIdentity, TheChecksFollowWhatTheTesterReports) {
          {{"*IDN?", "Rohde&Schwarz,CMW,101234,2.1.25"}},
          {kNrVersion, kGeneratorVersion, kBaseVersion},
          {},
-         {"DeviceInfo: Equipment: KM600_5GNR_Sub6: \"V3.8.20\"", "DeviceInfo: Equipment: CMW_GPRF_Gen: \"V3.7.30\""},
+         {"DeviceInfo: Equipment: KM600_5GNR_Sub6: \"V3.8.20\"",
+          "DeviceInfo: Equipment: CMW_GPRF_Gen: \"V3.7.30\""},
          {},
          "KM012 KV110 KM6000 KV110A H110A H100H CMW_BASE SWITCH FW3.8"},
         {"firmware 2.1.25 without KM6000",
@@ -125,7 +126,8 @@ TEST(CmwIdentity, TheChecksFollowWhatTheTesterReports) {
          {},
          "KM012 KV110A H110A H100H CMW_BASE SWITCH"},
         {"no KM012 and no baseband generator",
-         {{"*CLS;:SYST:BASE:OPT:LIST? SWOP,VAL", "KV110A,KM6000"}, {"*CLS;:SYST:BASE:OPT:LIST? HWOP", "B100A"}},
+         {{"*CLS;:SYST:BASE:OPT:LIST? SWOP,VAL", "KV110A,KM6000"},
+          {"*CLS;:SYST:BASE:OPT:LIST? HWOP", "B100A"}},
          {},
          {},
          {},
@@ -217,8 +219,8 @@ TEST(CmwIdentity, ReadIntegerPairReadsAsPercentDComma) {
         const char* text;
         int first;
         int second;
-    } cases[] = {{"1,2", 1, 2}, {" 1, 2", 1, 2}, {"1", 1, -1}, {"", -1, -1}, {"x,2", -1, -1}, {"1;2", 1, -1},
-                 {"-3,+4", -3, 4}, {"1,", 1, -1}, {"1 ,2", 1, -1}};
+    } cases[] = {{"1,2", 1, 2},  {" 1, 2", 1, 2},  {"1", 1, -1},  {"", -1, -1},   {"x,2", -1, -1},
+                 {"1;2", 1, -1}, {"-3,+4", -3, 4}, {"1,", 1, -1}, {"1 ,2", 1, -1}};
     for (const auto& c : cases) {
         const cmw_t6290::IntegerPair pair = cmw_t6290::ReadIntegerPair(c.text);
         EXPECT_EQ(pair.first, c.first) << c.text;
@@ -228,10 +230,13 @@ TEST(CmwIdentity, ReadIntegerPairReadsAsPercentDComma) {
 
 TEST(CmwIdentity, Firmware38ComparesMajorThenMinor) {
     const std::pair<const char*, bool> cases[] = {
-        {"\"V3.8.20\"", true}, {"\"V3.8\"", true},  {"\"V3.9.1\"", true}, {"\"V3.10.2\"", true},
-        {"\"V4.0.12\"", true}, {"\"V4.9\"", true},  {"\"V3.7.99\"", false}, {"\"V2.9.0\"", false},
-        {"\"V4\"", false},     {"", false},         {"V", false},         {"<system option not present>", false},
-        {"xx3..8", false},     {"xx3.8x.1", true}};
+        {"\"V3.8.20\"", true},  {"\"V3.8\"", true},
+        {"\"V3.9.1\"", true},   {"\"V3.10.2\"", true},
+        {"\"V4.0.12\"", true},  {"\"V4.9\"", true},
+        {"\"V3.7.99\"", false}, {"\"V2.9.0\"", false},
+        {"\"V4\"", false},      {"", false},
+        {"V", false},           {"<system option not present>", false},
+        {"xx3..8", false},      {"xx3.8x.1", true}};
     for (const auto& [text, passes] : cases)
         EXPECT_EQ(cmw_t6290::Firmware38OrLater(text), passes) << text;
 }

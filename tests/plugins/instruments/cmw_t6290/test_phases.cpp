@@ -116,9 +116,15 @@ TEST(Phases, ResetActionsClearTheOneShotSwitchesOfTheirPhase) {
     station.Bind(measure);
     station.Bind(stop);
     KORA_Algorithm_Vantor_SUB6_Inputs& inputs = measure.Inputs();
-    bool* const measureClears[] = {&inputs.m_MeasULPower, &inputs.m_MeasTxFreqError, &inputs.m_MeasTxEvm,
-                                   &inputs.m_MeasTxOrigOffset, &inputs.m_MeasTxSpecFlatness, &inputs.m_MeasTxIbe,
-                                   &inputs.m_MeasSem, &inputs.m_MeasObw, &inputs.m_MeasAclr,
+    bool* const measureClears[] = {&inputs.m_MeasULPower,
+                                   &inputs.m_MeasTxFreqError,
+                                   &inputs.m_MeasTxEvm,
+                                   &inputs.m_MeasTxOrigOffset,
+                                   &inputs.m_MeasTxSpecFlatness,
+                                   &inputs.m_MeasTxIbe,
+                                   &inputs.m_MeasSem,
+                                   &inputs.m_MeasObw,
+                                   &inputs.m_MeasAclr,
                                    &inputs.m_ActionMevRetrigger};
     bool* const kept[] = {&inputs.m_MeasRxLevel, &inputs.m_MeasEstSen, &inputs.m_MeasTxIbeDetails,
                           &inputs.m_ActionCallRelease, &inputs.m_RFGenEnableWaveform};

@@ -21,7 +21,8 @@ struct Plugin {
 };
 
 const Plugin kPlugins[] = {
-    {KORA_TEST_CMW_PLUGIN, "KORA_DEVICE_ROHDESCHWARZ_CMW", "KORA_Device_RohdeSchwarz_CMW_AlgorithmFactory_SUB6"},
+    {KORA_TEST_CMW_PLUGIN, "KORA_DEVICE_ROHDESCHWARZ_CMW",
+     "KORA_Device_RohdeSchwarz_CMW_AlgorithmFactory_SUB6"},
     {KORA_TEST_T6290_PLUGIN, "KORA_DEVICE_WELZEK_T6290", nullptr},
 };
 

@@ -77,7 +77,8 @@ TEST(InstrumentPrograms, TheBlocksAnswersDecide) {
     const std::string errorCheckTag = kCmw ? "CMW" : "T6290D";
     for (const Program& program : programs) {
         for (const Answer& answer : answers) {
-            SCOPED_TRACE(std::string(program.block) + " answered " + (answer.reply ? answer.reply : "(nothing)"));
+            SCOPED_TRACE(std::string(program.block) + " answered " +
+                         (answer.reply ? answer.reply : "(nothing)"));
             ProgramStation station;
             ASSERT_NE(station.state->m_EquipmentHandle, 0);
             station.tester.script().clear();
@@ -95,13 +96,13 @@ TEST(InstrumentPrograms, TheBlocksAnswersDecide) {
             ASSERT_EQ(errors.size(), 1u);
             const std::string text = answer.reply ? answer.reply : "";
             if (std::string(program.name) == "SUB6_Reset") {
-                EXPECT_TRUE(WithLine(errors[0], "Error [" + text + "]," + programsClass + "::SUB6_Reset, ", " "))
+                EXPECT_TRUE(
+                    WithLine(errors[0], "Error [" + text + "]," + programsClass + "::SUB6_Reset, ", " "))
                     << errors[0];
             } else {
-                EXPECT_TRUE(WithLine(errors[0],
-                                     errorCheckTag + " Error [" + text + "], " + programsClass +
-                                         "::SUB6_TE_Error_Check ",
-                                     ""))
+                EXPECT_TRUE(WithLine(
+                    errors[0],
+                    errorCheckTag + " Error [" + text + "], " + programsClass + "::SUB6_TE_Error_Check ", ""))
                     << errors[0];
             }
             EXPECT_EQ(station.log.ErrorCodes(), std::vector<int>{0});
@@ -128,8 +129,8 @@ TEST(InstrumentPrograms, TheZeroHandleSendsNothingAndFails) {
     EXPECT_FALSE(programs.SUB6_Reset(state, station.log.helper, true));
     EXPECT_TRUE(station.tester.Messages().empty());
     ASSERT_EQ(station.Errors().size(), 1u);
-    EXPECT_TRUE(WithLine(station.Errors()[0], "Error []," + std::string(cmw_t6290::kModel.programsClass) + "::SUB6_Reset, ",
-                         " "));
+    EXPECT_TRUE(WithLine(station.Errors()[0],
+                         "Error []," + std::string(cmw_t6290::kModel.programsClass) + "::SUB6_Reset, ", " "));
 }
 
 TEST(InstrumentPrograms, AnAnswerLongerThanTheBufferIsCutToIt) {

@@ -73,9 +73,9 @@ struct Expected {
 
 struct Case {
     const char* name;
-    Attributes base;                         // delivered after the construction
+    Attributes base;                                           // delivered after the construction
     std::vector<std::pair<std::string, std::string>> replies;  // script changes
-    std::vector<std::string> operations;     // Initialize, Configure
+    std::vector<std::string> operations;                       // Initialize, Configure
     std::optional<Expected> cmw;
     std::optional<Expected> t6290;
 };
@@ -102,7 +102,8 @@ TEST(SequenceControl, InitializeAndConfigureSendTheModelsCommands) {
          {},
          {"Initialize", "Configure"},
          Expected{Join({kCmwIdentity, {"*RST;*CLS;*OPC?"}}), kCmwDeviceInfo, {}, {true, true}},
-         Expected{Join({kT6290Reset, {"*RST;*CLS;*OPC?"}, kT6290Identity}), kT6290DeviceInfo, {}, {true, true}}},
+         Expected{
+             Join({kT6290Reset, {"*RST;*CLS;*OPC?"}, kT6290Identity}), kT6290DeviceInfo, {}, {true, true}}},
         {"self-test DUAL runs as OFF",
          {{"TX_SELF_TEST_MODE", "DUAL"}},
          {},
@@ -114,7 +115,9 @@ TEST(SequenceControl, InitializeAndConfigureSendTheModelsCommands) {
          {{"*CLS;*OPC?", "0"}},
          {"Initialize", "Configure"},
          Expected{Join({kCmwIdentity, {"*CLS;*OPC?"}}), kCmwDeviceInfo, {ConfigureError("0")}, {true, true}},
-         Expected{Join({kT6290Reset, {"*CLS;*OPC?"}, kT6290Identity}), kT6290DeviceInfo, {ConfigureError("0")},
+         Expected{Join({kT6290Reset, {"*CLS;*OPC?"}, kT6290Identity}),
+                  kT6290DeviceInfo,
+                  {ConfigureError("0")},
                   {true, true}}},
         {"a second Initialize repeats only the option check or the reset",
          {},
@@ -127,7 +130,9 @@ TEST(SequenceControl, InitializeAndConfigureSendTheModelsCommands) {
          {},
          {"Initialize", "Configure", "Configure"},
          std::nullopt,
-         Expected{Join({kT6290Reset, {"*CLS;*OPC?"}, kT6290Identity, {"*CLS;*OPC?"}}), kT6290DeviceInfo, {},
+         Expected{Join({kT6290Reset, {"*CLS;*OPC?"}, kT6290Identity, {"*CLS;*OPC?"}}),
+                  kT6290DeviceInfo,
+                  {},
                   {true, true, true}}},
     };
     for (const Case& c : cases) {
@@ -204,7 +209,8 @@ TEST(SequenceControl, TheHandleIsOpenedOnceAndAgainAfterShutdown) {
     ASSERT_NE(handle, 0);
     ASSERT_TRUE(control->Initialize());
     EXPECT_EQ(state->m_EquipmentHandle, handle);
-    EXPECT_EQ(station.log.services->GetInstrumentHandleAddresses(), std::vector<int*>{&state->m_EquipmentHandle});
+    EXPECT_EQ(station.log.services->GetInstrumentHandleAddresses(),
+              std::vector<int*>{&state->m_EquipmentHandle});
 
     station.tester.TakeMessages();
     EXPECT_TRUE(control->Shutdown());
@@ -244,8 +250,8 @@ TEST(SequenceControl, ExecuteSendsNothingForEitherTriggerType) {
         SCOPED_TRACE(std::string(c.trigger) + " sequence mode " + c.sequenceMode);
         TesterStation station;
         KORA_Algorithm* control = station.Create(cmw_t6290::kSequenceControlName);
-        ASSERT_TRUE(Deliver(*control, {{"BASE_COMMON_TRIGGER_TYPE", c.trigger},
-                                       {"ACTIVATE_SEQUENCE_MODE", c.sequenceMode}}));
+        ASSERT_TRUE(Deliver(
+            *control, {{"BASE_COMMON_TRIGGER_TYPE", c.trigger}, {"ACTIVATE_SEQUENCE_MODE", c.sequenceMode}}));
         ASSERT_TRUE(control->Initialize());
         station.tester.TakeMessages();
         station.StateInSession()->m_SegmentNumber = 4;
@@ -267,9 +273,12 @@ TEST(SequenceControl, EveryOperationButResetActionsClearsTheSegmentNumber) {
         int numberAfter;
     };
     const Operation operations[] = {
-        {"Initialize", &KORA_Algorithm::Initialize, true, 0},  {"Configure", &KORA_Algorithm::Configure, true, 0},
-        {"Execute", &KORA_Algorithm::Execute, false, 0},       {"Collect", &KORA_Algorithm::Collect, false, 0},
-        {"Process", &KORA_Algorithm::Process, false, 0},       {"Report", &KORA_Algorithm::Report, false, 0},
+        {"Initialize", &KORA_Algorithm::Initialize, true, 0},
+        {"Configure", &KORA_Algorithm::Configure, true, 0},
+        {"Execute", &KORA_Algorithm::Execute, false, 0},
+        {"Collect", &KORA_Algorithm::Collect, false, 0},
+        {"Process", &KORA_Algorithm::Process, false, 0},
+        {"Report", &KORA_Algorithm::Report, false, 0},
         {"ResetActions", &KORA_Algorithm::ResetActions, false, 7},
         {"Shutdown", &KORA_Algorithm::Shutdown, false, 0},
     };
@@ -292,8 +301,8 @@ TEST(SequenceControl, TheTesterFlagsOfTheStartOfARun) {
     EXPECT_TRUE(state.m_OptionKM6000);
     if (!kCmw) {
         for (bool flag : {state.m_OptionKM012, state.m_OptionKV110, state.m_OptionKV110A, state.m_OptionH110A,
-                          state.m_OptionH110D, state.m_OptionH100H, state.m_PackageCMW_BASE, state.m_OptionCMW_H1,
-                          state.m_Firmware38}) {
+                          state.m_OptionH110D, state.m_OptionH100H, state.m_PackageCMW_BASE,
+                          state.m_OptionCMW_H1, state.m_Firmware38}) {
             EXPECT_FALSE(flag);
         }
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,8 @@ namespace cmw_t6290_test {
 // The tests always bind our VISA stand-in, never a vendor's library.
 inline const bool kVisaLibraryChosen = ::setenv("KORA_VISA_LIBRARY", KORA_TEST_VISA_LIBRARY, 1) == 0;
 
-inline constexpr bool kCmw = &cmw_t6290::kModel == &cmw_t6290::kRohdeSchwarzCmw;
+inline constexpr bool kCmw =
+    std::string_view(cmw_t6290::kModel.deviceType) == cmw_t6290::kRohdeSchwarzCmw.deviceType;
 inline constexpr const char* kTesterResource = "TCPIP0::tester::inst0::INSTR";
 
 // Message -> reply (without the line feed, which the tester adds).
@@ -39,7 +41,8 @@ using Script = std::map<std::string, std::string>;
 inline Script CmwScript() {
     return {
         {"*OPT?", "B100A,H110A,KB036"},
-        {":CONF:GPRF:GEN:CMWS:USAG:TX:ALL? RA18;:SYST:ERR?;", "OFF,OFF,OFF,OFF,OFF,OFF,OFF,OFF;0,\"No error\""},
+        {":CONF:GPRF:GEN:CMWS:USAG:TX:ALL? RA18;:SYST:ERR?;",
+         "OFF,OFF,OFF,OFF,OFF,OFF,OFF,OFF;0,\"No error\""},
         {"*IDN?", "Rohde&Schwarz,CMW,1201.0002k50/101234,3.7.171"},
         {"SYST:BASE:DEV:SUB?", "1,1"},
         {":SYST:BASE:DEV:COUN 2;*OPC?", "1"},
@@ -173,7 +176,8 @@ struct TesterStation {
 };
 
 // Delivers attributes in order; false when one was not taken.
-inline bool Deliver(KORA_Algorithm& algorithm, const std::vector<std::pair<std::string, std::string>>& attributes) {
+inline bool Deliver(KORA_Algorithm& algorithm,
+                    const std::vector<std::pair<std::string, std::string>>& attributes) {
     bool all = true;
     for (const auto& [name, value] : attributes)
         all = algorithm.AddAttribute(name.c_str(), value.c_str()) && all;

@@ -103,7 +103,8 @@ TEST_F(InstrumentFrame, AFactoryRegistersEveryNameInTableOrderAsItIsBuilt) {
 
 TEST_F(InstrumentFrame, RegisterTriesEveryNameAndGivesTheirAnd) {
     // The host refuses a null name: the third registration fails.
-    const AlgorithmRow rows[] = {{"N1", &Make<1>}, {"N2", &Make<2>}, {nullptr, &Make<3>}, {"N4", &Make<4>}, {"N5", &Make<5>}};
+    const AlgorithmRow rows[] = {
+        {"N1", &Make<1>}, {"N2", &Make<2>}, {nullptr, &Make<3>}, {"N4", &Make<4>}, {"N5", &Make<5>}};
     const FactoryRow row{kType, rows};
     InstrumentAlgorithmFactory factory(&session, row);
     EXPECT_FALSE(factory.RegisterAlgorithms());
@@ -119,8 +120,9 @@ TEST_F(InstrumentFrame, CreateMatchesNamesExactlyAndKeepsWhatItMade) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_NE(dynamic_cast<Recorded<4>*>(first), nullptr);
-    for (const char* other : {"kora_algorithm_vantor_rfdax_sub6_measure", "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE ",
-                              "KORA_ALGORITHM_VANTOR_RFDAX_SUB6", "", "MEASURE"}) {
+    for (const char* other :
+         {"kora_algorithm_vantor_rfdax_sub6_measure", "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE ",
+          "KORA_ALGORITHM_VANTOR_RFDAX_SUB6", "", "MEASURE"}) {
         EXPECT_EQ(factory.CreateAlgorithm(other), nullptr) << other;
     }
     EXPECT_EQ(factory.CreateAlgorithm(nullptr), nullptr);
@@ -237,7 +239,12 @@ TEST(InstrumentText, PiecesSkipDelimitersAndPassOverTheOneThatEndsThem) {
         // The comma that ends the serial number is passed over, so the version
         // starts with its major number.
         {"Rohde&Schwarz,CMW,1201.0002k50/101234,3.7.171",
-         {{",", "Rohde&Schwarz"}, {",", "CMW"}, {",", "1201.0002k50/101234"}, {" .", "3"}, {" .", "7"}, {" .", "171"},
+         {{",", "Rohde&Schwarz"},
+          {",", "CMW"},
+          {",", "1201.0002k50/101234"},
+          {" .", "3"},
+          {" .", "7"},
+          {" .", "171"},
           {" .", std::nullopt}}},
         {",,a,,b", {{",", "a"}, {",", "b"}, {",", std::nullopt}, {",", std::nullopt}}},
         {"", {{",", std::nullopt}}},
@@ -260,9 +267,15 @@ TEST(InstrumentText, PiecesSkipDelimitersAndPassOverTheOneThatEndsThem) {
 }
 
 TEST(InstrumentText, LeadingDigits) {
-    const std::pair<const char*, int> cases[] = {
-        {"171", 171}, {"", 0}, {"x1", 0}, {"12ab", 12}, {"-5", 0}, {" 7", 0}, {"007", 7},
-        {"2147483647", 2147483647}, {"99999999999999999999", 2147483647}};
+    const std::pair<const char*, int> cases[] = {{"171", 171},
+                                                 {"", 0},
+                                                 {"x1", 0},
+                                                 {"12ab", 12},
+                                                 {"-5", 0},
+                                                 {" 7", 0},
+                                                 {"007", 7},
+                                                 {"2147483647", 2147483647},
+                                                 {"99999999999999999999", 2147483647}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(kora::instrument::LeadingDigits(text), value) << text;
 }
