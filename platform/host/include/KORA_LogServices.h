@@ -35,7 +35,7 @@ struct KORA_LogLine {
 };
 
 class KORA_EXPORT KORA_LogServices {
-public:
+  public:
     KORA_LogServices();
     ~KORA_LogServices();
     KORA_LogServices(const KORA_LogServices&) = delete;
@@ -55,11 +55,19 @@ public:
     void Write(KORA_LogKind kind, int code, const std::string& text);
     void SetSourceFolderName(const std::string& windowsFolder);
     std::string GetSourceFolderName() const;
-    // Also write every line to this file (native path, truncated first; the
-    // caller writes to a temporary name and renames it when whole); false when
-    // it cannot be opened. Each line is flushed as it is written.
-    bool OpenHostLog(const std::string& nativePath);
+    // Also write every line to this file (a native path, meant to be a
+    // temporary name). The file is created new: a name that exists, a
+    // symbolic or a hard link included, is refused and never written through
+    // (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0644). False, with the reason in
+    // `error`, when it cannot be created. Each line is flushed as it is written.
+    bool OpenHostLog(const std::string& nativePath, std::string* error = nullptr);
     void CloseHostLog();
+    // Closes the host log and, when every line was written, gives it the name
+    // `finalPath` (a rename that never replaces a file of that name). False,
+    // with the reason, otherwise; the file then keeps its temporary name.
+    bool PublishHostLog(const std::string& finalPath, std::string* error = nullptr);
+    // Closes the host log and removes it (what it holds is not wanted).
+    void DiscardHostLog();
     // True when, since the last OpenHostLog, a line could not be written to the
     // host log or closing it failed: the file is then not whole.
     bool HostLogFailed() const;
@@ -74,11 +82,12 @@ public:
     // The sink of helpers that were given none.
     static KORA_LogServices& Fallback();
 
-private:
+  private:
     mutable std::mutex m_Mutex;
     std::vector<KORA_LogLine> m_Lines;
     std::string m_SourceFolder;
     FILE* m_HostLog = nullptr;
+    std::string m_HostLogPath;
     bool m_HostLogFailed = false;
     FILE* m_EquipLog = nullptr;
     std::vector<int*> m_InstrumentHandles;
@@ -86,7 +95,7 @@ private:
 };
 
 class KORA_EXPORT KORA_LogServicesHelper {
-public:
+  public:
     KORA_LogServicesHelper();
     explicit KORA_LogServicesHelper(std::shared_ptr<KORA_LogServices> services);
     KORA_LogServicesHelper(const KORA_LogServicesHelper&);
@@ -97,6 +106,6 @@ public:
     void Error(int code, const char* format, ...) const KORA_PRINTF_FORMAT(3, 4);
     KORA_LogServices* GetLogServices() const;
 
-private:
+  private:
     std::shared_ptr<KORA_LogServices> m_Services;
 };

@@ -36,7 +36,8 @@
 //    else FAIL when a sequence test or a record outside them failed, else PASS.
 //
 // Result-log layout (UTF-8, indented):
-//   <ResultLog version="1" station=".." uut=".." start="YYYYMMDD_HHMMSS" verdict="PASS|FAIL|ERROR">
+//   <ResultLog version="1" station=".." uut=".." start="YYYYMMDD_HHMMSS" verdict="PASS|FAIL|ERROR"
+//              run="complete|interrupted|incomplete">
 //     <SequenceTest name=".." index="1" verdict="PASS|FAIL|ERROR">
 //       <Test name=".." id=".." description=".." verdict="PASS|FAIL|NONE" valid="true|false">
 //         <Parameter name=".." type="int|double|text" value=".." unit=".." scale="0" radix="10"/>
@@ -48,15 +49,37 @@
 //     </SequenceTest>
 //     <LogFile kind="BRIX|DLF|EQUIP" path=".."/>   (files handed over to the host)
 //   </ResultLog>
-// Doubles are written with "%.10g" in the C locale, integers in decimal
+// Doubles are written with "%.10g" in the C locale (not-a-number as NaN, the
+// infinities as INF and -INF, the XML Schema forms), integers in decimal
 // whatever their radix (the radix is an attribute of its own). An empty unit or
 // description, a limit or item verdict never set and the verdict and validity
 // of a data set without a verdict call are omitted. Attribute
 // texts are escaped (& < > " ' and tab, CR, LF as references); well-formed
 // UTF-8 is kept, other bytes are read as Windows-1252, and characters XML
-// cannot hold become U+FFFD. The file is written to "<path>.tmp" (never
-// through a symbolic link of that name), flushed to disk and renamed when
-// whole; on failure the temporary file is removed.
+// cannot hold become U+FFFD.
+//
+// The run attribute: "complete" in the final form, "interrupted" when the
+// host said so (SetRunInterrupted), "incomplete" in the form kept on disk
+// while a run goes on (ToPartialXml, UpdateLogFile): only the finished records
+// (ended sequence tests, and records outside them that a later one closed),
+// and a run verdict that is FAIL when one of them failed, else ERROR (a run
+// that did not finish never passes).
+//
+// Files are never written through a name that exists: a temporary file
+// "<path>.tmp" is created new (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0644; a
+// file or a symbolic or hard link of that name is refused), written whole,
+// flushed to disk and renamed.
+//  * WriteFile writes the final form once (replacing a file at `path`).
+//  * A run keeps its log on disk as it goes: BeginLogFile creates the
+//    temporary file; each UpdateLogFile publishes the log as it stands, marked
+//    incomplete (the first one never replaces a file at `path`); FinishLogFile
+//    publishes the final form and leaves no temporary file. Whatever ends the
+//    process in between, `path` names a whole, well-formed log of every
+//    finished record. Two files take turns under the two names (exchanged in
+//    one rename), each written only with what it lacks, so an update costs
+//    about what was added since the one before, not the whole log.
+//    AbandonLogFile (and the destructor) closes the files and removes the
+//    temporary one, leaving what was published.
 
 #include <memory>
 #include <string>
@@ -71,7 +94,7 @@ struct KORA_EXPORT KORA_XML_LoggerCall {
 };
 
 class KORA_EXPORT KORA_XML_Logger {
-public:
+  public:
     KORA_XML_Logger();
     virtual ~KORA_XML_Logger();
     KORA_XML_Logger(const KORA_XML_Logger&) = delete;
@@ -92,8 +115,8 @@ public:
                                   int scale, int radix);
     virtual void AddTextParameterNoUnit(const std::string& name, const std::string& value, int scale,
                                         int radix);
-    virtual void AddIntResult(const std::string& name, int value, const std::string& unit, int scale, int radix,
-                              bool valid);
+    virtual void AddIntResult(const std::string& name, int value, const std::string& unit, int scale,
+                              int radix, bool valid);
     virtual void AddDoubleResult(const std::string& name, double value, const std::string& unit, int scale,
                                  int radix, bool valid);
     virtual void AddTextResult(const std::string& name, const std::string& value, const std::string& unit,
@@ -112,6 +135,8 @@ public:
     void EndSequenceTest(const std::string& verdict);  // "PASS", "FAIL" or "ERROR"
     void AddLogFile(const std::string& kind, const std::string& path);
     void SetRunVerdict(const std::string& verdict);
+    // The run was interrupted: the final form says run="interrupted".
+    void SetRunInterrupted(bool interrupted);
 
     // Whether the calls are kept (on by default).
     void SetCallRecording(bool on);
@@ -121,11 +146,21 @@ public:
     void ClearCalls();
     size_t GetRecordCount() const;  // records opened by BeginTest
 
-    // The whole log as XML text, and written atomically to a native path.
+    // The whole log as XML text (the final form), and written atomically to a
+    // native path.
     std::string ToXml() const;
     bool WriteFile(const std::string& nativePath, std::string* error = nullptr) const;
+    // The log as a run that ends now without finishing would leave it.
+    std::string ToPartialXml() const;
 
-private:
+    // The result log of a run, kept on disk as the run goes (see above).
+    // False with the reason in `error` when a step fails.
+    bool BeginLogFile(const std::string& nativePath, std::string* error = nullptr);
+    bool UpdateLogFile(std::string* error = nullptr);
+    bool FinishLogFile(std::string* error = nullptr);
+    void AbandonLogFile();
+
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
 };

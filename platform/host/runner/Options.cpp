@@ -116,7 +116,11 @@ std::string HelpText() {
            "      --version            show the version\n"
            "\n"
            "Exit status: 0 every test passed, 1 a test failed, 2 bad input or usage\n"
-           "(nothing written), 3 a test ended in ERROR (3 wins over 1).\n";
+           "(nothing written), 3 a test ended in ERROR (3 wins over 1), or a plug-in\n"
+           "failed the check pass or called exit(); 128 + N the run was interrupted by\n"
+           "signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP): the rest of the run was\n"
+           "skipped, Shutdown ran and both logs are marked interrupted. A second signal\n"
+           "stops at once.\n";
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

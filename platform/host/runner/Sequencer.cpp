@@ -1,5 +1,7 @@
 #include "kora/runner/Sequencer.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "KORA_Core_DLL.h"
 #include "kora/runner/Delivery.h"
 #include "kora/runner/Libraries.h"
+#include "kora/runner/RunGuard.h"
 #include "kora/winpath.h"
 
 namespace kora::runner {
@@ -24,6 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Verdict { Pass, Fail, Error };
+
+const std::string kPathLossModule = kPathLossLibrary;
+
+// A plug-in misbehaved before anything ran (exit code 3, not bad input).
+class PluginFault : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 const char* VerdictText(Verdict verdict) {
     switch (verdict) {
@@ -116,7 +127,9 @@ struct TestRun {
     const TestSpec* spec = nullptr;
     size_t number = 0;  // 1-based
     std::vector<StepRun> steps;
-    bool skipped = false;  // nothing after creation or Initialize ran
+    bool ran = false;
+    bool skipped = false;      // nothing after creation or Initialize ran
+    bool interrupted = false;  // a stop request ended it early
     bool failFlag = false;
     Verdict verdict = Verdict::Pass;
 };
@@ -136,6 +149,20 @@ class Sequencer {
     Sequencer(const Station& station, const RunSettings& settings, std::ostream& out, std::ostream& err)
         : m_Station(station), m_Settings(settings), m_Out(out), m_Err(err) {}
 
+    void SetGuard(ExitGuard* guard) { m_Guard = guard; }
+
+    // A plug-in ended the process: the host log says so and is published;
+    // the result log keeps what was published last (the finished tests).
+    void OnUnexpectedExit(const std::string& message) {
+        if (!m_RunLogs)
+            return;
+        m_RunLogs->Write(KORA_LogKind::Error, 0, message);
+        m_RunLogs->SetEcho(nullptr);
+        m_RunLogs->PublishHostLog(m_HostPath);
+        if (m_RunResult != nullptr)
+            m_RunResult->AbandonLogFile();
+    }
+
     int Run() {
         try {
             CheckSettings();
@@ -144,6 +171,14 @@ class Sequencer {
         } catch (const InputError& e) {
             m_Err << e.what() << '\n';
             return kExitBadInput;
+        } catch (const PluginFault& e) {
+            m_Err << e.what() << '\n';
+            return kExitError;
+        }
+        if (const int signal = StopSignals::Requested(); signal != 0) {
+            m_Err << "kora-run: interrupted by " << SignalName(signal)
+                  << " before the run started; nothing was run or written\n";
+            return ExitCodeFor(signal);
         }
         if (m_Settings.checkOnly) {
             if (!m_Settings.quiet) {
@@ -159,6 +194,54 @@ class Sequencer {
     }
 
   private:
+    // ---- calls into the plug-ins ---------------------------------------
+
+    // Invoke, with the exit guard told what is being called (`describe()`
+    // is called only when a plug-in ends the process).
+    template <class Describe>
+    CallResult Call(const std::string& plugin, const Describe& describe,
+                    const std::function<bool()>& operation) {
+        GuardedCall<Describe> guarded(m_Guard, plugin, describe);
+        return Invoke(operation);
+    }
+
+    const std::string& DevicePlugin(size_t device) const {
+        static const std::string none = "?";
+        return device < m_DeviceLibrary.size() ? m_Libraries.At(m_DeviceLibrary[device]).module : none;
+    }
+
+    // The plug-in whose code an object is (found by its virtual table).
+    std::string PluginOf(const void* object) const {
+        Dl_info info{};
+        if (object == nullptr || dladdr(*static_cast<void* const*>(object), &info) == 0 ||
+            info.dli_fname == nullptr)
+            return "?";
+        std::error_code ec;
+        const fs::path file = fs::weakly_canonical(info.dli_fname, ec);
+        for (size_t i = 0; i < m_Libraries.Count(); ++i) {
+            if (m_Libraries.At(i).path == (ec ? std::string(info.dli_fname) : file.string()))
+                return m_Libraries.At(i).module;
+        }
+        return info.dli_fname;
+    }
+
+    // "Execute of test 1 "t", step 3 ..._MEASURE on handset" (in the check pass: "... (check pass)").
+    std::string CallLabel(const std::string& operation, const TestRun& run, const StepRun& step,
+                          size_t device) const {
+        return operation + " of " + StepLabel(run, step) + " on " + DeviceName(device) +
+               (m_InCheckPass ? " (check pass)" : "");
+    }
+
+    // A stop request (first signal) has come.
+    static bool StopRequested() { return StopSignals::Requested() != 0; }
+
+    void Print(const std::string& line) {
+        // Flushed line by line, so a file or pipe has every finished line
+        // whatever ends the process.
+        m_Out << line << '\n';
+        m_Out.flush();
+    }
+
     // ---- set-up --------------------------------------------------------
 
     void CheckSettings() {
@@ -204,12 +287,16 @@ class Sequencer {
         // The path-loss manager registers its resource factory when it loads,
         // so it goes first: the plug-ins that link it then find it loaded.
         if (!m_Station.calibrationFile.empty()) {
+            const auto loading = [] { return std::string("loading"); };
+            GuardedCall guarded(m_Guard, kPathLossModule, loading);
             m_Libraries.Load(kPathLossLibrary, folders, m_Station.folder, false,
                              m_Station.At(m_Station.calibrationLine, ""));
         }
         m_DeviceLibrary.resize(m_Station.devices.size());
         for (size_t index : m_Order) {
             const DeviceSpec& device = m_Station.devices[index];
+            const auto loading = [] { return std::string("loading"); };
+            GuardedCall guarded(m_Guard, device.plugin, loading);
             const size_t library = m_Libraries.Load(device.plugin, folders, m_Station.folder, true,
                                                     m_Station.At(device.line, ""));
             m_DeviceLibrary[index] = library;
@@ -256,17 +343,20 @@ class Sequencer {
             const std::string where = m_Station.At(m_Station.calibrationLine, "");
             KORA_Resource* resource = nullptr;
             std::string error;
-            const CallResult made = Invoke([&] {
-                resource = KORA_ResourceFactoryManager::CreateResource(session, kPathLossResource);
-                return resource != nullptr;
-            });
+            const CallResult made = Call(
+                kPathLossModule, [] { return std::string("CreateResource"); },
+                [&] {
+                    resource = KORA_ResourceFactoryManager::CreateResource(session, kPathLossResource);
+                    return resource != nullptr;
+                });
             if (made.threw)
                 throw InputError(where + "creating the path-loss manager threw " + made.exception);
             if (resource == nullptr) {
                 throw InputError(where + "no resource factory for " + std::string(kPathLossResource) + " (" +
                                  kPathLossLibrary + " registered none)");
             }
-            const CallResult configured = Invoke(
+            const CallResult configured = Call(
+                kPathLossModule, [] { return std::string("Configure"); },
                 [&] { return resource->Configure("CalibrationFile", m_Station.calibrationFile, error); });
             if (configured.threw)
                 throw InputError(where + "the path-loss manager threw " + configured.exception);
@@ -279,7 +369,9 @@ class Sequencer {
 
         for (size_t i = 0; i < m_Plugins.size(); ++i) {
             const LoadedLibrary& plugin = m_Libraries.At(m_Plugins[i]);
-            const CallResult result = Invoke([&] { return plugin.setSession(rig.session.get()); });
+            const CallResult result = Call(
+                plugin.module, [] { return std::string(KORA_SET_SESSION_SYMBOL); },
+                [&] { return plugin.setSession(rig.session.get()); });
             if (result.threw || !result.returned) {
                 throw InputError(m_Station.At(
                     m_PluginLines[i],
@@ -296,7 +388,10 @@ class Sequencer {
         if (!rig.session)
             return;
         for (KORA_AlgorithmFactory* factory : KORA_AlgorithmFactoryManager::GetFactories(rig.session.get())) {
-            const CallResult result = Invoke([&] { return factory->DeleteAlgorithms(); });
+            const std::string plugin = PluginOf(factory);
+            const CallResult result = Call(
+                plugin, [] { return std::string("DeleteAlgorithms"); },
+                [&] { return factory->DeleteAlgorithms(); });
             if (result.threw)
                 Log(rig, KORA_LogKind::Error, result.code, "DeleteAlgorithms threw " + result.exception);
         }
@@ -352,10 +447,12 @@ class Sequencer {
                     continue;
                 any = true;
                 KORA_Algorithm* algorithm = nullptr;
-                const CallResult result = Invoke([&] {
-                    algorithm = factory->CreateAlgorithm(step.spec->algorithm.c_str());
-                    return algorithm != nullptr;
-                });
+                const CallResult result = Call(
+                    DevicePlugin(index), [&] { return CallLabel("CreateAlgorithm", run, step, index); },
+                    [&] {
+                        algorithm = factory->CreateAlgorithm(step.spec->algorithm.c_str());
+                        return algorithm != nullptr;
+                    });
                 if (result.threw || algorithm == nullptr) {
                     fail(step, index,
                          result.threw ? "CreateAlgorithm threw " + result.exception
@@ -397,6 +494,7 @@ class Sequencer {
     // takes, a base attribute no object of the test takes, a refused value or
     // an algorithm nobody makes is bad input.
     void CheckPass() {
+        m_InCheckPass = true;
         Rig rig;
         rig.logs = std::make_shared<KORA_LogServices>();
         EchoTo(*rig.logs);
@@ -412,6 +510,9 @@ class Sequencer {
             error = e.what();
         }
         Teardown(rig);
+        m_InCheckPass = false;
+        if (!m_Fault.empty())
+            throw PluginFault(m_Fault);
         if (!error.empty())
             throw InputError(error);
     }
@@ -439,17 +540,25 @@ class Sequencer {
             std::vector<bool> taken(step.spec->attributes.size(), false);
             for (const ObjectRun& object : step.objects) {
                 const std::string device = DeviceName(object.device);
-                const CallResult cleared = Invoke([&] { return object.algorithm->ClearData(); });
+                const CallResult cleared = Call(
+                    DevicePlugin(object.device),
+                    [&] { return CallLabel("ClearData", run, step, object.device); },
+                    [&] { return object.algorithm->ClearData(); });
                 if (cleared.threw) {
-                    return m_Station.At(step.spec->line, StepLabel(run, step) + ": device " + device +
-                                                             ": ClearData threw " + cleared.exception);
+                    // Not the file's fault: the plug-in failed where it is given nothing.
+                    m_Fault = m_Station.At(step.spec->line, StepLabel(run, step) + ": device " + device +
+                                                                ": ClearData threw " + cleared.exception);
+                    return m_Fault;
                 }
                 auto deliver = [&](const Attribute& attribute,
                                    const std::string& where) -> std::optional<bool> {
-                    const CallResult result = Invoke([&] {
-                        return object.algorithm->AddAttribute(attribute.name.c_str(),
-                                                              attribute.value.c_str());
-                    });
+                    const CallResult result = Call(
+                        DevicePlugin(object.device),
+                        [&] { return CallLabel("AddAttribute " + attribute.name, run, step, object.device); },
+                        [&] {
+                            return object.algorithm->AddAttribute(attribute.name.c_str(),
+                                                                  attribute.value.c_str());
+                        });
                     if (result.threw) {
                         error = m_Station.At(attribute.line,
                                              where + ": device " + device + " refused " + attribute.name +
@@ -508,7 +617,10 @@ class Sequencer {
     // ClearData, then the delivery, each failure recorded against `phase`.
     void Deliver(Rig& rig, TestRun& run, StepRun& step, const ObjectRun& object,
                  const std::vector<Attribute>& delivery, const std::string& phase) {
-        const CallResult cleared = Invoke([&] { return object.algorithm->ClearData(); });
+        const std::string& plugin = DevicePlugin(object.device);
+        const CallResult cleared = Call(
+            plugin, [&] { return CallLabel("ClearData before " + phase, run, step, object.device); },
+            [&] { return object.algorithm->ClearData(); });
         if (cleared.threw) {
             StepError(rig, run, step, phase, object.device, "ClearData threw " + cleared.exception,
                       cleared.code);
@@ -516,9 +628,15 @@ class Sequencer {
             StepError(rig, run, step, phase, object.device, "ClearData returned false", 0);
         }
         for (const Attribute& attribute : delivery) {
-            const CallResult result = Invoke([&] {
-                return object.algorithm->AddAttribute(attribute.name.c_str(), attribute.value.c_str());
-            });
+            const CallResult result = Call(
+                plugin,
+                [&] {
+                    return CallLabel("AddAttribute " + attribute.name + " before " + phase, run, step,
+                                     object.device);
+                },
+                [&] {
+                    return object.algorithm->AddAttribute(attribute.name.c_str(), attribute.value.c_str());
+                });
             if (result.threw) {
                 StepError(rig, run, step, phase, object.device,
                           "AddAttribute " + attribute.name + "=" + Quoted(attribute.value) + " threw " +
@@ -529,6 +647,7 @@ class Sequencer {
     }
 
     void RunTest(Rig& rig, TestRun& run) {
+        run.ran = true;
         for (auto& device : rig.devices)
             device->ClearTestFlags();
         rig.xml->BeginSequenceTest(run.spec->name);
@@ -541,13 +660,34 @@ class Sequencer {
         if (!created)
             run.skipped = true;
 
+        // A stop request ends the test after the operation it came in: the
+        // rest of the test is skipped (Shutdown still runs at the end).
+        const auto stopped = [&](const auto& after) {
+            if (!run.interrupted && StopRequested()) {
+                run.interrupted = true;
+                Log(rig, KORA_LogKind::Error, 0,
+                    TestLabel(run) + ": stop requested by " + SignalName(StopSignals::Requested()) +
+                        " during " + after() + "; the rest of the run is skipped, Shutdown still runs");
+            }
+            return run.interrupted;
+        };
+        if (stopped([] { return std::string("CreateAlgorithm"); }))
+            run.skipped = true;
+
         for (const Phase& phase : kPhases) {
-            if (run.skipped)
+            if (run.skipped || run.interrupted)
                 break;
             const bool isReport = phase.operation == &KORA_Algorithm::Report;
             for (StepRun& step : run.steps) {
                 for (const ObjectRun& object : step.objects) {
+                    if (run.interrupted)
+                        break;
                     Deliver(rig, run, step, object, step.delivery, phase.name);
+                    if (stopped([&] {
+                            return CallLabel(std::string("the delivery before ") + phase.name, run, step,
+                                             object.device);
+                        }))
+                        break;
                     KORA_Device& device = *rig.devices[object.device];
                     // A Report is judged by the fail flag it sets itself, so it
                     // starts from a clear flag; what earlier steps set is put
@@ -557,7 +697,10 @@ class Sequencer {
                         device.m_FailFlag = 0;
                     Log(rig, KORA_LogKind::Log, 0,
                         StepLabel(run, step) + " on " + DeviceName(object.device) + ": " + phase.name);
-                    const CallResult result = Invoke([&] { return (object.algorithm->*phase.operation)(); });
+                    const CallResult result = Call(
+                        DevicePlugin(object.device),
+                        [&] { return CallLabel(phase.name, run, step, object.device); },
+                        [&] { return (object.algorithm->*phase.operation)(); });
                     if (result.threw) {
                         StepError(rig, run, step, phase.name, object.device, "threw " + result.exception,
                                   result.code);
@@ -574,6 +717,7 @@ class Sequencer {
                             step.fail = true;
                         device.m_FailFlag = static_cast<unsigned char>(flagBefore | device.m_FailFlag);
                     }
+                    stopped([&] { return CallLabel(phase.name, run, step, object.device); });
                 }
             }
             // Nothing has reached the devices before PreSequence: a failed
@@ -594,31 +738,42 @@ class Sequencer {
             std::any_of(run.steps.begin(), run.steps.end(), [](const StepRun& s) { return s.error; });
         const bool fail = run.failFlag || std::any_of(run.steps.begin(), run.steps.end(),
                                                       [](const StepRun& s) { return s.fail; });
-        run.verdict = error ? Verdict::Error : fail ? Verdict::Fail : Verdict::Pass;
+        // A test cut short has no verdict of its own: it did not pass.
+        run.verdict = error || run.interrupted ? Verdict::Error : fail ? Verdict::Fail : Verdict::Pass;
         rig.xml->EndSequenceTest(VerdictText(run.verdict));
-        Log(rig, KORA_LogKind::Log, 0, TestLabel(run) + ": " + VerdictText(run.verdict));
+        Log(rig, KORA_LogKind::Log, 0,
+            TestLabel(run) + ": " + VerdictText(run.verdict) + (run.interrupted ? " (interrupted)" : ""));
         PrintTest(run);
+    }
+
+    std::string DeviceList(const StepRun& step) const {
+        std::string devices;
+        for (const ObjectRun& object : step.objects) {
+            if (!devices.empty())
+                devices += ", ";
+            devices += DeviceName(object.device);
+        }
+        return devices.empty() ? "no device" : devices;
+    }
+
+    // "ok", "FAIL", or the first error and how many more.
+    static std::string StepStatus(const StepRun& step, const char* clean) {
+        std::string status = step.error ? step.firstError : step.fail ? "FAIL" : clean;
+        if (step.errorCount > 1)
+            status += " (and " + std::to_string(step.errorCount - 1) + " more)";
+        return status;
     }
 
     void PrintTest(const TestRun& run) {
         if (m_Settings.quiet)
             return;
         for (const StepRun& step : run.steps) {
-            std::string devices;
-            for (const ObjectRun& object : step.objects) {
-                if (!devices.empty())
-                    devices += ", ";
-                devices += DeviceName(object.device);
-            }
-            if (devices.empty())
-                devices = "no device";
-            std::string status = step.error ? step.firstError : step.fail ? "FAIL" : "ok";
-            if (step.errorCount > 1)
-                status += " (and " + std::to_string(step.errorCount - 1) + " more)";
-            m_Out << TestLabel(run) << ": step " << step.number << " " << step.spec->algorithm << " on "
-                  << devices << ": " << status << '\n';
+            Print(TestLabel(run) + ": step " + std::to_string(step.number) + " " + step.spec->algorithm +
+                  " on " + DeviceList(step) + ": " +
+                  StepStatus(step, run.interrupted ? "interrupted" : "ok"));
         }
-        m_Out << TestLabel(run) << ": " << VerdictText(run.verdict) << '\n';
+        Print(TestLabel(run) + ": " + VerdictText(run.verdict) +
+              (run.interrupted ? " (interrupted by " + SignalName(StopSignals::Requested()) + ")" : ""));
     }
 
     // Once per session, on the sequence controls of the last test that has
@@ -641,7 +796,10 @@ class Sequencer {
             Deliver(rig, *last, shutdown, object, delivery, "Shutdown");
             Log(rig, KORA_LogKind::Log, 0,
                 StepLabel(*last, step) + " on " + DeviceName(object.device) + ": Shutdown");
-            const CallResult result = Invoke([&] { return object.algorithm->Shutdown(); });
+            const CallResult result = Call(
+                DevicePlugin(object.device),
+                [&] { return CallLabel("Shutdown", *last, step, object.device); },
+                [&] { return object.algorithm->Shutdown(); });
             if (result.threw) {
                 StepError(rig, *last, shutdown, "Shutdown", object.device, "threw " + result.exception,
                           result.code);
@@ -651,18 +809,22 @@ class Sequencer {
         }
         m_ShutdownError = shutdown.error;
         if (!m_Settings.quiet) {
-            std::string devices;
-            for (const ObjectRun& object : step.objects) {
-                if (!devices.empty())
-                    devices += ", ";
-                devices += DeviceName(object.device);
-            }
-            std::string status = shutdown.error ? shutdown.firstError : "ok";
-            if (shutdown.errorCount > 1)
-                status += " (and " + std::to_string(shutdown.errorCount - 1) + " more)";
-            m_Out << "shutdown: sequence control of test " << last->number << " on " << devices << ": "
-                  << status << '\n';
+            Print("shutdown: sequence control of test " + std::to_string(last->number) + " on " +
+                  DeviceList(step) + ": " + StepStatus(shutdown, "ok"));
         }
+    }
+
+    // Publishes the result log as it stands; a failure is reported once and
+    // makes the run's exit code 3.
+    void UpdateResultLog(Rig& rig, KORA_XML_Logger& result) {
+        std::string error;
+        if (result.UpdateLogFile(&error))
+            return;
+        if (m_ResultLogError.empty()) {
+            m_ResultLogError = error;
+            m_Err << "kora-run: cannot update the result log: " << error << '\n';
+        }
+        Log(rig, KORA_LogKind::Error, 0, "cannot update the result log: " + error);
     }
 
     int RealRun() {
@@ -672,6 +834,7 @@ class Sequencer {
         const std::string hostTemp = hostPath.string() + ".tmp";
 
         auto logs = std::make_shared<KORA_LogServices>();
+        KORA_XML_Logger result;
         try {
             std::error_code ec;
             fs::create_directories(folder, ec);
@@ -680,20 +843,29 @@ class Sequencer {
                                  (ec ? ": " + ec.message() : std::string()));
             }
             for (const fs::path& path : {resultPath, hostPath}) {
-                if (fs::exists(path, ec)) {
+                // Any entry counts, a dangling link too.
+                const fs::file_type type = fs::symlink_status(path, ec).type();
+                if (type == fs::file_type::none)
+                    throw InputError("kora-run: cannot check " + path.string() + ": " + ec.message());
+                if (type != fs::file_type::not_found) {
                     throw InputError("kora-run: " + path.string() +
                                      " exists already; choose another --start-time or --output-dir");
                 }
             }
-            if (!logs->OpenHostLog(hostTemp))
-                throw InputError("kora-run: cannot write the host log " + hostTemp);
+            // Both temporary files are made new here, before anything runs.
+            std::string error;
+            if (!logs->OpenHostLog(hostTemp, &error))
+                throw InputError("kora-run: cannot create the host log: " + error + "; nothing was run");
+            if (!result.BeginLogFile(resultPath.string(), &error)) {
+                logs->DiscardHostLog();
+                throw InputError("kora-run: cannot create the result log: " + error + "; nothing was run");
+            }
         } catch (const InputError& e) {
             m_Err << e.what() << '\n';
             return kExitBadInput;
         }
         EchoTo(*logs);
 
-        KORA_XML_Logger result;
         // The calls of a run are not read back: keeping them would only cost.
         result.SetCallRecording(false);
         result.SetRunInfo(m_Station.name, m_Settings.uut, m_Settings.startTime);
@@ -705,79 +877,94 @@ class Sequencer {
         } catch (const InputError& e) {
             // The check pass made the same set-up; failing now means the run never started.
             Teardown(rig);
-            logs->CloseHostLog();
-            std::error_code ec;
-            fs::remove(hostTemp, ec);
+            logs->SetEcho(nullptr);
+            logs->DiscardHostLog();
+            result.AbandonLogFile();
             m_Err << e.what() << '\n';
             return kExitBadInput;
         }
+        // From here on a plug-in that ends the process leaves both logs.
+        m_RunLogs = logs;
+        m_RunResult = &result;
+        m_HostPath = hostPath.string();
         Log(rig, KORA_LogKind::Log, 0,
             "kora-run " KORA_RUN_VERSION ": station " + Quoted(m_Station.name) + " from " + m_Station.file +
                 ", UUT " + m_Settings.uut + ", start " + m_Settings.startTime);
+        UpdateResultLog(rig, result);
 
         std::vector<TestRun> runs(m_Station.tests.size());
         for (size_t t = 0; t < m_Station.tests.size(); ++t) {
             runs[t].spec = &m_Station.tests[t];
             runs[t].number = t + 1;
+            if (StopRequested())
+                break;
             RunTest(rig, runs[t]);
+            UpdateResultLog(rig, result);
         }
+        const int signal = StopSignals::Requested();
+        if (signal != 0)
+            Log(rig, KORA_LogKind::Error, 0, "run interrupted by " + SignalName(signal));
         Shutdown(rig, runs);
         Teardown(rig);
 
         size_t counts[3] = {0, 0, 0};
+        size_t notRun = 0;
         bool uutFail = false;
         for (const TestRun& run : runs) {
+            if (!run.ran) {
+                ++notRun;
+                continue;
+            }
             ++counts[static_cast<int>(run.verdict)];
             if (run.failFlag || run.verdict == Verdict::Fail)
                 uutFail = true;
         }
-        const bool anyError = counts[2] > 0 || m_ShutdownError;
+        const bool anyError = counts[2] > 0 || m_ShutdownError || signal != 0;
         const Verdict uut = uutFail ? Verdict::Fail : anyError ? Verdict::Error : Verdict::Pass;
         for (const auto& file : rig.handedFiles) {
             if (file.finished)
                 result.AddLogFile(file.kind, kora::win32::WindowsToNativePath(file.path));
         }
         result.SetRunVerdict(VerdictText(uut));
+        result.SetRunInterrupted(signal != 0);
 
-        bool writeError = false;
+        bool writeError = !m_ResultLogError.empty();
         std::string error;
-        if (!result.WriteFile(resultPath.string(), &error)) {
+        if (!result.FinishLogFile(&error)) {
             writeError = true;
             m_Err << "kora-run: cannot write the result log " << resultPath.string() << ": " << error << '\n';
             logs->Write(KORA_LogKind::Error, 0,
                         "cannot write the result log " + resultPath.string() + ": " + error);
         }
+        m_RunResult = nullptr;
         std::ostringstream summary;
         summary << "summary: " << runs.size() << " tests, " << counts[0] << " PASS, " << counts[1]
-                << " FAIL, " << counts[2] << " ERROR; UUT " << m_Settings.uut << " " << VerdictText(uut);
+                << " FAIL, " << counts[2] << " ERROR";
+        if (signal != 0)
+            summary << ", " << notRun << " not run; interrupted by " << SignalName(signal);
+        summary << "; UUT " << m_Settings.uut << " " << VerdictText(uut);
         logs->Write(KORA_LogKind::Log, 0, summary.str());
-        logs->CloseHostLog();
         logs->SetEcho(nullptr);
+        m_RunLogs.reset();
         bool hostLogWritten = false;
-        if (logs->HostLogFailed()) {
-            // Not whole: it keeps its temporary name rather than pass for a complete log.
+        if (!logs->PublishHostLog(hostPath.string(), &error)) {
+            // Not whole, or not published: it keeps its temporary name rather
+            // than pass for a complete log.
             writeError = true;
-            m_Err << "kora-run: the host log could not be written completely; what there is stays in "
-                  << hostTemp << '\n';
+            m_Err << "kora-run: the host log " << hostPath.string() << " is not complete: " << error << '\n';
         } else {
-            std::error_code ec;
-            fs::rename(hostTemp, hostPath, ec);
-            if (ec) {
-                writeError = true;
-                m_Err << "kora-run: cannot complete the host log " << hostPath.string() << ": "
-                      << ec.message() << '\n';
-            } else {
-                hostLogWritten = true;
-            }
+            hostLogWritten = true;
         }
 
-        m_Out << summary.str() << '\n';
+        Print(summary.str());
         if (!m_Settings.quiet) {
             if (!writeError)
-                m_Out << "result log: " << resultPath.string() << '\n';
+                Print("result log: " + resultPath.string());
             if (hostLogWritten)
-                m_Out << "host log: " << hostPath.string() << '\n';
+                Print("host log: " + hostPath.string());
         }
+        if (signal != 0)
+            return ExitCodeFor(signal);
         if (anyError || writeError)
             return kExitError;
         return uutFail ? kExitFail : kExitPass;
@@ -795,6 +982,14 @@ class Sequencer {
     std::vector<int> m_PluginLines;       // the line of the first device of each
     std::string m_WindowsFolder;
     bool m_ShutdownError = false;
+    bool m_InCheckPass = false;
+    std::string m_Fault;  // a plug-in fault of the check pass
+    std::string m_ResultLogError;
+    ExitGuard* m_Guard = nullptr;
+    // What a plug-in's exit() finishes: the run's logs, while they are open.
+    std::shared_ptr<KORA_LogServices> m_RunLogs;
+    KORA_XML_Logger* m_RunResult = nullptr;
+    std::string m_HostPath;
 };
 
 }  // namespace
@@ -808,8 +1003,13 @@ std::string HostLogName(const std::string& uut, const std::string& startTime) {
 }
 
 int RunStation(const Station& station, const RunSettings& settings, std::ostream& out, std::ostream& err) {
+    StopSignals signals;
     Sequencer sequencer(station, settings, out, err);
-    return sequencer.Run();
+    ExitGuard guard([&sequencer](const std::string& message) { sequencer.OnUnexpectedExit(message); });
+    sequencer.SetGuard(&guard);
+    const int code = sequencer.Run();
+    sequencer.SetGuard(nullptr);
+    return code;
 }
 
 }  // namespace kora::runner

@@ -1,7 +1,12 @@
 #include "KORA_LogServices.h"
 
+#include "KORA_LogFiles.h"
+
 #include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -148,19 +153,24 @@ std::string KORA_LogServices::GetSourceFolderName() const {
     return m_SourceFolder;
 }
 
-bool KORA_LogServices::OpenHostLog(const std::string& nativePath) {
-    FILE* file = fopen(nativePath.c_str(), "we");
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_HostLog != nullptr) {
-        if (fclose(m_HostLog) != 0) {
-            m_HostLogFailed = true;
-        }
-        m_HostLog = nullptr;
-    }
+bool KORA_LogServices::OpenHostLog(const std::string& nativePath, std::string* error) {
+    CloseHostLog();
+    const int fd = kora_host::CreateNewFile(nativePath);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (file == nullptr) {
+        const int code = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlink(nativePath.c_str());
+        }
+        if (error != nullptr) {
+            *error = kora_host::CreateErrorText(nativePath, code);
+        }
         return false;
     }
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_HostLog = file;
+    m_HostLogPath = nativePath;
     m_HostLogFailed = false;
     return true;
 }
@@ -168,11 +178,54 @@ bool KORA_LogServices::OpenHostLog(const std::string& nativePath) {
 void KORA_LogServices::CloseHostLog() {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_HostLog != nullptr) {
+        if (fsync(fileno(m_HostLog)) != 0 && errno != EINVAL) {
+            m_HostLogFailed = true;
+        }
         if (fclose(m_HostLog) != 0) {
             m_HostLogFailed = true;
         }
         m_HostLog = nullptr;
     }
+}
+
+bool KORA_LogServices::PublishHostLog(const std::string& finalPath, std::string* error) {
+    const auto fail = [&](const std::string& text) {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return false;
+    };
+    CloseHostLog();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        path = m_HostLogPath;
+        if (path.empty()) {
+            return fail("no host log is open");
+        }
+        if (m_HostLogFailed) {
+            return fail("it could not be written completely; what there is stays in " + path);
+        }
+        m_HostLogPath.clear();
+    }
+    if (const int code = kora_host::PublishWithoutReplacing(path, finalPath); code != 0) {
+        return fail("cannot rename " + path + " to " + finalPath + ": " + kora_host::ErrorText(code));
+    }
+    kora_host::SyncFolderOf(finalPath);
+    return true;
+}
+
+void KORA_LogServices::DiscardHostLog() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_HostLog != nullptr) {
+        // Only the file this sink made goes, whatever else took the name since.
+        if (kora_host::NamesFile(m_HostLogPath, fileno(m_HostLog))) {
+            unlink(m_HostLogPath.c_str());
+        }
+        fclose(m_HostLog);
+        m_HostLog = nullptr;
+    }
+    m_HostLogPath.clear();
 }
 
 bool KORA_LogServices::HostLogFailed() const {

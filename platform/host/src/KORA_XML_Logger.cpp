@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <variant>
+
+#include "KORA_LogFiles.h"
 
 namespace {
 
@@ -17,6 +22,14 @@ using Args = std::vector<std::string>;
 // --- texts ------------------------------------------------------------------
 
 std::string FormatDouble(double value) {
+    // Not-a-number and the infinities in the XML Schema forms, which the
+    // host's number rules and strtod read back (a NaN's sign means nothing).
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "INF" : "-INF";
+    }
     // "%.10g" in the C locale, whatever locale the process has set.
     char text[64];
     const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 10);
@@ -143,12 +156,6 @@ void AppendAttributeText(std::string& out, const std::string& text) {
     }
 }
 
-std::string ErrorText(int error) {
-    char buffer[256];
-    // GNU strerror_r returns the text (possibly a static one, not the buffer).
-    return strerror_r(error, buffer, sizeof(buffer));
-}
-
 const std::string& VerdictText(const std::string& verdict) {
     static const std::string pass = "PASS", fail = "FAIL", error = "ERROR";
     if (verdict == pass) {
@@ -225,11 +232,21 @@ struct SequenceTest {
 struct TopNode {
     std::unique_ptr<Test> test;  // a record outside any sequence test
     std::unique_ptr<SequenceTest> sequence;
+    // Once finished, a node is written to text once; the text is kept and its
+    // records are dropped (only their verdicts still count).
+    bool committed = false;
+    std::string text;
 };
 
-// A small indenting writer of elements and attributes.
+// A small indenting writer of elements and attributes. A writer at a depth
+// above 0 writes a fragment (no XML declaration) indented for that depth.
 class XmlWriter {
   public:
+    explicit XmlWriter(size_t depth = 0) : m_Depth(depth) {
+        if (depth == 0) {
+            m_Out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        }
+    }
     void Open(const char* element) {
         CloseStartTag();
         Indent();
@@ -262,6 +279,13 @@ class XmlWriter {
         }
         return std::move(m_Out);
     }
+    // The text so far, the start tag of the open element ended; the elements
+    // stay open (their end tags are the caller's).
+    std::string TakeOpen() {
+        CloseStartTag();
+        m_Stack.clear();
+        return std::move(m_Out);
+    }
 
   private:
     void CloseStartTag() {
@@ -270,8 +294,9 @@ class XmlWriter {
             m_StartOpen = false;
         }
     }
-    void Indent() { m_Out.append(2 * m_Stack.size(), ' '); }
-    std::string m_Out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    void Indent() { m_Out.append(2 * (m_Depth + m_Stack.size()), ' '); }
+    size_t m_Depth;
+    std::string m_Out;
     std::vector<std::string> m_Stack;
     bool m_StartOpen = false;
 };
@@ -331,6 +356,56 @@ void WriteTest(XmlWriter& w, const Test& test) {
     w.Close();
 }
 
+void WriteNode(XmlWriter& w, const TopNode& node) {
+    if (node.test) {
+        WriteTest(w, *node.test);
+        return;
+    }
+    const SequenceTest& sequence = *node.sequence;
+    w.Open("SequenceTest");
+    w.Attribute("name", sequence.name);
+    w.Attribute("index", std::to_string(sequence.index));
+    w.Attribute("verdict", sequence.ended ? sequence.verdict : std::string("ERROR"));
+    for (const auto& test : sequence.tests) {
+        WriteTest(w, *test);
+    }
+    w.Close();
+}
+
+// The published result log of a run: two files that take turns. One has the
+// final name; the other, under the temporary name, is brought up to date
+// (only what was added since it was last written goes to it: the finished
+// nodes it lacks, then the end of the log), flushed to disk, and the two
+// names are exchanged in one rename. The file with the final name is never
+// written to, so whatever ends the process, the name holds a whole log.
+struct DiskFile {
+    int fd = -1;
+    kora_host::FileId id;
+    bool known = false;  // the members below describe what the file holds
+    std::string header;  // the declaration and the root's start tag
+    size_t nodes = 0;    // finished nodes written
+    off_t bodyEnd = 0;   // where the end of the log begins
+    off_t size = 0;
+};
+
+struct ResultFile {
+    std::string path;
+    std::string temp;
+    DiskFile files[2];
+    int atTemp = 0;              // the file that has the temporary name
+    bool published = false;      // the other file has the final name
+    bool exchange = true;        // the file system exchanges two names in one rename
+    std::string broken;          // why the files can no longer be written
+    bool keepTemporary = false;  // it holds the final form that could not be published
+};
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
 }  // namespace
 
 // --- KORA_XML_LoggerCall ----------------------------------------------------
@@ -356,8 +431,11 @@ struct KORA_XML_Logger::Impl {
     std::string station, uut, start;
     bool runVerdictSet = false;
     std::string runVerdict;
+    bool interrupted = false;
     std::vector<TopNode> top;
+    size_t committed = 0;  // the leading nodes of `top` that are committed
     std::vector<std::pair<std::string, std::string>> logFiles;
+    std::unique_ptr<ResultFile> file;
 
     SequenceTest* openSequence = nullptr;
     Test* openTest = nullptr;
@@ -405,7 +483,7 @@ struct KORA_XML_Logger::Impl {
         if (openSequence != nullptr) {
             openSequence->tests.push_back(std::move(test));
         } else {
-            top.push_back(TopNode{std::move(test), nullptr});
+            top.push_back(TopNode{std::move(test), nullptr, false, {}});
         }
     }
 
@@ -473,6 +551,253 @@ struct KORA_XML_Logger::Impl {
         });
     }
 
+    // A node is finished when nothing can be added to it any more.
+    bool Finished(const TopNode& node) const {
+        if (node.sequence) {
+            return node.sequence->ended || node.sequence.get() != openSequence;
+        }
+        return node.test.get() != openTest;
+    }
+
+    size_t FinishedCount() const {
+        size_t count = committed;
+        while (count < top.size() && Finished(top[count])) {
+            ++count;
+        }
+        return count;
+    }
+
+    std::string NodeText(const TopNode& node) const {
+        if (node.committed) {
+            return node.text;
+        }
+        XmlWriter w(1);
+        WriteNode(w, node);
+        return w.Take();
+    }
+
+    void Commit() {
+        for (; committed < top.size() && Finished(top[committed]); ++committed) {
+            TopNode& node = top[committed];
+            node.text = NodeText(node);
+            node.committed = true;
+            if (node.sequence) {
+                node.sequence->tests.clear();
+            } else {
+                node.test->children.clear();
+            }
+        }
+    }
+
+    // The declaration and the root's start tag.
+    std::string Header(const std::string& verdict, const char* run) const {
+        XmlWriter w;
+        w.Open("ResultLog");
+        w.Attribute("version", "1");
+        w.Attribute("station", station);
+        w.Attribute("uut", uut);
+        w.Attribute("start", start);
+        w.Attribute("verdict", verdict);
+        w.Attribute("run", run);
+        return w.TakeOpen();
+    }
+
+    // The log files, then the root's end tag.
+    std::string Footer() const {
+        XmlWriter w(1);
+        for (const auto& logFile : logFiles) {
+            w.Open("LogFile");
+            w.Attribute("kind", logFile.first);
+            w.Attribute("path", logFile.second);
+            w.Close();
+        }
+        return w.Take() + "</ResultLog>\n";
+    }
+
+    std::string FinalXml() const {
+        std::string text = Header(runVerdictSet ? runVerdict : DerivedRunVerdict(),
+                                  interrupted ? "interrupted" : "complete");
+        for (const TopNode& node : top) {
+            text += NodeText(node);
+        }
+        return text + Footer();
+    }
+
+    // The verdict of a log of the first `count` nodes that a run may not
+    // have finished: FAIL when one of them failed, else ERROR, never PASS.
+    std::string PartialVerdict(size_t count) const {
+        for (size_t i = 0; i < count; ++i) {
+            const TopNode& node = top[i];
+            if (node.sequence ? node.sequence->ended && node.sequence->verdict == "FAIL"
+                              : node.test->verdict == 0) {
+                return "FAIL";
+            }
+        }
+        return "ERROR";
+    }
+
+    std::string PartialXml() const {
+        const size_t count = FinishedCount();
+        std::string text = Header(PartialVerdict(count), "incomplete");
+        for (size_t i = 0; i < count; ++i) {
+            text += NodeText(top[i]);
+        }
+        return text + Footer();
+    }
+
+    // Brings the file under the temporary name up to date with the finished
+    // nodes (the log marked incomplete). 0, or the errno value.
+    int WritePartial(DiskFile& f) {
+        std::string header = Header(PartialVerdict(committed), "incomplete");
+        const std::string footer = Footer();
+        std::vector<iovec> pieces;
+        const auto add = [&](const std::string& text) {
+            pieces.push_back(iovec{const_cast<char*>(text.data()), text.size()});
+        };
+        size_t first = f.nodes;
+        off_t at = f.bodyEnd;
+        if (!f.known || header.size() > f.header.size()) {
+            // Written whole: the file is new, or its start tag cannot hold the new one.
+            f.known = false;
+            first = 0;
+            at = 0;
+            add(header);
+        } else {
+            // The start tag keeps its length (blanks before its '>'), so
+            // everything after it stays where it is.
+            header.insert(header.size() - 2, f.header.size() - header.size(), ' ');
+            if (header != f.header) {
+                if (const int code = kora_host::WriteAt(f.fd, 0, {iovec{header.data(), header.size()}});
+                    code != 0) {
+                    f.known = false;
+                    return code;
+                }
+            }
+        }
+        for (size_t i = first; i < committed; ++i) {
+            add(top[i].text);
+        }
+        off_t bodyEnd = at;
+        for (const iovec& piece : pieces) {
+            bodyEnd += static_cast<off_t>(piece.iov_len);
+        }
+        add(footer);
+        const off_t end = bodyEnd + static_cast<off_t>(footer.size());
+        if (const int code = kora_host::WriteAt(f.fd, at, pieces); code != 0) {
+            f.known = false;
+            return code;
+        }
+        // The log only grows while a run goes on; a whole write may find more.
+        if ((end < f.size || !f.known) && ftruncate(f.fd, end) != 0) {
+            f.known = false;
+            return errno;
+        }
+        if (fdatasync(f.fd) != 0) {
+            f.known = false;
+            return errno;
+        }
+        f.known = true;
+        f.header = std::move(header);
+        f.nodes = committed;
+        f.bodyEnd = bodyEnd;
+        f.size = end;
+        return 0;
+    }
+
+    // The checks before a file is written and published: the temporary name
+    // is still the file this logger made, and the final name (once given) too.
+    bool Trusted(std::string& error) {
+        ResultFile& rf = *file;
+        if (!rf.broken.empty()) {
+            error = rf.broken;
+            return false;
+        }
+        DiskFile& f = rf.files[rf.atTemp];
+        if (f.fd < 0) {
+            f = DiskFile{};
+            f.fd = kora_host::CreateNewFile(rf.temp);
+            if (f.fd < 0) {
+                error = kora_host::CreateErrorText(rf.temp, errno);
+                return false;
+            }
+            if (!kora_host::IdOf(f.fd, f.id)) {
+                error = "cannot read " + rf.temp + ": " + kora_host::ErrorText(errno);
+                return false;
+            }
+        } else if (!kora_host::NamesFile(rf.temp, f.id)) {
+            rf.broken = rf.temp + " is no longer the file the result log was written to";
+            error = rf.broken;
+            return false;
+        }
+        if (rf.published && !kora_host::NamesFile(rf.path, rf.files[1 - rf.atTemp].id)) {
+            rf.broken = rf.path + " is no longer the result log this run wrote";
+            error = rf.broken;
+            return false;
+        }
+        return true;
+    }
+
+    // Before a file is written: a file was begun and can be trusted, and the
+    // finished nodes are committed.
+    bool ReadyToWrite(std::string& error) {
+        if (!file) {
+            error = "no result log file begun";
+            return false;
+        }
+        if (!Trusted(error)) {
+            return false;
+        }
+        Commit();
+        return true;
+    }
+
+    // Gives the file under the temporary name the final name.
+    bool Publish(std::string& error) {
+        ResultFile& rf = *file;
+        DiskFile& other = rf.files[1 - rf.atTemp];
+        if (!rf.published) {
+            if (const int code = kora_host::PublishWithoutReplacing(rf.temp, rf.path); code != 0) {
+                error = code == EEXIST ? rf.path + " exists already"
+                                       : "cannot rename " + rf.temp + " to " + rf.path + ": " +
+                                             kora_host::ErrorText(code);
+                return false;
+            }
+            rf.published = true;
+        } else if (rf.exchange &&
+                   renameat2(AT_FDCWD, rf.temp.c_str(), AT_FDCWD, rf.path.c_str(), RENAME_EXCHANGE) == 0) {
+            // The earlier log now has the temporary name and is written next time.
+        } else {
+            if (rf.exchange && errno != EINVAL && errno != ENOSYS) {
+                error = "cannot rename " + rf.temp + " to " + rf.path + ": " + kora_host::ErrorText(errno);
+                return false;
+            }
+            // No exchange here: the earlier log is replaced, and the next
+            // update writes a new file whole.
+            rf.exchange = false;
+            if (rename(rf.temp.c_str(), rf.path.c_str()) != 0) {
+                error = "cannot rename " + rf.temp + " to " + rf.path + ": " + kora_host::ErrorText(errno);
+                return false;
+            }
+            CloseFd(other.fd);
+            other = DiskFile{};
+        }
+        rf.atTemp = 1 - rf.atTemp;
+        return true;
+    }
+
+    void CloseFile(bool removeTemporary) {
+        if (!file) {
+            return;
+        }
+        DiskFile& f = file->files[file->atTemp];
+        if (removeTemporary && !file->keepTemporary && f.fd >= 0 && kora_host::NamesFile(file->temp, f.id)) {
+            unlink(file->temp.c_str());
+        }
+        CloseFd(file->files[0].fd);
+        CloseFd(file->files[1].fd);
+        file.reset();
+    }
+
     std::string DerivedRunVerdict() const {
         bool failed = false;
         for (const TopNode& node : top) {
@@ -491,7 +816,10 @@ struct KORA_XML_Logger::Impl {
 };
 
 KORA_XML_Logger::KORA_XML_Logger() : m_Impl(std::make_unique<Impl>()) {}
-KORA_XML_Logger::~KORA_XML_Logger() = default;
+
+KORA_XML_Logger::~KORA_XML_Logger() {
+    m_Impl->CloseFile(true);
+}
 
 void KORA_XML_Logger::BeginTest(const std::string& name, int testId, int reserved) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
@@ -692,7 +1020,7 @@ void KORA_XML_Logger::BeginSequenceTest(const std::string& name) {
     sequence->index = ++m_Impl->sequenceCount;
     // One that was never ended stays unfinished (written as ERROR).
     m_Impl->openSequence = sequence.get();
-    m_Impl->top.push_back(TopNode{nullptr, std::move(sequence)});
+    m_Impl->top.push_back(TopNode{nullptr, std::move(sequence), false, {}});
 }
 
 void KORA_XML_Logger::EndSequenceTest(const std::string& verdict) {
@@ -714,6 +1042,11 @@ void KORA_XML_Logger::SetRunVerdict(const std::string& verdict) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     m_Impl->runVerdictSet = true;
     m_Impl->runVerdict = VerdictText(verdict);
+}
+
+void KORA_XML_Logger::SetRunInterrupted(bool interrupted) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->interrupted = interrupted;
 }
 
 void KORA_XML_Logger::SetCallRecording(bool on) {
@@ -752,81 +1085,136 @@ size_t KORA_XML_Logger::GetRecordCount() const {
 
 std::string KORA_XML_Logger::ToXml() const {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    XmlWriter w;
-    w.Open("ResultLog");
-    w.Attribute("version", "1");
-    w.Attribute("station", m_Impl->station);
-    w.Attribute("uut", m_Impl->uut);
-    w.Attribute("start", m_Impl->start);
-    w.Attribute("verdict", m_Impl->runVerdictSet ? m_Impl->runVerdict : m_Impl->DerivedRunVerdict());
-    for (const TopNode& node : m_Impl->top) {
-        if (node.test) {
-            WriteTest(w, *node.test);
-            continue;
-        }
-        const SequenceTest& sequence = *node.sequence;
-        w.Open("SequenceTest");
-        w.Attribute("name", sequence.name);
-        w.Attribute("index", std::to_string(sequence.index));
-        w.Attribute("verdict", sequence.ended ? sequence.verdict : std::string("ERROR"));
-        for (const auto& test : sequence.tests) {
-            WriteTest(w, *test);
-        }
-        w.Close();
-    }
-    for (const auto& file : m_Impl->logFiles) {
-        w.Open("LogFile");
-        w.Attribute("kind", file.first);
-        w.Attribute("path", file.second);
-        w.Close();
-    }
-    return w.Take();
+    return m_Impl->FinalXml();
 }
 
+std::string KORA_XML_Logger::ToPartialXml() const {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->PartialXml();
+}
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error != nullptr) {
+        *error = text;
+    }
+    return false;
+}
+
+// The whole text into a new file, flushed to disk. 0, or the errno value.
+int WriteWhole(int fd, const std::string& text) {
+    if (ftruncate(fd, 0) != 0) {
+        return errno;
+    }
+    if (const int code = kora_host::WriteAt(fd, 0, {iovec{const_cast<char*>(text.data()), text.size()}});
+        code != 0) {
+        return code;
+    }
+    return fdatasync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 bool KORA_XML_Logger::WriteFile(const std::string& nativePath, std::string* error) const {
-    const auto fail = [&](const std::string& text) {
-        if (error != nullptr) {
-            *error = text;
-        }
-        return false;
-    };
     if (nativePath.empty()) {
-        return fail("no result log path");
+        return Fail(error, "no result log path");
     }
     const std::string xml = ToXml();
     const std::string temp = nativePath + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = kora_host::CreateNewFile(temp);
     if (fd < 0) {
-        return fail("cannot create " + temp + ": " + ErrorText(errno));
+        return Fail(error, kora_host::CreateErrorText(temp, errno));
     }
-    const auto abandon = [&](const std::string& what, int code) {
+    if (const int code = WriteWhole(fd, xml); code != 0) {
         close(fd);
         unlink(temp.c_str());
-        return fail(what + " " + temp + ": " + ErrorText(code));
-    };
-    size_t written = 0;
-    while (written < xml.size()) {
-        const ssize_t n = write(fd, xml.data() + written, xml.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return abandon("cannot write", errno);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        return abandon("cannot flush", errno);
+        return Fail(error, "cannot write " + temp + ": " + kora_host::ErrorText(code));
     }
     if (close(fd) != 0) {
         const int code = errno;
         unlink(temp.c_str());
-        return fail("cannot close " + temp + ": " + ErrorText(code));
+        return Fail(error, "cannot close " + temp + ": " + kora_host::ErrorText(code));
     }
     if (rename(temp.c_str(), nativePath.c_str()) != 0) {
         const int code = errno;
         unlink(temp.c_str());
-        return fail("cannot rename " + temp + " to " + nativePath + ": " + ErrorText(code));
+        return Fail(error, "cannot rename " + temp + " to " + nativePath + ": " + kora_host::ErrorText(code));
     }
     return true;
+}
+
+bool KORA_XML_Logger::BeginLogFile(const std::string& nativePath, std::string* error) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    if (m_Impl->file) {
+        return Fail(error, "a result log file is open already: " + m_Impl->file->path);
+    }
+    if (nativePath.empty()) {
+        return Fail(error, "no result log path");
+    }
+    auto file = std::make_unique<ResultFile>();
+    file->path = nativePath;
+    file->temp = nativePath + ".tmp";
+    DiskFile& first = file->files[0];
+    first.fd = kora_host::CreateNewFile(file->temp);
+    if (first.fd < 0) {
+        return Fail(error, kora_host::CreateErrorText(file->temp, errno));
+    }
+    if (!kora_host::IdOf(first.fd, first.id)) {
+        const int code = errno;
+        close(first.fd);
+        unlink(file->temp.c_str());
+        return Fail(error, "cannot read " + file->temp + ": " + kora_host::ErrorText(code));
+    }
+    m_Impl->file = std::move(file);
+    return true;
+}
+
+bool KORA_XML_Logger::UpdateLogFile(std::string* error) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::string text;
+    if (!m_Impl->ReadyToWrite(text)) {
+        return Fail(error, text);
+    }
+    ResultFile& rf = *m_Impl->file;
+    if (const int code = m_Impl->WritePartial(rf.files[rf.atTemp]); code != 0) {
+        return Fail(error, "cannot write " + rf.temp + ": " + kora_host::ErrorText(code));
+    }
+    if (!m_Impl->Publish(text)) {
+        return Fail(error, text);
+    }
+    return true;
+}
+
+bool KORA_XML_Logger::FinishLogFile(std::string* error) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::string text;
+    if (!m_Impl->ReadyToWrite(text)) {
+        return Fail(error, text);
+    }
+    ResultFile& rf = *m_Impl->file;
+    DiskFile& f = rf.files[rf.atTemp];
+    f.known = false;
+    if (const int code = WriteWhole(f.fd, m_Impl->FinalXml()); code != 0) {
+        return Fail(error, "cannot write " + rf.temp + ": " + kora_host::ErrorText(code));
+    }
+    // The final form replaces the incomplete one; nothing stays under the
+    // temporary name.
+    if (rf.published ? rename(rf.temp.c_str(), rf.path.c_str()) != 0 : !m_Impl->Publish(text)) {
+        if (rf.published) {
+            text = "cannot rename " + rf.temp + " to " + rf.path + ": " + kora_host::ErrorText(errno);
+        }
+        // The whole log is kept under the temporary name rather than lost.
+        rf.keepTemporary = true;
+        return Fail(error, text + "; the whole log stays in " + rf.temp);
+    }
+    const std::string path = rf.path;
+    m_Impl->CloseFile(false);
+    kora_host::SyncFolderOf(path);
+    return true;
+}
+
+void KORA_XML_Logger::AbandonLogFile() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->CloseFile(true);
 }

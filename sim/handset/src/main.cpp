@@ -12,6 +12,7 @@
 
 #include "kora_sim/handset_model.h"
 #include "kora_sim/handset_pty.h"
+#include "kora_sim/program_files.h"
 
 namespace {
 
@@ -66,17 +67,6 @@ int Fail(const std::string& message) {
     std::cerr << "kora-sim-handset: " << message << "\n"
               << "Try --help.\n";
     return 2;
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
-        if (!out)
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -201,8 +191,9 @@ int main(int argc, char** argv) {
     kora::sim::PtyHandset handset(model);
     handset.Wire().SetBaudRate(static_cast<std::uint32_t>(baud));
     handset.Wire().SetLeadingFlag(leadingFlag);
-    handset.SetOnNewPty(
-        [&](const std::string& path) { pathWritten = WriteWhole(slavePathFile, path + "\n"); });
+    handset.SetOnNewPty([&](const std::string& path) {
+        pathWritten = kora::sim::WriteFileWhole(slavePathFile, path + "\n");
+    });
     if (!pathWritten)
         return Fail("cannot write " + slavePathFile);
 
@@ -230,7 +221,7 @@ int main(int argc, char** argv) {
     if (!transcriptFile.empty()) {
         std::ostringstream text;
         model.GetTranscript().Write(text);
-        if (!WriteWhole(transcriptFile, text.str()))
+        if (!kora::sim::WriteFileWhole(transcriptFile, text.str()))
             return Fail("cannot write " + transcriptFile);
     }
     return 0;

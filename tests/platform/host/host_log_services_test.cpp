@@ -1,7 +1,13 @@
 // The log sink: read-back, bounded formatting, the host-log file, threads.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -103,15 +109,94 @@ TEST(HostLogServices, HostLogFileLayout) {
     EXPECT_FALSE(services->OpenHostLog((folder / "missing/host.log").string()));
 }
 
-TEST(HostLogServices, AHostLogThatCannotBeWrittenIsReported) {
+// A host log that cannot be written whole (here the file-size limit stops
+// its lines) is reported, and it is not published: it keeps its temporary name.
+TEST(HostLogServices, AHostLogThatCannotBeWrittenIsReportedAndNotPublished) {
+    const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
+    const std::string temp = (folder / "host.log.tmp").string();
+    const std::string final = (folder / "host.log").string();
     auto services = std::make_shared<KORA_LogServices>();
-    if (!services->OpenHostLog("/dev/full")) {
-        GTEST_SKIP() << "/dev/full not available";
+    ASSERT_TRUE(services->OpenHostLog(temp));
+    {
+        struct rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);  // a failed write instead of the signal
+        struct rlimit small = before;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int i = 0; i < 10; ++i)
+            KORA_LogServicesHelper(services).Log("line %d of a log that does not fit", i);
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, handler);
     }
-    KORA_LogServicesHelper(services).Log("lost");
-    services->CloseHostLog();
     EXPECT_TRUE(services->HostLogFailed());
-    EXPECT_EQ(services->GetLines().size(), 1u);
+    EXPECT_EQ(services->GetLines().size(), 10u);
+    std::string error;
+    EXPECT_FALSE(services->PublishHostLog(final, &error));
+    EXPECT_NE(error.find(temp), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(temp));
+    EXPECT_FALSE(std::filesystem::exists(final));
+}
+
+// The host log is a file of its own making: a name that exists is refused
+// whatever it is (a file, a symbolic link to a file or to nothing, a hard
+// link), and nothing is written through it; the finished log is published by
+// a rename that never replaces a file.
+TEST(HostLogServices, TheHostLogIsCreatedNewAndPublishedWithoutReplacing) {
+    namespace fs = std::filesystem;
+    const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
+    const fs::path victim = folder.Write("victim.txt", "keep me");
+    const fs::path temp = folder / "host.log.tmp";
+    struct Planted {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const std::vector<Planted> planted = {
+        {"a file", [&] { folder.Write("host.log.tmp", "old"); }},
+        {"a symbolic link", [&] { fs::create_symlink(victim, temp); }},
+        {"a dangling symbolic link", [&] { fs::create_symlink(folder / "made-through-the-link", temp); }},
+        {"a hard link", [&] { fs::create_hard_link(victim, temp); }},
+    };
+    for (const Planted& p : planted) {
+        p.plant();
+        auto services = std::make_shared<KORA_LogServices>();
+        std::string error;
+        EXPECT_FALSE(services->OpenHostLog(temp.string(), &error)) << p.what;
+        EXPECT_EQ(error,
+                  temp.string() + " exists already (a file or a link of that name is never written through)")
+            << p.what;
+        KORA_LogServicesHelper(services).Log("not for the file");
+        EXPECT_EQ(kora_test::ReadFileBytes(victim), "keep me") << p.what;
+        EXPECT_FALSE(fs::exists(folder / "made-through-the-link")) << p.what;
+        fs::remove(temp);
+    }
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    auto services = std::make_shared<KORA_LogServices>();
+    ASSERT_TRUE(services->OpenHostLog(temp.string()));
+    struct stat info {};
+    ASSERT_EQ(stat(temp.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644 & ~mask);
+    KORA_LogServicesHelper(services).Log("kept");
+    ASSERT_TRUE(services->PublishHostLog((folder / "host.log").string()));
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_NE(kora_test::ReadFileBytes(folder / "host.log").find("LOG   0 kept\n"), std::string::npos);
+
+    // A file that took the final name meanwhile stays; the log keeps its temporary name.
+    ASSERT_TRUE(services->OpenHostLog(temp.string()));
+    std::string error;
+    EXPECT_FALSE(services->PublishHostLog(victim.string(), &error));
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_EQ(kora_test::ReadFileBytes(victim), "keep me");
+    EXPECT_TRUE(fs::exists(temp));
+    fs::remove(temp);
+
+    // A log that is not wanted goes.
+    ASSERT_TRUE(services->OpenHostLog(temp.string()));
+    KORA_LogServicesHelper(services).Log("dropped");
+    services->DiscardHostLog();
+    EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST(HostLogServices, EchoSeesEveryLineAndMayLogAgain) {

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -439,6 +443,27 @@ TEST(HostXmlLoggerXml, DoublesIgnoreTheProcessLocale) {
     EXPECT_EQ(call, "AddDoubleResult(x,2.5,,0,10,true)");
 }
 
+// A NaN or an infinity read from a value is written in a form that reads
+// back (strtod, the host's number rules), never "-nan".
+TEST(HostXmlLoggerXml, NotANumberAndTheInfinitiesAreWrittenReadably) {
+    KORA_XML_Logger logger;
+    logger.BeginTest("T", 1, 0);
+    logger.AddDoubleResult("nan", std::nan(""), "dB", 0, 10, true);
+    logger.SetLimits(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN());
+    logger.AddDoubleResult("negative nan", -std::nan(""), "dB", 0, 10, true);
+    logger.AddDoubleParameter("inf", std::numeric_limits<double>::infinity(), "", 0, 10);
+    ParsedXml doc(logger.ToXml());
+    ASSERT_TRUE(doc.ok());
+    EXPECT_THAT(doc.Texts("//Result/@value | //Parameter/@value"),
+                ::testing::ElementsAre("NaN", "NaN", "INF"));
+    EXPECT_EQ(doc.Text("//Result[@name='nan']/@low"), "-INF");
+    EXPECT_EQ(doc.Text("//Result[@name='nan']/@high"), "NaN");
+    EXPECT_TRUE(std::isnan(std::strtod(doc.Text("//Result[@name='nan']/@value").c_str(), nullptr)));
+    EXPECT_EQ(std::strtod(doc.Text("//Result[@name='nan']/@low").c_str(), nullptr),
+              -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(logger.GetCallStrings()[1], "AddDoubleResult(nan,NaN,dB,0,10,true)");
+}
+
 class HostXmlLoggerFile : public ::testing::Test {
   protected:
     const kora_test::ScratchFolder folder{kora_test::TestRoot(), "host-"};
@@ -486,14 +511,165 @@ TEST_F(HostXmlLoggerFile, AFailingPathLeavesNoFile) {
     EXPECT_FALSE(logger.WriteFile((folder / "taken.xml").string()));  // the error text is optional
 }
 
-TEST_F(HostXmlLoggerFile, ATemporaryNameThatIsASymlinkIsNotFollowed) {
-    const std::string victim = (folder / "victim.txt").string();
-    { std::ofstream(victim) << "keep me"; }
-    ASSERT_EQ(symlink(victim.c_str(), (folder / "result.xml.tmp").string().c_str()), 0);
+// A name planted where the temporary file goes (a folder others can write)
+// is refused whatever it is, and nothing is written through it.
+TEST_F(HostXmlLoggerFile, APlantedTemporaryNameIsRefusedAndNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    const fs::path victim = folder.Write("victim.txt", "keep me");
+    const fs::path temp = folder / "result.xml.tmp";
+    const std::vector<std::pair<const char*, std::function<void()>>> planted = {
+        {"a file", [&] { folder.Write("result.xml.tmp", "old"); }},
+        {"a symbolic link", [&] { fs::create_symlink(victim, temp); }},
+        {"a dangling symbolic link", [&] { fs::create_symlink(folder / "made-through-the-link", temp); }},
+        {"a hard link", [&] { fs::create_hard_link(victim, temp); }},
+    };
+    for (const auto& [what, plant] : planted) {
+        plant();
+        for (const bool run : {false, true}) {
+            std::string error;
+            EXPECT_FALSE(run ? logger.BeginLogFile((folder / "result.xml").string(), &error)
+                             : logger.WriteFile((folder / "result.xml").string(), &error))
+                << what;
+            EXPECT_EQ(error, temp.string() +
+                                 " exists already (a file or a link of that name is never written "
+                                 "through)")
+                << what;
+        }
+        EXPECT_EQ(kora_test::ReadFileBytes(victim), "keep me") << what;
+        EXPECT_FALSE(fs::exists(folder / "made-through-the-link")) << what;
+        EXPECT_FALSE(fs::exists(folder / "result.xml")) << what;
+        fs::remove(temp);
+    }
+}
+
+// A log on disk may pad the root's start tag with blanks before its '>' (so
+// that it keeps its length); the text without them.
+std::string WithoutPadding(std::string text) {
+    const size_t end = text.find('>', text.find("<ResultLog"));
+    size_t first = end;
+    while (first > 0 && text[first - 1] == ' ')
+        --first;
+    return end == std::string::npos ? text : text.erase(first, end - first);
+}
+
+// A run's log on disk after every finished test: exactly the partial form
+// (the finished sequence tests and closed records, never the open one,
+// marked incomplete, verdict ERROR until one fails), well-formed; the final
+// form at the end, with no temporary file left.
+TEST_F(HostXmlLoggerFile, TheRunLogOnDiskHoldsEveryFinishedTest) {
+    const std::string path = (folder / "result.xml").string();
+    logger.SetRunInfo("Bench", "SN1", "20260102_030405");
+    ASSERT_TRUE(logger.BeginLogFile(path));
+    EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml.tmp"));
     std::string error;
-    EXPECT_FALSE(logger.WriteFile((folder / "result.xml").string(), &error));
-    EXPECT_EQ(kora_test::ReadFileBytes(victim), "keep me");
-    EXPECT_FALSE(std::filesystem::exists((folder / "result.xml").string()));
+    EXPECT_FALSE(logger.BeginLogFile(path, &error));  // one at a time
+
+    ASSERT_TRUE(logger.UpdateLogFile());
+    EXPECT_EQ(WithoutPadding(kora_test::ReadFileBytes(path)), logger.ToPartialXml());
+    {
+        ParsedXml doc(kora_test::ReadFileBytes(path));
+        ASSERT_TRUE(doc.ok());
+        EXPECT_EQ(doc.Text("/ResultLog/@run"), "incomplete");
+        EXPECT_EQ(doc.Text("/ResultLog/@verdict"), "ERROR");  // never PASS before the end
+        EXPECT_EQ(doc.Count("/ResultLog/*"), 0);              // the open record of SetUp is not finished
+    }
+    for (int t = 1; t <= 6; ++t) {
+        logger.BeginSequenceTest("test " + std::to_string(t));
+        for (int r = 0; r < 3; ++r) {
+            logger.BeginTest("record " + std::to_string(r), t, 0);
+            logger.AddDoubleResult("x", t + r * 0.5, "dB", 0, 10, true);
+            logger.SetVerdict(t != 3);
+        }
+        logger.EndSequenceTest(t == 3 ? "FAIL" : "PASS");
+        if (t == 5) {
+            logger.BeginSequenceTest("open");  // begun, not finished: not on disk yet
+            logger.BeginTest("inside", 9, 0);
+        }
+        ASSERT_TRUE(logger.UpdateLogFile(&error)) << error;
+        const std::string text = kora_test::ReadFileBytes(path);
+        EXPECT_EQ(WithoutPadding(text), logger.ToPartialXml()) << "after test " << t;
+        ParsedXml doc(text);
+        ASSERT_TRUE(doc.ok()) << "after test " << t;
+        EXPECT_EQ(doc.Count("/ResultLog/SequenceTest"), t == 6 ? 7 : t);
+        EXPECT_EQ(doc.Count("/ResultLog/SequenceTest[@name='open']"), t == 6 ? 1 : 0);  // closed by test 6
+        EXPECT_EQ(doc.Count("/ResultLog/Test[@name='T']"), 1);  // closed by the first sequence test
+        EXPECT_EQ(doc.Text("/ResultLog/@verdict"), t < 3 ? "ERROR" : "FAIL");
+        EXPECT_EQ(doc.Text("/ResultLog/@run"), "incomplete");
+        EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml", "result.xml.tmp"));
+    }
+    logger.AddLogFile("EQUIP", "/logs/equip.txt");
+    logger.SetRunVerdict("FAIL");
+    ASSERT_TRUE(logger.FinishLogFile(&error)) << error;
+    EXPECT_EQ(kora_test::ReadFileBytes(path), logger.ToXml());
+    EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml"));
+    ParsedXml doc(kora_test::ReadFileBytes(path));
+    EXPECT_EQ(doc.Text("/ResultLog/@run"), "complete");
+    EXPECT_EQ(doc.Count("/ResultLog/SequenceTest/Test/Result"), 18);
+    EXPECT_EQ(doc.Text("/ResultLog/LogFile/@path"), "/logs/equip.txt");
+    EXPECT_FALSE(logger.UpdateLogFile(&error));  // finished
+}
+
+// An interrupted run's final form says so; an abandoned file leaves what was
+// published and no temporary file.
+TEST_F(HostXmlLoggerFile, InterruptedAndAbandonedRunLogs) {
+    const std::string path = (folder / "result.xml").string();
+    ASSERT_TRUE(logger.BeginLogFile(path));
+    logger.BeginSequenceTest("one");
+    logger.EndSequenceTest("PASS");
+    ASSERT_TRUE(logger.UpdateLogFile());
+    logger.SetRunInterrupted(true);
+    ASSERT_TRUE(logger.FinishLogFile());
+    EXPECT_EQ(ParsedXml(kora_test::ReadFileBytes(path)).Text("/ResultLog/@run"), "interrupted");
+
+    KORA_XML_Logger second;
+    const std::string other = (folder / "second.xml").string();
+    ASSERT_TRUE(second.BeginLogFile(other));
+    second.BeginSequenceTest("one");
+    second.EndSequenceTest("PASS");
+    ASSERT_TRUE(second.UpdateLogFile());
+    const std::string published = kora_test::ReadFileBytes(other);
+    second.BeginSequenceTest("two");
+    second.EndSequenceTest("PASS");
+    second.AbandonLogFile();
+    EXPECT_EQ(kora_test::ReadFileBytes(other), published);
+    EXPECT_THAT(Entries(), ::testing::ElementsAre("result.xml", "second.xml"));
+}
+
+// The names are checked before each update: the first publication never
+// replaces a file that took the final name, and a temporary file someone
+// swapped for their own is never published.
+TEST_F(HostXmlLoggerFile, TheRunLogIsNeverReplacedByAFileItDidNotMake) {
+    namespace fs = std::filesystem;
+    const std::string path = (folder / "result.xml").string();
+    ASSERT_TRUE(logger.BeginLogFile(path));
+    folder.Write("result.xml", "someone else's");
+    std::string error;
+    EXPECT_FALSE(logger.UpdateLogFile(&error));
+    EXPECT_EQ(error, path + " exists already");
+    EXPECT_EQ(kora_test::ReadFileBytes(path), "someone else's");
+    fs::remove(path);
+    ASSERT_TRUE(logger.UpdateLogFile(&error)) << error;
+    ASSERT_TRUE(logger.UpdateLogFile(&error)) << error;  // both files made and published once
+    const std::string ours = kora_test::ReadFileBytes(path);
+
+    const fs::path foreign = folder.Write("foreign.xml", "<ResultLog/>");
+    fs::rename(foreign, path + ".tmp");
+    EXPECT_FALSE(logger.UpdateLogFile(&error));
+    EXPECT_EQ(error, path + ".tmp is no longer the file the result log was written to");
+    EXPECT_FALSE(logger.FinishLogFile(&error));
+    EXPECT_EQ(kora_test::ReadFileBytes(path), ours);
+    EXPECT_EQ(kora_test::ReadFileBytes(path + ".tmp"), "<ResultLog/>");
+
+    // A final form that cannot take its name is kept under the temporary one.
+    KORA_XML_Logger blocked;
+    const std::string other = (folder / "blocked.xml").string();
+    ASSERT_TRUE(blocked.BeginLogFile(other));
+    folder.Write("blocked.xml", "someone else's");
+    EXPECT_FALSE(blocked.FinishLogFile(&error));
+    EXPECT_EQ(error, other + " exists already; the whole log stays in " + other + ".tmp");
+    blocked.AbandonLogFile();
+    EXPECT_EQ(kora_test::ReadFileBytes(other + ".tmp"), blocked.ToXml());
+    EXPECT_EQ(kora_test::ReadFileBytes(other), "someone else's");
 }
 
 }  // namespace

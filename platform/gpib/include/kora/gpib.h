@@ -1,6 +1,6 @@
 #pragma once
 // The GPIB (IEEE 488) calls that the equipment-communication layer binds by
-// name at run time, with the argument lists of the NI-488.2 interface and the
+// name at run time, with the argument lists of the usual IEEE 488.2 calls and the
 // widths of a GPIB library for Linux (int status words and descriptors, long
 // counts), and the standard values of the status bits, error codes, ibask
 // options and time-out codes.

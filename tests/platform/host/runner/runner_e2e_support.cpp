@@ -1,6 +1,7 @@
 #include "runner_e2e_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +30,10 @@ std::filesystem::path TemporaryFolder() {
 
 Scratch::Scratch() : ScratchFolder(TemporaryFolder(), "kora-runner-e2e.") {}
 
-Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    Scratch io;
-    const std::string outPath = (io / "stdout").string();
-    const std::string errPath = (io / "stderr").string();
-    std::vector<std::string> argv = {KORA_RUN_EXECUTABLE, "-L", RUNNER_TEST_PLUGIN_DIR};
-    argv.insert(argv.end(), args.begin(), args.end());
+namespace {
+
+int Spawn(std::vector<std::string> argv, const std::vector<std::string>& extraEnv, const std::string& outPath,
+          const std::string& errPath) {
     std::vector<char*> cargv;
     for (std::string& arg : argv)
         cargv.push_back(arg.data());
@@ -65,17 +64,84 @@ Result RunKora(const std::vector<std::string>& args, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(spawned));
+    return pid;
+}
+
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+RunningKora::RunningKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> argv = {KORA_RUN_EXECUTABLE, "-L", RUNNER_TEST_PLUGIN_DIR};
+    argv.insert(argv.end(), args.begin(), args.end());
+    m_Pid = Spawn(argv, extraEnv, (m_Io / "stdout").string(), (m_Io / "stderr").string());
+}
+
+RunningKora::~RunningKora() {
+    if (!m_Ended) {
+        kill(m_Pid, SIGKILL);
+        waitpid(m_Pid, &m_Status, 0);
+    }
+}
+
+void RunningKora::Signal(int signal) const {
+    if (!m_Ended)
+        kill(m_Pid, signal);
+}
+
+bool RunningKora::Running(int milliseconds) {
+    for (int waited = 0; !m_Ended; waited += 5) {
+        const pid_t done = waitpid(m_Pid, &m_Status, WNOHANG);
+        if (done == m_Pid)
+            m_Ended = true;
+        else if (waited >= milliseconds)
+            break;
+        else
+            usleep(5000);
+    }
+    return !m_Ended;
+}
+
+Result RunningKora::Wait() {
+    while (!m_Ended) {
+        if (waitpid(m_Pid, &m_Status, 0) == m_Pid)
+            m_Ended = true;
+        else if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    Result result;
+    result.exitCode = ExitCode(m_Status);
+    result.out = ReadFileBytes(m_Io / "stdout");
+    result.err = ReadFileBytes(m_Io / "stderr");
+    return result;
+}
+
+Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    return RunningKora(args, extraEnv).Wait();
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+    Scratch io;
+    const pid_t pid = Spawn(argv, {}, (io / "stdout").string(), (io / "stderr").string());
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
     }
-    Result result;
-    result.exitCode =
-        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
+    return ExitCode(status);
+}
+
+bool WaitForRecordLine(const std::filesystem::path& recordFile, const std::string& prefix, int seconds) {
+    for (int waited = 0; waited < seconds * 1000; waited += 10) {
+        for (const std::string& line : Lines(ReadFileBytes(recordFile))) {
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        }
+        usleep(10000);
+    }
+    return false;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -26,6 +26,35 @@ class Scratch : public kora_test::ScratchFolder {
 // and extra environment entries NAME=value.
 Result RunKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
+// kora-run started as RunKora does, without waiting for it. A process still
+// running when the object goes is killed.
+class RunningKora {
+  public:
+    explicit RunningKora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+    ~RunningKora();
+    RunningKora(const RunningKora&) = delete;
+    RunningKora& operator=(const RunningKora&) = delete;
+
+    void Signal(int signal) const;
+    // True while the process has not ended (waits up to `milliseconds` for it to end).
+    bool Running(int milliseconds = 0);
+    // Waits for the end; the exit code is 128 + the signal for a process a signal ended.
+    Result Wait();
+
+  private:
+    Scratch m_Io;
+    int m_Pid = -1;
+    bool m_Ended = false;
+    int m_Status = 0;
+};
+
+// Runs a program (argv[0] a path) with the test's environment; its exit code.
+int RunProgram(const std::vector<std::string>& argv);
+
+// Waits until the record file has a line that starts with `prefix`; false
+// when none came within `seconds`.
+bool WaitForRecordLine(const std::filesystem::path& recordFile, const std::string& prefix, int seconds = 30);
+
 using kora_test::ReadFileBytes;
 std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> Fields(const std::string& line);  // split at tabs

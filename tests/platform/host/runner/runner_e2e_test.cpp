@@ -4,6 +4,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -504,6 +506,13 @@ TEST(RunnerEndToEnd, ResultLogHostLogAndSessionFacts) {
     const std::string resultName = "SN77_20261226_101500_KORA_Result.xml";
     const std::string hostName = "SN77_20261226_101500_KORA_Host.log";
     EXPECT_EQ(FolderFiles(out), (std::vector<std::string>{hostName, resultName}));
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const std::string& name : {hostName, resultName}) {
+        struct stat info {};
+        ASSERT_EQ(stat((out / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644 & ~mask) << name;
+    }
     EXPECT_NE(result.out.find("result log: " + (out / resultName).string()), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host log: " + (out / hostName).string()), std::string::npos);
     // Verbose: the host log is echoed to standard error.
@@ -521,6 +530,7 @@ TEST(RunnerEndToEnd, ResultLogHostLogAndSessionFacts) {
     EXPECT_EQ(Attr(log, "uut"), "SN77");
     EXPECT_EQ(Attr(log, "start"), "20261226_101500");
     EXPECT_EQ(Attr(log, "verdict"), "PASS");
+    EXPECT_EQ(Attr(log, "run"), "complete");
     const auto sequenceTests = ChildElements(log, "SequenceTest");
     ASSERT_EQ(sequenceTests.size(), 2u);
     EXPECT_EQ(Attr(sequenceTests[0], "name"), "first");
@@ -822,4 +832,291 @@ TEST(RunnerEndToEnd, PluginNamesAndPaths) {
     EXPECT_NE(result.out.find("step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, first, tester: ok"),
               std::string::npos)
         << result.out;
+}
+
+namespace {
+
+// The three tests "one", "two", "three" of the runs below.
+std::string ThreeTests() {
+    return TestXml("one", {}, kPlainSteps) + TestXml("two", {}, kPlainSteps) +
+           TestXml("three", {}, kPlainSteps);
+}
+
+// The result log: its root and its sequence tests (name, verdict).
+struct ResultLogView {
+    bool wellFormed = false;
+    std::string run;
+    std::string verdict;
+    std::vector<std::pair<std::string, std::string>> tests;
+    size_t records = 0;
+};
+
+ResultLogView ReadResultLog(const fs::path& path) {
+    ResultLogView view;
+    xmlDocPtr doc =
+        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr)
+        return view;
+    view.wellFormed = true;
+    xmlNodePtr log = xmlDocGetRootElement(doc);
+    view.run = Attr(log, "run");
+    view.verdict = Attr(log, "verdict");
+    for (xmlNodePtr test : ChildElements(log, "SequenceTest")) {
+        view.tests.emplace_back(Attr(test, "name"), Attr(test, "verdict"));
+        view.records += ChildElements(test, "Test").size();
+    }
+    xmlFreeDoc(doc);
+    return view;
+}
+
+// True when xmllint accepts the file (or, without xmllint, libxml2 parses it).
+bool XmllintAccepts(const fs::path& path) {
+#ifdef XMLLINT_EXECUTABLE
+    return RunProgram({XMLLINT_EXECUTABLE, "--noout", path.string()}) == 0;
+#else
+    return WellFormedXml(path);
+#endif
+}
+
+const std::string kResultName = "SN1_20261226_120000_KORA_Result.xml";
+const std::string kHostName = "SN1_20261226_120000_KORA_Host.log";
+
+std::vector<std::string> RunArgs(const Scratch& scratch, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--start-time", "20261226_120000", "-o", (scratch / "out").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back((scratch / "st.xml").string());
+    return args;
+}
+
+// kora-run on ThreeTests, held in the handset's Execute of the Measure step
+// of test `test` (a failure of the test when it never gets there).
+std::unique_ptr<RunningKora> StartHeldIn(const Scratch& scratch, int test) {
+    scratch.Write("st.xml",
+                  StationXml(scratch, {Handset("|hold=Execute@MEASURE#" + std::to_string(test)), Tester()},
+                             ThreeTests()));
+    auto kora = std::make_unique<RunningKora>(RunArgs(scratch));
+    if (!WaitForRecordLine(scratch / "record", "held\t"))
+        ADD_FAILURE() << "kora-run never got to test " << test << ": " << kora->Wait().err;
+    return kora;
+}
+
+}  // namespace
+
+// A run killed in its third test (SIGKILL: nothing of the runner runs) leaves
+// a result log that xmllint accepts, with the two finished tests, marked
+// incomplete; the progress lines of the finished tests are in the file that
+// standard output went to.
+TEST(RunnerEndToEnd, AKilledRunLeavesAWellFormedLogOfItsFinishedTests) {
+    Scratch scratch;
+    auto kora = StartHeldIn(scratch, 3);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    kora->Signal(SIGKILL);
+    const Result result = kora->Wait();
+    EXPECT_EQ(result.exitCode, 128 + SIGKILL);
+
+    const fs::path log = scratch / "out" / kResultName;
+    EXPECT_TRUE(XmllintAccepts(log));
+    const ResultLogView view = ReadResultLog(log);
+    ASSERT_TRUE(view.wellFormed);
+    EXPECT_EQ(view.run, "incomplete");
+    EXPECT_EQ(view.verdict, "ERROR");
+    EXPECT_EQ(view.tests,
+              (std::vector<std::pair<std::string, std::string>>{{"one", "PASS"}, {"two", "PASS"}}));
+    EXPECT_EQ(view.records, 16u);  // every Report of both tests
+    // The host log was cut short: it never got its final name.
+    EXPECT_TRUE(fs::exists(scratch / "out" / (kHostName + ".tmp")));
+    EXPECT_FALSE(fs::exists(scratch / "out" / kHostName));
+
+    const std::vector<std::string> out = Lines(result.out);
+    EXPECT_EQ(Count(out, "test 1 \"one\": PASS"), 1u) << result.out;
+    EXPECT_EQ(Count(out, "test 2 \"two\": PASS"), 1u) << result.out;
+}
+
+// SIGINT, SIGTERM and SIGHUP end the run cleanly: the operation under way
+// finishes, the rest of the test and the later tests are skipped, Shutdown
+// and the teardown still run, and both logs are written, marked interrupted.
+TEST(RunnerEndToEnd, StopSignalsEndTheRunCleanly) {
+    const std::vector<std::pair<int, std::string>> signals = {
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [signal, name] : signals) {
+        Scratch scratch;
+        auto kora = StartHeldIn(scratch, 2);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        kora->Signal(signal);
+        EXPECT_TRUE(kora->Running(200)) << name << ": the operation under way must finish first";
+        scratch.Write("record.release", "");
+        const Result result = kora->Wait();
+        EXPECT_EQ(result.exitCode, 128 + signal) << name << "\n" << result.out << result.err;
+        EXPECT_EQ(result.err, "") << name;
+
+        const std::vector<std::string> out = Lines(result.out);
+        const std::vector<std::string> expected = {
+            "test 1 \"one\": PASS",
+            "test 2 \"two\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: interrupted",
+            "test 2 \"two\": step 2 " + kPrefix + "START on handset, tester: interrupted",
+            "test 2 \"two\": step 3 " + kPrefix + "MEASURE on handset, tester: interrupted",
+            "test 2 \"two\": step 4 " + kPrefix + "STOP on handset, tester: interrupted",
+            "test 2 \"two\": ERROR (interrupted by " + name + ")",
+            "shutdown: sequence control of test 2 on handset, tester: ok",
+            "summary: 3 tests, 1 PASS, 0 FAIL, 1 ERROR, 1 not run; interrupted by " + name +
+                "; UUT SN1 ERROR",
+        };
+        for (const std::string& line : expected)
+            EXPECT_EQ(Count(out, line), 1u) << name << ": " << line << "\n" << result.out;
+
+        // Test 2: the held Execute (A7) finished, nothing after it ran; test
+        // 3 was never begun; Shutdown and the teardown ran.
+        const auto transcript = Transcript(RunRecord(scratch / "record"));
+        EXPECT_EQ(Count(transcript, "A7 Execute 1"), 1u) << name;
+        const auto record = RunRecord(scratch / "record");
+        EXPECT_EQ(OfKind(record, "released"), (std::vector<std::vector<std::string>>{{"released", "A7"}}))
+            << name;
+        EXPECT_EQ(Count(transcript, "B7 Execute 1"), 0u) << name;
+        size_t collects = 0;
+        for (const auto& call : OfKind(record, "call"))
+            collects += call[3] == "Collect" ? 1 : 0;
+        EXPECT_EQ(collects, 8u) << name << ": only test 1 got to Collect";
+        EXPECT_EQ(OfKind(record, "create").size(), 16u) << name;
+        EXPECT_EQ(Count(transcript, "A5 Shutdown 0"), 1u) << name;
+        EXPECT_EQ(Count(transcript, "B5 Shutdown 0"), 1u) << name;
+        EXPECT_EQ(Count(transcript, "unload A"), 1u) << name;
+
+        const ResultLogView view = ReadResultLog(scratch / "out" / kResultName);
+        ASSERT_TRUE(view.wellFormed) << name;
+        EXPECT_EQ(view.run, "interrupted");
+        EXPECT_EQ(view.verdict, "ERROR");
+        EXPECT_EQ(view.tests,
+                  (std::vector<std::pair<std::string, std::string>>{{"one", "PASS"}, {"two", "ERROR"}}));
+        const std::string host = ReadFileBytes(scratch / "out" / kHostName);
+        EXPECT_NE(host.find("ERROR 0 test 2 \"two\": stop requested by " + name +
+                            " during Execute of test 2 \"two\", step 3 " + kPrefix +
+                            "MEASURE on handset; the rest of the run is skipped, Shutdown still runs\n"),
+                  std::string::npos)
+            << host;
+        EXPECT_NE(host.find("ERROR 0 run interrupted by " + name + "\n"), std::string::npos);
+        EXPECT_EQ(FolderFiles(scratch / "out"), (std::vector<std::string>{kHostName, kResultName})) << name;
+    }
+}
+
+// A second signal stops at once: the operation under way is not waited for,
+// and the result log keeps the tests finished before.
+TEST(RunnerEndToEnd, ASecondSignalStopsAtOnce) {
+    Scratch scratch;
+    auto kora = StartHeldIn(scratch, 2);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    kora->Signal(SIGINT);
+    EXPECT_TRUE(kora->Running(100));
+    kora->Signal(SIGTERM);
+    const Result result = kora->Wait();
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.out << result.err;
+    EXPECT_EQ(result.err, "kora-run: SIGTERM after a stop request: stopping at once\n");
+    const auto record = RunRecord(scratch / "record");
+    EXPECT_TRUE(OfKind(record, "released").empty());
+    EXPECT_EQ(Count(Transcript(record), "A5 Shutdown 0"), 0u);
+    const ResultLogView view = ReadResultLog(scratch / "out" / kResultName);
+    EXPECT_EQ(view.run, "incomplete");
+    EXPECT_EQ(view.tests, (std::vector<std::pair<std::string, std::string>>{{"one", "PASS"}}));
+}
+
+// A plug-in that calls exit() does not end the run quietly with exit code 0:
+// one line names the plug-in and the call, the host log says the same, the
+// result log keeps the finished tests, and the exit code is 3.
+TEST(RunnerEndToEnd, APluginThatCallsExitIsNamedAndTheRunFails) {
+    struct Case {
+        const char* what;
+        std::string config;
+        std::string call;
+        std::vector<std::pair<std::string, std::string>> finished;  // in the result log, when there is one
+    };
+    const std::vector<Case> cases = {
+        {"in an operation",
+         "|exit=Execute@MEASURE#2",
+         "Execute of test 2 \"two\", step 3 " + kPrefix + "MEASURE on handset",
+         {{"one", "PASS"}}},
+        {"in the check pass",
+         "|exit=ClearData@START",
+         "ClearData of test 1 \"one\", step 2 " + kPrefix + "START on handset (check pass)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset(c.config), Tester()}, ThreeTests()));
+        const Result result = RunKora(RunArgs(scratch));
+        const std::string message =
+            "plug-in KORA_Device_Test_Recorder called exit() in " + c.call + "; the run did not finish";
+        EXPECT_EQ(result.exitCode, 3) << c.what << "\n" << result.out << result.err;
+        EXPECT_EQ(result.err, "kora-run: " + message + "\n") << c.what;
+        if (c.finished.empty()) {
+            EXPECT_FALSE(fs::exists(scratch / "out")) << c.what;
+            continue;
+        }
+        EXPECT_NE(ReadFileBytes(scratch / "out" / kHostName).find("ERROR 0 " + message + "\n"),
+                  std::string::npos)
+            << c.what;
+        const ResultLogView view = ReadResultLog(scratch / "out" / kResultName);
+        EXPECT_EQ(view.run, "incomplete") << c.what;
+        EXPECT_EQ(view.tests, c.finished) << c.what;
+        EXPECT_EQ(FolderFiles(scratch / "out"), (std::vector<std::string>{kHostName, kResultName})) << c.what;
+    }
+}
+
+// The logs' temporary files are created new in a folder others can write: a
+// symbolic link (to a file or to nothing) or a hard link planted under either
+// name is refused with exit code 2 before anything runs, and nothing is
+// written through it.
+TEST(RunnerEndToEnd, LinksPlantedUnderTheTemporaryNamesAreRefused) {
+    enum class Link { Symbolic, Dangling, Hard };
+    const std::vector<std::pair<Link, const char*>> links = {{Link::Symbolic, "symbolic link"},
+                                                             {Link::Dangling, "dangling symbolic link"},
+                                                             {Link::Hard, "hard link"}};
+    for (const auto& [temp, log] : std::vector<std::pair<std::string, std::string>>{
+             {kHostName + ".tmp", "host log"}, {kResultName + ".tmp", "result log"}}) {
+        for (const auto& [link, what] : links) {
+            Scratch scratch;
+            scratch.Write("st.xml",
+                          StationXml(scratch, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps)));
+            const fs::path out = scratch / "out";
+            fs::create_directory(out);
+            fs::permissions(out, fs::perms::all);  // others can write here
+            const fs::path victim = scratch.Write("victim.txt", "keep me");
+            const fs::path planted = out / temp;
+            if (link == Link::Symbolic)
+                fs::create_symlink(victim, planted);
+            else if (link == Link::Dangling)
+                fs::create_symlink(scratch / "made-through-the-link", planted);
+            else
+                fs::create_hard_link(victim, planted);
+
+            const Result result = RunKora(RunArgs(scratch));
+            EXPECT_EQ(result.exitCode, 2) << log << ", " << what << "\n" << result.out << result.err;
+            EXPECT_EQ(result.err,
+                      "kora-run: cannot create the " + log + ": " + planted.string() +
+                          " exists already (a file or a link of that name is never written through); "
+                          "nothing was run\n")
+                << log << ", " << what;
+            EXPECT_EQ(ReadFileBytes(victim), "keep me") << log << ", " << what;
+            EXPECT_FALSE(fs::exists(scratch / "made-through-the-link")) << log << ", " << what;
+            EXPECT_EQ(FolderFiles(out), std::vector<std::string>{temp}) << log << ", " << what;
+            EXPECT_TRUE(OfKind(RunRecord(scratch / "record"), "call").empty()) << log << ", " << what;
+        }
+    }
+}
+
+// An exception from ClearData in the check pass is the plug-in's fault, not
+// the station file's: exit code 3 with its message, and nothing is run.
+TEST(RunnerEndToEnd, AClearDataExceptionInTheCheckPassIsAPluginFault) {
+    for (const bool checkOnly : {false, true}) {
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset("|throw=ClearData@START"), Tester()},
+                                           TestXml("t", {}, kPlainSteps)));
+        const Result result = RunKora(
+            RunArgs(scratch, checkOnly ? std::vector<std::string>{"--check"} : std::vector<std::string>{}));
+        EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+        EXPECT_EQ(result.err,
+                  (scratch / "st.xml").string() + ":14: test 1 \"t\", step 2 " + kPrefix +
+                      "START: device handset: ClearData threw KORA_Exception: injected failure in "
+                      "ClearData (code 7)\n");
+        EXPECT_FALSE(fs::exists(scratch / "out"));
+        EXPECT_TRUE(RunRecord(scratch / "record").empty());
+    }
 }

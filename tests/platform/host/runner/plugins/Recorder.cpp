@@ -37,8 +37,16 @@
 //   refuse=<names>        AddAttribute throws KORA_Exception for these names
 //   lcm=1                 the sequence control takes an equipment log name at
 //                         Initialize and hands the file over at Shutdown
+//   hold=<specs>          record "held <id>", wait until the file "<record
+//                         file>.release" exists (at most 60 s), record
+//                         "released <id>", then go on
+//   exit=<specs>          call exit(0)
+//   results=<n>@<ALG>     the Report of ALG writes n double results with limits
+//                         (instead of its one segment result)
 // Environment: KORA_TEST_RECORDER_CREATE=null:<ALG> or throw:<ALG> makes
 // CreateAlgorithm fail for that name.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,8 +115,10 @@ struct DeviceConfig {
     std::vector<std::string> consume;
     bool consumeAll = false;
     std::vector<std::string> falseAt, throwAt, throwStdAt, throwOtherAt, throwAppAt, throwBrixAt, failFlagAt,
-        noDataAt, refuse;
+        noDataAt, refuse, holdAt, exitAt;
     bool lcm = false;
+    int results = 0;
+    std::string resultsAt;
 };
 
 DeviceConfig ParseConfig(const char* text) {
@@ -145,6 +155,14 @@ DeviceConfig ParseConfig(const char* text) {
             config.refuse = list;
         else if (key == "lcm")
             config.lcm = value == "1";
+        else if (key == "hold")
+            config.holdAt = list;
+        else if (key == "exit")
+            config.exitAt = list;
+        else if (key == "results" && value.find('@') != std::string::npos) {
+            config.results = std::atoi(value.c_str());
+            config.resultsAt = value.substr(value.find('@') + 1);
+        }
     }
     return config;
 }
@@ -270,10 +288,33 @@ class RecorderAlgorithm : public KORA_Algorithm {
             m_pDevice->m_FailFlag = 1;
         if (m_pDevice && Matches(config.noDataAt, op, m_Algorithm, m_Test))
             m_pDevice->m_NoDataCollectedFlag = 1;
+        if (Matches(config.holdAt, op, m_Algorithm, m_Test)) {
+            Record({"held", m_Id});
+            const std::string release = g_RecordFile + ".release";
+            for (int i = 0; i < 12000; ++i) {
+                if (FILE* file = std::fopen(release.c_str(), "r")) {
+                    std::fclose(file);
+                    break;
+                }
+                usleep(5000);
+            }
+            Record({"released", m_Id});
+        }
+        if (Matches(config.exitAt, op, m_Algorithm, m_Test))
+            std::exit(0);
         if (op == "Report") {
             if (KORA_XML_Logger* xml = GetXML_Logger()) {
                 xml->BeginTest(Device() + " " + m_Algorithm, m_Test, 0);
-                xml->AddIntResult("segment", static_cast<int>(GetAlgorithmSegmentID()), "", 0, 10, true);
+                if (config.results > 0 && config.resultsAt == m_Algorithm) {
+                    for (int i = 0; i < config.results; ++i) {
+                        xml->AddDoubleResult("result " + std::to_string(i), -40.0 + 0.25 * i, "dB", 0, 10,
+                                             true);
+                        xml->SetLimits(-60.0, -30.0);
+                        xml->SetPassFail(true);
+                    }
+                } else {
+                    xml->AddIntResult("segment", static_cast<int>(GetAlgorithmSegmentID()), "", 0, 10, true);
+                }
                 xml->SetVerdict(m_pDevice == nullptr || m_pDevice->m_FailFlag == 0);
             }
         }

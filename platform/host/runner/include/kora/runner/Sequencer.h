@@ -21,15 +21,21 @@ struct RunSettings {
     bool quiet = false;    // only the summary on `out`
 };
 
-// Exit codes.
+// Exit codes. A run interrupted by SIGINT, SIGTERM or SIGHUP ends with
+// ExitCodeFor(the signal) (RunGuard.h): 128 + its number.
 inline constexpr int kExitPass = 0;
 inline constexpr int kExitFail = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitError = 3;
 
-// Runs the station; returns the exit code. Bad input (including everything the
-// check pass finds) is one line on `err` and kExitBadInput, with nothing
-// written to the output folder.
+// Runs the station; returns the exit code. Bad input (including what the check
+// pass finds in the file) is one line on `err` and kExitBadInput, with nothing
+// written to the output folder; a plug-in fault of the check pass (ClearData
+// throws) is one line and kExitError, nothing written either. The result log
+// is published after every test (marked incomplete until the end); the host
+// log when the run ends. While it runs, a stop signal ends the run after the
+// operation under way (StopSignals) and a plug-in's exit() is reported
+// (ExitGuard).
 int RunStation(const Station& station, const RunSettings& settings, std::ostream& out, std::ostream& err);
 
 // The names of the two files of a run in the output folder.
