@@ -104,11 +104,12 @@ class ScriptedTester {
     std::size_t m_Taken = 0;
 };
 
-struct TesterStation {
-    explicit TesterStation(Script script = ModelScript(),
-                           std::string config = std::string("VISA=") + kTesterResource + "|RF_PORT_ID=RF1C")
-        : tester(std::move(script)),
-          device(&session, cmw_t6290::kModel.deviceType, config, "SN1", "20260101_000000") {
+// A host session with the plug-in of this program's model and a tester
+// device whose configuration names `config` (by default the resource an
+// in-process tester registers under).
+struct HostStation {
+    explicit HostStation(std::string config = std::string("VISA=") + kTesterResource + "|RF_PORT_ID=RF1C")
+        : device(&session, cmw_t6290::kModel.deviceType, config, "SN1", "20260101_000000") {
         clock.SetWaitsAdvance(true);
         session.SetLogServices(log.services);
         session.SetXML_Logger(&results);
@@ -119,13 +120,13 @@ struct TesterStation {
         group.AddDevice(&device);
         setSession = fnKORA_SetSession(&session);
     }
-    ~TesterStation() {
+    ~HostStation() {
         for (KORA_AlgorithmFactory* factory : KORA_AlgorithmFactoryManager::GetFactories(&session))
             factory->DeleteAlgorithms();
         session.ReleaseObjects();
     }
-    TesterStation(const TesterStation&) = delete;
-    TesterStation& operator=(const TesterStation&) = delete;
+    HostStation(const HostStation&) = delete;
+    HostStation& operator=(const HostStation&) = delete;
 
     // An algorithm of the plug-in, made by its factory and bound as the host
     // binds it.
@@ -165,7 +166,6 @@ struct TesterStation {
     }
 
     kora::win32::ManualClock clock;
-    ScriptedTester tester;
     kora_test::LogCapture log;
     KORA_XML_Logger results;
     KORA_Session session;  // after the logs: released first
@@ -173,6 +173,15 @@ struct TesterStation {
     KORA_DeviceGroup group{&session};
     KORA_PathLossManager* manager = nullptr;
     bool setSession = false;
+};
+
+// The host station with the scripted tester.
+struct TesterStation : HostStation {
+    explicit TesterStation(Script script = ModelScript(),
+                           std::string config = std::string("VISA=") + kTesterResource + "|RF_PORT_ID=RF1C")
+        : HostStation(std::move(config)), tester(std::move(script)) {}
+
+    ScriptedTester tester;
 };
 
 // Delivers attributes in order; false when one was not taken.
