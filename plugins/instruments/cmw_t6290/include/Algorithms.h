@@ -62,6 +62,15 @@ class PhaseAlgorithm : public PluginAlgorithm<Phase> {
     using PluginAlgorithm<Phase>::PluginAlgorithm;
 
   protected:
+    // What the Initialize of Init and Measure take: the state, the path-loss
+    // manager, and the segment counters set to 0.
+    void TakeStatePathLossAndSegments() {
+        AlgorithmState& state = this->FetchState();
+        m_pPathLossManager = this->GetPathLossManager();
+        state.m_SegmentNumber = 0;
+        state.m_SegmentTotal = 0;
+    }
+
     KORA_PathLossManager* m_pPathLossManager = nullptr;
 };
 

@@ -9,10 +9,7 @@ using namespace cmw_t6290;
 bool cmw_t6290::Init::Initialize() {
     if (SelfTestOn())
         return true;
-    AlgorithmState& state = FetchState();
-    m_pPathLossManager = GetPathLossManager();
-    state.m_SegmentNumber = 0;
-    state.m_SegmentTotal = 0;
+    TakeStatePathLossAndSegments();
     return true;
 }
 
@@ -31,10 +28,7 @@ bool cmw_t6290::Start::Initialize() {
 bool cmw_t6290::Measure::Initialize() {
     if (SelfTestOn())
         return true;
-    AlgorithmState& state = FetchState();
-    m_pPathLossManager = GetPathLossManager();
-    state.m_SegmentNumber = 0;
-    state.m_SegmentTotal = 0;
+    TakeStatePathLossAndSegments();
     // "NR_TX_DUTY_CYCLE" "100" is the full duty cycle.
     const bool fullDutyCycle = m_pInputs->m_TxDutyCycleContinuous != 0;
     m_ModulationCount = fullDutyCycle ? kModel.modulationCountFullDuty : kModel.modulationCountPartialDuty;

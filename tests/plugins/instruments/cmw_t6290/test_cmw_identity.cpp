@@ -15,21 +15,6 @@ namespace {
 using namespace cmw_t6290_test;
 using Lines = std::vector<std::string>;
 
-// The names of the tester flags that are set, in field order.
-std::string SetFlags(const cmw_t6290::AlgorithmState& s) {
-    const std::pair<bool, const char*> flags[] = {
-        {s.m_OptionKM012, "KM012"},   {s.m_OptionKV110, "KV110"},        {s.m_OptionKM6000, "KM6000"},
-        {s.m_OptionKV110A, "KV110A"}, {s.m_OptionH110A, "H110A"},        {s.m_OptionH110D, "H110D"},
-        {s.m_OptionH100H, "H100H"},   {s.m_PackageCMW_BASE, "CMW_BASE"}, {s.m_SwitchUnit, "SWITCH"},
-        {s.m_OptionCMW_H1, "CMW-H1"}, {s.m_Firmware38, "FW3.8"}};
-    std::string names;
-    for (const auto& [set, name] : flags) {
-        if (set)
-            names += names.empty() ? name : std::string(" ") + name;
-    }
-    return names;
-}
-
 bool Sent(const Lines& messages, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }

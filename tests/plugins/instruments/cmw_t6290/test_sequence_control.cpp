@@ -48,16 +48,6 @@ Lines Join(std::initializer_list<Lines> parts) {
     return all;
 }
 
-// The Log lines that tell what the tester is.
-Lines DeviceInfo(const TesterStation& station) {
-    Lines lines;
-    for (const std::string& line : station.Infos()) {
-        if (line.rfind("DeviceInfo:", 0) == 0)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string ConfigureError(const std::string& answer) {
     return "Error [" + answer + "]," + cmw_t6290::kModel.sequenceControlClass + "::Configure, " +
            std::to_string(cmw_t6290::kModel.configureResetCheckNumber) + " ";
@@ -151,7 +141,7 @@ TEST(SequenceControl, InitializeAndConfigureSendTheModelsCommands) {
             results.push_back(RunOperation(*control, operation));
         EXPECT_EQ(results, expected->results);
         EXPECT_EQ(station.tester.Messages(), expected->messages);
-        EXPECT_EQ(DeviceInfo(station), expected->deviceInfo);
+        EXPECT_EQ(station.DeviceInfo(), expected->deviceInfo);
         EXPECT_EQ(station.Errors(), expected->errors);
         EXPECT_EQ(station.log.ErrorCodes(), std::vector<int>(expected->errors.size(), 0));
     }

@@ -19,30 +19,6 @@ namespace {
 using namespace cmw_t6290_test;
 namespace sim = kora::sim::tester;
 
-// The names of the tester flags that are set, in field order.
-std::string SetFlags(const cmw_t6290::AlgorithmState& s) {
-    const std::pair<bool, const char*> flags[] = {
-        {s.m_OptionKM012, "KM012"},   {s.m_OptionKV110, "KV110"},        {s.m_OptionKM6000, "KM6000"},
-        {s.m_OptionKV110A, "KV110A"}, {s.m_OptionH110A, "H110A"},        {s.m_OptionH110D, "H110D"},
-        {s.m_OptionH100H, "H100H"},   {s.m_PackageCMW_BASE, "CMW_BASE"}, {s.m_SwitchUnit, "SWITCH"},
-        {s.m_OptionCMW_H1, "CMW-H1"}, {s.m_Firmware38, "FW3.8"}};
-    std::string names;
-    for (const auto& [set, name] : flags) {
-        if (set)
-            names += names.empty() ? name : std::string(" ") + name;
-    }
-    return names;
-}
-
-std::vector<std::string> DeviceInfo(const HostStation& station) {
-    std::vector<std::string> lines;
-    for (const std::string& line : station.Infos()) {
-        if (line.rfind("DeviceInfo:", 0) == 0)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 struct Case {
     const char* name;
     bool cmw;  // the case of the CMW plug-in (else of the T6290 plug-in)
@@ -214,7 +190,7 @@ TEST(SimulatedTester, TheStartOfARunAgainstEachProfile) {
         if (c.transcript != nullptr) {
             EXPECT_EQ(tester.Model().TranscriptText(), c.transcript);
         }
-        EXPECT_EQ(DeviceInfo(station), c.deviceInfo);
+        EXPECT_EQ(station.DeviceInfo(), c.deviceInfo);
         EXPECT_EQ(station.Errors(), c.errors);
         EXPECT_EQ(SetFlags(*station.StateInSession()), c.flags);
         EXPECT_TRUE(tester.Model().PendingErrors().empty());

@@ -165,6 +165,16 @@ struct HostStation {
         return texts;
     }
 
+    // The Log lines that tell what the tester is ("DeviceInfo: ...").
+    std::vector<std::string> DeviceInfo() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : Infos()) {
+            if (line.rfind("DeviceInfo:", 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
     kora::win32::ManualClock clock;
     kora_test::LogCapture log;
     KORA_XML_Logger results;
@@ -183,6 +193,22 @@ struct TesterStation : HostStation {
 
     ScriptedTester tester;
 };
+
+// The names of the tester flags of a state that are set, in field order:
+// "KM012 KV110 KM6000 KV110A H110A H110D H100H CMW_BASE SWITCH CMW-H1 FW3.8".
+inline std::string SetFlags(const cmw_t6290::AlgorithmState& s) {
+    const std::pair<bool, const char*> flags[] = {
+        {s.m_OptionKM012, "KM012"},   {s.m_OptionKV110, "KV110"},        {s.m_OptionKM6000, "KM6000"},
+        {s.m_OptionKV110A, "KV110A"}, {s.m_OptionH110A, "H110A"},        {s.m_OptionH110D, "H110D"},
+        {s.m_OptionH100H, "H100H"},   {s.m_PackageCMW_BASE, "CMW_BASE"}, {s.m_SwitchUnit, "SWITCH"},
+        {s.m_OptionCMW_H1, "CMW-H1"}, {s.m_Firmware38, "FW3.8"}};
+    std::string names;
+    for (const auto& [set, name] : flags) {
+        if (set)
+            names += names.empty() ? name : std::string(" ") + name;
+    }
+    return names;
+}
 
 // Delivers attributes in order; false when one was not taken.
 inline bool Deliver(KORA_Algorithm& algorithm,
