@@ -54,6 +54,10 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     bool OpcErrExchange(State& state, std::string block);
     // True for an answer that begins with '1', a separator and '0'.
     static bool OpcErrPassed(const char* answer);
+    // Writes a command and reads its answer into a zero-filled buffer of
+    // `answerSize` characters; the answer as a text, cut to the buffer (empty
+    // for the zero handle or a time-out).
+    static std::string QueryText(const State& state, const char* command, std::size_t answerSize);
     // "<class>::<program>", as the messages name a program.
     static std::string QualifiedName(const char* program);
 

@@ -1,6 +1,8 @@
 #include "InstrumentPrograms.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "InstrumentText.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
@@ -16,6 +18,15 @@ bool InstrumentPrograms::OpcErrPassed(const char* answer) {
 
 std::string InstrumentPrograms::QualifiedName(const char* program) {
     return std::string(kModel.programsClass) + "::" + program;
+}
+
+std::string InstrumentPrograms::QueryText(const State& state, const char* command, std::size_t answerSize) {
+    std::string text(command);
+    Manager::Equipment_WriteTo(state.m_EquipmentHandle, text.data());
+    std::vector<char> answer(answerSize, '\0');
+    Manager::Equipment_ReadFrom(state.m_EquipmentHandle, answer.data(),
+                                static_cast<std::int32_t>(answerSize));
+    return std::string(answer.data());
 }
 
 bool InstrumentPrograms::OpcErrExchange(State& state, std::string block) {

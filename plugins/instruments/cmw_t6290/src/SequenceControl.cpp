@@ -48,13 +48,12 @@ bool cmw_t6290::SequenceControl::Configure() {
     }
     // The zero handle sends and reads nothing; the empty answer is then
     // reported as well.
-    std::string command = m_pInputsBase->m_EquipStartupResetInhibit ? "*CLS;*OPC?" : "*RST;*CLS;*OPC?";
-    Manager::Equipment_WriteTo(state.m_EquipmentHandle, command.data());
-    char answer[kResetAnswerSize] = {};
-    Manager::Equipment_ReadFrom(state.m_EquipmentHandle, answer, sizeof answer);
-    if (answer[0] != '1') {
+    const std::string answer = InstrumentPrograms::QueryText(
+        state, m_pInputsBase->m_EquipStartupResetInhibit ? "*CLS;*OPC?" : "*RST;*CLS;*OPC?",
+        kResetAnswerSize);
+    if (answer.empty() || answer[0] != '1') {
         const std::string operation = std::string(kModel.sequenceControlClass) + "::Configure";
-        m_LogServicesHelper.Error(0, "Error [%s],%s, %d ", answer, operation.c_str(),
+        m_LogServicesHelper.Error(0, "Error [%s],%s, %d ", answer.c_str(), operation.c_str(),
                                   kModel.configureResetCheckNumber);
     }
     TesterCheck check{state, m_LogServicesHelper, *m_pInputsBase};

@@ -8,16 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "InstrumentPrograms.h"
 #include "InstrumentText.h"
 #include "KORA_StringHelper.h"
-#include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "ModelTable.h"
 
 namespace cmw_t6290 {
 
 namespace {
 
-using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 using kora::instrument::TextPieces;
 
 constexpr std::size_t kShortAnswer = 64;
@@ -31,15 +30,8 @@ constexpr int kSubInstrumentCheckNumber = 185;
 // Firmware from 2.1.25 on reports the versions of its components.
 constexpr std::int64_t kFirstRecentFirmware = 2001025;
 
-// Writes a command and reads its answer into a zero-filled buffer of `size`
-// characters; the answer as a text, cut to the buffer.
-std::string Query(const AlgorithmState& state, const char* command, std::size_t size) {
-    std::string text(command);
-    Manager::Equipment_WriteTo(state.m_EquipmentHandle, text.data());
-    std::vector<char> answer(size, '\0');
-    Manager::Equipment_ReadFrom(state.m_EquipmentHandle, answer.data(), static_cast<std::int32_t>(size));
-    return std::string(answer.data());
-}
+// A command and its answer as a text cut to its buffer.
+constexpr auto Query = &InstrumentPrograms::QueryText;
 
 // A firmware number of the identity: the piece's leading digits, -1 when the
 // piece is missing.
