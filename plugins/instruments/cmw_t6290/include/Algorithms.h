@@ -55,11 +55,19 @@ class PluginAlgorithm : public Base {
 };
 
 // The four phase classes add the path-loss manager (set by Init's and
-// Measure's Initialize).
+// Measure's Initialize). Every phase replaces Configure to Report and
+// ResetActions; each is the true body here until a phase class overrides it.
 template <class Phase>
 class PhaseAlgorithm : public PluginAlgorithm<Phase> {
   public:
     using PluginAlgorithm<Phase>::PluginAlgorithm;
+
+    bool Configure() override { return this->TrueBody(); }
+    bool Execute() override { return this->TrueBody(); }
+    bool Collect() override { return this->TrueBody(); }
+    bool Process() override { return this->TrueBody(); }
+    bool Report() override { return this->TrueBody(); }
+    bool ResetActions() override { return this->TrueBody(); }
 
   protected:
     // What the Initialize of Init and Measure take: the state, the path-loss
@@ -110,8 +118,9 @@ class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
     bool ClearSegmentNumber();
 };
 
-// Init: Initialize (state, path-loss manager, segment counters 0); the other
-// overridden operations are the true body.
+// Init: Initialize (state, path-loss manager, segment counters 0); it also
+// replaces PreSequence and PostSequence; the other overridden operations are
+// the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
   public:
@@ -119,13 +128,7 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
 
     bool Initialize() override;
     bool PreSequence() override { return TrueBody(); }
-    bool Configure() override { return TrueBody(); }
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool PostSequence() override { return TrueBody(); }
-    bool ResetActions() override { return TrueBody(); }
 };
 
 // Start: Initialize (state, then the path-loss map and time totals reset); the
@@ -136,12 +139,6 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override { return TrueBody(); }
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
-    bool ResetActions() override { return TrueBody(); }
 };
 
 // Measure: Initialize (state, path-loss manager, segment counters 0, the three
@@ -154,11 +151,7 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override { return TrueBody(); }
     bool Execute() override;
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 
   protected:
@@ -176,11 +169,6 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override { return TrueBody(); }
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 };
 
