@@ -2,7 +2,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "XNVK_File.h"
 #include "kora/codepage.h"

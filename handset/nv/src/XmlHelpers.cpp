@@ -16,7 +16,6 @@ using kora::com::_bstr_t;
 using kora::com::_com_error;
 using kora::com::_variant_t;
 using kora::com::FAILED;
-using kora::com::HRESULT;
 using kora::com::ThrowIfFailed;
 using kora::com::VARIANT_FALSE;
 using kora::com::VARIANT_TRUE;
