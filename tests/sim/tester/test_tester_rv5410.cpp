@@ -718,15 +718,6 @@ TEST(Rv5410InProcess, TheGpibStandInReachesItAndTheTestClockRunsItsWaits) {
 
 // --- the program -----------------------------------------------------------------------------------
 
-std::shared_ptr<TesterModel> FromOptions(const std::vector<std::string>& arguments) {
-    TesterOptions options;
-    std::string error;
-    EXPECT_TRUE(ParseTesterOptions(arguments, options, error)) << error;
-    auto model = std::make_shared<TesterModel>(options.profile);
-    options.Apply(*model);
-    return model;
-}
-
 TEST(Rv5410Program, OptionsReachTheModel) {
     const auto model = FromOptions({"--model", "rv5410", "--load-polls", "0", "--arm-polls", "1", "--run-polls",
                                     "1", "--segment-status", "1,5", "--trigger-timeout", "0", "--sequence-error",
