@@ -202,6 +202,21 @@ bool KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::MeasureRx(XRAL_HANDLE 
     const KORA_SUB6_CC_Data& activeBlock = inputs.m_CarrierData[active];
     const std::int64_t expectedLevel = FtmPropertyWorkList::TruncateTowardZero(activeBlock.m_DLPower) * 10;
     bool ok = true;
+    // The measured chains of a carrier: tuned and selected, each with its
+    // device, the expected level and the LNA value when it is overridden.
+    auto chainEntries = [&](std::uint32_t carrier, const auto& addEntry) {
+        const KORA_SUB6_CC_Data& cc = inputs.m_CarrierData[carrier];
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            if (!Tuned(cc.m_TuneRxChainMask, j) || !Tuned(cc.m_SelectedRxChainMask, j))
+                continue;
+            RxEntry entry;
+            entry.carrier = carrier;
+            entry.device = RxDevice(carrier, j);
+            entry.expectedLevel = expectedLevel;
+            entry.rawLevel = cc.m_OverrideLnaState != 0 ? cc.m_LnaState : 0;
+            addEntry(entry, j);
+        }
+    };
 
     // Non-contiguous LNA pass.
     if (inputs.m_SetNonContLnaOverride && selection[active] == 1) {
@@ -209,20 +224,12 @@ bool KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::MeasureRx(XRAL_HANDLE 
         bool anyOverride = false;
         const std::uint32_t last = LastCarrier(inputs.m_DLCAType);
         for (std::uint32_t i = 0; i <= last; ++i) {
-            const KORA_SUB6_CC_Data& cc = inputs.m_CarrierData[i];
             bool used = false;
-            for (std::uint32_t j = 0; j < 4; ++j) {
-                if (!Tuned(cc.m_TuneRxChainMask, j) || !Tuned(cc.m_SelectedRxChainMask, j))
-                    continue;
-                RxEntry entry;
-                entry.carrier = i;
-                entry.device = RxDevice(i, j);
-                entry.expectedLevel = expectedLevel;
-                entry.rawLevel = cc.m_OverrideLnaState != 0 ? cc.m_LnaState : 0;
+            chainEntries(i, [&](const RxEntry& entry, std::uint32_t) {
                 AppendRxEntry(list, entry);
                 used = true;
-            }
-            anyOverride = anyOverride || (used && cc.m_OverrideLnaState != 0);
+            });
+            anyOverride = anyOverride || (used && inputs.m_CarrierData[i].m_OverrideLnaState != 0);
         }
         if (anyOverride) {
             ok = SendRequest("MeasureRx", list) &&
@@ -235,21 +242,14 @@ bool KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::MeasureRx(XRAL_HANDLE 
     m_PathList.clear();
     FtmPropertyWorkList list;
     if (activeBlock.m_MeasRxLevel || activeBlock.m_MeasEstSen) {
-        for (std::uint32_t j = 0; j < 4; ++j) {
-            if (!Tuned(activeBlock.m_TuneRxChainMask, j) || !Tuned(activeBlock.m_SelectedRxChainMask, j))
-                continue;
-            RxEntry entry;
-            entry.carrier = active;
-            entry.device = RxDevice(active, j);
+        chainEntries(active, [&](RxEntry entry, std::uint32_t chain) {
             entry.switch4 = true;
-            entry.expectedLevel = expectedLevel;
-            entry.rawLevel = activeBlock.m_OverrideLnaState != 0 ? activeBlock.m_LnaState : 0;
             entry.countValue = inputs.m_MeasEstSenMeasCount;
             entry.switch65 = inputs.m_ActionDroopCompensation;
             entry.switch10 = entry.switch11 = entry.switch12 = activeBlock.m_MeasEstSen;
             AppendRxEntry(list, entry);
-            m_PathList.push_back(static_cast<int>(j));
-        }
+            m_PathList.push_back(static_cast<int>(chain));
+        });
     }
     SwitchMultiplexerPath(m_PathList, active, 0, false);
     if (!SendRequest("MeasureRx", list))

@@ -57,9 +57,8 @@ bool KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::ConfigureRadio(XRAL_HA
                                                                           std::uint32_t* ftmError, bool send) {
     m_PointA = inputs.m_ApplyPointAChannel;
     m_Carriers.clear();
-    std::uint32_t error = 0;
     if (ftmError == nullptr)
-        ftmError = &error;
+        ftmError = &m_UnusedError;  // the library may write it at the fetch: never a local
     *ftmError = 0;
 
     const std::uint32_t last = LastCarrier(inputs.m_DLCAType);

@@ -242,3 +242,52 @@ TEST_F(Decoding, CapabilityValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagerState, ANewManager) {
+    KORA_Session session;
+    const ftm_test::Manager manager(&session);
+    EXPECT_TRUE(manager.GetCarriers().empty());
+    EXPECT_TRUE(manager.GetCalPathKeys().empty());
+    EXPECT_TRUE(manager.GetPathList().empty());
+    EXPECT_TRUE(manager.GetRadioConfigEntries().empty());
+    EXPECT_TRUE(manager.GetRecommendedAllocationFlag());
+    EXPECT_FALSE(manager.GetExecutionTimeFlag());
+    EXPECT_FALSE(manager.GetScsSupport());
+    EXPECT_FALSE(manager.GetPointAFlag());
+    EXPECT_EQ(manager.GetSequenceManager(), KORA_TestManager::GetTestManager(&session)->GetSequenceManagerHandle());
+    KORA_Session other;
+    const ftm_test::Manager second(&other);
+    EXPECT_NE(second.GetSequenceManager(), manager.GetSequenceManager());
+}
+
+TEST(CalPathKeys, OnlyTheBandsAndPathsTheRecordHolds) {
+    // Counts beyond the record's arrays, as a handset could report them.
+    auto record = std::make_unique<FTM_UNIFIED_TX_RX_CAL_PATH_INFO>();
+    record->bandCount = 0xFFFF;
+    for (std::size_t b = 0; b < FTM_CAL_PATH_MAX_BANDS; ++b) {
+        record->bands[b].pathCount = b == FTM_CAL_PATH_MAX_BANDS - 1 ? 0xFFFF : 1;
+        for (std::size_t p = 0; p < FTM_CAL_PATH_MAX_PATHS; ++p) {
+            FTM_UNIFIED_CAL_PATH& path = record->bands[b].paths[p];
+            path.rfmPathProperty.device = static_cast<std::uint16_t>(b);
+            path.rfmPathProperty.signalPath = static_cast<std::uint16_t>(p);
+            path.pathBytes[0] = 3;
+        }
+    }
+    CalPathKeySet keys;
+    CollectCalPathKeys(*record, keys);
+    EXPECT_EQ(keys.size(), 61u + 1000u);
+    // Duplicates are kept once; the first one inserted stays.
+    record->bandCount = 2;
+    record->bands[0].pathCount = 2;
+    record->bands[0].paths[1] = record->bands[0].paths[0];
+    record->bands[0].paths[1].pathBytes[0] = 9;
+    record->bands[1].pathCount = 0;
+    CalPathKeySet two;
+    CollectCalPathKeys(*record, two);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two.begin()->antennaNumber, 3);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "KORA_Exception.h"
+#include "XRAL_Api.h"
 #include "ftm_manager_fixture.h"
 
 namespace {
@@ -321,6 +323,26 @@ TEST_F(Requests, CalibrationPathQuery) {
     EXPECT_EQ(sent[0].mode, 122);
     EXPECT_EQ(sent[0].command, 7);
     EXPECT_EQ(sent[0].properties, (Properties{{0, 18}, {1, 1}, {13, 0xFFFF}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Requests, AnUnknownBandPassesItsExceptionToTheCaller) {
+    inputs_->m_CarrierData[0].m_Band = KORA_NR_BAND_INVALID;
+    const std::size_t mark = Mark();
+    EXPECT_THROW(manager_->QueryUnifiedTxInfo(handle_, *inputs_, response_.get(), &result_, &status_),
+                 KORA_Exception);
+    EXPECT_THROW(Configure(*inputs_), KORA_Exception);
+    EXPECT_TRUE(SentSince(mark).empty());
+}
+
+TEST_F(Requests, TheSimulatorTakesBandIdsOnly) {
+    auto request = handset_test::PropertyList({{1, 0}, {5, 78}, {6, 636666}});
+    std::uint32_t error = 0;
+    ASSERT_EQ(XRAL_FTM_RF_TEST_CMD_RADIO_CONFIGURE(handle_, 0, 6, request.get(), response_.get(), &error, &status_), 1);
+    EXPECT_EQ(error, 1u) << "a band number where the band id 1499 + n belongs";
 }
 
 }  // namespace
