@@ -196,6 +196,15 @@ TEST_F(RadioConfiguration, UnsetAntennaNumbersComeFromTheCalibrationPaths) {
     EXPECT_EQ(inputs_->m_TxAntennaNumber, 999);
 }
 
+TEST_F(RadioConfiguration, AFailedCalibrationPathQueryLeavesTheKeysToTheNextTry) {
+    ftm_.FaultCalPath(kora::sim::FtmHandset::CalPathFault::BadZlib);
+    EXPECT_FALSE(manager_->LoadCalPathKeys(handle_));
+    EXPECT_TRUE(manager_->GetCalPathKeys().empty());
+    ftm_.FaultCalPath(kora::sim::FtmHandset::CalPathFault::None);
+    EXPECT_TRUE(manager_->LoadCalPathKeys(handle_));
+    EXPECT_FALSE(manager_->GetCalPathKeys().empty());
+}
+
 TEST_F(RadioConfiguration, AnActiveCarrierBeyondTheListIsNotWrittenBack) {
     ftm_test::Allocate(inputs_->m_CarrierData[0]);
     inputs_->m_ActiveCarrier = 3;
