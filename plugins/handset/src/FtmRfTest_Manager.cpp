@@ -1,7 +1,6 @@
 // The manager's state, its shared helpers, the multiplexer switching and the
 // calibration-path keys.
 #include <algorithm>
-#include <cstring>
 
 #include "GlobalRepository.h"
 #include "KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager.h"

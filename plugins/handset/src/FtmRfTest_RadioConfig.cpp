@@ -3,7 +3,6 @@
 // the inputs, the multiplexer switch and the radio-configuration request.
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <string>
 
 #include "BandHelper.h"
@@ -146,22 +145,20 @@ bool KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::ApplyCarrierAllocation
             if (!ok || error != 0) {
                 const RadioCarrierEntry& first = m_Carriers.front();
                 const char* technology = first.technology == 6 || first.technology == 7 ? "NR5G" : "UNKNOWN";
-                char bands[512];
+                std::string bands;
                 if (m_Carriers.size() == 1) {
-                    std::snprintf(bands, sizeof bands, "Band n%d", static_cast<int>(first.bandNumber));
+                    bands = "Band n" + std::to_string(first.bandNumber);
                 } else {
-                    std::string numbers = std::to_string(first.bandNumber);
+                    bands = "Bands " + std::to_string(first.bandNumber);
                     for (std::size_t i = 1; i < m_Carriers.size(); ++i)
-                        numbers += ", " + std::to_string(m_Carriers[i].bandNumber);
-                    std::snprintf(bands, sizeof bands, "Bands %s", numbers.c_str());
+                        bands += ", " + std::to_string(m_Carriers[i].bandNumber);
                 }
-                char text[640];
-                std::snprintf(text, sizeof text, "RF Test failed to get recommended radio allocations for %s %s",
-                              technology, bands);
+                const std::string text =
+                    std::string("RF Test failed to get recommended radio allocations for ") + technology + " " + bands;
                 throw KORA_Exception(text, static_cast<int>(error));
             }
         }
-        RadioCarrierEntry& e = entry;  // the query filled the list's entries in place
+        RadioCarrierEntry& e = entry;  // for the first carrier the query has just filled it
         for (std::size_t c = 0; c < 4; ++c) {
             carrier.m_RxDevice[c] = S16(e.rx[c].device);
             carrier.m_RxSignalPath[c] = S16(e.rx[c].signalPath);
