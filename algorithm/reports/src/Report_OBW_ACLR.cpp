@@ -177,11 +177,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
         out.IntResult("Worst ACLR Offset", eq.m_AclrWorstOffset, "");
     }
     if (st != nullptr) {
-        WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
-        out.DoubleResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, st->m_SelfTestTxPower, "dBm");
+        WriteSelfTestSummary(out, *st, texts);
     } else if (source.notAvailable) {
-        WriteSelfTestCountsNotAvailable(out);
-        out.TextResult(NR5G::NR5G_AvgTxPwr_SelfTest_2.displayName, "-", "dBm");
+        WriteSelfTestSummaryNotAvailable(out);
     }
 
     // One data set per adjacent channel.
