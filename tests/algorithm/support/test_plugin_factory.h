@@ -5,6 +5,8 @@
 // type. RegisterFactoryOnce registers one factory per session, as the
 // plug-ins' fnKORA_SetSession does.
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +80,21 @@ bool RegisterFactoryOnce(KORA_Session* session, const char* key, Make make) {
     } catch (...) {
         return false;
     }
+}
+
+// The value of KEY=value in a '|'-separated device configuration, or fallback.
+inline double ConfigValue(const char* config, const std::string& key, double fallback) {
+    const std::string text = config != nullptr ? config : "";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('|', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        if (item.rfind(key + "=", 0) == 0) {
+            return std::strtod(item.c_str() + key.size() + 1, nullptr);
+        }
+        start = end + 1;
+    }
+    return fallback;
 }
 
 }  // namespace algorithm_test
