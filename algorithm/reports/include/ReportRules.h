@@ -264,6 +264,10 @@ class ResultLog {
 void WriteSelfTestCounts(const ResultLog& out, double measurementCount, const std::string& bitmaskText,
                          const std::string& errorCodeText);
 void WriteSelfTestCountsNotAvailable(const ResultLog& out);
+
+// Begins a data set of a transmit test (after AddDataSet(name) when a name is
+// given) and writes its "UL Desc" parameter.
+void BeginDescribedDataSet(const ResultLog& out, const char* name, const std::string& ulDesc);
 // The self-test summary of the ACLR, modulation and mask tests: the three
 // items above and "Tx Power_SelfTest"; as "-" texts (the power item named
 // "_Tx Power_SelfTest_") when the result is not available.
@@ -320,6 +324,21 @@ inline bool SelfTestValid(const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& recor
 inline unsigned ReportedRxChains(const KORA_SUB6_CC_Data& block) {
     return static_cast<unsigned>(block.m_SelectedRxChainMask & block.m_TuneRxChainMask) & 0xFu;
 }
+
+// Calls f(c) for each Rx chain c a handset report takes, in ascending order.
+template <class F>
+void ForEachReportedChain(const KORA_SUB6_CC_Data& block, F&& f) {
+    const unsigned chains = ReportedRxChains(block);
+    for (int c = 0; c < 4; ++c) {
+        if ((chains & (1u << c)) != 0) {
+            f(c);
+        }
+    }
+}
+
+// The text of a chain mask: texts[0] to texts[5] for the masks 1, 2, 3, 4, 8
+// and 15; "UNK" for any other mask.
+const char* ChainMaskText(std::uint16_t mask, const char* const (&texts)[6]);
 
 // True for a carrier index 0 to 9.
 inline bool IsCarrierIndex(std::int32_t index) {

@@ -128,6 +128,24 @@ void WriteSelfTestSummaryNotAvailable(const ResultLog& out) {
     out.TextResult(NR5G::NR5G_AvgTxPwr_SelfTest_2.displayName, "-", "dBm");
 }
 
+void BeginDescribedDataSet(const ResultLog& out, const char* name, const std::string& ulDesc) {
+    if (name != nullptr) {
+        out.AddDataSet(name);
+    }
+    out.BeginDataSet();
+    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+}
+
+const char* ChainMaskText(std::uint16_t mask, const char* const (&texts)[6]) {
+    const std::uint16_t masks[6] = {1, 2, 3, 4, 8, 15};
+    for (int i = 0; i < 6; ++i) {
+        if (mask == masks[i]) {
+            return texts[i];
+        }
+    }
+    return "UNK";
+}
+
 std::string PassFailText(KORA_Algorithm_Vantor_SUB6_Base& object, bool passed, bool valid) {
     char text[KORA_Algorithm_Vantor_SUB6_Base::MAX_PASS_FAIL_STRING_SIZE] = "";
     object.LogPassFail(passed, valid, text);

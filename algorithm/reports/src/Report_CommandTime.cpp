@@ -20,25 +20,8 @@ constexpr int kCommandTimeTest = 7107;
 // The description holds at most 127 characters.
 constexpr std::size_t kDescriptionSize = 128;
 
-// The chain text of the description, by the measured-chain mask.
-const char* ChainText(std::uint16_t mask) {
-    switch (mask) {
-        case 1:
-            return "PRIM";
-        case 2:
-            return "SEC";
-        case 3:
-            return "DUAL";
-        case 4:
-            return "Rx2 only";
-        case 8:
-            return "Rx3 only";
-        case 15:
-            return "4Rx";
-        default:
-            return "UNK";
-    }
-}
+// The chain texts of the description, by the measured-chain mask.
+const char* const kChainTexts[6] = {"PRIM", "SEC", "DUAL", "Rx2 only", "Rx3 only", "4Rx"};
 
 const char* SegmentText(KORA_SEGMENT_TYPE segment) {
     switch (segment) {
@@ -127,7 +110,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Command_Execution_Time() {
                   static_cast<int>(block.m_Band), static_cast<int>(channel),
                   static_cast<int>(FM::KORA_UTIL_NR_SCS_Enum_to_KHz(block.m_SubCarrierSpacing)),
                   static_cast<int>(rbCount), static_cast<int>(rbStart), m_ULModulationName.c_str(),
-                  block.m_ULPower, block.m_DLPower, ChainText(block.m_SelectedRxChainMask), waveform.c_str());
+                  block.m_ULPower, block.m_DLPower, ChainMaskText(block.m_SelectedRxChainMask, kChainTexts),
+                  waveform.c_str());
 
     // 8. One data set per command; only the first can fail.
     if (record.m_TotalCmdExeTime > 0.0) {

@@ -78,25 +78,8 @@ bool MobileTestOf(int index, MobileTest& test) {
     return false;
 }
 
-// The chain text of the receive-level items, by the measured-chain mask.
-const char* RxLevelChainText(std::uint16_t mask) {
-    switch (mask) {
-        case 1:
-            return "Rx0";
-        case 2:
-            return "Rx1";
-        case 3:
-            return "Dual";
-        case 4:
-            return "Rx2 only";
-        case 8:
-            return "Rx3 only";
-        case 15:
-            return "4Rx";
-        default:
-            return "UNK";
-    }
-}
+// The chain texts of the receive-level items, by the measured-chain mask.
+const char* const kRxLevelChainTexts[6] = {"Rx0", "Rx1", "Dual", "Rx2 only", "Rx3 only", "4Rx"};
 
 // Puts the active block's own RBs back when a sensitivity header replaced
 // them, on every way out of the report entry.
@@ -118,6 +101,16 @@ class SensitivityRBsRestorer {
     KORA_SUB6_CC_Data& m_Block;
     KORA_SUB6_Mobile_Header_Values& m_Saved;
 };
+
+// The estimated sensitivity of a chain against its upper limit (a value that
+// is not a number fails); a failed chain adds its code.
+bool SensitivityPassed(double sensitivity, double limit, ErrorCodeLogger* codes) {
+    const bool passed = AtMost(sensitivity, limit);
+    if (!passed) {
+        AddErrorCode(codes, kCodeEstSensitivity);
+    }
+    return passed;
+}
 
 int BandwidthMHz(NR5G_Bandwidth bandwidth) {
     return static_cast<int>(FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(bandwidth));
@@ -164,19 +157,15 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
     // 4. The receive part.
     if (base.m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_OFF) {
         if (block.m_MeasRxLevel) {
-            const char* chainText = RxLevelChainText(block.m_SelectedRxChainMask);
+            const char* chainText = ChainMaskText(block.m_SelectedRxChainMask, kRxLevelChainTexts);
             const std::string suffix = active != 0 ? "_SCC" + std::to_string(active) : "";
             const std::string prefix = active != 0 ? "SCC" + std::to_string(active) + " " : "";
             valid = KORA_Utility_Vantor_PathLossUtility_SUB6::IsULDLValidLevels(
                 GetPathLossManager(), &m_LogServicesHelper, m_pInputs);
             const double lo = block.m_DLPower - in.m_MeasRxLevelLowerDelta;
             const double hi = block.m_DLPower + in.m_MeasRxLevelUpperDelta;
-            const unsigned chains = ReportedRxChains(block);
             bool passed[kRxChains] = {};
-            for (int c = 0; c < kRxChains; ++c) {
-                if ((chains & (1u << c)) == 0) {
-                    continue;
-                }
+            ForEachReportedChain(block, [&](int c) {
                 const double level = levels->m_RxLevel[c];
                 passed[c] = Within(level, lo, hi);
                 // Levels that are not valid for the path loss excuse a failure.
@@ -187,12 +176,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
                 m_LogServicesHelper.Log("RFDAX SUB6 Measure MOB: %sRx_Level%s = %0.2f [%0.2f, %0.2f %s]",
                                         ("Rx" + std::to_string(c) + "-").c_str(), suffix.c_str(), level, lo,
                                         hi, PassFailText(*this, passed[c], valid).c_str());
-            }
+            });
             const ResultLog out(logger);
-            for (int c = 0; c < kRxChains; ++c) {
-                if ((chains & (1u << c)) == 0) {
-                    continue;
-                }
+            ForEachReportedChain(block, [&](int c) {
                 const std::string index = std::to_string(c);
                 const double level = levels->m_RxLevel[c];
                 Report_Header_Mobile(logger, kRxLevelTest + c, "SUB6_RFCalVerification", &handle);
@@ -203,7 +189,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
                 out.Limits(-in.m_MeasRxLevelLowerDelta, in.m_MeasRxLevelUpperDelta);
                 out.PassFail(passed[c]);
                 out.VerdictWithValidity(passed[c], valid);
-            }
+            });
         }
         if (block.m_MeasEstSen) {
             verdict = Report_Mobile_Est_Sen_With_Tone(logger, valid) && verdict;
@@ -385,18 +371,11 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_With_Tone(KORA
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& record = m_OutputsMobile[active];
     const KORA_SUB6_Rx_Results& rx = record.m_RxResults;
     const double limit = in.m_MeasEstSenUpperLimit;
-    const unsigned chains = ReportedRxChains(block);
     const ResultLog out(logger);
     bool all = true;
-    for (int c = 0; c < kRxChains; ++c) {
-        if ((chains & (1u << c)) == 0) {
-            continue;
-        }
-        const bool passed = AtMost(rx.m_EstSensitivity[c], limit);
+    ForEachReportedChain(block, [&](int c) {
+        const bool passed = SensitivityPassed(rx.m_EstSensitivity[c], limit, m_pErrorCodeLogger);
         all = all && passed;
-        if (!passed) {
-            AddErrorCode(m_pErrorCodeLogger, kCodeEstSensitivity);
-        }
         m_LogServicesHelper.Log("======Rx Chain %d======", c);
         m_LogServicesHelper.Log("RFDAX NR5G Measure MOB: Est Sensitivity Rx%d = %0.2f [---, %0.2f %s]", c,
                                 rx.m_EstSensitivity[c], limit, PassFailText(*this, passed, valid).c_str());
@@ -414,7 +393,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_With_Tone(KORA
         out.DoubleResult("CNR Rx " + index, rx.m_CarrierToNoise[c], "dB");
         out.DoubleResult("Peak Freq Rx " + index, (in.m_DLCwOffset - rx.m_PeakFrequency[c]) / 1000.0, "MHz");
         out.VerdictWithValidity(passed, valid);
-    }
+    });
     return all;
 }
 
@@ -427,23 +406,16 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_No_Tone(KORA_X
     const KORA_SUB6_Rx_Results& rx = record.m_RxResults;
     const double limit = in.m_MeasEstSenUpperLimit;
     const std::string limitText = FixedText(limit, 2);
-    const unsigned chains = ReportedRxChains(block);
     const ResultLog out(logger);
     bool all = true;
-    for (int c = 0; c < kRxChains; ++c) {
-        if ((chains & (1u << c)) == 0) {
-            continue;
-        }
-        const bool passed = AtMost(rx.m_EstSensitivity[c], limit);
+    ForEachReportedChain(block, [&](int c) {
+        const bool passed = SensitivityPassed(rx.m_EstSensitivity[c], limit, m_pErrorCodeLogger);
         all = all && passed;
-        if (!passed) {
-            AddErrorCode(m_pErrorCodeLogger, kCodeEstSensitivity);
-        }
         m_LogServicesHelper.Log("======Rx Chain %d======", c);
         m_LogServicesHelper.Log("RFDAX NR5G Measure MOB: Rx Estimated Sensitivity = %0.2f [---, %0.2f %s]",
                                 rx.m_EstSensitivity[c], limit, PassFailText(*this, passed, valid).c_str());
         if (!out) {
-            continue;
+            return;
         }
         int handle = -1;
         Report_Header_Mobile(logger, kNoToneTest + c, "NR5G_EstimatedSensitivity", &handle);
@@ -456,7 +428,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_No_Tone(KORA_X
         out.DoubleResult("Sensitivity_MaxtoMin_Delta ", rx.m_SensitivityMaxToMinDelta[c], "dB");
         out.VerdictWithValidity(passed, valid);
         Report_Mobile_Est_Sen_SpurInfo(logger, c, handle);
-    }
+    });
     if (!all) {
         AddErrorCode(m_pErrorCodeLogger, kCodeEstSensitivity);
     }

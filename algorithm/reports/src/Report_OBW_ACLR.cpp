@@ -185,8 +185,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
     // One data set per adjacent channel.
     out.AddDataSet("Tx ACLR");
     for (int i = 0; i < kChannels; ++i) {
-        out.BeginDataSet();
-        out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+        BeginDescribedDataSet(out, nullptr, ulDesc);
         out.TextParameter("Offset", kOffsetLabels[i], "");
         if (instrument) {
             out.DoubleResult(NR5G::NR5G_TxACLR.displayName, eq.m_Aclr[i], "dB");

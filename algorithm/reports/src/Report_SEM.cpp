@@ -192,8 +192,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
         out.AddDataSet("SEM Detail");
         for (int k = 0; k < kAreas; ++k) {
             const KORA_NR_SEM_limits_Information& area = limits[kAreaOrder[k].key];
-            out.BeginDataSet();
-            out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, description, "");
+            BeginDescribedDataSet(out, nullptr, description);
             out.TextParameter(NR5G::NR5G_SEM_Area.displayName, kAreaOrder[k].text, "");
             out.DoubleParameter(NR5G::NR5G_SEM_OOBStartFreq_Log.displayName, area.m_StartOffset, "MHz");
             out.DoubleParameter(NR5G::NR5G_SEM_OOBStopFreq_Log.displayName, area.m_StopOffset, "MHz");

@@ -69,6 +69,35 @@ const FlatnessRow kFlatnessRows[4] = {
 // The names of the four ranges in the log lines.
 const char* const kRangeNames[4] = {"R1", "R2", "R12", "R21"};
 
+// Whether an EVM or flatness check or data set judges the handset's
+// self-test: a record, its threshold reached, its result available; and
+// whether, in mode DUAL with the switch set, the self-test is written as not
+// available (below the threshold, or no handset object before this one).
+struct SubReportSource {
+    bool used;
+    bool notAvailable;
+};
+SubReportSource SourceOf(KORA_TX_SELF_TEST_MODE mode, double threshold, double ulPower, bool measure,
+                         const Mobile* mob, bool available) {
+    const bool reached = threshold <= ulPower;
+    return {mob != nullptr && reached && available,
+            mode == KORA_TX_SELF_TEST_MODE_DUAL && measure && (!reached || mob == nullptr)};
+}
+
+SubReportSource EvmSourceOf(const KORA_Algorithm_Vantor_SUB6_Base_Inputs& base,
+                            const KORA_Algorithm_Vantor_SUB6_Inputs& in, const Mobile* mob) {
+    return SourceOf(base.m_TxSelfTestMode, base.m_SelfTestEvmLimit, in.m_ULPower, in.m_SelfTestMeasEvm, mob,
+                    mob != nullptr && mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_EVM]);
+}
+
+SubReportSource FlatnessSourceOf(const KORA_Algorithm_Vantor_SUB6_Base_Inputs& base,
+                                 const KORA_Algorithm_Vantor_SUB6_Inputs& in, const Mobile* mob) {
+    return SourceOf(base.m_TxSelfTestMode, base.m_SelfTestSpecFlatLimit, in.m_ULPower,
+                    in.m_SelfTestMeasSpecFlat, mob,
+                    mob != nullptr && (mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R1] ||
+                                       mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R2]));
+}
+
 }  // namespace
 
 // ---- The test --------------------------------------------------------------------
@@ -185,8 +214,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Check_TxMod_EVM(Equipment* eq, Mobil
     const KORA_TX_SELF_TEST_MODE mode = m_pInputsBase->m_TxSelfTestMode;
     std::uint8_t* v = m_pCache->m_CheckVerdicts;
     const double limit = in.m_MeasTxEvmUpperLimit;
-    const bool selfTest = mob != nullptr && m_pInputsBase->m_SelfTestEvmLimit <= in.m_ULPower &&
-                          mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_EVM];
+    const bool selfTest = EvmSourceOf(*m_pInputsBase, in, mob).used;
     v[KORA_CHECK_EVM_DATA] = v[KORA_CHECK_EVM_DMRS] = v[KORA_CHECK_EVM_SELF_TEST] = 1;
 
     if (InstrumentMeasures(mode) && eq != nullptr) {
@@ -229,19 +257,13 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_EVM(KORA_XML_Logger* lo
     const KORA_TX_SELF_TEST_MODE mode = m_pInputsBase->m_TxSelfTestMode;
     std::uint8_t* v = m_pCache->m_CheckVerdicts;
     const double limit = in.m_MeasTxEvmUpperLimit;
-    const bool reached = m_pInputsBase->m_SelfTestEvmLimit <= in.m_ULPower;
-    const bool selfTest = mob != nullptr && reached && mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_EVM];
+    const auto [selfTest, notAvailable] = EvmSourceOf(*m_pInputsBase, in, mob);
     if (!selfTest && mode == KORA_TX_SELF_TEST_MODE_ON) {
         return true;
     }
-    // Below the threshold, or (mode DUAL) no handset object before this one.
-    const bool notAvailable =
-        mode == KORA_TX_SELF_TEST_MODE_DUAL && in.m_SelfTestMeasEvm && (!reached || mob == nullptr);
 
     const ResultLog out(logger);
-    out.AddDataSet("EVM");
-    out.BeginDataSet();
-    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+    BeginDescribedDataSet(out, "EVM", ulDesc);
     if (InstrumentMeasures(mode) && eq != nullptr) {
         out.DoubleResult(NR5G::NR5G_TxModDataEVM_Percentage.displayName, eq->m_EvmData, "%");
         out.HighLimit(limit);
@@ -315,9 +337,7 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_FreqError(KOR
     const std::string lo = FixedText(in.m_MeasTxFreqErrorLowerLimit, 4);
     const std::string hi = FixedText(in.m_MeasTxFreqErrorUpperLimit, 4);
     const ResultLog out(logger);
-    out.AddDataSet("Freq Error");
-    out.BeginDataSet();
-    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+    BeginDescribedDataSet(out, "Freq Error", ulDesc);
     // The receive frequency error the handset measured, in ppb.
     out.TextResult("Pre AvgFreqErr", FixedText(m_pInternals->m_RxFreqError / 1000.0, 4), "ppm");
     out.TextResult(NR5G::NR5G_TxModFreqErr.displayName, FixedText(eq.m_FreqErrorAvg, 4), "ppm");
@@ -371,9 +391,7 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_OrigOffset(KO
         return;
     }
     const ResultLog out(logger);
-    out.AddDataSet("Origin Offset");
-    out.BeginDataSet();
-    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+    BeginDescribedDataSet(out, "Origin Offset", ulDesc);
     out.DoubleResult(NR5G::NR5G_TxModIQOffset_dB.displayName, m_OutputsEquipment[0].m_OriginOffset, "dBc");
     out.HighLimit(GetOOFUpperLimit(target));
     out.PassFail(m_pCache->m_CheckVerdicts[KORA_CHECK_ORIGIN_OFFSET]);
@@ -422,9 +440,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Check_TxMod_SpecFlatness(Equipment* 
         }
     }
 
-    const bool selfTest = mob != nullptr && m_pInputsBase->m_SelfTestSpecFlatLimit <= in.m_ULPower &&
-                          (mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R1] ||
-                           mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R2]);
+    const bool selfTest = FlatnessSourceOf(*m_pInputsBase, in, mob).used;
     if (SelfTestCounts(mode) && selfTest) {
         const bool passed =
             SelfTestValid(*mob) && mob->m_SelfTestPassed[KORA_SELF_TEST_PASSED_SPECTRAL_FLATNESS];
@@ -480,20 +496,13 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_SpecFlatness(KORA_XML_L
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     const KORA_TX_SELF_TEST_MODE mode = m_pInputsBase->m_TxSelfTestMode;
     const std::uint8_t* v = m_pCache->m_CheckVerdicts;
-    const bool reached = m_pInputsBase->m_SelfTestSpecFlatLimit <= in.m_ULPower;
-    const bool selfTest = mob != nullptr && reached &&
-                          (mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R1] ||
-                           mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_FLATNESS_R2]);
+    const auto [selfTest, notAvailable] = FlatnessSourceOf(*m_pInputsBase, in, mob);
     if (!selfTest && mode == KORA_TX_SELF_TEST_MODE_ON) {
         return true;
     }
-    const bool notAvailable =
-        mode == KORA_TX_SELF_TEST_MODE_DUAL && in.m_SelfTestMeasSpecFlat && (!reached || mob == nullptr);
 
     const ResultLog out(logger);
-    out.AddDataSet("Spectrum Flatness");
-    out.BeginDataSet();
-    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+    BeginDescribedDataSet(out, "Spectrum Flatness", ulDesc);
 
     if (InstrumentMeasures(mode) && eq != nullptr) {
         const bool r1 = v[KORA_CHECK_FLATNESS_R1_EVALUATED];
@@ -661,9 +670,7 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_IBE(KORA_XML_
         out.HighLimit(limit);
         out.PassFail(v[verdict]);
     };
-    out.AddDataSet("Inband Emissions");
-    out.BeginDataSet();
-    out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+    BeginDescribedDataSet(out, "Inband Emissions", ulDesc);
     low(NR5G::NR5G_TxMod_IBE_Worst[0], eq.m_IbeWorstMargin, in.m_MeasTxIbeWorstMargLowerLimit,
         KORA_CHECK_IBE_WORST_MARGIN);
     out.IntResult(NR5G::NR5G_TxMod_IBE_Worst_RB[0].displayName, eq.m_IbeWorstRB, "");
@@ -733,9 +740,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_VSWR(KORA_XML_Logger* logger,
     const std::uint8_t* v = m_pCache->m_CheckVerdicts;
     const ResultLog out(logger);
     if (SelfTestCounts(m_pInputsBase->m_TxSelfTestMode)) {
-        out.AddDataSet("VSWR");
-        out.BeginDataSet();
-        out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+        BeginDescribedDataSet(out, "VSWR", ulDesc);
         out.IntParameter("Carrier Index", 0, "");
         if (mob != nullptr && mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_VSWR]) {
             const double* vswr = mob->m_SelfTestVswr;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -141,6 +142,16 @@ class ReportStep : public algorithm_test::Station {
     KORA_SUB6_CC_Data& Block(int carrier = 0) { return In().m_CarrierData[carrier]; }
 
     std::vector<std::string> Calls() const { return results.GetCallStrings(); }
+    // The texts of the log lines that start with start, in order.
+    std::vector<std::string> LinesStartingWith(const std::string& start) const {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines()) {
+            if (line.rfind(start, 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
     std::vector<int> Codes() { return instrument->ErrorCodes()->getErrorCodes(); }
     int FailFlag() const { return device.m_FailFlag; }
 
@@ -155,6 +166,13 @@ class ReportStep : public algorithm_test::Station {
     std::unique_ptr<Measure> handset;
     std::unique_ptr<Measure> instrument;
 };
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A bool as the call strings write it.
+inline std::string B(bool v) {
+    return v ? "true" : "false";
+}
 
 // "%.10g", as the result logger writes doubles, with not-a-number and the
 // infinities in their XML Schema forms.

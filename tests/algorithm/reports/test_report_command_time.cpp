@@ -14,10 +14,6 @@ using namespace report_test;
 
 namespace {
 
-std::string B(bool v) {
-    return v ? "true" : "false";
-}
-
 const std::string kLabel =
     "Description(Band_DlCenterChan_SCS_StartRB@NumRB_ModSch_RMC_TxPower_RxPower_Chain_OFDM)";
 // Band, DL centre channel, spacing, RB count @ RB start, modulation, UL and DL

@@ -17,22 +17,6 @@ using namespace report_test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string B(bool v) {
-    return v ? "true" : "false";
-}
-
-std::vector<std::string> Lines(ReportStep& step, const std::string& start) {
-    std::vector<std::string> out;
-    for (const std::string& line : step.Lines()) {
-        if (line.rfind(start, 0) == 0) {
-            out.push_back(line);
-        }
-    }
-    return out;
-}
-
 // The active carrier's block measures and tunes the chains of the masks.
 void Chains(ReportStep& step, std::uint16_t selected, std::uint16_t tuned, int carrier = 0) {
     step.Block(carrier).m_SelectedRxChainMask = selected;
@@ -98,7 +82,7 @@ TEST(ReportMobile, ReceiveLevelsAreJudgedWithinTheDownlinkPowersDeltas) {
         EXPECT_EQ(step.Codes(), c.passed ? std::vector<int>{} : std::vector<int>{619});
         EXPECT_EQ(step.FailFlag(), c.passed ? 0 : 1);
         EXPECT_EQ(
-            Lines(step, "RFDAX SUB6 Measure MOB"),
+            step.LinesStartingWith("RFDAX SUB6 Measure MOB"),
             std::vector<std::string>{"RFDAX SUB6 Measure MOB: Rx0-Rx_Level = " + Fixed(c.level) +
                                      " [-43.00, -37.00 " + (c.passed ? "PASS" : "FAIL   <<<<<<") + "]"});
     }
@@ -130,7 +114,7 @@ TEST(ReportMobile, OnlyChainsBothMeasuredAndTunedAreReported) {
                 Join({expected, MobileHeader(h), RxLevelItems(chain, kLevels[chain], true, c.chainText)});
         }
         EXPECT_EQ(step.Calls(), expected);
-        EXPECT_EQ(Lines(step, "RFDAX SUB6 Measure MOB").size(), c.chains.size());
+        EXPECT_EQ(step.LinesStartingWith("RFDAX SUB6 Measure MOB").size(), c.chains.size());
     }
 }
 
@@ -184,7 +168,7 @@ TEST(ReportMobile, ASecondaryCarrierNamesItsItemsAndNumbersItsTests) {
     ASSERT_GE(calls.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(tail.size()), calls.end()), tail);
     EXPECT_EQ(
-        Lines(step, "RFDAX SUB6 Measure MOB"),
+        step.LinesStartingWith("RFDAX SUB6 Measure MOB"),
         std::vector<std::string>{"RFDAX SUB6 Measure MOB: Rx0-Rx_Level_SCC2 = -50.50 [-53.00, -47.00 PASS]"});
 }
 
@@ -203,7 +187,7 @@ TEST(ReportMobile, InvalidLevelsExcuseAFailedReceiveLevelButAreRecorded) {
     EXPECT_EQ(step.Codes(), std::vector<int>{619});
     EXPECT_EQ(step.FailFlag(), 0);
     EXPECT_EQ(
-        Lines(step, "RFDAX SUB6 Measure MOB"),
+        step.LinesStartingWith("RFDAX SUB6 Measure MOB"),
         std::vector<std::string>{
             "RFDAX SUB6 Measure MOB: Rx0-Rx_Level = -30.00 [-43.00, -37.00 FAIL - Invalid Data   <<<<<<]"});
 }
@@ -281,7 +265,7 @@ TEST(ReportMobile, EstimatedSensitivityIsJudgedPerChainAgainstItsUpperLimit) {
         }
         EXPECT_EQ(step.Codes(), codes);
         EXPECT_EQ(step.FailFlag(), c.ok0 && c.ok1 ? 0 : 1);
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure MOB").front(),
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure MOB").front(),
                   "RFDAX NR5G Measure MOB: Est Sensitivity Rx0 = " + Fixed(c.chain0) + " [---, -92.90 " +
                       (c.ok0 ? "PASS" : "FAIL   <<<<<<") + "]");
     }
@@ -420,13 +404,13 @@ TEST(ReportMobile, TheNoToneReportCarriesItsVerdictOnTheLnaStateAndListsTheSpurs
     // One code for the failed chain and one more after the last chain.
     EXPECT_EQ(step.Codes(), (std::vector<int>{622, 622}));
     EXPECT_EQ(
-        Lines(step, "RFDAX NR5G Measure EQP: Active CC"),
+        step.LinesStartingWith("RFDAX NR5G Measure EQP: Active CC"),
         (std::vector<std::string>{
             "RFDAX NR5G Measure EQP: Active CC = 0, PtA Channel [620000], Rx0 No_tone sensitivity total spur "
             "number = 2 ",
             "RFDAX NR5G Measure EQP: Active CC = 0, PtA Channel [620000], Rx1 No_tone sensitivity total spur "
             "number = 0 "}));
-    EXPECT_EQ(Lines(step, "RFDAX NR5G Measure MOB"),
+    EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure MOB"),
               (std::vector<std::string>{
                   "RFDAX NR5G Measure MOB: Rx Estimated Sensitivity = -95.00 [---, -92.90 PASS]",
                   "RFDAX NR5G Measure MOB: Rx Estimated Sensitivity = -92.00 [---, -92.90 FAIL "

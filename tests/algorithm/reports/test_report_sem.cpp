@@ -16,12 +16,6 @@ using namespace report_test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string B(bool v) {
-    return v ? "true" : "false";
-}
-
 const HeaderExpect kSem{"NR5G_TxSEM", 10115, "NR5G_TxSEM", "SEM"};
 const std::string kUlDesc = "n78_620000_20MHz_30KHz_25@12_23.0dBm_QPSK_DFT-s-OFDM";
 
@@ -132,16 +126,6 @@ std::vector<std::string> SemItems(const SemExpect& e) {
     return items;
 }
 
-std::vector<std::string> Lines(ReportStep& step, const std::string& start) {
-    std::vector<std::string> out;
-    for (const std::string& line : step.Lines()) {
-        if (line.rfind(start, 0) == 0) {
-            out.push_back(line);
-        }
-    }
-    return out;
-}
-
 // ---- The instrument -------------------------------------------------------------
 
 TEST(ReportSEM, EachAreaIsJudgedAgainstItsLimitAndTheWorstMarginAgainstZero) {
@@ -191,7 +175,7 @@ TEST(ReportSEM, EachAreaIsJudgedAgainstItsLimitAndTheWorstMarginAgainstZero) {
         for (double p : e.power) {
             line += "," + Fixed(p);
         }
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure EQP: SEM"), std::vector<std::string>{line});
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure EQP: SEM"), std::vector<std::string>{line});
     }
 }
 
@@ -277,10 +261,10 @@ TEST(ReportSEM, EightPairsFillTheAreasFromTheLowestOffset) {
     EXPECT_EQ(step.Calls(), Join({Header(header), SemItems(e), {"SetVerdictWithValidity(true,true)"}}));
     EXPECT_TRUE(step.Codes().empty());
     EXPECT_EQ(step.FailFlag(), 0);
-    EXPECT_EQ(Lines(step, "RFDAX NR Measure Self-Test: SEM"),
+    EXPECT_EQ(step.LinesStartingWith("RFDAX NR Measure Self-Test: SEM"),
               std::vector<std::string>{SemSelfTestLine(e.slots)});
     // One freq and one power line per pair placed, in ascending offset.
-    const std::vector<std::string> placed = Lines(step, "SEM ST: RFDAX NR: ");
+    const std::vector<std::string> placed = step.LinesStartingWith("SEM ST: RFDAX NR: ");
     ASSERT_EQ(placed.size(), 16u);
     EXPECT_EQ(placed.front(), "SEM ST: RFDAX NR: freq: -22.00");
     EXPECT_EQ(placed.back(), "SEM ST: RFDAX NR: power: -38.00");
@@ -321,8 +305,8 @@ TEST(ReportSEM, APairCountThatDoesNotMatchFailsTheSelfTest) {
         step.Errors(),
         std::vector<std::string>{
             "RFDAX NR Self-Test Error: Incorrect number of ST <freq offset:oob power> pairs returned."});
-    EXPECT_EQ(Lines(step, "NR SEM SelfTest"), std::vector<std::string>{"NR SEM SelfTest failed"});
-    EXPECT_EQ(Lines(step, "SEM ST: RFDAX NR: freq").size(), 7u);
+    EXPECT_EQ(step.LinesStartingWith("NR SEM SelfTest"), std::vector<std::string>{"NR SEM SelfTest failed"});
+    EXPECT_EQ(step.LinesStartingWith("SEM ST: RFDAX NR: freq").size(), 7u);
 }
 
 TEST(ReportSEM, AnEqualOffsetKeepsTheLaterPower) {

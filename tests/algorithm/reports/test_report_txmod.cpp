@@ -16,12 +16,6 @@ using namespace report_test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string B(bool v) {
-    return v ? "true" : "false";
-}
-
 const HeaderExpect kTxMod{"NR5G_TxMod", 10111, "NR5G_TxMod", "NR5G_TxMod"};
 
 std::string UlDesc(const std::string& power = "23.0") {
@@ -82,16 +76,6 @@ std::vector<std::string> EvmItems(double data, double dmrs, bool dataOk, bool dm
             "AddDoubleResult(Tx DMRS EVM Max,2.2,%,0,10,true)"};
 }
 
-std::vector<std::string> Lines(ReportStep& step, const std::string& start) {
-    std::vector<std::string> out;
-    for (const std::string& line : step.Lines()) {
-        if (line.rfind(start, 0) == 0) {
-            out.push_back(line);
-        }
-    }
-    return out;
-}
-
 // A step with the modulation measurements named by the test switched on.
 struct TxModStep : ReportStep {
     explicit TxModStep(bool handsetFirst = true) : ReportStep(handsetFirst) { FillModulation(Eq()); }
@@ -129,7 +113,7 @@ TEST(ReportTxMod, EvmIsJudgedInclusivelyAndNeedsAReliableBlock) {
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const std::string name = c.reliability == 1 ? "OK" : "ERROR_ACQUISITION";
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure EQP: EVM"),
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure EQP: EVM"),
                   (std::vector<std::string>{
                       "RFDAX NR5G Measure EQP: EVM          = " + name + "," + Fixed(c.data) +
                           ",2.50 [---, 17.50, " + (c.dataOk ? "PASS" : "FAIL   <<<<<<") + "]",
@@ -196,7 +180,7 @@ TEST(ReportTxMod, DualModeJudgesTheEvmDelta) {
         // A failed delta fails the test (and the step) but adds no code.
         EXPECT_TRUE(step.Codes().empty());
         EXPECT_EQ(step.FailFlag(), c.deltaOk ? 0 : 1);
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure SelfTest: EVM"),
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure SelfTest: EVM"),
                   std::vector<std::string>{
                       "RFDAX NR5G Measure SelfTest: EVM          = 0x0,1.50 [---, 17.50, PASS]"});
         // The delta counts in the stored self-test verdict.
@@ -275,7 +259,8 @@ TEST(ReportTxMod, DualModeWithoutAHandsetObjectBeforeItWritesDashesAndReadsNoRec
                     {"AddTextResult(_Tx Data EVM_SelfTest_,-,%,0,10,true)", "SetTextHighLimit(-)",
                      "AddTextResult(_Tx Data EVM Delta_,-,%,0,10,true)", "SetTextLimits(-,-)",
                      "EndDataSet(1)", "SetVerdict(true)"}}));
-    EXPECT_EQ(Lines(step, "NR5G EVM SelfTest"), std::vector<std::string>{"NR5G EVM SelfTest not supported"});
+    EXPECT_EQ(step.LinesStartingWith("NR5G EVM SelfTest"),
+              std::vector<std::string>{"NR5G EVM SelfTest not supported"});
 }
 
 // ---- Frequency error --------------------------------------------------------------------
@@ -320,7 +305,7 @@ TEST(ReportTxMod, FrequencyErrorIsWrittenAsTextsOfFourDecimals) {
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const std::string name = c.reliability == 1 ? "OK" : "ERROR_ACQUISITION";
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure EQP: FreqErr"),
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure EQP: FreqErr"),
                   (std::vector<std::string>{
                       "RFDAX NR5G Measure EQP: FreqErr (ppm) average = " + name + "," + average +
                           " [-0.1000, 0.1000, " + (c.averageOk ? "PASS" : "FAIL   <<<<<<") + "]",
@@ -366,7 +351,8 @@ TEST(ReportTxMod, TheOriginOffsetLimitFollowsTheTargetPower) {
             std::snprintf(line, sizeof line,
                           "RFDAX NR5G Measure EQP: OriginOffset Average = OK,%0.2f [%0.4f, %s]", offset,
                           c.limit, ok ? "PASS" : "FAIL   <<<<<<");
-            EXPECT_EQ(Lines(step, "RFDAX NR5G Measure EQP: OriginOffset"), std::vector<std::string>{line});
+            EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure EQP: OriginOffset"),
+                      std::vector<std::string>{line});
         }
     }
 }
@@ -461,7 +447,7 @@ TEST(ReportTxMod, FlatnessRangesNotMeasuredAreDashesWithoutVerdict) {
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const uint8_t* v = step.instrument->Cache().m_CheckVerdicts;
         EXPECT_EQ(v[KORA_CHECK_FLATNESS_R2_EVALUATED], c.e.r2Measured ? 1 : 0);
-        const size_t lines = Lines(step, "RFDAX NR Measure EQP: Spectrum Flatness").size();
+        const size_t lines = step.LinesStartingWith("RFDAX NR Measure EQP: Spectrum Flatness").size();
         EXPECT_EQ(lines, c.e.r2Measured ? 4u : 1u);
     }
 }
@@ -525,7 +511,7 @@ TEST(ReportTxMod, DualFlatnessWritesTheFourSelfTestRowsWithTheirDeltas) {
                      "SetVerdict(true)"}}));
     EXPECT_TRUE(step.Codes().empty());
     EXPECT_EQ(step.FailFlag(), 0);
-    EXPECT_EQ(Lines(step, "RFDAX NR Measure SelfTest: Spectrum Flatness R1"),
+    EXPECT_EQ(step.LinesStartingWith("RFDAX NR Measure SelfTest: Spectrum Flatness R1"),
               (std::vector<std::string>{
                   "RFDAX NR Measure SelfTest: Spectrum Flatness R1  = 0x0,2.50 [4.0000, PASS]",
                   "RFDAX NR Measure SelfTest: Spectrum Flatness R1 Ext = 0x0,2.75 [4.0000]",
@@ -574,7 +560,7 @@ TEST(ReportTxMod, SelfTestFlatnessRowsNotJudgedKeepTheirLimitCalls) {
               selfTestRows);
     EXPECT_EQ(step.Codes(), std::vector<int>{600});
     EXPECT_EQ(step.FailFlag(), 1);
-    EXPECT_EQ(Lines(step, "NR Spectrum Flatness"),
+    EXPECT_EQ(step.LinesStartingWith("NR Spectrum Flatness"),
               std::vector<std::string>{"NR Spectrum Flatness R1 SelfTest not supported"});
 }
 
@@ -626,7 +612,7 @@ TEST(ReportTxMod, InBandEmissionDetailsAreJudgedOnlyWhenAskedFor) {
                         IbeItems(details, ok, 99.0),
                         {"EndDataSet(1)", "SetVerdict(" + B(!details) + ")"}}));
         EXPECT_EQ(step.Codes(), details ? std::vector<int>{604} : std::vector<int>{});
-        EXPECT_EQ(Lines(step, "RFDAX NR5G Measure EQP: IBE").size(), details ? 9u : 1u);
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure EQP: IBE").size(), details ? 9u : 1u);
     }
 }
 
@@ -759,7 +745,7 @@ TEST(ReportTxMod, VswrLimitsAreInclusive) {
                           c.lseOk ? "PASS" : "FAIL   <<<<<<");
             lines.push_back(lse);
         }
-        EXPECT_EQ(Lines(step, "RFDAX NR Measure SelfTest: VSWR"), lines);
+        EXPECT_EQ(step.LinesStartingWith("RFDAX NR Measure SelfTest: VSWR"), lines);
     }
 }
 
@@ -772,7 +758,7 @@ TEST(ReportTxMod, VswrWithoutAHandsetRecordPassesAndReadsNothing) {
     step.Report();
     EXPECT_EQ(step.Calls(), Join({Header(kTxMod), Summary(), {"EndDataSet(1)", "SetVerdict(true)"}}));
     EXPECT_EQ(step.instrument->Cache().m_CheckVerdicts[KORA_CHECK_VSWR], 1);
-    EXPECT_EQ(Lines(step, "NR VSWR"), std::vector<std::string>{"NR VSWR SelfTest not supported"});
+    EXPECT_EQ(step.LinesStartingWith("NR VSWR"), std::vector<std::string>{"NR VSWR SelfTest not supported"});
     EXPECT_EQ(step.FailFlag(), 0);
 }
 

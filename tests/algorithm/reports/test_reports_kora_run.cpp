@@ -146,11 +146,11 @@ std::vector<std::vector<TestRecord>> ReadResultLog(const fs::path& file, std::ve
     return sequence;
 }
 
-TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTest) {
+// Runs a station of two tests, the first passing and the second failing: the
+// run ends FAIL, its result log passes xmllint and is read back.
+std::vector<std::vector<TestRecord>> RunPassingAndFailing(const std::string& station) {
     Scratch scratch;
-    Attributes failing = kMeasure;
-    failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
-    scratch.Write("st.xml", StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
+    scratch.Write("st.xml", station);
     const fs::path out = scratch / "out";
     const Result result =
         RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
@@ -159,12 +159,20 @@ TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTe
         << result.out;
 
     const fs::path log = out / "SN77_20261226_101500_KORA_Result.xml";
-    ASSERT_TRUE(fs::exists(log)) << result.out << result.err;
+    EXPECT_TRUE(fs::exists(log)) << result.out << result.err;
     EXPECT_EQ(std::system(("xmllint --noout '" + log.string() + "'").c_str()), 0);
 
     std::vector<std::string> verdicts;
-    const std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
+    std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
     EXPECT_EQ(verdicts, (std::vector<std::string>{"PASS", "FAIL"}));
+    return sequence;
+}
+
+TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTest) {
+    Attributes failing = kMeasure;
+    failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
+    const std::vector<std::vector<TestRecord>> sequence =
+        RunPassingAndFailing(StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
     ASSERT_EQ(sequence.size(), 2u);
     for (std::size_t s = 0; s < 2; ++s) {
         const std::vector<TestRecord>& tests = sequence[s];
@@ -230,7 +238,6 @@ TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
 // nothing of its own, and the instrument's modulation and emission-mask tests
 // carry the handset's self-test beside the instrument's results.
 TEST(ReportsThroughKoraRun, DualModeTestsCarryTheHandsetsSelfTest) {
-    Scratch scratch;
     const Attributes base = {{"TX_SELF_TEST_MODE", "DUAL"},
                              {"SELF_TEST_MEAS_Tx_POWER_EVM_LIMIT", "0"},
                              {"SELF_TEST_MEAS_Tx_POWER_SEM_LIMIT", "0"}};
@@ -241,23 +248,8 @@ TEST(ReportsThroughKoraRun, DualModeTestsCarryTheHandsetsSelfTest) {
     }
     Attributes failing = measure;
     failing.emplace_back("NR_MEAS_TX_EVM_UPPER_LIMIT", "1.0");  // 2.0 % and 1.5 % above it
-    scratch.Write(
-        "st.xml",
+    const std::vector<std::vector<TestRecord>> sequence = RunPassingAndFailing(
         StationXml(TestXml("dual passes", measure, base) + TestXml("dual fails", failing, base), true));
-    const fs::path out = scratch / "out";
-    const Result result =
-        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
-    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-    EXPECT_NE(result.out.find("summary: 2 tests, 1 PASS, 1 FAIL, 0 ERROR; UUT SN77 FAIL"), std::string::npos)
-        << result.out;
-
-    const fs::path log = out / "SN77_20261226_101500_KORA_Result.xml";
-    ASSERT_TRUE(fs::exists(log)) << result.out << result.err;
-    EXPECT_EQ(std::system(("xmllint --noout '" + log.string() + "'").c_str()), 0);
-
-    std::vector<std::string> verdicts;
-    const std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
-    EXPECT_EQ(verdicts, (std::vector<std::string>{"PASS", "FAIL"}));
     ASSERT_EQ(sequence.size(), 2u);
     for (std::size_t s = 0; s < 2; ++s) {
         const std::vector<TestRecord>& tests = sequence[s];

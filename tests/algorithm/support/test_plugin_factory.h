@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
 
 namespace algorithm_test {
@@ -80,6 +81,21 @@ bool RegisterFactoryOnce(KORA_Session* session, const char* key, Make make) {
     } catch (...) {
         return false;
     }
+}
+
+// Registers, once per session under key, the factory of a plug-in whose
+// Measure algorithm is its own and whose sequence control, Start and Stop are
+// the library's classes.
+template <class MeasureAlgorithm>
+bool RegisterMeasurePlugin(KORA_Session* session, const char* key, const char* deviceType) {
+    return RegisterFactoryOnce(session, key, [deviceType](void* s) {
+        return new PluginFactory(s, deviceType,
+                                 {PluginFactory::Make<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl>(
+                                      "COMMON_SEQUENCE_CONTROL"),
+                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>("START"),
+                                  PluginFactory::Make<MeasureAlgorithm>("MEASURE"),
+                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>("STOP")});
+    });
 }
 
 // The value of KEY=value in a '|'-separated device configuration, or fallback.

@@ -67,13 +67,6 @@ class Measure : public KORA_Algorithm_Vantor_RFDAX_SUB6_Measure {
 }  // namespace
 
 extern "C" KORA_EXPORT bool fnKORA_SetSession(KORA_Session* session) {
-    using algorithm_test::PluginFactory;
-    return algorithm_test::RegisterFactoryOnce(session, "KORA_Device_Test_Reports_AlgFactory", [](void* s) {
-        return new PluginFactory(s, kDeviceType,
-                                 {PluginFactory::Make<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl>(
-                                      "COMMON_SEQUENCE_CONTROL"),
-                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>("START"),
-                                  PluginFactory::Make<Measure>("MEASURE"),
-                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>("STOP")});
-    });
+    return algorithm_test::RegisterMeasurePlugin<Measure>(session, "KORA_Device_Test_Reports_AlgFactory",
+                                                          kDeviceType);
 }
