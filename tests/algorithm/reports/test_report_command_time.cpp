@@ -226,6 +226,20 @@ TEST(ReportCommandTime, ThePointAChannelAndTheSensitivityAllocationChangeTheDesc
     EXPECT_EQ(step.Block().m_ULRBNumberOf, 25);
 }
 
+TEST(ReportCommandTime, TheDescriptionIsCutAt127Characters) {
+    TimingStep step;
+    step.Block().m_ULPower = 1e300;  // some 300 digits
+    step.Add(4.0, KORA_FTM_RFT_CMD_WAIT, KORA_SEGMENT_START_CALL);
+    step.Run();
+    const std::string prefix = "AddTextParameterNoUnit(" + kLabel + ",";
+    const std::string call = step.Calls().at(5);
+    ASSERT_EQ(call.rfind(prefix, 0), 0u);
+    const std::string description =
+        call.substr(prefix.size(), call.size() - prefix.size() - std::string(",0,10)").size());
+    EXPECT_EQ(description.size(), 127u);
+    EXPECT_EQ(description.rfind("n78_630000_30KHz_25@12_QPSK_PUSCH_1000000000", 0), 0u);
+}
+
 TEST(ReportCommandTime, NothingIsWrittenWithoutEntriesTimeOrLogger) {
     {
         TimingStep step;
