@@ -9,7 +9,6 @@
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Utility_Vantor_Frequency_Manager.h"
 #include "ReportRules.h"
-#include "ValueFormatters.h"
 
 namespace {
 

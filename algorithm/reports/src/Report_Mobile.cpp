@@ -13,7 +13,6 @@
 #include "KORA_Utility_Vantor_PathLossUtility_SUB6.h"
 #include "ReportRules.h"
 #include "SelectiveSamples.h"
-#include "ValueFormatters.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 // of EVM and flatness are judged inside them, so a test without a logger is
 // judged as one with it (without a logger they write nothing).
 
-#include <cmath>
 #include <string>
 
 #include "AlgorithmIDs.h"
