@@ -336,6 +336,17 @@ bool (KORA_Algorithm::*const kPhases[])() = {
     &KORA_Algorithm::Execute,    &KORA_Algorithm::Collect,      &KORA_Algorithm::Process,
     &KORA_Algorithm::Report,     &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions};
 
+// The nine phases of the step, each object getting ClearData and the
+// delivery before each operation.
+void RunStep(Rig& rig) {
+    for (auto phase : kPhases) {
+        for (auto& object : rig.measure) {
+            Rig::Deliver(*object, rig.delivery);
+            benchmark::DoNotOptimize(((*object).*phase)());
+        }
+    }
+}
+
 // One Measure step: 9 phases x 2 objects, each ClearData and the delivery,
 // then the operation itself (the handset's Report runs Report_Mobile, the
 // instrument's Report_Equipment). withLogger false: neither object has a
@@ -345,15 +356,16 @@ void BM_MeasureStep(benchmark::State& state, bool withLogger) {
     if (!withLogger) {
         rig.HandsetObject().SetXML_Logger(nullptr);
         rig.InstrumentObject().SetXML_Logger(nullptr);
+    } else {
+        // The result-logger calls of one step, counted once with the calls kept.
+        rig.results->SetCallRecording(true);
+        RunStep(rig);
+        state.counters["logger_calls"] = static_cast<double>(rig.results->GetCalls().size());
+        rig.Fresh();
     }
     std::int64_t n = 0;
     for (auto _ : state) {
-        for (auto phase : kPhases) {
-            for (auto& object : rig.measure) {
-                Rig::Deliver(*object, rig.delivery);
-                benchmark::DoNotOptimize(((*object).*phase)());
-            }
-        }
+        RunStep(rig);
         if (++n % kRenewEvery == 0) {
             rig.Renew(state);
         }
