@@ -389,7 +389,8 @@ void BM_MeasureStepDeliveries(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureStepDeliveries)->Unit(benchmark::kMicrosecond);
 
-// Both report entries, after the Report phase's delivery: the handset's
+// Both report entries, after the Report phase's delivery (with the logger,
+// the result-logger calls and log lines of one round are counted): the handset's
 // (receive levels and sensitivity of two chains: four tests) and the
 // instrument's (level check, power reduction, RBs and the uplink-power,
 // modulation, OBW, emission-mask and ACLR reports: six tests).
@@ -405,9 +406,11 @@ void BM_ReportEntries(benchmark::State& state, bool withLogger) {
     if (withLogger) {
         // The result-logger calls of one round, counted once with the calls kept.
         rig.results->SetCallRecording(true);
+        rig.logs->ClearLines();
         handset.Report();
         instrument.Report();
         state.counters["logger_calls"] = static_cast<double>(rig.results->GetCalls().size());
+        state.counters["log_lines"] = static_cast<double>(rig.logs->GetLines().size());
         rig.Fresh();
     }
     std::int64_t n = 0;
