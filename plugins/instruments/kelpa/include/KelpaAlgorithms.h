@@ -1,0 +1,140 @@
+#pragma once
+// The Kelpa plug-in's five algorithm classes and its factory.
+//
+// Every operation a class overrides opens with the self-test gate (self-test
+// ON: true at once, no tester traffic, no state, no log line); the operations
+// the table of the frame marks "true" only ask for the mode. A class that has
+// no Initialize of its own in the running test (a self-test test whose
+// Shutdown runs later with self-test OFF) fetches the session's state when it
+// first needs it.
+//
+// One process-wide instrument context (KelpaState.h): one Kelpa session per
+// process at a time.
+//
+// Operations whose tester programs this build does not carry yet log
+// "<class>::<operation>: not available in this build" as an error and return
+// false, so a test that needs them ends in ERROR instead of passing on empty
+// results.
+
+#include <cstdint>
+
+#include "InstrumentAlgorithm.h"
+#include "InstrumentAlgorithmFactory.h"
+#include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
+#include "KORA_Algorithm_Vantor_SUB6_Base.h"
+#include "KelpaState.h"
+
+class KORA_PathLossManager;
+
+namespace kelpa {
+
+template <class Base>
+using PluginAlgorithm = kora::instrument::InstrumentAlgorithm<Base, State>;
+
+// The phase classes: Configure to ResetActions are the true body until a
+// class overrides them.
+template <class Phase>
+class PhaseAlgorithm : public PluginAlgorithm<Phase> {
+  public:
+    using PluginAlgorithm<Phase>::InstrumentAlgorithm;
+
+    bool Configure() override { return this->TrueBody(); }
+    bool Execute() override { return this->TrueBody(); }
+    bool Collect() override { return this->TrueBody(); }
+    bool Process() override { return this->TrueBody(); }
+    bool Report() override { return this->TrueBody(); }
+    bool ResetActions() override { return this->TrueBody(); }
+};
+
+// Logs that an operation's tester programs are not in this build; false.
+bool NotAvailable(KORA_LogServicesHelper& log, const char* operation);
+
+}  // namespace kelpa
+
+class KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl
+    : public kelpa::PluginAlgorithm<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl> {
+  public:
+    using InstrumentAlgorithm::InstrumentAlgorithm;
+
+    // The state (counters 0); the handle opened when the state holds none and
+    // copied into the instrument context; a handle registered with the host's
+    // log services. True.
+    bool Initialize() override;
+    // "Invalid VISA handle" for a zero handle; both lists cut back to their
+    // first entry.
+    bool Configure() override;
+    bool Execute() override { return LogAndResetCounters("Execute()"); }
+    bool Collect() override;
+    bool Process() override { return LogAndResetCounters("Process()"); }
+    bool Report() override { return LogAndResetCounters("Report()"); }
+    bool ResetActions() override;
+    // The handle released; the instrument context's handle 0. True.
+    bool Shutdown() override;
+
+  private:
+    bool LogAndResetCounters(const char* operation);
+};
+
+class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init
+    : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
+  public:
+    using PhaseAlgorithm::PhaseAlgorithm;
+
+    bool Initialize() override;
+    bool PreSequence() override;
+    bool PostSequence() override { return TrueBody(); }
+};
+
+class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start
+    : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start> {
+  public:
+    using PhaseAlgorithm::PhaseAlgorithm;
+
+    // The state and its per-test reset. True.
+    bool Initialize() override;
+    bool Configure() override;
+};
+
+class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure
+    : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> {
+  public:
+    using PhaseAlgorithm::PhaseAlgorithm;
+
+    // The state, the path-loss manager and the four counts (all 1). True.
+    bool Initialize() override;
+    bool Configure() override;
+    // One more acquisition. True.
+    bool Execute() override;
+    bool Collect() override;
+    bool Report() override;
+    // The nine measurement enables and the dummy-segment flag cleared. True.
+    bool ResetActions() override;
+
+    std::uint32_t Carriers() const { return m_Carriers; }
+    std::uint32_t Analyses() const { return m_Analyses; }
+    std::uint32_t Averages() const { return m_Averages; }
+    std::uint32_t Largest() const { return m_Largest; }
+
+  private:
+    KORA_PathLossManager* m_pPathLossManager = nullptr;
+    std::uint32_t m_Carriers = 0;
+    std::uint32_t m_Analyses = 0;
+    std::uint32_t m_Averages = 0;
+    std::uint32_t m_Largest = 0;
+};
+
+class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop
+    : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop> {
+  public:
+    using PhaseAlgorithm::PhaseAlgorithm;
+
+    bool Initialize() override;
+    bool Configure() override;
+    // "NR_ACTION_RF_GEN_OFF" cleared. True.
+    bool ResetActions() override;
+};
+
+class KORA_Device_Danvik_Kelpa_AlgorithmFactory : public kora::instrument::InstrumentAlgorithmFactory {
+  public:
+    explicit KORA_Device_Danvik_Kelpa_AlgorithmFactory(void* session);
+};

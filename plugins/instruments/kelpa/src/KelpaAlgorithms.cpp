@@ -1,0 +1,272 @@
+#include "KelpaAlgorithms.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "InstrumentModels.h"
+#include "InstrumentPlugin.h"
+#include "KORA_LogServices.h"
+#include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+
+namespace {
+
+using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
+using SequenceControl = KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl;
+using Init = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init;
+using Start = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start;
+using Measure = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure;
+using Stop = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop;
+
+constexpr const char* kSequenceControlClass = "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl";
+
+// Init modes ("NR_INIT_MODE") and frequency-offset modes of the presequence.
+constexpr int kInitModeLast = 5;
+constexpr int kInitModeFreqOffsetSetup = 2;
+constexpr int kInitModeFreqOffsetCompute = 3;
+constexpr int kFreqOffsetNonSequence = 0;
+constexpr int kFreqOffsetSequence = 1;
+
+void LogOperation(KORA_LogServicesHelper& log, const char* operation) {
+    log.Log("%s::%s", kSequenceControlClass, operation);
+}
+
+}  // namespace
+
+bool kelpa::NotAvailable(KORA_LogServicesHelper& log, const char* operation) {
+    log.Error(0, "%s: not available in this build", operation);
+    return false;
+}
+
+// ---- sequence control ------------------------------------------------------
+
+bool SequenceControl::LogAndResetCounters(const char* operation) {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, operation);
+    State().ResetCounters();
+    return true;
+}
+
+bool SequenceControl::Initialize() {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, "Initialize()");
+    kelpa::State& state = FetchState();
+    state.ResetCounters();
+    if (state.m_EquipmentHandle == 0) {
+        state.m_EquipmentHandle = Manager::Handle_Get(m_pDevice, &m_LogServicesHelper);
+        kelpa::Instrument().SetHandle(state.m_EquipmentHandle);
+    }
+    if (state.m_EquipmentHandle != 0) {
+        if (KORA_LogServices* services = m_LogServicesHelper.GetLogServices())
+            services->RegistInstruHandle(&state.m_EquipmentHandle);
+    }
+    return true;
+}
+
+bool SequenceControl::Configure() {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, "Configure()");
+    kelpa::State& state = State();
+    state.ResetCounters();
+    bool result = true;
+    if (state.m_EquipmentHandle == 0) {
+        m_LogServicesHelper.Error(0, "Invalid VISA handle");
+        result = false;
+    }
+    m_LogServicesHelper.Log("inputsEquip.bStartupReset_Inhibit = %d",
+                            m_pInputsBase->m_EquipStartupResetInhibit ? 1 : 0);
+    kelpa::AnalyzerList().SetNumAcquisitions(1);
+    kelpa::SourceList().SetNumSteps(1);
+    // The preset, the device information and the alignment check belong here.
+    return kelpa::NotAvailable(m_LogServicesHelper,
+                               "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Configure") &&
+           result;
+}
+
+bool SequenceControl::Collect() {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, "Collect()");
+    State().ResetCounters();
+    // Without the list fetch no step has results: the no-data byte makes every
+    // Measure Collect of the test report the prior error.
+    m_pDevice->m_NoDataCollectedFlag = 1;
+    return kelpa::NotAvailable(m_LogServicesHelper,
+                               "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Collect");
+}
+
+bool SequenceControl::ResetActions() {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, "ResetActions()");
+    return true;
+}
+
+bool SequenceControl::Shutdown() {
+    if (SelfTestOn())
+        return true;
+    LogOperation(m_LogServicesHelper, "Shutdown()");
+    kelpa::State& state = State();
+    state.ResetCounters();
+    if (state.m_EquipmentHandle != 0) {
+        Manager::Handle_Release(&state.m_EquipmentHandle, m_pDevice, &m_LogServicesHelper);
+        kelpa::Instrument().SetHandle(0);
+    }
+    return true;
+}
+
+// ---- Init ------------------------------------------------------------------
+
+bool Init::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState();
+    return true;
+}
+
+bool Init::PreSequence() {
+    if (SelfTestOn())
+        return true;
+    const int initMode = m_pInputs->m_InitMode;
+    const int offsetMode = m_pInputsBase->m_FreqOffsetModeType;
+    if (initMode > kInitModeLast) {
+        m_LogServicesHelper.Error(0, "unhandled eInitMode");
+        return true;
+    }
+    const bool setupInSequence = initMode == kInitModeFreqOffsetSetup && offsetMode == kFreqOffsetSequence;
+    const bool compute = initMode == kInitModeFreqOffsetCompute &&
+                         (offsetMode == kFreqOffsetNonSequence || offsetMode == kFreqOffsetSequence);
+    if (setupInSequence || compute)
+        return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init::PreSequence");
+    return true;
+}
+
+// ---- Start -----------------------------------------------------------------
+
+bool Start::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState().ResetForTest();
+    return true;
+}
+
+bool Start::Configure() {
+    if (SelfTestOn())
+        return true;
+    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start::Configure");
+}
+
+// ---- Measure ---------------------------------------------------------------
+
+bool Measure::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState();
+    m_pPathLossManager = GetPathLossManager();
+    m_Carriers = kora::instrument::kKelpaModel.measureCountValue;
+    m_Analyses = kora::instrument::kKelpaModel.measureCountValue;
+    m_Averages = kora::instrument::kKelpaModel.measureCountValue;
+    m_Largest = std::max({m_Carriers, m_Analyses, 1u});
+    return true;
+}
+
+bool Measure::Configure() {
+    if (SelfTestOn())
+        return true;
+    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Configure");
+}
+
+bool Measure::Execute() {
+    if (SelfTestOn())
+        return true;
+    ++State().m_AcquisitionCounter;
+    return true;
+}
+
+bool Measure::Collect() {
+    if (SelfTestOn())
+        return true;
+    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Collect");
+}
+
+bool Measure::Report() {
+    if (SelfTestOn())
+        return true;
+    return Report_Equipment() != 0;
+}
+
+bool Measure::ResetActions() {
+    if (SelfTestOn())
+        return true;
+    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = *m_pInputs;
+    inputs.m_MeasULPower = false;
+    inputs.m_MeasTxFreqError = false;
+    inputs.m_MeasTxEvm = false;
+    inputs.m_MeasTxOrigOffset = false;
+    inputs.m_MeasTxSpecFlatness = false;
+    inputs.m_MeasTxIbe = false;
+    inputs.m_MeasSem = false;
+    inputs.m_MeasObw = false;
+    inputs.m_MeasAclr = false;
+    inputs.m_DummySegment = false;
+    return true;
+}
+
+// ---- Stop ------------------------------------------------------------------
+
+bool Stop::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState();
+    return true;
+}
+
+bool Stop::Configure() {
+    if (SelfTestOn())
+        return true;
+    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop::Configure");
+}
+
+bool Stop::ResetActions() {
+    if (SelfTestOn())
+        return true;
+    m_pInputs->m_ActionRFGenOff = false;
+    return true;
+}
+
+// ---- factory and entry -----------------------------------------------------
+
+namespace {
+
+template <class Algorithm>
+KORA_Algorithm* Create(void* session) {
+    return new Algorithm(session);
+}
+
+constexpr std::array<kora::instrument::AlgorithmRow, 5> kAlgorithms{{
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL", &Create<SequenceControl>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT", &Create<Init>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START", &Create<Start>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE", &Create<Measure>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP", &Create<Stop>},
+}};
+
+const kora::instrument::FactoryRow kFactory{kora::instrument::kKelpaModel.deviceType, kAlgorithms};
+
+KORA_AlgorithmFactory* CreateFactory(void* session) {
+    return new KORA_Device_Danvik_Kelpa_AlgorithmFactory(session);
+}
+
+const kora::instrument::PluginRow kPlugin = kora::instrument::PluginRowOf(kora::instrument::kKelpaModel, &CreateFactory);
+
+}  // namespace
+
+KORA_Device_Danvik_Kelpa_AlgorithmFactory::KORA_Device_Danvik_Kelpa_AlgorithmFactory(void* session)
+    : InstrumentAlgorithmFactory(session, kFactory) {}
+
+const kora::instrument::PluginRow& kora::instrument::ThisPlugin() {
+    return kPlugin;
+}
