@@ -52,6 +52,34 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+void cmw_t6290::SEM_Limit_Areas_Send(AlgorithmState& state, const KORA_NR_SEM_limits_Map& limits,
+                                     int firstBandwidthKhz) {
+    const int bandwidth = firstBandwidthKhz;
+    const char* bandwidthText = SemBandwidthText(bandwidth);
+    state.m_SemAreaCount = static_cast<std::uint8_t>(std::min<std::size_t>(limits.size(), 255));
+    // The upper-side areas the template created, as many as the state keeps.
+    const int last = std::min(static_cast<int>(limits.size() / 2), kSemAreas);
+    for (int i = 1; i <= last; ++i) {
+        const auto found = limits.find(i);
+        if (found == limits.end())
+            continue;
+        const KORA_NR_SEM_limits_Information& area = found->second;
+        if (area.m_StartOffset == -999.0 || area.m_StopOffset == -999.0)
+            continue;
+        const char* rbw = i == 1 ? (bandwidth > 40000 ? "K030" : "PC1")
+                                 : (area.m_MeasurementBandwidth >= 1.0 ? "M1" : "K030");
+        const double start = area.m_StartOffset + area.m_MeasurementBandwidth / 2.0;
+        const double stop = area.m_StopOffset - area.m_MeasurementBandwidth / 2.0;
+        state.m_SemAreaStart[i - 1] = start;
+        state.m_SemAreaStop[i - 1] = stop;
+        state.m_SemAreaLimit[i - 1] = area.m_Limit;
+        std::string command =
+            FormatText(":CONF:NRS:MEAS:MEV:LIM:SEM:AREA%d:CBAN%s ON,%0.2fe+6,%0.2fe+6,%0.2f,%s;", i,
+                       bandwidthText, start, stop, area.m_Limit, rbw);
+        Manager::Equipment_WriteTo(state.m_EquipmentHandle, command.data());
+    }
+}
+
 bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Start_Configure)(State& state, KORA_LogServicesHelper log,
                                                                      KORA_Device* device, Cache* cache,
                                                                      Inputs* inputs, std::int16_t triggerType,
@@ -124,7 +152,6 @@ bool InstrumentPrograms::SEM_Limit_Areas_Configure(State& state, KORA_LogService
                                                    Inputs* inputs) {
     const Inputs& in = *inputs;
     const NR5G_Bandwidth bandwidth = in.m_CarrierData[0].m_Bandwidth;
-    const char* bandwidthText = SemBandwidthText(bandwidth);
     KORA_NR_SEM_limits_Map limits;
     for (const int key : {-4, -3, -2, -1, 1, 2, 3, 4})
         limits[key] = KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0};
@@ -133,27 +160,6 @@ bool InstrumentPrograms::SEM_Limit_Areas_Configure(State& state, KORA_LogService
         &log, &limits, in.m_MeasSemDeltaLimit, in.m_DLCAType, bandwidth, in.m_CarrierData[1].m_Bandwidth,
         in.m_ULCAType, static_cast<KORA_NR_CARRIER>(in.m_ActiveCarrier), in.m_NSValue,
         in.m_SubCarrierSpacing);
-    state.m_SemAreaCount = static_cast<std::uint8_t>(std::min<std::size_t>(limits.size(), 255));
-    // The upper-side areas the template created, as many as the state keeps.
-    const int last = std::min(static_cast<int>(limits.size() / 2), kSemAreas);
-    for (int i = 1; i <= last; ++i) {
-        const auto found = limits.find(i);
-        if (found == limits.end())
-            continue;
-        const KORA_NR_SEM_limits_Information& area = found->second;
-        if (area.m_StartOffset == -999.0 || area.m_StopOffset == -999.0)
-            continue;
-        const char* rbw = i == 1 ? (bandwidth > 40000 ? "K030" : "PC1")
-                                 : (area.m_MeasurementBandwidth >= 1.0 ? "M1" : "K030");
-        const double start = area.m_StartOffset + area.m_MeasurementBandwidth / 2.0;
-        const double stop = area.m_StopOffset - area.m_MeasurementBandwidth / 2.0;
-        state.m_SemAreaStart[i - 1] = start;
-        state.m_SemAreaStop[i - 1] = stop;
-        state.m_SemAreaLimit[i - 1] = area.m_Limit;
-        std::string command =
-            FormatText(":CONF:NRS:MEAS:MEV:LIM:SEM:AREA%d:CBAN%s ON,%0.2fe+6,%0.2fe+6,%0.2f,%s;", i,
-                       bandwidthText, start, stop, area.m_Limit, rbw);
-        Manager::Equipment_WriteTo(state.m_EquipmentHandle, command.data());
-    }
+    SEM_Limit_Areas_Send(state, limits, bandwidth);
     return true;
 }
