@@ -49,6 +49,14 @@ int PathNumber(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// Closer than the tolerance; a difference of the tolerance itself (1950.000
+// and 1950.010 MHz, whose difference in doubles falls a little short of it)
+// counts as different.
+bool SameFrequency(double a, double b) {
+    constexpr double kRounding = 1e-9;
+    return std::fabs(a - b) < kPathLossFrequencyToleranceMHz - kRounding;
+}
+
 struct Direction {
     PathLossTable::Column frequency;
     PathLossTable::Column loss;
@@ -75,8 +83,7 @@ void AddPoint(PathLossPoints& points, const PathLossRequest& request, const std:
     if (found != points.end()) {
         const PathLossTable& table = found->second;
         for (std::int32_t i = 0; i < table.*direction.count; ++i) {
-            if (std::fabs(table.m_Rows[i][direction.frequency] - frequencyMHz) <
-                kPathLossFrequencyToleranceMHz)
+            if (SameFrequency(table.m_Rows[i][direction.frequency], frequencyMHz))
                 return;
         }
         if (table.*direction.count >= PathLossTable::kRows) {
