@@ -55,11 +55,19 @@ class PluginAlgorithm : public Base {
 };
 
 // The four phase classes add the path-loss manager (set by Init's and
-// Measure's Initialize).
+// Measure's Initialize). Every phase replaces Configure to Report and
+// ResetActions; each is the true body here until a phase class overrides it.
 template <class Phase>
 class PhaseAlgorithm : public PluginAlgorithm<Phase> {
   public:
     using PluginAlgorithm<Phase>::PluginAlgorithm;
+
+    bool Configure() override { return this->TrueBody(); }
+    bool Execute() override { return this->TrueBody(); }
+    bool Collect() override { return this->TrueBody(); }
+    bool Process() override { return this->TrueBody(); }
+    bool Report() override { return this->TrueBody(); }
+    bool ResetActions() override { return this->TrueBody(); }
 
   protected:
     // What the Initialize of Init and Measure take: the state, the path-loss
@@ -113,8 +121,9 @@ class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
     bool ClearSegmentNumber();
 };
 
-// Init: Initialize (state, path-loss manager, segment counters 0); the other
-// overridden operations are the true body.
+// Init: Initialize (state, path-loss manager, segment counters 0); it also
+// replaces PreSequence and PostSequence; the other overridden operations are
+// the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
   public:
@@ -122,13 +131,7 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
 
     bool Initialize() override;
     bool PreSequence() override { return TrueBody(); }
-    bool Configure() override { return TrueBody(); }
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool PostSequence() override { return TrueBody(); }
-    bool ResetActions() override { return TrueBody(); }
 };
 
 // Start: Initialize (state, then the path-loss map and time totals reset),
@@ -141,18 +144,13 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
 
     bool Initialize() override;
     bool Configure() override;
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
-    bool ResetActions() override { return TrueBody(); }
 };
 
 // Measure: Initialize (state, path-loss manager, segment counters 0, the three
 // statistic counts), Configure (one more segment of the lists; the TX-started
-// flag handed on and cleared whatever the segment's result), Execute (one more segment), ResetActions (the
-// nine measurement enables and the retrigger action cleared); the other overridden operations are the true
-// body.
+// flag handed on and cleared whatever the segment's result), Execute (one
+// more segment), ResetActions (the nine measurement enables and the retrigger
+// action cleared); the other overridden operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> {
   public:
@@ -161,9 +159,6 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     bool Initialize() override;
     bool Configure() override;
     bool Execute() override;
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 
   protected:
@@ -181,11 +176,6 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop)
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool Configure() override { return TrueBody(); }
-    bool Execute() override { return TrueBody(); }
-    bool Collect() override { return TrueBody(); }
-    bool Process() override { return TrueBody(); }
-    bool Report() override { return TrueBody(); }
     bool ResetActions() override;
 };
 
