@@ -1,5 +1,6 @@
 #include "ListTexts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "InstrumentText.h"

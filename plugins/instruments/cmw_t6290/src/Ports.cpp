@@ -1,5 +1,6 @@
 #include "Ports.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 

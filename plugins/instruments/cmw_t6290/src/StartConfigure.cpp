@@ -154,7 +154,8 @@ bool InstrumentPrograms::SEM_Limit_Areas_Configure(State& state, KORA_LogService
     const NR5G_Bandwidth bandwidth = in.m_CarrierData[0].m_Bandwidth;
     KORA_NR_SEM_limits_Map limits;
     for (const int key : {-4, -3, -2, -1, 1, 2, 3, 4})
-        limits[key] = KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0};
+        limits.insert(
+            KORA_NR_SEM_limits_Map::value_type(key, KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0}));
     // The session's records hold one aggregation type, the inputs' downlink one.
     KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_SEM_LIMITS_MAP(
         &log, &limits, in.m_MeasSemDeltaLimit, in.m_DLCAType, bandwidth, in.m_CarrierData[1].m_Bandwidth,

@@ -94,7 +94,9 @@ void AddPoint(PathLossPoints& points, const PathLossRequest& request, const std:
     }
     const double loss = FetchLoss(request, label, path, frequencyMHz);
     if (found == points.end())
-        found = points.try_emplace(port).first;
+        // (An insert of a value: emplacing would make the plug-ins export
+        // std::piecewise_construct, a unique symbol, in unoptimised builds.)
+        found = points.insert(PathLossPoints::value_type(port, PathLossTable{})).first;
     PathLossTable& table = found->second;
     const std::int32_t row = table.*direction.count;
     table.m_Rows[row][direction.frequency] = frequencyMHz;
