@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << kTesterUsage;
+        std::cout << TesterUsage();
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "kora_sim/tester/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "kora_sim/tester/scpi.h"
@@ -75,6 +76,20 @@ COUNT: how many matching units, a number or * for all; default 1):
 Exit status: 0 after a normal end, 2 for bad options, 1 when the port cannot
 be opened.
 )";
+
+std::string TesterUsage() {
+    std::string usage = kTesterUsage;
+    std::vector<std::string> sections;
+    for (const std::string& name : ModelNames()) {
+        const std::optional<TesterProfile> profile = ProfileForModel(name);
+        if (profile && !profile->optionsUsage.empty() &&
+            std::find(sections.begin(), sections.end(), profile->optionsUsage) == sections.end())
+            sections.push_back(profile->optionsUsage);
+    }
+    for (const std::string& section : sections)
+        usage += "\n" + section;
+    return usage;
+}
 
 namespace {
 
@@ -299,7 +314,11 @@ bool ParseTesterOptions(const std::vector<std::string>& arguments, TesterOptions
                 m.SetReliability(segment, static_cast<int>(overall), static_cast<int>(code));
             });
         } else {
-            error = "unknown option " + option;
+            const auto takeOption = options.profile.takeOption;
+            std::string familyError;
+            if (takeOption && takeOption(option, value, options.profile, familyError))
+                continue;
+            error = familyError.empty() ? "unknown option " + option : familyError;
             return false;
         }
     }

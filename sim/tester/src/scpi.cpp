@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "kora_sim/tester/errors.h"
 
@@ -14,11 +16,35 @@ bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Calls piece(begin, end) for every stretch between separators outside quotes.
+// The end of the IEEE 488.2 block that starts at text[i] ("#<d><d digits of
+// length><bytes>", or "#0<bytes>" to the end of the text), at most the text's
+// end; npos when no block starts there.
+std::size_t BlockEndAt(std::string_view text, std::size_t i) {
+    if (text[i] != '#' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+        return std::string_view::npos;
+    const std::size_t digits = static_cast<std::size_t>(text[i + 1] - '0');
+    if (digits == 0)
+        return text.size();
+    if (i + 2 + digits > text.size())
+        return std::string_view::npos;
+    std::uint64_t length = 0;
+    for (std::size_t k = i + 2; k < i + 2 + digits; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(text[k])))
+            return std::string_view::npos;
+        length = length * 10 + static_cast<std::uint64_t>(text[k] - '0');
+    }
+    const std::size_t start = i + 2 + digits;
+    return length >= text.size() - start ? text.size() : start + static_cast<std::size_t>(length);
+}
+
+// Calls piece(text, blockEnd) for every stretch between separators outside
+// quotes and blocks; blockEnd is the offset in the stretch just after its last
+// block (0 when it has none), so that trimming leaves block bytes alone.
 template <typename F>
 void ForEachPiece(std::string_view text, char separator, F&& piece) {
     char quote = 0;
     std::size_t start = 0;
+    std::size_t blockEnd = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quote != 0) {
@@ -26,12 +52,26 @@ void ForEachPiece(std::string_view text, char separator, F&& piece) {
                 quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
+        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
+            blockEnd = end;
+            i = end - 1;
         } else if (c == separator) {
-            piece(text.substr(start, i - start));
+            piece(text.substr(start, i - start), blockEnd > start ? blockEnd - start : 0);
             start = i + 1;
         }
     }
-    piece(text.substr(start));
+    piece(text.substr(start), blockEnd > start ? blockEnd - start : 0);
+}
+
+// Trimmed, but never into the bytes of a block.
+std::string_view TrimPiece(std::string_view piece, std::size_t blockEnd) {
+    std::size_t begin = 0;
+    while (begin < piece.size() && IsSpace(piece[begin]))
+        ++begin;
+    std::size_t end = piece.size();
+    while (end > std::max(begin, blockEnd) && IsSpace(piece[end - 1]))
+        --end;
+    return piece.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -53,8 +93,8 @@ std::string ToUpper(std::string_view text) {
 
 std::vector<std::string> SplitProgramUnits(std::string_view message) {
     std::vector<std::string> units;
-    ForEachPiece(message, ';', [&](std::string_view piece) {
-        piece = Trim(piece);
+    ForEachPiece(message, ';', [&](std::string_view piece, std::size_t blockEnd) {
+        piece = TrimPiece(piece, blockEnd);
         if (!piece.empty())
             units.emplace_back(piece);
     });
@@ -65,13 +105,113 @@ std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separato
     std::vector<std::string> pieces;
     if (Trim(text).empty())
         return pieces;
-    ForEachPiece(text, separator, [&](std::string_view piece) { pieces.emplace_back(Trim(piece)); });
+    ForEachPiece(text, separator,
+                 [&](std::string_view piece, std::size_t blockEnd) { pieces.emplace_back(TrimPiece(piece, blockEnd)); });
     return pieces;
 }
 
-ProgramUnit ParseProgramUnit(std::string_view unit) {
+namespace {
+
+// The offset just after the last block of `text` outside quotes (0 for none).
+std::size_t LastBlockEnd(std::string_view text) {
+    std::size_t blockEnd = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
+            blockEnd = end;
+            i = end - 1;
+        }
+    }
+    return blockEnd;
+}
+
+// A parameter that starts with '#' and a digit is a block: its bytes, or the
+// error its form gives (a header cut short, fewer bytes than it announces,
+// anything after them).
+int ReadBlockParameter(const std::string& piece, Parameter& parameter) {
+    parameter.block = true;
+    const std::size_t digits = static_cast<std::size_t>(piece[1] - '0');
+    if (digits == 0) {
+        parameter.text = piece.substr(2);
+        return 0;
+    }
+    if (piece.size() < 2 + digits)
+        return kInvalidBlockData;
+    std::uint64_t length = 0;
+    for (std::size_t k = 2; k < 2 + digits; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(piece[k])))
+            return kInvalidBlockData;
+        length = length * 10 + static_cast<std::uint64_t>(piece[k] - '0');
+    }
+    if (length != piece.size() - 2 - digits)
+        return kInvalidBlockData;
+    parameter.text = piece.substr(2 + digits);
+    return 0;
+}
+
+}  // namespace
+
+std::size_t MissingBlockBytes(std::string_view message) {
+    char quote = 0;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '#' && i + 1 < message.size() && message[i + 1] >= '1' && message[i + 1] <= '9') {
+            const std::size_t digits = static_cast<std::size_t>(message[i + 1] - '0');
+            if (i + 2 + digits > message.size())
+                return 0;
+            std::uint64_t length = 0;
+            bool number = true;
+            for (std::size_t k = i + 2; k < i + 2 + digits && number; ++k) {
+                number = std::isdigit(static_cast<unsigned char>(message[k])) != 0;
+                length = length * 10 + static_cast<std::uint64_t>(message[k] - '0');
+            }
+            if (!number)
+                continue;
+            const std::size_t start = i + 2 + digits;
+            if (length > message.size() - start)
+                return static_cast<std::size_t>(length - (message.size() - start));
+            i = start + static_cast<std::size_t>(length) - 1;
+        }
+    }
+    return 0;
+}
+
+std::string RenderBlocks(std::string_view text) {
+    std::string rendered;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
+            const std::size_t start = i + 2 + static_cast<std::size_t>(text[i + 1] - '0');
+            rendered.append(text.substr(i, start - i));
+            rendered += "<" + std::to_string(end - start) + " bytes>";
+            i = end - 1;
+            continue;
+        }
+        rendered.push_back(c);
+    }
+    return rendered;
+}
+
+ProgramUnit ParseProgramUnit(std::string_view unit, const ScpiDialect& dialect) {
     ProgramUnit parsed;
-    unit = Trim(unit);
+    unit = TrimPiece(unit, LastBlockEnd(unit));
     parsed.text = std::string(unit);
     std::size_t headerEnd = 0;
     while (headerEnd < unit.size() && !IsSpace(unit[headerEnd]))
@@ -87,6 +227,7 @@ ProgramUnit ParseProgramUnit(std::string_view unit) {
         parsed.common = true;
         header.remove_prefix(1);
     } else if (!header.empty() && header.front() == ':') {
+        parsed.rooted = true;
         header.remove_prefix(1);
     }
     if (header.empty()) {
@@ -106,13 +247,26 @@ ProgramUnit ParseProgramUnit(std::string_view unit) {
         while (digits < node.size() && std::isdigit(static_cast<unsigned char>(node[digits])))
             ++digits;
         // A node is letters, then at most a number: "SEGM12". Anything else
-        // ("::", "A?B", "12", a '*' inside) is not a header.
-        if (letters == 0 || digits != node.size() ||
+        // ("::", "A?B", "12", a '*' inside) is not a header, except where the
+        // dialect has mnemonics with digits inside ("NR5G", "SCS30K"), which
+        // are whole mnemonics without a suffix.
+        bool inner = false;
+        if (letters > 0 && digits != node.size() && dialect.digitsInMnemonics) {
+            inner = true;
+            for (std::size_t k = digits; k < node.size() && inner; ++k)
+                inner = std::isalnum(static_cast<unsigned char>(node[k])) != 0;
+        }
+        if (letters == 0 || (digits != node.size() && !inner) ||
             (parsed.common && header.find(':') != std::string::npos)) {
             parsed.syntaxError = kSyntaxError;
             return parsed;
         }
         HeaderNode entry;
+        if (inner) {
+            entry.mnemonic = ToUpper(node);
+            parsed.nodes.push_back(std::move(entry));
+            continue;
+        }
         entry.mnemonic = ToUpper(node.substr(0, letters));
         if (digits > letters) {
             const std::string_view number = node.substr(letters);
@@ -128,7 +282,12 @@ ProgramUnit ParseProgramUnit(std::string_view unit) {
         Parameter parameter;
         parameter.raw = piece;
         parameter.text = piece;
-        if (piece.size() >= 2 && (piece.front() == '\'' || piece.front() == '"') &&
+        if (piece.size() >= 2 && piece.front() == '#' && std::isdigit(static_cast<unsigned char>(piece[1]))) {
+            if (const int error = ReadBlockParameter(piece, parameter)) {
+                parsed.syntaxError = error;
+                return parsed;
+            }
+        } else if (piece.size() >= 2 && (piece.front() == '\'' || piece.front() == '"') &&
             piece.back() == piece.front()) {
             parameter.quoted = true;
             const char quote = piece.front();

@@ -13,6 +13,9 @@
 namespace kora::sim::tester {
 
 extern const char kTesterUsage[];
+// kTesterUsage followed by the options of the model families that have their
+// own (what --help prints).
+std::string TesterUsage();
 
 struct TesterOptions {
     TesterProfile profile;

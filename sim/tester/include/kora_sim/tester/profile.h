@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kora_sim/tester/scpi.h"
+
 namespace kora::sim::tester {
 
 class CommandTable;
@@ -43,8 +45,19 @@ struct TesterProfile {
     bool switchUnit = false;  // an RF switch unit with connector groups RA18, R118, ...
     int subInstruments = 1;   // sub-instruments available ("SYST:BASE:DEV:SUB?")
 
+    ScpiDialect dialect;  // the plain rules unless the family's differ
+
     std::function<void(CommandTable&, const TesterProfile&)> addCommands;
     std::function<std::unique_ptr<ModelState>()> makeState;
+
+    // The family's own program options ("--name value"), documented for
+    // --help by `optionsUsage`: takeOption applies one to the profile and
+    // returns true; false with `error` empty when the option is not the
+    // family's, false with `error` set when its value is bad.
+    std::function<bool(const std::string& option, const std::string& value, TesterProfile& profile,
+                       std::string& error)>
+        takeOption;
+    std::string optionsUsage;
 
     // The firmware of the identity and of every component.
     TesterProfile& WithFirmware(const std::string& version);
