@@ -1,11 +1,11 @@
 // The Kelpa profiles: the four models, their state, their set-up and the
 // program options of their own.
-#include <charconv>
 #include <stdexcept>
 
 #include "kelpa_internal.h"
 #include "kora_sim/tester/kelpa.h"
 #include "kora_sim/tester/model.h"
+#include "kora_sim/tester/options.h"
 #include "kora_sim/tester/scpi.h"
 
 namespace kora::sim::tester {
@@ -66,74 +66,45 @@ the licences ("SYST:LIC:EXT:LIST?") with --sw-options and --without.
   ACQUISITION,ACQUISITIONCODE,RECORDCODE.
 )";
 
-std::vector<std::string> Pieces(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return pieces;
-}
-
-bool ReadWhole(const std::string& text, long& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-bool ReadCount(const std::string& text, int& count) {
-    long value = 0;
-    if (text == "*") {
-        count = kEveryTime;
-        return true;
-    }
-    if (!ReadWhole(text, value) || value < 0 || value > 1000000)
-        return false;
-    count = static_cast<int>(value);
-    return true;
-}
-
-bool TakeKelpaOption(const std::string& option, const std::string& value, TesterProfile& profile,
-                     std::string& error) {
+ProfileOption ReadKelpaOption(const std::string& option, const std::string& value, TesterProfile& profile,
+                              std::vector<ModelSetting>& /*settings*/, std::string& error) {
     KelpaSetup& setup = KelpaSetupOf(profile);
     const auto bad = [&](const char* what) {
         error = option + " needs " + what + ", not '" + value + "'";
-        return false;
+        return ProfileOption::Bad;
     };
     long whole = 0;
     int count = 0;
     if (option == "--catalogue") {
         setup.catalogue.clear();
-        for (const std::string& name : Pieces(value, ',')) {
+        for (const std::string& name : SplitOptionValue(value, ',')) {
             if (!Trim(name).empty())
                 setup.catalogue.emplace_back(Trim(name));
         }
     } else if (option == "--stored-file") {
         const std::size_t equals = value.rfind('=');
-        if (equals == std::string::npos || equals == 0 || !ReadWhole(value.substr(equals + 1), whole))
+        if (equals == std::string::npos || equals == 0 || !ReadOptionLong(value.substr(equals + 1), whole))
             return bad("NAME=ID");
         setup.storedFiles[value.substr(0, equals)] = whole;
     } else if (option == "--alignment") {
-        const std::vector<std::string> f = Pieces(value, ',');
+        const std::vector<std::string> f = SplitOptionValue(value, ',');
         const std::optional<double> t0 = f.size() == 3 ? ParseNumber(f[1]) : std::nullopt;
         const std::optional<double> t1 = f.size() == 3 ? ParseNumber(f[2]) : std::nullopt;
-        if (f.size() != 3 || !ReadWhole(f[0], whole) || whole < 0 || !t0 || !t1)
+        if (f.size() != 3 || !ReadOptionLong(f[0], whole) || whole < 0 || !t0 || !t1)
             return bad("SECONDS,TEMPERATURE,TEMPERATURE");
         setup.alignment = {whole, *t0, *t1};
     } else if (option == "--alignment-result") {
-        if (!ReadWhole(value, whole))
+        if (!ReadOptionLong(value, whole))
             return bad("a number");
         setup.alignmentResult = static_cast<int>(whole);
     } else if (option == "--alignment-polls" || option == "--calibration-polls" || option == "--refuse-arm") {
-        if (!ReadCount(value, count))
+        if (!ReadOptionCount(value, count))
             return bad("a count or *");
         (option == "--alignment-polls"      ? setup.alignmentPolls
          : option == "--calibration-polls" ? setup.calibrationPolls
                                            : setup.armRefusals) = count;
     } else if (option == "--running-polls") {
-        if (!ReadWhole(value, whole) || whole < 0 || whole > 1000000)
+        if (!ReadOptionLong(value, whole) || whole < 0 || whole > 1000000)
             return bad("a count");
         setup.runningPolls = static_cast<int>(whole);
     } else if (option == "--source-power-drift") {
@@ -155,13 +126,13 @@ bool TakeKelpaOption(const std::string& option, const std::string& value, Tester
             {"short-data", KelpaBlockFault::Kind::ShortData},
             {"ragged", KelpaBlockFault::Kind::RaggedLength},
         };
-        const std::vector<std::string> f = Pieces(value, '|');
+        const std::vector<std::string> f = SplitOptionValue(value, '|');
         KelpaBlockFault fault;
         for (const auto& [name, kind] : kinds) {
             if (f[0] == name)
                 fault.kind = kind;
         }
-        if (fault.kind == KelpaBlockFault::Kind::None || f.size() > 3 || (f.size() == 3 && !ReadCount(f[2], count)))
+        if (fault.kind == KelpaBlockFault::Kind::None || f.size() > 3 || (f.size() == 3 && !ReadOptionCount(f[2], count)))
             return bad("KIND[|PATTERN[|COUNT]]");
         if (f.size() >= 2)
             fault.pattern = f[1];
@@ -176,7 +147,7 @@ bool TakeKelpaOption(const std::string& option, const std::string& value, Tester
             {"truncate", KelpaCountFault::Kind::Truncate},
             {"extra", KelpaCountFault::Kind::Extra},
         };
-        const std::vector<std::string> f = Pieces(value, '|');
+        const std::vector<std::string> f = SplitOptionValue(value, '|');
         KelpaCountFault fault;
         for (const auto& [name, kind] : kinds) {
             if (f[0] == name)
@@ -184,7 +155,7 @@ bool TakeKelpaOption(const std::string& option, const std::string& value, Tester
         }
         const std::optional<double> delta = f.size() >= 2 ? ParseNumber(f[1]) : std::optional<double>(1);
         if (fault.kind == KelpaCountFault::Kind::None || f.size() > 4 || !delta ||
-            (f.size() == 4 && !ReadCount(f[3], count)))
+            (f.size() == 4 && !ReadOptionCount(f[3], count)))
             return bad("KIND[|DELTA[|PATTERN[|COUNT]]]");
         fault.delta = *delta;
         if (f.size() >= 3)
@@ -193,9 +164,9 @@ bool TakeKelpaOption(const std::string& option, const std::string& value, Tester
             fault.count = count;
         setup.countFault = fault;
     } else {
-        return false;  // not a Kelpa option
+        return ProfileOption::NotOurs;
     }
-    return true;
+    return ProfileOption::Taken;
 }
 
 }  // namespace
@@ -214,9 +185,30 @@ KelpaState::KelpaState(KelpaModel model, KelpaSetup setupIn)
     for (const auto& [name, id] : setup.storedFiles)
         files[ToUpper("C:\\NVARB\\" + name)] = {std::string(), id};
     alignment = setup.alignment;
+    TakeFaultCounts();
+}
+
+void KelpaState::TakeFaultCounts() {
     blockFaultsLeft = setup.blockFault.kind == KelpaBlockFault::Kind::None ? 0 : setup.blockFault.count;
     countFaultsLeft = setup.countFault.kind == KelpaCountFault::Kind::None ? 0 : setup.countFault.count;
     armRefusalsLeft = setup.armRefusals;
+}
+
+void KelpaState::ClearFaults() {
+    setup.blockFault = {};
+    setup.countFault = {};
+    setup.armRefusals = 0;
+    TakeFaultCounts();
+}
+
+void ChangeKelpaSetup(TesterModel& model, const std::function<void(KelpaSetup&)>& change) {
+    model.Modify<ModelState>([&](ModelState& state) {
+        auto* kelpa = dynamic_cast<KelpaState*>(&state);
+        if (kelpa == nullptr)
+            throw std::logic_error("not a model of a Kelpa profile");
+        change(kelpa->setup);
+        kelpa->TakeFaultCounts();
+    });
 }
 
 void KelpaState::Reset() {
@@ -256,8 +248,8 @@ TesterProfile KelpaProfile(KelpaModel model, KelpaSetup setup) {
     profile.dialect.signedErrorNumbers = true;
     profile.addCommands = kelpa::AddCommands;
     profile.makeState = KelpaStateMaker{model, std::move(setup)};
-    profile.takeOption = TakeKelpaOption;
-    profile.optionsUsage = kKelpaUsage;
+    profile.readOption = ReadKelpaOption;
+    profile.optionsHelp = kKelpaUsage;
     return profile;
 }
 

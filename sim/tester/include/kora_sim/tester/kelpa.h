@@ -13,6 +13,8 @@
 //   s.catalogue.clear();  s.blockFault = {KelpaBlockFault::Kind::OversizeLength};
 //   auto tester = std::make_shared<TesterModel>(p);
 //   InProcessTester endpoint(tester, "GPIB0::18::INSTR");
+//   // or on a model already made:
+//   ChangeKelpaSetup(*tester, [](KelpaSetup& s) { s.countFault = {KelpaCountFault::Kind::Truncate, 5}; });
 // The engine's faults serve Kelpa too: AddErrorAfter("INIT", -221),
 // SilenceQueries("FETC:LSEQ?"), NeverCompleteRuns(1) (the list never ends),
 // OverrideValue(acquisition, "ACLR", 53, -20.0) (a value of every ACLR record
@@ -159,9 +161,12 @@
 //     2.6 + j (%).
 // Value faults name these results "POW", "MOD", "ACLR", "SEM", "OBW",
 // "ULBWPSummary", "PuschDmrsEvm" with the index of the layouts above; the
-// reliability fault sets an acquisition's reliability and every record's.
+// reliability fault sets an acquisition's reliability and every record's. (A
+// value fault for every result, fetch "", with index 0 or 1 also takes the
+// place of the two reliabilities.)
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -349,6 +354,10 @@ struct KelpaState final : ModelState {
     // correction sets, no settings, no loaded lists, no run. Files, the ARB's
     // memory, the alignment and the faults stay.
     void Reset() override;
+    // No block, count or arming faults any more (TesterModel::ClearFaults).
+    void ClearFaults() override;
+    // The fault counts afresh from the set-up.
+    void TakeFaultCounts();
 };
 
 // --- profiles -------------------------------------------------------------------
@@ -362,6 +371,12 @@ TesterProfile KelpaKx3517cProfile();
 TesterProfile KelpaKx3517aProfile();
 TesterProfile KelpaKx2861aProfile();
 TesterProfile KelpaKx3520aProfile();
+
+// Changes the set-up of a model made from a Kelpa profile, for the answers
+// from now on: its fault counts start afresh; the ARB's memory, the files and
+// the alignment are the model's state by now (Modify<KelpaState> changes
+// them). Throws std::logic_error for a model of another family.
+void ChangeKelpaSetup(TesterModel& model, const std::function<void(KelpaSetup&)>& change);
 
 // --- the list files ------------------------------------------------------------
 
