@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kErrorQueueSize = 100;
 
-bool Contains(std::string_view text, std::string_view pattern) {
-    return pattern.empty() || ToUpper(text).find(ToUpper(pattern)) != std::string::npos;
-}
-
 std::string Garbled(std::string_view answer) {
     std::string garbled(answer);
     for (char& c : garbled) {
@@ -69,11 +65,7 @@ std::string StandardErrorText(int code) {
 }
 
 bool TesterModel::CountedRule::Take(std::string_view unitText) {
-    if (remaining == 0 || !Contains(unitText, pattern))
-        return false;
-    if (remaining > 0)
-        --remaining;
-    return true;
+    return ContainsIgnoringCase(unitText, pattern) && TakeFromCount(remaining);
 }
 
 TesterModel::TesterModel(TesterProfile profile) : m_profile(std::move(profile)) {
@@ -152,7 +144,7 @@ Response TesterModel::Handle(std::string_view message, int connection) {
     for (const std::string& text : SplitProgramUnits(message)) {
         delay += m_commandDelayMs;
         for (const DelayRule& rule : m_delays) {
-            if (Contains(text, rule.pattern))
+            if (ContainsIgnoringCase(text, rule.pattern))
                 delay += rule.delayMs;
         }
         ProgramUnit unit = ParseProgramUnit(text, m_profile.dialect);
@@ -226,10 +218,8 @@ Response TesterModel::Handle(std::string_view message, int connection) {
 
 void TesterModel::ApplyAnswerFaults(const std::string& unitText, std::string& answer, bool& terminated) {
     for (AnswerFault& fault : m_answerFaults) {
-        if (fault.count == 0 || !Contains(unitText, fault.pattern))
+        if (!ContainsIgnoringCase(unitText, fault.pattern) || !TakeFromCount(fault.count))
             continue;
-        if (fault.count > 0)
-            --fault.count;
         switch (fault.kind) {
             case AnswerFault::Kind::Garble:
                 answer = Garbled(answer);
@@ -420,11 +410,7 @@ void TesterModel::NeverCompleteRuns(int count) {
 }
 
 bool TesterModel::TakeNeverCompletes() {
-    if (m_neverCompleteRuns == 0)
-        return false;
-    if (m_neverCompleteRuns > 0)
-        --m_neverCompleteRuns;
-    return true;
+    return TakeFromCount(m_neverCompleteRuns);
 }
 
 void TesterModel::OverrideValue(long segment, std::string fetch, int index, double value) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -17,25 +16,61 @@ bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// The end of the IEEE 488.2 block that starts at text[i] ("#<d><d digits of
-// length><bytes>", or "#0<bytes>" to the end of the text), at most the text's
-// end; npos when no block starts there.
-std::size_t BlockEndAt(std::string_view text, std::size_t i) {
+// An IEEE 488.2 block in a text ("#<d><d digits of length><bytes>", or
+// "#0<bytes>" to the text's end): where its bytes start and how many its
+// header announces.
+struct BlockSpan {
+    std::size_t dataStart = 0;
+    std::uint64_t length = 0;
+};
+
+// The block whose header starts at text[i]; nothing when no whole header
+// starts there.
+std::optional<BlockSpan> BlockAt(std::string_view text, std::size_t i) {
     if (text[i] != '#' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
-        return std::string_view::npos;
+        return std::nullopt;
     const std::size_t digits = static_cast<std::size_t>(text[i + 1] - '0');
     if (digits == 0)
-        return text.size();
+        return BlockSpan{i + 2, text.size() - (i + 2)};
     if (i + 2 + digits > text.size())
-        return std::string_view::npos;
+        return std::nullopt;
     std::uint64_t length = 0;
     for (std::size_t k = i + 2; k < i + 2 + digits; ++k) {
         if (!std::isdigit(static_cast<unsigned char>(text[k])))
-            return std::string_view::npos;
+            return std::nullopt;
         length = length * 10 + static_cast<std::uint64_t>(text[k] - '0');
     }
-    const std::size_t start = i + 2 + digits;
-    return length >= text.size() - start ? text.size() : start + static_cast<std::size_t>(length);
+    return BlockSpan{i + 2 + digits, length};
+}
+
+// The block's end in the text: after its bytes, at most the text's end.
+std::size_t BlockEnd(std::string_view text, const BlockSpan& block) {
+    return block.length >= text.size() - block.dataStart ? text.size()
+                                                          : block.dataStart + static_cast<std::size_t>(block.length);
+}
+
+// Walks the text: onBlock(i, block) for each block outside quotes (its bytes
+// are then skipped), onChar(i, quoted) for every other character, `quoted`
+// for a quote and what stands between quotes.
+template <typename OnBlock, typename OnChar>
+void Walk(std::string_view text, OnBlock&& onBlock, OnChar&& onChar) {
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            onChar(i, true);
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            onChar(i, true);
+        } else if (const std::optional<BlockSpan> block = BlockAt(text, i)) {
+            onBlock(i, *block);
+            i = BlockEnd(text, *block) - 1;
+        } else {
+            onChar(i, false);
+        }
+    }
 }
 
 // Calls piece(text, blockEnd) for every stretch between separators outside
@@ -43,24 +78,16 @@ std::size_t BlockEndAt(std::string_view text, std::size_t i) {
 // block (0 when it has none), so that trimming leaves block bytes alone.
 template <typename F>
 void ForEachPiece(std::string_view text, char separator, F&& piece) {
-    char quote = 0;
     std::size_t start = 0;
     std::size_t blockEnd = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
-            blockEnd = end;
-            i = end - 1;
-        } else if (c == separator) {
+    Walk(
+        text, [&](std::size_t, const BlockSpan& block) { blockEnd = BlockEnd(text, block); },
+        [&](std::size_t i, bool quoted) {
+            if (quoted || text[i] != separator)
+                return;
             piece(text.substr(start, i - start), blockEnd > start ? blockEnd - start : 0);
             start = i + 1;
-        }
-    }
+        });
     piece(text.substr(start), blockEnd > start ? blockEnd - start : 0);
 }
 
@@ -116,19 +143,9 @@ namespace {
 // The offset just after the last block of `text` outside quotes (0 for none).
 std::size_t LastBlockEnd(std::string_view text) {
     std::size_t blockEnd = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
-            blockEnd = end;
-            i = end - 1;
-        }
-    }
+    Walk(
+        text, [&](std::size_t, const BlockSpan& block) { blockEnd = BlockEnd(text, block); },
+        [](std::size_t, bool) {});
     return blockEnd;
 }
 
@@ -137,76 +154,36 @@ std::size_t LastBlockEnd(std::string_view text) {
 // anything after them).
 int ReadBlockParameter(const std::string& piece, Parameter& parameter) {
     parameter.block = true;
-    const std::size_t digits = static_cast<std::size_t>(piece[1] - '0');
-    if (digits == 0) {
-        parameter.text = piece.substr(2);
-        return 0;
-    }
-    if (piece.size() < 2 + digits)
+    const std::optional<BlockSpan> block = BlockAt(piece, 0);
+    if (!block || block->length != piece.size() - block->dataStart)
         return kInvalidBlockData;
-    std::uint64_t length = 0;
-    for (std::size_t k = 2; k < 2 + digits; ++k) {
-        if (!std::isdigit(static_cast<unsigned char>(piece[k])))
-            return kInvalidBlockData;
-        length = length * 10 + static_cast<std::uint64_t>(piece[k] - '0');
-    }
-    if (length != piece.size() - 2 - digits)
-        return kInvalidBlockData;
-    parameter.text = piece.substr(2 + digits);
+    parameter.text = piece.substr(block->dataStart);
     return 0;
 }
 
 }  // namespace
 
 std::size_t MissingBlockBytes(std::string_view message) {
-    char quote = 0;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        const char c = message[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '#' && i + 1 < message.size() && message[i + 1] >= '1' && message[i + 1] <= '9') {
-            const std::size_t digits = static_cast<std::size_t>(message[i + 1] - '0');
-            if (i + 2 + digits > message.size())
-                return 0;
-            std::uint64_t length = 0;
-            bool number = true;
-            for (std::size_t k = i + 2; k < i + 2 + digits && number; ++k) {
-                number = std::isdigit(static_cast<unsigned char>(message[k])) != 0;
-                length = length * 10 + static_cast<std::uint64_t>(message[k] - '0');
-            }
-            if (!number)
-                continue;
-            const std::size_t start = i + 2 + digits;
-            if (length > message.size() - start)
-                return static_cast<std::size_t>(length - (message.size() - start));
-            i = start + static_cast<std::size_t>(length) - 1;
-        }
-    }
-    return 0;
+    std::size_t missing = 0;  // only the last block can reach past the end
+    Walk(
+        message,
+        [&](std::size_t, const BlockSpan& block) {
+            const std::uint64_t have = message.size() - block.dataStart;
+            missing = block.length > have ? static_cast<std::size_t>(block.length - have) : 0;
+        },
+        [](std::size_t, bool) {});
+    return missing;
 }
 
 std::string RenderBlocks(std::string_view text) {
     std::string rendered;
-    char quote = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (const std::size_t end = BlockEndAt(text, i); end != std::string_view::npos) {
-            const std::size_t start = i + 2 + static_cast<std::size_t>(text[i + 1] - '0');
-            rendered.append(text.substr(i, start - i));
-            rendered += "<" + std::to_string(end - start) + " bytes>";
-            i = end - 1;
-            continue;
-        }
-        rendered.push_back(c);
-    }
+    Walk(
+        text,
+        [&](std::size_t i, const BlockSpan& block) {
+            rendered.append(text.substr(i, block.dataStart - i));
+            rendered += "<" + std::to_string(BlockEnd(text, block) - block.dataStart) + " bytes>";
+        },
+        [&](std::size_t i, bool) { rendered.push_back(text[i]); });
     return rendered;
 }
 
@@ -328,6 +305,10 @@ std::string LongForm(std::string_view mnemonic) {
 bool MnemonicMatches(std::string_view mnemonic, std::string_view word) {
     const std::string upper = ToUpper(word);
     return upper == ShortForm(mnemonic) || upper == LongForm(mnemonic);
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view piece) {
+    return piece.empty() || ToUpper(text).find(ToUpper(piece)) != std::string::npos;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {

@@ -91,6 +91,9 @@ bool MnemonicMatches(std::string_view mnemonic, std::string_view word);
 std::string ToUpper(std::string_view text);
 std::string_view Trim(std::string_view text);
 
+// True when `piece` stands in `text`, whatever the case; an empty piece
+// stands everywhere (the fault rules' patterns).
+bool ContainsIgnoringCase(std::string_view text, std::string_view piece);
 // A decimal number in SCPI form ("1950E+6", "-20.00", "+5", " 1.5e-3");
 // nothing for text that is not entirely a finite number.
 std::optional<double> ParseNumber(std::string_view text);
