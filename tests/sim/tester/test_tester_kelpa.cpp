@@ -10,6 +10,7 @@
 
 #include "kora/instrument_endpoints.h"
 #include "kora_test/scoped_env.h"
+#include "kora_test/test_files.h"
 #include "tester_fixture.h"
 
 namespace {
@@ -140,9 +141,13 @@ Parsed Parse(const std::vector<double>& n) {
             return p;
         p.head.push_back(v);
     }
+    // A count that no answer of the test can hold ends the reading.
+    const auto sane = [](double count) { return count >= 0 && count <= 100000; };
+    if (!sane(p.head[3]))
+        return p;
     for (long a = 0; a < static_cast<long>(p.head[3]); ++a) {
         double rel = 0, count = 0;
-        if (!take(rel) || !take(count))
+        if (!take(rel) || !take(count) || !sane(count))
             return p;
         p.acquisitionReliability.push_back(static_cast<int>(rel));
         p.records.emplace_back();
@@ -157,7 +162,7 @@ Parsed Parse(const std::vector<double>& n) {
                 Record r;
                 r.bit = 1u << b;
                 double rr = 0, values = 0;
-                if (!take(rr) || !take(values))
+                if (!take(rr) || !take(values) || !sane(values))
                     return p;
                 r.reliability = static_cast<int>(rr);
                 for (long x = 0; x < static_cast<long>(values); ++x) {
@@ -812,6 +817,49 @@ TEST(KelpaProgram, OptionsReachTheSetUpAndHelpNamesThem) {
     const std::string help = TesterUsage();
     for (const char* word : {"kelpa-kx3520a", "--block-fault", "--count-fault", "--refuse-arm", "--load-polls"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+// The program with a fault of its own, through the GPIB stand-in's endpoint
+// (the station's road): an upload ending in CR LF, the run, a binary fetch
+// three bytes past whole doubles, and the transcript.
+TEST(KelpaProgram, TheTarsoAsAProcessWithABlockFault) {
+    kora_test::ScratchFolder folder;
+    const auto transcript = folder / "transcript.txt";
+    TesterProcess process;
+    std::string error;
+    ASSERT_TRUE(process.Start(KORA_SIM_TESTER,
+                              {"--model", "kelpa-kx3520a", "--transcript", transcript.string(), "--running-polls",
+                               "1", "--block-fault", "ragged"},
+                              &error))
+        << error;
+    {
+        kora_test::ScopedEnv env(kora::instruments::GPIB_DEVICES_VARIABLE,
+                                 "GPIB0::18::INSTR=" + std::to_string(process.Port()));
+        auto link = kora::instruments::OpenEndpoint("GPIB0::18::INSTR", EndpointVariable::Gpib, 5000);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(LinkQuery(*link, "*IDN?"), "Danvik Technologies,KX3520A,SIM3520A1,E.14.20");
+        const std::string file = AnalyzerFile(OneStep());
+        EXPECT_TRUE(link->Write("MEM:DATA '" + std::string(kAnalyzerPath) + "', " + Block(file), true));
+        EXPECT_EQ(LinkQuery(*link, "MMEM:LOAD:SEQ:ALIST '" + std::string(kAnalyzerPath) + "';:SYST:ERR?"),
+                  "+0,\"No error\"");
+        EXPECT_EQ(LinkQuery(*link, "INIT;:SYST:ERR?"), "+0,\"No error\"");
+        EXPECT_EQ(LinkQuery(*link, "STAT:OPER:COND?"), "48");
+        EXPECT_EQ(LinkQuery(*link, "STAT:OPER:COND?"), "0");
+        EXPECT_TRUE(link->Write("FORM REAL,64;FORM:BORD SWAP", true));
+        const std::string ragged = LinkQuery(*link, "FETC:LSEQ?");
+        ASSERT_GT(ragged.size(), 6u);
+        EXPECT_EQ(ragged.size() - 6, std::stoul(ragged.substr(2, 4)));
+        EXPECT_EQ((ragged.size() - 6) % 8, 3u);
+        EXPECT_TRUE(Parse(BlockDoubles(LinkQuery(*link, "FETC:LSEQ?"))).whole);
+    }
+    EXPECT_EQ(process.Stop(), 0);
+    const std::string text = kora_test::ReadFileBytes(transcript);
+    const std::string file = AnalyzerFile(OneStep());
+    const std::string head = Block(file).substr(0, Block(file).size() - file.size());
+    EXPECT_NE(text.find("> MEM:DATA '" + std::string(kAnalyzerPath) + "', " + head + "<" +
+                        std::to_string(file.size()) + " bytes>\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
