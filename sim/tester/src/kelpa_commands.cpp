@@ -157,8 +157,7 @@ std::optional<std::string> Port(CommandContext& c, std::size_t i) {
     return std::nullopt;
 }
 
-// The port of a header node ("...:RF:PORT:RFIO3 BOTH"): from the unit's last
-// node but one.
+// The port a header names in its last node ("...:RF:PORT:RFIO3 BOTH").
 std::string PortOfNode(const CommandContext& c) {
     const HeaderNode& node = c.unit.nodes[c.unit.nodes.size() - 1];
     std::string name = node.mnemonic;
@@ -352,14 +351,10 @@ void AddSystemCommands(CommandTable& table, const TesterProfile& profile) {
         if (c.ParameterCount(0, 0))
             c.Answer(OneDecimal(S(c).alignment.temperatureNow));
     });
-    const auto aligned = [](KelpaState& s) {
-        s.alignment.secondsSinceLast = 0;
-        s.alignment.temperatureAtLast = s.alignment.temperatureNow;
-    };
-    table.Add("CALibration:ALL?", [aligned](CommandContext& c) {
+    table.Add("CALibration:ALL?", [](CommandContext& c) {
         if (!c.ParameterCount(0, 0))
             return;
-        aligned(S(c));
+        S(c).AlignmentDone();
         c.Answer(std::to_string(S(c).setup.alignmentResult));
     });
     table.Add("CALibration:ALL", [](CommandContext& c) {
@@ -368,7 +363,7 @@ void AddSystemCommands(CommandTable& table, const TesterProfile& profile) {
         S(c).aligning = true;
         S(c).alignmentPollsLeft = S(c).setup.alignmentPolls;
     });
-    table.Add("VANT:SYSTem:OPC?", [aligned](CommandContext& c) {
+    table.Add("VANT:SYSTem:OPC?", [](CommandContext& c) {
         if (!c.ParameterCount(0, 0))
             return;
         KelpaState& s = S(c);
@@ -378,14 +373,17 @@ void AddSystemCommands(CommandTable& table, const TesterProfile& profile) {
         }
         if (s.aligning) {
             s.aligning = false;
-            aligned(s);
+            s.AlignmentDone();
         }
         c.Answer("1");
     });
     if (IsModel(profile, KelpaModel::Kx3520a)) {
         table.Add("CALibration:NPEN", [](CommandContext& c) {
-            if (c.ParameterCount(0, 0))
-                S(c).calibrationPollsLeft = S(c).setup.calibrationPolls;
+            if (!c.ParameterCount(0, 0))
+                return;
+            S(c).calibrationPollsLeft = S(c).setup.calibrationPolls;
+            if (S(c).calibrationPollsLeft == 0)
+                S(c).AlignmentDone();
         });
     }
     table.Add("SOURce:POWer?", [](CommandContext& c) {
@@ -408,10 +406,8 @@ void AddSystemCommands(CommandTable& table, const TesterProfile& profile) {
         }
         if (s.calibrationPollsLeft != 0) {
             condition |= kCalibratingBit;
-            if (s.calibrationPollsLeft > 0 && --s.calibrationPollsLeft == 0) {
-                s.alignment.secondsSinceLast = 0;
-                s.alignment.temperatureAtLast = s.alignment.temperatureNow;
-            }
+            if (s.calibrationPollsLeft > 0 && --s.calibrationPollsLeft == 0)
+                s.AlignmentDone();
         }
         c.Answer(std::to_string(condition));
     });

@@ -194,6 +194,11 @@ void KelpaState::TakeFaultCounts() {
     armRefusalsLeft = setup.armRefusals;
 }
 
+void KelpaState::AlignmentDone() {
+    alignment.secondsSinceLast = 0;
+    alignment.temperatureAtLast = alignment.temperatureNow;
+}
+
 void KelpaState::ClearFaults() {
     setup.blockFault = {};
     setup.countFault = {};

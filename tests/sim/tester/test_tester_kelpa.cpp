@@ -722,6 +722,10 @@ TEST(KelpaAlignment, StateRunsAndTheirPolls) {
         polls.push_back(Ask(*t, ":STATus:OPERation:CONDition?"));
     EXPECT_EQ(polls, (std::vector<std::string>{"1", "1", "1", "0"}));
     EXPECT_EQ(Ask(*t, "CAL:TIME:LALL?"), "0");
+    KelpaSetupOf(tarso).calibrationPolls = 0;  // done at once
+    const auto quick = Kelpa(tarso);
+    Ask(*quick, "CAL:NPEN");
+    EXPECT_EQ(Ask(*quick, "STAT:OPER:COND?;:CAL:TIME:LALL?"), "0;0");
     KelpaSetupOf(tarso).calibrationPolls = kEveryTime;
     const auto never = Kelpa(tarso);
     Ask(*never, "CAL:NPEN");

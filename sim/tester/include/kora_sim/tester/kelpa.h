@@ -193,7 +193,8 @@ struct KelpaVariant {
 };
 const KelpaVariant& VariantOf(KelpaModel model);
 
-// An answer's block header or bytes gone wrong.
+// A binary answer's block header or bytes gone wrong (text answers take
+// nothing from its count).
 struct KelpaBlockFault {
     enum class Kind {
         None,
@@ -358,6 +359,9 @@ struct KelpaState final : ModelState {
     void ClearFaults() override;
     // The fault counts afresh from the set-up.
     void TakeFaultCounts();
+    // An alignment or calibration ended: no time since, at the current
+    // temperature.
+    void AlignmentDone();
 };
 
 // --- profiles -------------------------------------------------------------------
