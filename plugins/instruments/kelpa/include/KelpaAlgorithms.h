@@ -64,6 +64,9 @@ class KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl
     // first entry.
     bool Configure() override;
     bool Execute() override { return LogAndResetCounters("Execute()"); }
+    // Waits for the list and fetches every result into the analyzer list's
+    // store; a list that did not end, or an answer that could not be read or
+    // parsed, sets the device's no-data byte and gives false.
     bool Collect() override;
     bool Process() override { return LogAndResetCounters("Process()"); }
     bool Report() override { return LogAndResetCounters("Report()"); }
@@ -73,6 +76,8 @@ class KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl
 
   private:
     bool LogAndResetCounters(const char* operation);
+    // Each entry of the tester's error queue logged as an SCPI error.
+    void SystemErrorListQuery();
 };
 
 class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init

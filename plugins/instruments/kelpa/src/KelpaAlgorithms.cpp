@@ -4,10 +4,12 @@
 #include <array>
 #include <string>
 
+#include "InstIo.h"
 #include "InstrumentModels.h"
 #include "InstrumentPlugin.h"
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+#include "Stopwatch.h"
 
 namespace {
 
@@ -90,12 +92,45 @@ bool SequenceControl::Collect() {
     if (SelfTestOn())
         return true;
     LogOperation(m_LogServicesHelper, "Collect()");
-    State().ResetCounters();
-    // Without the list fetch no step has results: the no-data byte makes every
-    // Measure Collect of the test report the prior error.
-    m_pDevice->m_NoDataCollectedFlag = 1;
-    return kelpa::NotAvailable(m_LogServicesHelper,
-                               "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Collect");
+    kelpa::State& state = State();
+    state.ResetCounters();
+    // A Verlo needs at least 25 s for a list.
+    constexpr std::uint32_t kVerloMinimumMs = 25000;
+    std::uint32_t limitMs = m_pInputsBase->m_EquipSeqTimeoutMs;
+    if (kelpa::io::CurrentIdentity().verlo && limitMs < kVerloMinimumMs)
+        limitMs = kVerloMinimumMs;
+    kora::instrument::Stopwatch watch;
+    watch.Start();
+    double fetchSeconds = 0.0;
+    bool fetched = false;
+    try {
+        fetched = kelpa::io::FetchListSequence(static_cast<int>(limitMs), 20, fetchSeconds);
+    } catch (const std::exception& error) {
+        m_LogServicesHelper.Error(0, "%s::Collect: %s", kSequenceControlClass, error.what());
+    }
+    if (fetched) {
+        watch.Stop();
+        m_LogServicesHelper.Log("Kelpa FETCH:STATUS [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
+                                watch.Elapsed());
+        m_LogServicesHelper.Log("Kelpa LSEQ:FETCH:TIME [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
+                                fetchSeconds);
+    } else {
+        // The test ends in ERROR: every Measure Collect then reports the prior
+        // error instead of passing on empty results.
+        m_LogServicesHelper.Log("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (%s:%s tMax=%d ms)",
+                                state.m_StandardText.c_str(), "", static_cast<int>(limitMs));
+        m_pDevice->m_NoDataCollectedFlag = 1;
+    }
+    SystemErrorListQuery();
+    return fetched;
+}
+
+void SequenceControl::SystemErrorListQuery() {
+    for (const std::string& error : kelpa::io::SystemErrorList())
+        m_LogServicesHelper.Error(0, "SCPI Error [%s],%s, %d ", error.c_str(),
+                                  "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::"
+                                  "SystemErrorListQuery",
+                                  32);
 }
 
 bool SequenceControl::ResetActions() {

@@ -197,10 +197,15 @@ TEST(KelpaAlgorithms, WhatThisBuildCannotDoFailsAndCollectMarksNoData) {
     EXPECT_FALSE(station.Measure().Configure());
     EXPECT_FALSE(station.Stop().Configure());
     EXPECT_EQ(station.device.m_NoDataCollectedFlag, 0);
+    // The scripted tester answers no fetch: the list counts as not completed.
     EXPECT_FALSE(station.SequenceControl().Collect());
     EXPECT_EQ(station.device.m_NoDataCollectedFlag, 1);
+    bool reported = false;
+    for (const KORA_LogLine& line : station.log.Lines())
+        reported = reported || line.text.find("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (:", 0) == 0;
+    EXPECT_TRUE(reported);
     EXPECT_FALSE(station.Measure().Collect());
-    EXPECT_GE(station.log.Errors().size(), 5u);
+    EXPECT_EQ(station.log.Errors().size(), 4u);
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
