@@ -5,6 +5,7 @@
 
 #include "AnalyzerResults.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+#include "KelpaNumber.h"
 #include "KelpaState.h"
 #include "Stopwatch.h"
 #include "kora/win32_time.h"
@@ -131,9 +132,13 @@ std::uint32_t GetBlockSize(double waitSeconds) {
             throw BlockError("KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): length is not a number");
         length = length * 10 + static_cast<std::uint64_t>(lengthText[i] - '0');
     }
-    if (length > kMaxBlockBytes)
-        throw BlockError("KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block of " +
-                         std::to_string(length) + " bytes exceeds the limit of " + std::to_string(kMaxBlockBytes));
+    if (length > kMaxBlockBytes) {
+        std::string text = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block of ";
+        AppendInteger(text, static_cast<long long>(length));
+        text += " bytes exceeds the limit of ";
+        AppendInteger(text, kMaxBlockBytes);
+        throw BlockError(text);
+    }
     return static_cast<std::uint32_t>(length);
 }
 
@@ -151,8 +156,10 @@ std::size_t ReadBlockDoubles(const std::string& query, std::vector<double>& valu
             if (BinReadOnce(scratch, sizeof scratch, drained))
                 break;
         }
-        throw BlockError("KORA_Device_Danvik_Kelpa_Algorithms_InstIo::ReadBlockDoubles(): block of " +
-                         std::to_string(length) + " bytes ended early");
+        std::string text = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::ReadBlockDoubles(): block of ";
+        AppendInteger(text, length);
+        text += " bytes ended early";
+        throw BlockError(text);
     }
     values.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
