@@ -1,0 +1,163 @@
+// The Kelpa I/O layer and the lists against the tester simulator's Kelpa
+// profile: an analyzer list written by the plug-in, stored and loaded on the
+// tester, run and fetched in text and binary form, and the fetch faults.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "InstIo.h"
+#include "KORA_Core_DLL.h"
+#include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+#include "KelpaState.h"
+#include "kora/win32_time.h"
+#include "kora_sim/tester.h"
+#include "kora_sim/tester/kelpa.h"
+#include "kora_test/log_capture.h"
+
+namespace {
+
+namespace sim = kora::sim::tester;
+using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
+
+const bool kVisaLibraryChosen = ::setenv("KORA_VISA_LIBRARY", KORA_TEST_VISA_LIBRARY, 1) == 0;
+constexpr const char* kResource = "TCPIP0::kelpa-sim::inst0::INSTR";
+constexpr const char* kAnalyzerFile = "C:\\NVARB\\KORA_Analyzer.txt";
+
+struct SimStation {
+    explicit SimStation(sim::TesterProfile profile = sim::KelpaKx3517cProfile())
+        : model(std::make_shared<sim::TesterModel>(std::move(profile))),
+          tester(model, kResource),
+          device(&session, "KORA_DEVICE_Danvik_Kelpa", std::string("VISA=") + kResource, "SN1", "20260101_000000") {
+        EXPECT_TRUE(kVisaLibraryChosen);
+        EXPECT_TRUE(tester.registered());
+        clock.SetWaitsAdvance(true);
+        session.SetLogServices(log.services);
+        KORA_RepositoryManager::getRepositoryObject(&session)->put(
+            KORA_RepositoryManager::KORA_REPOSITORY_DisableEQUIP_Logging, "True", -1);
+        handle = Manager::Handle_Get(&device, log.get());
+        kelpa::Instrument().SetHandle(handle);
+    }
+    ~SimStation() {
+        Manager::Handle_Release(&handle, &device, log.get());
+        kelpa::Instrument().SetHandle(0);
+        kelpa::io::SetBinaryFormat(false);
+    }
+    SimStation(const SimStation&) = delete;
+    SimStation& operator=(const SimStation&) = delete;
+
+    // Two acquisitions of a power and a modulation analysis each, uploaded,
+    // loaded and run.
+    void RunList() {
+        auto& list = kelpa::AnalyzerList();
+        list.SetNumAcquisitions(1);
+        for (std::uint32_t n = 1; n <= 2; ++n) {
+            kelpa::AcquisitionRequest request;
+            request.number = n;
+            request.totalTime = 5;
+            request.radioStandard = "NR5G";
+            request.radioBand = "NONE";
+            request.frequency = 3550290000;
+            request.peakPower = 30;
+            request.multiportInputPath = "RFIO1";
+            request.integrationType = "NORMal";
+            list.ConfigureAcquisition(request);
+            list.SetAnalysis(n, 1, 0.05, 0.4, kelpa::kBitPower | kelpa::kBitModulation, 20.0 + n);
+        }
+        const std::string text = list.Sequence();
+        const std::string length = std::to_string(text.size());
+        kelpa::io::Write(std::string("MEM:DATA '") + kAnalyzerFile + "',#" + std::to_string(length.size()) +
+                         length + text + "\n");
+        kelpa::io::Write(std::string("MMEM:LOAD:SEQ:ALIST '") + kAnalyzerFile + "'\n");
+        kelpa::io::Write("INIT\n");
+        EXPECT_TRUE(kelpa::io::SystemErrorList().empty());
+    }
+
+    kora::win32::ManualClock clock;
+    std::shared_ptr<sim::TesterModel> model;
+    sim::InProcessTester tester;
+    kora_test::LogCapture log;
+    KORA_Session session;
+    KORA_Device device;
+    int handle = 0;
+};
+
+void ExpectPowers(const kelpa::AnalyzerResults& store) {
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        std::int32_t flags = -5;
+        double average = 0, minimum = 0, maximum = 0;
+        ASSERT_TRUE(store.GetPowerStatistics(n, flags, average, minimum, maximum)) << n;
+        EXPECT_EQ(flags, 0);
+        EXPECT_NEAR(average, 20.0 + n, 0.5) << n;  // near the expected power
+        std::array<double, 15> modulation{};
+        ASSERT_TRUE(store.GetModulationStatistics(n, flags, modulation));
+        EXPECT_GT(modulation[0], 0.0);
+        EXPECT_LT(modulation[0], 5.0);  // a small EVM
+    }
+}
+
+TEST(KelpaSimulator, AListWrittenByThePluginRunsAndFetchesAsTextAndAsReals) {
+    SimStation station;
+    EXPECT_TRUE(kelpa::io::IdentityCheck());
+    EXPECT_TRUE(kelpa::io::CurrentIdentity().verloMpad);
+    EXPECT_TRUE(kelpa::io::CurrentIdentity().firmwareOk);
+
+    station.RunList();
+    double seconds = 0;
+    ASSERT_TRUE(kelpa::io::FetchListSequence(10000, 20, seconds));
+    ExpectPowers(kelpa::AnalyzerList().m_Results);
+
+    kelpa::io::Write("FORM REAL,64;FORM:BORD SWAP\n");
+    kelpa::io::SetBinaryFormat(true);
+    station.RunList();
+    ASSERT_TRUE(kelpa::io::FetchListSequence(10000, 20, seconds));
+    ExpectPowers(kelpa::AnalyzerList().m_Results);
+}
+
+TEST(KelpaSimulator, AListThatNeverEndsIsCleared) {
+    SimStation station;
+    station.model->NeverCompleteRuns(1);
+    station.RunList();
+    double seconds = 0;
+    EXPECT_FALSE(kelpa::io::FetchListSequence(1000, 20, seconds));
+}
+
+TEST(KelpaSimulator, BlockAndCountFaultsFailTheFetch) {
+    using Kind = sim::KelpaBlockFault::Kind;
+    for (const Kind kind : {Kind::NoHash, Kind::NotDigit, Kind::OneByte, Kind::TruncatedHeader,
+                            Kind::OversizeLength, Kind::ShortData}) {
+        sim::TesterProfile profile = sim::KelpaKx3517cProfile();
+        sim::KelpaSetupOf(profile).blockFault.kind = kind;
+        SimStation station(profile);
+        kelpa::io::Write("FORM REAL,64;FORM:BORD SWAP\n");
+        kelpa::io::SetBinaryFormat(true);
+        station.RunList();
+        double seconds = 0;
+        bool fetched = true;
+        try {
+            fetched = kelpa::io::FetchListSequence(10000, 1, seconds);
+        } catch (const kelpa::io::BlockError&) {
+            fetched = false;
+        }
+        EXPECT_FALSE(fetched) << static_cast<int>(kind);
+    }
+    using Count = sim::KelpaCountFault::Kind;
+    for (const Count kind : {Count::Acquisitions, Count::Analyses, Count::Values, Count::Truncate}) {
+        for (const bool binary : {false, true}) {
+            sim::TesterProfile profile = sim::KelpaKx3517cProfile();
+            sim::KelpaSetupOf(profile).countFault.kind = kind;
+            sim::KelpaSetupOf(profile).countFault.delta = kind == Count::Truncate ? 5 : 1000;
+            SimStation station(profile);
+            if (binary) {
+                kelpa::io::Write("FORM REAL,64;FORM:BORD SWAP\n");
+                kelpa::io::SetBinaryFormat(true);
+            }
+            station.RunList();
+            double seconds = 0;
+            EXPECT_FALSE(kelpa::io::FetchListSequence(10000, 1, seconds)) << static_cast<int>(kind) << binary;
+        }
+    }
+}
+
+}  // namespace
