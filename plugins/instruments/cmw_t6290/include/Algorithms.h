@@ -38,16 +38,9 @@ using PluginAlgorithm = kora::instrument::InstrumentAlgorithm<Base, AlgorithmSta
 // Measure's Initialize). Every phase replaces Configure to Report and
 // ResetActions; each is the true body here until a phase class overrides it.
 template <class Phase>
-class PhaseAlgorithm : public PluginAlgorithm<Phase> {
+class PhaseAlgorithm : public kora::instrument::InstrumentPhaseAlgorithm<Phase, AlgorithmState> {
   public:
-    using PluginAlgorithm<Phase>::InstrumentAlgorithm;
-
-    bool Configure() override { return this->TrueBody(); }
-    bool Execute() override { return this->TrueBody(); }
-    bool Collect() override { return this->TrueBody(); }
-    bool Process() override { return this->TrueBody(); }
-    bool Report() override { return this->TrueBody(); }
-    bool ResetActions() override { return this->TrueBody(); }
+    using kora::instrument::InstrumentPhaseAlgorithm<Phase, AlgorithmState>::InstrumentPhaseAlgorithm;
 
   protected:
     // What the Initialize of Init and Measure take: the state, the path-loss

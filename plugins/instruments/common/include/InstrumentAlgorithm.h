@@ -8,6 +8,7 @@
 // a class that runs in every self-test mode.
 
 #include "InstrumentSession.h"
+#include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
 
 namespace kora::instrument {
 
@@ -41,5 +42,34 @@ class InstrumentAlgorithm : public Base {
 
     StateT* m_pState = nullptr;
 };
+
+// A phase class (Init, Start, Measure, Stop): Configure to Report and
+// ResetActions are the true body until the plug-in's class overrides them.
+template <class Phase, class StateT>
+class InstrumentPhaseAlgorithm : public InstrumentAlgorithm<Phase, StateT> {
+  public:
+    using InstrumentAlgorithm<Phase, StateT>::InstrumentAlgorithm;
+
+    bool Configure() override { return this->TrueBody(); }
+    bool Execute() override { return this->TrueBody(); }
+    bool Collect() override { return this->TrueBody(); }
+    bool Process() override { return this->TrueBody(); }
+    bool Report() override { return this->TrueBody(); }
+    bool ResetActions() override { return this->TrueBody(); }
+};
+
+// The nine transmit measurement enables every Measure ResetActions clears
+// (the estimated-sensitivity flag stays).
+inline void ClearTxMeasurementEnables(KORA_Algorithm_Vantor_SUB6_Inputs& inputs) {
+    inputs.m_MeasULPower = false;
+    inputs.m_MeasTxFreqError = false;
+    inputs.m_MeasTxEvm = false;
+    inputs.m_MeasTxOrigOffset = false;
+    inputs.m_MeasTxSpecFlatness = false;
+    inputs.m_MeasTxIbe = false;
+    inputs.m_MeasSem = false;
+    inputs.m_MeasObw = false;
+    inputs.m_MeasAclr = false;
+}
 
 }  // namespace kora::instrument

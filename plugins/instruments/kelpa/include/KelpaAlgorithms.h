@@ -31,20 +31,8 @@ namespace kelpa {
 template <class Base>
 using PluginAlgorithm = kora::instrument::InstrumentAlgorithm<Base, State>;
 
-// The phase classes: Configure to ResetActions are the true body until a
-// class overrides them.
 template <class Phase>
-class PhaseAlgorithm : public PluginAlgorithm<Phase> {
-  public:
-    using PluginAlgorithm<Phase>::InstrumentAlgorithm;
-
-    bool Configure() override { return this->TrueBody(); }
-    bool Execute() override { return this->TrueBody(); }
-    bool Collect() override { return this->TrueBody(); }
-    bool Process() override { return this->TrueBody(); }
-    bool Report() override { return this->TrueBody(); }
-    bool ResetActions() override { return this->TrueBody(); }
-};
+using PhaseAlgorithm = kora::instrument::InstrumentPhaseAlgorithm<Phase, State>;
 
 // Logs that an operation's tester programs are not in this build; false.
 bool NotAvailable(KORA_LogServicesHelper& log, const char* operation);
@@ -83,7 +71,7 @@ class KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl
 class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init
     : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
   public:
-    using PhaseAlgorithm::PhaseAlgorithm;
+    using InstrumentPhaseAlgorithm::InstrumentPhaseAlgorithm;
 
     bool Initialize() override;
     bool PreSequence() override;
@@ -93,7 +81,7 @@ class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init
 class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start
     : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start> {
   public:
-    using PhaseAlgorithm::PhaseAlgorithm;
+    using InstrumentPhaseAlgorithm::InstrumentPhaseAlgorithm;
 
     // The state and its per-test reset. True.
     bool Initialize() override;
@@ -103,7 +91,7 @@ class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start
 class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure
     : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> {
   public:
-    using PhaseAlgorithm::PhaseAlgorithm;
+    using InstrumentPhaseAlgorithm::InstrumentPhaseAlgorithm;
 
     // The state, the path-loss manager and the four counts (all 1). True.
     bool Initialize() override;
@@ -131,7 +119,7 @@ class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure
 class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop
     : public kelpa::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop> {
   public:
-    using PhaseAlgorithm::PhaseAlgorithm;
+    using InstrumentPhaseAlgorithm::InstrumentPhaseAlgorithm;
 
     bool Initialize() override;
     bool Configure() override;

@@ -236,17 +236,8 @@ bool Measure::Report() {
 bool Measure::ResetActions() {
     if (SelfTestOn())
         return true;
-    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = *m_pInputs;
-    inputs.m_MeasULPower = false;
-    inputs.m_MeasTxFreqError = false;
-    inputs.m_MeasTxEvm = false;
-    inputs.m_MeasTxOrigOffset = false;
-    inputs.m_MeasTxSpecFlatness = false;
-    inputs.m_MeasTxIbe = false;
-    inputs.m_MeasSem = false;
-    inputs.m_MeasObw = false;
-    inputs.m_MeasAclr = false;
-    inputs.m_DummySegment = false;
+    kora::instrument::ClearTxMeasurementEnables(*m_pInputs);
+    m_pInputs->m_DummySegment = false;
     return true;
 }
 
