@@ -48,8 +48,9 @@ class KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl
     // copied into the instrument context; a handle registered with the host's
     // log services. True.
     bool Initialize() override;
-    // "Invalid VISA handle" for a zero handle; both lists cut back to their
-    // first entry.
+    // "Invalid VISA handle" (false) for a zero handle; the preset; the device
+    // information once; the alignment check; the error queue; both lists cut
+    // back to their first entry.
     bool Configure() override;
     bool Execute() override { return LogAndResetCounters("Execute()"); }
     // Waits for the list and fetches every result into the analyzer list's

@@ -56,10 +56,14 @@ class InstrumentState {
     }
     bool AlignmentDone() const { return m_AlignmentDone; }
     void SetAlignmentDone() { m_AlignmentDone = true; }
+    // The one-time preparation ran (once per loaded plug-in, never cleared).
+    bool Prepared() const { return m_Prepared; }
+    void SetPrepared() { m_Prepared = true; }
 
   private:
     int m_Handle = 0;
     bool m_AlignmentDone = false;
+    bool m_Prepared = false;
 };
 
 // The plug-in-wide objects, made when first used and kept until the library is

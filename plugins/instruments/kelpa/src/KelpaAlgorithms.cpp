@@ -1,4 +1,5 @@
 #include "KelpaAlgorithms.h"
+#include "KelpaPrograms.h"
 
 #include <algorithm>
 #include <array>
@@ -59,6 +60,11 @@ bool SequenceControl::Initialize() {
     if (state.m_EquipmentHandle == 0) {
         state.m_EquipmentHandle = Manager::Handle_Get(m_pDevice, &m_LogServicesHelper);
         kelpa::Instrument().SetHandle(state.m_EquipmentHandle);
+        // Of the one-time preparation this build carries the identity check.
+        if (state.m_EquipmentHandle != 0 && !kelpa::Instrument().Prepared()) {
+            kelpa::io::IdentityCheck();
+            kelpa::Instrument().SetPrepared();
+        }
     }
     if (state.m_EquipmentHandle != 0) {
         if (KORA_LogServices* services = m_LogServicesHelper.GetLogServices())
@@ -78,14 +84,27 @@ bool SequenceControl::Configure() {
         m_LogServicesHelper.Error(0, "Invalid VISA handle");
         result = false;
     }
-    m_LogServicesHelper.Log("inputsEquip.bStartupReset_Inhibit = %d",
-                            m_pInputsBase->m_EquipStartupResetInhibit ? 1 : 0);
+    const bool inhibit = m_pInputsBase->m_EquipStartupResetInhibit;
+    m_LogServicesHelper.Log("inputsEquip.bStartupReset_Inhibit = %d", inhibit ? 1 : 0);
+    if (!kelpa::Preset(inhibit))
+        m_LogServicesHelper.Error(0, "Error when resetting Kelpa %s, %d ",
+                                  "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Configure", 110);
+    if (m_pInputsBase->m_EquipIdentityPending) {
+        m_pInputsBase->m_EquipIdentityPending = false;
+        const kelpa::io::Identity& identity = kelpa::io::CurrentIdentity();
+        m_LogServicesHelper.Log("DeviceInfo: Equipment: %s", identity.text.c_str());
+        if (!identity.valid)
+            m_LogServicesHelper.Error(0, "Equipment Expected Danvik Tarso or Verlo");
+        if (!identity.firmwareOk)
+            m_LogServicesHelper.Error(0, "Requires Verlo/Tarso firmware of >= %s", kelpa::io::RequiredFirmware());
+    }
+    const std::string alignment = kelpa::CheckAlignment();
+    if (!alignment.empty())
+        m_LogServicesHelper.Log("%s", alignment.c_str());
+    SystemErrorListQuery();
     kelpa::AnalyzerList().SetNumAcquisitions(1);
     kelpa::SourceList().SetNumSteps(1);
-    // The preset, the device information and the alignment check belong here.
-    return kelpa::NotAvailable(m_LogServicesHelper,
-                               "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Configure") &&
-           result;
+    return result;
 }
 
 bool SequenceControl::Collect() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "InstIo.h"
 #include "InstrumentModels.h"
 #include "KORA_Core_DLL.h"
 #include "KORA_PathLossManager.h"
@@ -64,6 +65,7 @@ struct Station {
             factory->DeleteAlgorithms();
         session.ReleaseObjects();
         kelpa::Instrument().SetHandle(0);
+        kelpa::io::SetBinaryFormat(false);  // as a preset left it
     }
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "InstIo.h"
 #include "KORA_Core_DLL.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+#include "KelpaPrograms.h"
 #include "KelpaState.h"
 #include "kora/win32_time.h"
 #include "kora_sim/tester.h"
@@ -157,6 +160,89 @@ TEST(KelpaSimulator, BlockAndCountFaultsFailTheFetch) {
             double seconds = 0;
             EXPECT_FALSE(kelpa::io::FetchListSequence(10000, 1, seconds)) << static_cast<int>(kind) << binary;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The preset and alignment programs, with the instrument context prepared
+// from the simulator's identity.
+struct Alignment {
+    const char* name;
+    std::function<sim::TesterProfile()> profile;
+    long seconds;
+    double then, now;
+    bool drifts;
+    int polls;  // alignmentPolls or calibrationPolls
+    const char* prefix;  // null: nothing logged
+    bool bounded;
+};
+
+TEST(KelpaSimulator, TheAlignmentCheckAgainstEachModelsLimits) {
+    const int never = sim::kEveryTime;
+    const Alignment cases[] = {
+        {"KX2861A 30000 s", sim::KelpaKx2861aProfile, 30000, 30, 30, false, 1,
+         "Time since last alignment = 8h20m00s > 8h limit [", false},
+        {"Tarso 30000 s", sim::KelpaKx3520aProfile, 30000, 30, 30, false, 2, nullptr, false},
+        {"Tarso 90000 s", sim::KelpaKx3520aProfile, 90000, 30, 30, false, 2,
+         "Time since last alignment = 25h00m00s > 24h limit [", false},
+        {"KX3517C 4 degrees", sim::KelpaKx3517cProfile, 100, 30, 34, false, 1,
+         "Temperature difference since last alignment = 4.0C > 3.0C limit [", false},
+        {"KX3517C drifting, never done", sim::KelpaKx3517cProfile, 30000, 30, 30, true, never, "Time since", true},
+        {"Tarso calibration never done", sim::KelpaKx3520aProfile, 90000, 30, 30, false, never, "Time since", true},
+    };
+    for (const Alignment& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::TesterProfile profile = c.profile();
+        sim::KelpaSetup& setup = sim::KelpaSetupOf(profile);
+        setup.alignment = {c.seconds, c.then, c.now};
+        setup.sourcePowerDrifts = c.drifts;
+        setup.alignmentPolls = c.polls;
+        setup.calibrationPolls = c.polls;
+        SimStation station(profile);
+        ASSERT_TRUE(kelpa::io::IdentityCheck());
+        const std::string text = kelpa::CheckAlignment();
+        if (c.prefix == nullptr) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        EXPECT_EQ(text.find("(not finished)") != std::string::npos, c.bounded) << text;
+        // A done alignment: the next check finds nothing to do.
+        if (!c.bounded) {
+            EXPECT_EQ(kelpa::CheckAlignment(), "");
+        }
+    }
+}
+
+TEST(KelpaSimulator, ThePresetOfEachModel) {
+    struct Case {
+        std::function<sim::TesterProfile()> profile;
+        bool inhibit;
+        std::vector<std::string> lines;  // the preset's commands after the device clear
+    };
+    const std::string common[] = {"FORM REAL,64;FORM:BORD SWAP",
+                                  ":SERV:TRIG:LSEQ:GMAS:TYP LOW;TIM 0.0002;:TRIG:LSEQ:VID:SLOP POS", "CORR:CSET:ALL:DEL"};
+    const Case cases[] = {
+        {sim::KelpaKx3517cProfile, true,
+         {"*CLS", common[0], common[1], common[2], "LSEQ:MPAD:PORT:INP:MODE LIST", "*OPC?"}},
+        {sim::KelpaKx2861aProfile, false,
+         {"*CLS", "*RST", common[0], common[1], common[2], "LSEQ:POW:ATT 6", "*OPC?"}},
+        {sim::KelpaKx3520aProfile, true, {"*CLS", common[0], common[1], common[2], "*OPC?"}},
+    };
+    for (const Case& c : cases) {
+        SimStation station(c.profile());
+        ASSERT_TRUE(kelpa::io::IdentityCheck());
+        station.model->ClearTranscript();
+        EXPECT_TRUE(kelpa::Preset(c.inhibit));
+        EXPECT_TRUE(kelpa::io::BinaryFormat());
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += "> " + line + "\n";
+        expected += "< 1\n";
+        EXPECT_EQ(station.model->TranscriptText(), expected);
     }
 }
 
