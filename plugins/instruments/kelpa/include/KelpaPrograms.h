@@ -3,8 +3,29 @@
 // test, and the alignment check with its bounded run.
 
 #include <string>
+#include <string_view>
+
+class KORA_Device;
+class KORA_LogServicesHelper;
 
 namespace kelpa {
+
+// The error queue read; each entry logged as "SCPI Error [%s],%s, %d " with
+// the caller and line. True when it was empty.
+bool CheckScpiErrors(KORA_LogServicesHelper& log, const char* caller, int line);
+// "*OPC?" (5 s), "OPC Error %s, %d " when it did not answer 1, then
+// CheckScpiErrors. True when both passed.
+bool CheckOpc(KORA_LogServicesHelper& log, const char* caller, int line);
+// "*RST;*CLS", text results from now on, and CheckOpc.
+bool Reset(KORA_LogServicesHelper& log);
+
+// A text from the station's configuration that goes into a tester command or
+// a file path (an RF port, a waveform name): refused when it holds a path
+// separator, "..", a quote, ';' or a control character, or is empty.
+bool SafeInstrumentText(std::string_view text);
+// The RF port identifier of the device configuration, "UNKNOWN" when it has
+// none (the equipment layer logs that).
+std::string GetRfPortText(KORA_Device* device, KORA_LogServicesHelper& log);
 
 // Device clear, "*CLS", "*RST" unless inhibited, the binary result format, the
 // list trigger settings, all correction sets deleted, the model's input line

@@ -71,5 +71,7 @@ class InstrumentState {
 InstrumentState& Instrument();
 KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile& AnalyzerList();
 KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile& SourceList();
+// The RF port identifier read at each Start Initialize ("UNKNOWN" at first).
+std::string& RfPortText();
 
 }  // namespace kelpa

@@ -204,6 +204,7 @@ bool Start::Initialize() {
     if (SelfTestOn())
         return true;
     FetchState().ResetForTest();
+    kelpa::RfPortText() = kelpa::GetRfPortText(m_pDevice, m_LogServicesHelper);
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "InstIo.h"
+#include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "KelpaState.h"
 #include "Stopwatch.h"
@@ -17,6 +19,45 @@ namespace {
 constexpr unsigned kAlignmentPauseMs = 25000;
 
 }  // namespace
+
+bool CheckScpiErrors(KORA_LogServicesHelper& log, const char* caller, int line) {
+    const std::vector<std::string> errors = io::SystemErrorList();
+    for (const std::string& error : errors)
+        log.Error(0, "SCPI Error [%s],%s, %d ", error.c_str(), caller, line);
+    return errors.empty();
+}
+
+bool CheckOpc(KORA_LogServicesHelper& log, const char* caller, int line) {
+    const bool opc = io::OpcQuery(5);
+    if (!opc)
+        log.Error(0, "OPC Error %s, %d ", caller, line);
+    const bool clean = CheckScpiErrors(log, caller, line);
+    return opc && clean;
+}
+
+bool Reset(KORA_LogServicesHelper& log) {
+    io::Write("*RST;*CLS\n");
+    io::SetBinaryFormat(false);
+    return CheckOpc(log, "KORA_Device_Danvik_Kelpa_Algorithms_Utility_SUB6::Reset", 34);
+}
+
+bool SafeInstrumentText(std::string_view text) {
+    if (text.empty() || text.find("..") != std::string_view::npos)
+        return false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '\'' || c == '"' || c == ';')
+            return false;
+    }
+    return true;
+}
+
+std::string GetRfPortText(KORA_Device* device, KORA_LogServicesHelper& log) {
+    char buffer[64] = "UNKNOWN";
+    KORA_Utility_Vantor_Equipment_Communication_Manager::RfPortID_Get(device, &log, buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    return buffer;
+}
 
 bool Preset(bool inhibit) {
     if (Instrument().Handle() != 0)

@@ -41,4 +41,9 @@ KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile& SourceList() {
     return list;
 }
 
+std::string& RfPortText() {
+    static std::string text = "UNKNOWN";
+    return text;
+}
+
 }  // namespace kelpa

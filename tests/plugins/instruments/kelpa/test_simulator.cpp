@@ -247,3 +247,40 @@ TEST(KelpaSimulator, ThePresetOfEachModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KelpaPrograms, TextsFromTheConfigurationThatCouldChangeACommandOrAPathAreRefused) {
+    for (const char* good : {"RFIO1", "5GNR_DL_20MHZ_QAM64.wfm", "RF IN 2", "a.b"})
+        EXPECT_TRUE(kelpa::SafeInstrumentText(good)) << good;
+    for (const char* bad : {"", "..", "..\\evil.wfm", "dir/x.wfm", "C:\\NVARB\\x", "x'", "x\"", "RFIO1;*RST",
+                            "a\nb", "a\tb", "\x7f"})
+        EXPECT_FALSE(kelpa::SafeInstrumentText(bad)) << bad;
+}
+
+TEST(KelpaPrograms, ResetAndItsChecksAgainstTheSimulator) {
+    SimStation station;
+    kelpa::io::SetBinaryFormat(true);
+    station.model->ClearTranscript();
+    EXPECT_TRUE(kelpa::Reset(*station.log.get()));
+    EXPECT_FALSE(kelpa::io::BinaryFormat());
+    EXPECT_EQ(station.model->TranscriptText(),
+              "> *RST;*CLS\n> *OPC?\n< 1\n> SYST:ERR?\n< +0,\"No error\"\n");
+    // A queued error fails the check and is logged with the caller and line.
+    station.model->AddErrorAfter("*OPC?", -221);
+    EXPECT_FALSE(kelpa::CheckOpc(*station.log.get(), "Caller", 7));
+    const auto errors = station.log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("SCPI Error [-221,", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("],Caller, 7 "), std::string::npos) << errors[0];
+}
+
+TEST(KelpaPrograms, ThePortTextIsUnknownWithoutAnIdentifier) {
+    SimStation station;
+    EXPECT_EQ(kelpa::GetRfPortText(&station.device, *station.log.get()), "UNKNOWN");
+    KORA_Device withPort(&station.session, "KORA_DEVICE_Danvik_Kelpa", "VISA=X|RF_PORT_ID=RFIO3", "SN1",
+                         "20260101_000000");
+    EXPECT_EQ(kelpa::GetRfPortText(&withPort, *station.log.get()), "RFIO3");
+}
+
+}  // namespace
