@@ -50,8 +50,13 @@ struct AcquisitionResult {
     std::vector<AnalysisResult> analyses;
 };
 
+// The value arrays of the records a statistic runs over.
+using RecordList = std::vector<const std::vector<double>*>;
+
 class AnalyzerResults {
   public:
+    using RecordList = kelpa::RecordList;
+
     // Each replaces the whole store; false (store empty) for an answer whose
     // counts the numbers do not bear out.
     bool ParseResultsText(std::string_view text);
@@ -76,17 +81,17 @@ class AnalyzerResults {
     bool GetObw(std::uint32_t n, double& value, std::int32_t& flags) const;
 
   private:
-    bool Parse(std::span<const double> numbers);
+    bool Parse(const double* numbers, std::size_t count);
     const MeasurementResult* FirstRecord(std::uint32_t n, std::int32_t bit, std::int32_t& flags) const;
-    std::vector<const std::vector<double>*> AllRecords(std::uint32_t n, std::int32_t bit,
+    RecordList AllRecords(std::uint32_t n, std::int32_t bit,
                                                        std::int32_t& flags) const;
 };
 
 // Statistics over the value at `index` of each record (a NaN counts as 9.91e37).
-double RecordsMaximum(std::span<const std::vector<double>* const> records, std::size_t index);
-void RecordsMinimumMaximum(std::span<const std::vector<double>* const> records, std::size_t index,
+double RecordsMaximum(const RecordList& records, std::size_t index);
+void RecordsMinimumMaximum(const RecordList& records, std::size_t index,
                            double& minimum, double& maximum);
-double RecordsMean(std::span<const std::vector<double>* const> records, std::size_t index);
-double RecordsPowerAverage(std::span<const std::vector<double>* const> records, std::size_t index);
+double RecordsMean(const RecordList& records, std::size_t index);
+double RecordsPowerAverage(const RecordList& records, std::size_t index);
 
 }  // namespace kelpa

@@ -102,19 +102,19 @@ bool AnalyzerResults::ParseResultsText(std::string_view text) {
                                                                    ? 0
                                                                    : text.rfind(',') + 1) == std::string_view::npos)
         numbers.pop_back();
-    return Parse(numbers);
+    return Parse(numbers.data(), numbers.size());
 }
 
 bool AnalyzerResults::ParseResultsReals(std::span<const double> reals) {
-    return Parse(reals);
+    return Parse(reals.data(), reals.size());
 }
 
-bool AnalyzerResults::Parse(std::span<const double> numbers) {
+bool AnalyzerResults::Parse(const double* numbers, std::size_t count) {
     m_Acquisitions.clear();
     m_AcquisitionCount = 0;
     m_First = m_Third = 0;
     m_Second = 0.0;
-    NumberReader reader(numbers);
+    NumberReader reader(std::span<const double>(numbers, count));
     AnalyzerResults parsed;
     const bool whole = [&] {
         if (!reader.NextInt(parsed.m_First) || !reader.Next(parsed.m_Second) || !reader.NextInt(parsed.m_Third) ||
@@ -172,9 +172,9 @@ const MeasurementResult* AnalyzerResults::FirstRecord(std::uint32_t n, std::int3
     return nullptr;
 }
 
-std::vector<const std::vector<double>*> AnalyzerResults::AllRecords(std::uint32_t n, std::int32_t bit,
+AnalyzerResults::RecordList AnalyzerResults::AllRecords(std::uint32_t n, std::int32_t bit,
                                                                     std::int32_t& flags) const {
-    std::vector<const std::vector<double>*> records;
+    RecordList records;
     flags = 0;
     for (const AnalysisResult& analysis : GetAcquisitionResult(n).analyses) {
         if ((analysis.bitmap & bit) == 0)
@@ -191,7 +191,7 @@ std::vector<const std::vector<double>*> AnalyzerResults::AllRecords(std::uint32_
     return records;
 }
 
-double RecordsMaximum(std::span<const std::vector<double>* const> records, std::size_t index) {
+double RecordsMaximum(const RecordList& records, std::size_t index) {
     double maximum = -9.99e99;
     for (const auto* record : records) {
         const double value = Valid(At(*record, index));
@@ -201,7 +201,7 @@ double RecordsMaximum(std::span<const std::vector<double>* const> records, std::
     return maximum;
 }
 
-void RecordsMinimumMaximum(std::span<const std::vector<double>* const> records, std::size_t index,
+void RecordsMinimumMaximum(const RecordList& records, std::size_t index,
                            double& minimum, double& maximum) {
     minimum = 9.99e99;
     maximum = -9.99e99;
@@ -214,7 +214,7 @@ void RecordsMinimumMaximum(std::span<const std::vector<double>* const> records, 
     }
 }
 
-double RecordsMean(std::span<const std::vector<double>* const> records, std::size_t index) {
+double RecordsMean(const RecordList& records, std::size_t index) {
     if (records.empty())
         return kNoValue;
     if (records.size() == 1 && std::isnan(At(*records[0], index)))
@@ -225,7 +225,7 @@ double RecordsMean(std::span<const std::vector<double>* const> records, std::siz
     return sum / static_cast<double>(records.size());
 }
 
-double RecordsPowerAverage(std::span<const std::vector<double>* const> records, std::size_t index) {
+double RecordsPowerAverage(const RecordList& records, std::size_t index) {
     if (records.empty())
         return kNoValue;
     double sum = 0.0;

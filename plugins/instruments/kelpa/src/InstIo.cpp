@@ -212,7 +212,7 @@ bool FetchListSequence(int limitMs, double fetchWaitSeconds, double& fetchSecond
     if (g_BinaryFormat) {
         static std::vector<double> reals;
         ReadBlockDoubles("FETC:LSEQ?", reals, fetchWaitSeconds);
-        parsed = list.m_Results.ParseResultsReals(reals);
+        parsed = list.m_Results.ParseResultsReals(std::span<const double>(reals.data(), reals.size()));
     } else {
         const std::string text = Query("FETC:LSEQ?", kMaxTextAnswer, fetchWaitSeconds);
         parsed = list.m_Results.ParseResultsText(text);
