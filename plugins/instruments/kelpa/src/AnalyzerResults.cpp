@@ -87,20 +87,20 @@ bool AnalyzerResults::ParseResultsText(std::string_view text) {
         if (start < text.size() && text[start] == '+')
             ++start;
         double value = 0.0;
-        const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+        const auto error = std::from_chars(text.data() + start, text.data() + text.size(), value).ec;
         if (error == std::errc::result_out_of_range)
             value = kNoValue;
-        (void)end;
         numbers.push_back(value);
         const std::size_t comma = text.find(',', start);
         if (comma == std::string_view::npos)
             break;
         position = comma + 1;
     }
-    // Trailing line end or blanks after the last number are not a number.
-    if (!numbers.empty() && text.find_first_not_of(" \t\r\n", text.rfind(',') == std::string_view::npos
-                                                                   ? 0
-                                                                   : text.rfind(',') + 1) == std::string_view::npos)
+    // A last field of nothing but blanks (an empty answer, a final comma) holds
+    // no number.
+    const std::size_t lastComma = text.rfind(',');
+    const std::size_t lastField = lastComma == std::string_view::npos ? 0 : lastComma + 1;
+    if (text.find_first_not_of(" \t\r\n\v\f", lastField) == std::string_view::npos)
         numbers.pop_back();
     return Parse(numbers.data(), numbers.size());
 }
