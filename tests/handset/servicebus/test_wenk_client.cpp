@@ -22,6 +22,7 @@
 #include "bus_fixture.h"
 #include "kora/win32_sync.h"
 #include "kora/win32_thread.h"
+#include "kora/win32_time.h"
 #include "kora_test/scoped_env.h"
 #include "kora_test/test_files.h"
 
@@ -343,6 +344,14 @@ TEST_F(WenkClientTest, DeviceManagerPassThroughsAndTheirTraces) {
     EXPECT_LT(stop, start);
     EXPECT_LT(start, static_cast<long>(transcript.size()));
     EXPECT_LT(position("Device Manager:resetPhone(7, 3000)"), static_cast<long>(transcript.size()));
+}
+
+TEST_F(WenkClientTest, RestartingTheTcpServerPausesBetweenStopAndStart) {
+    CWenk_Intf_Client wrapper;
+    ASSERT_NE(wrapper.get_client(), nullptr);
+    kora::win32::ManualClock clock;
+    EXPECT_EQ(wrapper.restart_tcp_server(5, 4444), 1);
+    EXPECT_EQ(clock.Sleeps(), std::vector<kora::win32::DWORD>{100});
 }
 
 TEST_F(WenkClientTest, DeviceListsEmptyOrNotAndFindingADevice) {
