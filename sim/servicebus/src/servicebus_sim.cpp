@@ -351,6 +351,14 @@ struct ServiceBusSim::State {
         transcriptGrew.notify_all();
     }
 
+    // Changes a service's options under the lock; the service's answer.
+    template <class Change>
+    Rvo::ErrorCode::type KeepOptions(Change change) {
+        std::lock_guard guard(lock);
+        change();
+        return Rvo::ErrorCode::DEVICE_NO_ERROR;
+    }
+
     bool DeviceKnown(std::int64_t handle) const {
         return std::any_of(devices.begin(), devices.end(),
                            [&](const Rvo::DeviceInfo& d) { return d.deviceHandle == handle; });
@@ -943,15 +951,11 @@ struct ServiceBusSim::State::DiagHandler : Rvo::DiagServiceNull {
 
     Rvo::ErrorCode::type initializeServiceWithOptions(const Rvo::DiagConnectionOptions& options) override {
         Arguments(options);
-        std::lock_guard guard(m_State.lock);
-        Device().options = options;
-        return Rvo::ErrorCode::DEVICE_NO_ERROR;
+        return m_State.KeepOptions([&] { Device().options = options; });
     }
 
     Rvo::ErrorCode::type destroyService() override {
-        std::lock_guard guard(m_State.lock);
-        Device().options.reset();
-        return Rvo::ErrorCode::DEVICE_NO_ERROR;
+        return m_State.KeepOptions([&] { Device().options.reset(); });
     }
 
     RawAnswer Answer(const std::string& request) {
@@ -1093,15 +1097,11 @@ struct ServiceBusSim::State::ConfigHandler : Rvo::DeviceConfigServiceNull {
 
     Rvo::ErrorCode::type initializeServiceWithOptions(const Rvo::DeviceConfigConnectionOptions& options) override {
         Arguments(options);
-        std::lock_guard guard(m_State.lock);
-        Device().options = options;
-        return Rvo::ErrorCode::DEVICE_NO_ERROR;
+        return m_State.KeepOptions([&] { Device().options = options; });
     }
 
     Rvo::ErrorCode::type destroyService() override {
-        std::lock_guard guard(m_State.lock);
-        Device().options.reset();
-        return Rvo::ErrorCode::DEVICE_NO_ERROR;
+        return m_State.KeepOptions([&] { Device().options.reset(); });
     }
 
     void getLastError(Rvo::ErrorType& error) override {

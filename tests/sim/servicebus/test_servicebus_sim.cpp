@@ -164,6 +164,21 @@ class SimTest : public ::testing::Test {
     }
 
     ServiceBusSim m_Sim;
+
+    // A registered client with its callback connection and the diagnostic
+    // service of device 7.
+    struct DiagSession {
+        explicit DiagSession(SimTest& test)
+            : port(test.Register()), callback(port + 1), manager(port, "Device Manager") {
+            manager.client->createService(channel, "Diag Service", 7);
+            diag = manager.On<Rvo::DiagServiceClient>(channel);
+        }
+        int port;
+        Socket callback;
+        Connected<Rvo::DeviceManagerClient> manager;
+        std::string channel;
+        std::unique_ptr<Rvo::DiagServiceClient> diag;
+    };
 };
 
 TEST_F(SimTest, RegistrationAnswersAPortPairBoundBeforeTheAnswer) {
@@ -245,13 +260,10 @@ Rvo::DiagPacketFilter Filter(Rvo::DiagPacketType::type type, const std::string& 
 }
 
 TEST_F(SimTest, QueuesKeepTheirFiltersAndTheirPacketsAndAnnounceThem) {
-    const int port = Register();
-    Socket callback(port + 1);
+    DiagSession session(*this);
     ASSERT_TRUE(m_Sim.WaitForCallbackConnection(std::chrono::seconds(2)));
-    Connected<Rvo::DeviceManagerClient> manager(port, "Device Manager");
-    std::string channel;
-    manager.client->createService(channel, "Diag Service", 7);
-    auto diag = manager.On<Rvo::DiagServiceClient>(channel);
+    const Socket& callback = session.callback;
+    Rvo::DiagServiceClient* diag = session.diag.get();
     Rvo::DiagReturnConfig binary;
     binary.flags = Rvo::DiagReturnFlags::BINARY_PAYLOAD;
     EXPECT_EQ(diag->createDataQueue("q", Filter(Rvo::DiagPacketType::LOG_PACKET, "0x1375"), binary), 0);
@@ -291,13 +303,12 @@ TEST_F(SimTest, QueuesKeepTheirFiltersAndTheirPacketsAndAnnounceThem) {
 }
 
 TEST_F(SimTest, AsynchronousAnswersAndTheOrderOfTheirNotifications) {
-    const int port = Register();
-    Socket callback(port + 1);
+    DiagSession session(*this);
     ASSERT_TRUE(m_Sim.WaitForCallbackConnection(std::chrono::seconds(2)));
-    Connected<Rvo::DeviceManagerClient> manager(port, "Device Manager");
-    std::string channel;
-    manager.client->createService(channel, "Diag Service", 7);
-    auto diag = manager.On<Rvo::DiagServiceClient>(channel);
+    const int port = session.port;
+    const Socket& callback = session.callback;
+    const std::string& channel = session.channel;
+    Rvo::DiagServiceClient* diag = session.diag.get();
     Rvo::DiagConnectionOptions options;
     options.__set_protocolHandle(9);
     diag->initializeServiceWithOptions(options);

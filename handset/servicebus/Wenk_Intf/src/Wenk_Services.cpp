@@ -25,6 +25,29 @@ std::string PayloadOf(const Rvo::DiagPacket& packet) {
     return packet.binaryPayload;
 }
 
+// Tells the server to destroy the service of a client, tracing what fails;
+// always completes, and drops the client. Clears the front's name.
+template <class ServiceClient>
+void DestroyService(std::shared_ptr<ServiceClient>& client, CLoggerHelper& front, Client& connection,
+                    const std::string& text) {
+    if (client) {
+        if (front.IsEnabled()) {
+            front.Log(text);
+        }
+        front.StartSection(3);
+        try {
+            connection.invoke(connection.settings().defaultCallTimeoutMs, [&] { client->destroyService(); });
+        } catch (const TTransportException& error) {
+            front.Log(error.what());
+        } catch (...) {
+            front.Log("destroyService failed with unknown exception");
+        }
+        front.EndSection("destroyService done", 3);
+        client.reset();
+    }
+    front.SetName("");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -67,22 +90,7 @@ DiagService::DiagService(int port, Client& connection, std::int64_t deviceHandle
 }
 
 DiagService::~DiagService() {
-    if (m_Client) {
-        if (m_Front.IsEnabled()) {
-            m_Front.Log("destroyService COM: " + std::to_string(m_Port));
-        }
-        m_Front.StartSection(3);
-        try {
-            m_Connection->invoke(m_Connection->settings().defaultCallTimeoutMs, [&] { m_Client->destroyService(); });
-        } catch (const TTransportException& error) {
-            m_Front.Log(error.what());
-        } catch (...) {
-            m_Front.Log("destroyService failed with unknown exception");
-        }
-        m_Front.EndSection("destroyService done", 3);
-        m_Client.reset();
-    }
-    m_Front.SetName("");
+    DestroyService(m_Client, m_Front, *m_Connection, "destroyService COM: " + std::to_string(m_Port));
 }
 
 int DiagService::port() {
@@ -319,22 +327,7 @@ DeviceConfigService::DeviceConfigService(Client& connection, std::int64_t device
 }
 
 DeviceConfigService::~DeviceConfigService() {
-    if (m_Client) {
-        if (m_Front.IsEnabled()) {
-            m_Front.Log("destroyService DeviceConfig");
-        }
-        m_Front.StartSection(3);
-        try {
-            m_Connection->invoke(m_Connection->settings().defaultCallTimeoutMs, [&] { m_Client->destroyService(); });
-        } catch (const TTransportException& error) {
-            m_Front.Log(error.what());
-        } catch (...) {
-            m_Front.Log("destroyService failed with unknown exception");
-        }
-        m_Front.EndSection("destroyService done", 3);
-        m_Client.reset();
-    }
-    m_Front.SetName("");
+    DestroyService(m_Client, m_Front, *m_Connection, "destroyService DeviceConfig");
 }
 
 void DeviceConfigService::backup_to_xnvk(std::string& backup, const std::string& serviceProgrammingCode,
