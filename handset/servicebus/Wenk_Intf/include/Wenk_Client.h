@@ -29,6 +29,9 @@
 //
 // Destruction shuts the callback socket down, stops the server, joins the
 // serve thread, closes the application socket and then deletes the server.
+//
+// A Client is always held by a std::shared_ptr (CWenk_Intf_Client makes it
+// so): the service objects built on it keep it alive (shared_from_this).
 
 #include <atomic>
 #include <cstdint>
