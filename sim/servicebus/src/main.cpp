@@ -28,7 +28,7 @@ Options:
                            port, see --ports-file)
   --app-port P             the application port (P + 1 is the callback port;
                            default: a free pair)
-  --device SPEC            a device, SPEC = HANDLE,DESCRIPTION,DIAG_HANDLE,
+  --device TEXT            a device, TEXT = HANDLE,DESCRIPTION,DIAG_HANDLE,
                            DIAG_DESCRIPTION, for example 7,phone,9,diag (COM3);
                            repeat for more devices (default: that one device)
   --tcp                    the devices' diag protocols are reached over TCP
@@ -67,9 +67,9 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-bool ParseDevice(const std::string& spec, bool tcp, Rvo::DeviceInfo& device) {
+bool ParseDevice(const std::string& text, bool tcp, Rvo::DeviceInfo& device) {
     std::vector<std::string> parts;
-    std::stringstream in(spec);
+    std::stringstream in(text);
     for (std::string part; std::getline(in, part, ',');) {
         parts.push_back(part);
     }
@@ -87,7 +87,7 @@ bool ParseDevice(const std::string& spec, bool tcp, Rvo::DeviceInfo& device) {
 int main(int argc, char** argv) {
     kora::sim::ServiceBusSim::Options options;
     options.registrationPort = 50089;
-    std::vector<std::string> deviceSpecs;
+    std::vector<std::string> deviceTexts;
     bool tcp = false;
     bool answerSet = false;
     long answer = 0;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
             if (!value(text)) {
                 return Fail("--device needs HANDLE,DESCRIPTION,DIAG_HANDLE,DIAG_DESCRIPTION");
             }
-            deviceSpecs.push_back(text);
+            deviceTexts.push_back(text);
         } else if (option == "--tcp") {
             tcp = true;
         } else if (option == "--registration-answer") {
@@ -161,14 +161,14 @@ int main(int argc, char** argv) {
             return Fail("unknown option " + option);
         }
     }
-    if (deviceSpecs.empty()) {
-        deviceSpecs.push_back("7,phone,9,diag (COM3)");
+    if (deviceTexts.empty()) {
+        deviceTexts.push_back("7,phone,9,diag (COM3)");
     }
     std::vector<Rvo::DeviceInfo> devices;
-    for (const std::string& spec : deviceSpecs) {
+    for (const std::string& text : deviceTexts) {
         Rvo::DeviceInfo device;
-        if (!ParseDevice(spec, tcp, device)) {
-            return Fail("bad --device " + spec);
+        if (!ParseDevice(text, tcp, device)) {
+            return Fail("bad --device " + text);
         }
         devices.push_back(device);
     }
