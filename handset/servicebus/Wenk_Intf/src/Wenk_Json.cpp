@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Wenk_Text.h"
 
@@ -186,17 +187,33 @@ bool ReadString(std::string_view text, std::size_t open, std::string& value, std
     return false;
 }
 
-// Whether a colon comes after `from` before any comma or closing brace.
-bool IsKeyAhead(std::string_view text, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == ':') {
-            return true;
+// Whether a colon comes after a position before any comma or closing brace.
+// The reader asks at rising positions, so the last answer's stop is kept:
+// the whole text is scanned once, however many strings it holds.
+class KeyLookahead {
+  public:
+    explicit KeyLookahead(std::string_view text) : m_Text(text) {}
+
+    bool IsKeyAhead(std::size_t from) {
+        if (m_Stop < from || !m_Scanned) {
+            m_Stop = from;
+            while (m_Stop < m_Text.size() && m_Text[m_Stop] != ':' && m_Text[m_Stop] != ',' && m_Text[m_Stop] != '}') {
+                ++m_Stop;
+            }
+            m_Scanned = true;
         }
-        if (text[i] == ',' || text[i] == '}') {
-            return false;
-        }
+        return m_Stop < m_Text.size() && m_Text[m_Stop] == ':';
     }
-    return false;
+
+  private:
+    std::string_view m_Text;
+    std::size_t m_Stop = 0;
+    bool m_Scanned = false;
+};
+
+// Whether the word `word` stands at `at` as a whole word.
+bool WordAt(std::string_view text, std::size_t at, std::string_view word) {
+    return text.substr(at, word.size()) == word && (at + word.size() == text.size() || EndsWord(text[at + word.size()]));
 }
 
 class Arena {
@@ -267,10 +284,10 @@ bool JSON_Reader::Parse(std::string_view text, std::vector<JSON_NODE_TYPE>& node
         return false;
     }
     Arena arena;
+    KeyLookahead lookahead(text);
     int current = -1;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    std::string word;
     while (i < n && !arena.failed) {
         const char c = text[i];
         if (IsBlank(c)) {
@@ -334,7 +351,7 @@ bool JSON_Reader::Parse(std::string_view text, std::vector<JSON_NODE_TYPE>& node
                 }
                 if (current >= 0) {
                     JSON_NODE_TYPE& node = arena.At(current).value;
-                    if (IsKeyAhead(text, close + 1)) {
+                    if (lookahead.IsKeyAhead(close + 1)) {
                         node.name = std::move(value);
                     } else {
                         node.string_value = std::move(value);
@@ -421,24 +438,22 @@ bool JSON_Reader::Parse(std::string_view text, std::vector<JSON_NODE_TYPE>& node
                 break;
             }
             default: {
-                std::size_t end = i;
-                while (end < n && !EndsWord(text[end])) {
-                    ++end;
+                // A whole word "true", "false" or "null"; anything else is
+                // skipped one character at a time.
+                const bool yes = WordAt(text, i, "true");
+                const bool no = !yes && WordAt(text, i, "false");
+                const bool null = !yes && !no && WordAt(text, i, "null");
+                if (!yes && !no && !null) {
+                    ++i;
+                    break;
                 }
-                word.assign(text.substr(i, end - i));
-                const bool boolean = (c == 't' && word == "true") || (c == 'f' && word == "false");
-                const bool null = c != 't' && c != 'f' && word == "null";
-                if (boolean || null) {
-                    if (current >= 0) {
-                        Arena::Node& holder = arena.At(current);
-                        holder.assigned = true;
-                        holder.value.kind = boolean ? JSON_KIND_BOOL : JSON_KIND_NULL;
-                        holder.value.integer_value = boolean ? (word == "true" ? 1 : 0) : 1;
-                    }
-                    i = end;
-                } else {
-                    ++i;  // not understood: skipped
+                if (current >= 0) {
+                    Arena::Node& holder = arena.At(current);
+                    holder.assigned = true;
+                    holder.value.kind = null ? JSON_KIND_NULL : JSON_KIND_BOOL;
+                    holder.value.integer_value = no ? 0 : 1;
                 }
+                i += yes || null ? 4 : 5;
                 break;
             }
         }
@@ -566,14 +581,15 @@ std::string JSON_Writer::WriteNode(const JSON_NODE_TYPE& node) {
 }
 
 bool JSON_Writer::WriteDocument(const std::vector<JSON_NODE_TYPE>& nodes, std::string& text) {
-    text = "{";
+    std::string out(1, '{');
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         if (k != 0) {
-            text += ", ";
+            out += ", ";
         }
-        text += WriteNode(nodes[k]);
+        out += WriteNode(nodes[k]);
     }
-    text += "}";
+    out.push_back('}');
+    text = std::move(out);
     return true;
 }
 
