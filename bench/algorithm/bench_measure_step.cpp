@@ -4,15 +4,24 @@
 // is kora-run's: in-memory log services, a result logger that keeps no calls,
 // a device group with the path-loss manager, and one test of sequence control,
 // Start, one Measure and Stop, each step with a handset and an instrument
-// object. The reports of a step come on top of this (they are measured once
-// they exist).
+// object. The instrument's Measure Report fills its record 0 as a tester's
+// collect step would (reliable, passing values) and calls Report_Equipment
+// with the uplink-power, OBW and ACLR reports enabled.
 //
 // Figures: ns per AddAttribute of a base attribute, of an NR attribute (the
 // average over the step's own NR list) and of a name no layer knows; ns per
-// completed delivery; ns per Measure step (the whole of it).
+// completed delivery; ns per Measure step (the whole of it), with the result
+// logger and without one (SetXML_Logger(nullptr) on the instrument object:
+// the difference is the logger's share); ns per Report_Equipment alone, with
+// and without the logger.
+//
+// The result logger's tree and the log services' lines grow with every
+// report, as they do over a run; both are renewed every kRenewEvery
+// iterations with the timer stopped, so memory stays bounded.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +105,37 @@ const std::vector<std::pair<const char*, const char*>> kMeasure = {
     {"NR_MEAS_OBW", "TRUE"},
 };
 
+// The instrument side of the step: what a tester plug-in's Measure leaves in
+// record 0 before its Report calls the library's entry.
+class Instrument : public KORA_Algorithm_Vantor_RFDAX_SUB6_Measure {
+  public:
+    explicit Instrument(void* session) : KORA_Algorithm_Vantor_RFDAX_SUB6_Measure(session) {}
+
+    bool Report() override {
+        KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& eq = m_OutputsEquipment[0];
+        eq.m_PowerMeasCount = 10;
+        eq.m_PowerReliability = 1;
+        eq.m_PowerAvg = 21.6;
+        eq.m_PowerMin = 20.9;
+        eq.m_PowerMax = 22.4;
+        eq.m_ObwMeasCount = 10;
+        eq.m_ObwReliability = 1;
+        eq.m_Obw = 95.2;
+        eq.m_AclrMeasCount = 10;
+        eq.m_AclrReliability = 1;
+        eq.m_AclrWorstMargin = 4.5;
+        eq.m_AclrWorstOffset = 3;
+        for (int i = 0; i < 6; ++i) {
+            eq.m_Aclr[i] = 45.0 - i * 0.5;
+            eq.m_AclrWorst[i] = 44.0 - i * 0.5;
+        }
+        Report_Equipment();
+        return true;
+    }
+};
+
+constexpr std::int64_t kRenewEvery = 256;
+
 StepSpec Step(StepKind kind, const std::vector<std::pair<const char*, const char*>>& attributes = {}) {
     StepSpec step;
     step.kind = kind;
@@ -107,9 +147,9 @@ StepSpec Step(StepKind kind, const std::vector<std::pair<const char*, const char
 // One session as kora-run sets it up, with the objects of one test.
 struct Rig {
     Rig() {
-        results.SetCallRecording(false);
+        results->SetCallRecording(false);
         session.SetLogServices(logs);
-        session.SetXML_Logger(&results);
+        session.SetXML_Logger(results.get());
         group.AddResource(KORA_PathLossManager::RESOURCE_NAME, KORA_PathLossManager::ForSession(&session));
         for (KORA_Device* device : {&handset, &tester}) {
             group.AddDevice(device);
@@ -128,10 +168,9 @@ struct Rig {
             Bind(start.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>(&session)),
                  *device, 0);
         }
-        for (KORA_Device* device : {&handset, &tester}) {
-            Bind(measure.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>(&session)),
-                 *device, 1);
-        }
+        Bind(measure.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>(&session)),
+             handset, 1);
+        Bind(measure.emplace_back(std::make_unique<Instrument>(&session)), tester, 1);
         for (KORA_Device* device : {&handset, &tester}) {
             Bind(stop.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>(&session)),
                  *device, 0);
@@ -144,9 +183,30 @@ struct Rig {
         algorithm->SetDevice(&device);
         algorithm->SetDeviceGroup(&group);
         algorithm->SetLogServicesHelper(KORA_LogServicesHelper(logs));
-        algorithm->SetXML_Logger(&results);
+        algorithm->SetXML_Logger(results.get());
         algorithm->SetAlgorithmSegmentID(segment);
+        bound.push_back(algorithm.get());
     }
+
+    // A fresh result logger (kora-run's: no calls kept) for every object that
+    // reports to one, and no log lines; the timer stopped.
+    void Renew(benchmark::State& state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<KORA_XML_Logger>();
+        fresh->SetCallRecording(false);
+        for (KORA_Algorithm* algorithm : bound) {
+            if (algorithm->GetXML_Logger() != nullptr) {
+                algorithm->SetXML_Logger(fresh.get());
+            }
+        }
+        session.SetXML_Logger(fresh.get());
+        results = std::move(fresh);
+        logs->ClearLines();
+        tester.ClearTestFlags();
+        state.ResumeTiming();
+    }
+
+    KORA_Algorithm& InstrumentObject() { return *measure[1]; }
 
     // ClearData and the whole delivery: what an object gets before an operation.
     static void Deliver(KORA_Algorithm& algorithm, const std::vector<Attribute>& list) {
@@ -157,7 +217,8 @@ struct Rig {
     }
 
     std::shared_ptr<KORA_LogServices> logs = std::make_shared<KORA_LogServices>();
-    KORA_XML_Logger results;
+    std::unique_ptr<KORA_XML_Logger> results = std::make_unique<KORA_XML_Logger>();
+    std::vector<KORA_Algorithm*> bound;  // every object, in creation order
     KORA_Session session;
     KORA_Device handset{&session, "KORA_DEVICE_VANTOR_MOBILE", "", "SN1", "20260101_000000"};
     KORA_Device tester{&session, "KORA_DEVICE_TEST_TESTER", "", "SN1", "20260101_000000"};
@@ -216,13 +277,18 @@ void BM_CompletedDelivery(benchmark::State& state) {
 BENCHMARK(BM_CompletedDelivery);
 
 // One Measure step: 9 phases x 2 objects, each ClearData and the delivery,
-// then the (host's) operation itself.
-void BM_MeasureStep(benchmark::State& state) {
+// then the operation itself (the instrument's Report runs Report_Equipment).
+// withLogger false: the instrument object has no result logger.
+void BM_MeasureStep(benchmark::State& state, bool withLogger) {
     Rig rig;
+    if (!withLogger) {
+        rig.InstrumentObject().SetXML_Logger(nullptr);
+    }
     bool (KORA_Algorithm::*const phases[])() = {
         &KORA_Algorithm::Initialize, &KORA_Algorithm::PreSequence,  &KORA_Algorithm::Configure,
         &KORA_Algorithm::Execute,    &KORA_Algorithm::Collect,      &KORA_Algorithm::Process,
         &KORA_Algorithm::Report,     &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions};
+    std::int64_t n = 0;
     for (auto _ : state) {
         for (auto phase : phases) {
             for (auto& object : rig.measure) {
@@ -230,10 +296,34 @@ void BM_MeasureStep(benchmark::State& state) {
                 benchmark::DoNotOptimize(((*object).*phase)());
             }
         }
+        if (++n % kRenewEvery == 0) {
+            rig.Renew(state);
+        }
     }
     state.counters["attributes"] = static_cast<double>(18 * rig.delivery.size());
 }
-BENCHMARK(BM_MeasureStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MeasureStep, WithResultLogger, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MeasureStep, WithoutResultLogger, false)->Unit(benchmark::kMicrosecond);
+
+// Report_Equipment alone, after the Report phase's delivery: level check,
+// power reduction, RBs and the three reports (seven tests' worth of calls).
+void BM_ReportEquipment(benchmark::State& state, bool withLogger) {
+    Rig rig;
+    KORA_Algorithm& instrument = rig.InstrumentObject();
+    if (!withLogger) {
+        instrument.SetXML_Logger(nullptr);
+    }
+    Rig::Deliver(instrument, rig.delivery);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(instrument.Report());
+        if (++n % kRenewEvery == 0) {
+            rig.Renew(state);
+        }
+    }
+}
+BENCHMARK_CAPTURE(BM_ReportEquipment, WithResultLogger, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReportEquipment, WithoutResultLogger, false)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,9 +55,20 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     bool AddAttribute(const char* name, const char* value) override;
 
     // ---- Operations after the host's slots, in slot order ------------------
-    // The reporting operations (Report_Mobile, Report_Equipment,
-    // Report_Command_Execution_Time) stand before these, and ToStringULDescription
-    // and the report headers and parts after them, each in its slot.
+    // Slots 13 to 15 are the report entries and the command-time report, 16 to
+    // 21 the bookkeeping below, 22 ToStringULDescription, 23 to 27 the report
+    // headers and parts (private, further down). Each stands in its slot.
+
+    // The instrument side of a Measure step: checks the uplink level with the
+    // path-loss manager (no manager: logged, the level counts valid), merges
+    // selective samples (only the last sample goes on, with the kept results),
+    // caps the expected power at the maximum less the power reduction, refreshes
+    // carrier 0's uplink RBs, runs the enabled reports (uplink power, OBW, ACLR)
+    // and sets the device's fail flag when one failed. Judged and returned alike
+    // with or without a result logger. Returns 1; an exception of the power
+    // reduction (an unsupported network-signalling configuration) leaves it
+    // before any report. Results are read from instrument record 0.
+    virtual unsigned char Report_Equipment();
 
     // Does nothing.
     virtual void GetNrCAType(KORA_Algorithm_Vantor_SUB6_Inputs* inputs,
@@ -84,6 +95,13 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     virtual void AddNoToneSpurInfo(int rxChain, int run, std::uint16_t count, const double* frequenciesHz,
                                    const double* levels);
 
+    // The uplink description of the transmit reports' items for a power in
+    // dBm: "n<band>_<point-A channel>_<bandwidth>MHz_<spacing>KHz_<RB count>@<RB
+    // start>_<power, 1 decimal>dBm_<modulation>_<waveform>" of the active
+    // carrier's block (block 0, logged, for an active carrier outside 0 to 9);
+    // at most 127 characters.
+    virtual std::string ToStringULDescription(double ulPower);
+
     // ---- Session records ----------------------------------------------------
 
     // Release callbacks of the records this class creates; each accepts null.
@@ -108,6 +126,35 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     ErrorCodeLogger* m_pErrorCodeLogger = nullptr;  // the session's
 
   private:
+    // The selective-sample steps merge into the result regions of other
+    // objects of the session.
+    friend struct KORA_SUB6_ResultRegion;
+
+    // ---- Report headers and parts (slots 23 to 27, private) -----------------
+
+    // Opens the test of an instrument-side report in logger (which must not be
+    // null): BeginTest with the name of the test number (the test-case records
+    // NR5G_TxMod, NR5G_TxOBW, NR5G_TxSEM, NR5G_TxACLR; 7204 NR5G_MinPower, 7209
+    // NR5G_MaxPower, 7210 NR5G_RFCalVerification; else empty) and the number
+    // plus the carrier offset, the description with its carrier suffixes, the
+    // data set, and the 28 header parameters. *handle receives the data set's
+    // handle. Sets m_ULModulationName. Returns 1.
+    virtual unsigned char Report_Header_Equipment(KORA_XML_Logger* logger, int testId, double targetPower,
+                                                  const char* dataSetName, int* handle);
+    // The difference equipment - selfTest of one ACLR channel and its limit:
+    // 999.0 when both values exceed 47 dB in magnitude, else the Inputs
+    // record's NR_SELF_TEST_DELTA_ACLR_LIMIT.
+    virtual void ValidateAclrDelta(double selfTest, double equipment, double& delta, double& limit);
+
+    // ---- The instrument-side reports (not virtual) ----------------------------
+    // Each judges its results whether or not there is a logger, writes the log
+    // lines and error codes, writes its test when logger is not null, and
+    // returns its verdict.
+    bool Report_ULPower(KORA_XML_Logger* logger, bool levelValid, int handle, bool capped, double target,
+                        double mpr, bool fromHandset);
+    bool Report_OBW(KORA_XML_Logger* logger, bool levelValid, int handle, double target, bool fromHandset);
+    bool Report_ACLR(KORA_XML_Logger* logger, bool levelValid, int handle, double target, bool fromHandset);
+
     // The handset record of the active carrier; null (logged) when the active
     // carrier is outside 0 to 9.
     KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* ActiveMobileRecord(const char* operation);

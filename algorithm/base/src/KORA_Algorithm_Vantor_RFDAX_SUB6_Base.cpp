@@ -379,8 +379,11 @@ KORA_Algorithm_Vantor_RFDAX_SUB6_Base::~KORA_Algorithm_Vantor_RFDAX_SUB6_Base() 
     // afterwards add their own entries again.
     m_pCache->m_Results.clear();
     // A selective-sample series must never reach into a destroyed object.
-    if (m_pCache->m_SelectiveSampleKept == this) {
-        m_pCache->m_SelectiveSampleKept = nullptr;
+    for (KORA_Algorithm_Vantor_RFDAX_SUB6_Base** kept :
+         {&m_pCache->m_SelectiveSampleKept, &m_pCache->m_SelectiveSampleKeptMobile}) {
+        if (*kept == this) {
+            *kept = nullptr;
+        }
     }
 }
 

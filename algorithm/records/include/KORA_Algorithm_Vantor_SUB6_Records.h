@@ -381,9 +381,9 @@ struct KORA_Algorithm_Vantor_SUB6_Cache {
     // every RFDAX construction.
     std::int32_t m_AppliedCarrier = 0;
     // The algorithm object whose result region (its ten handset records and ten
-    // instrument records) took sample 0 of the current selective-sample series;
-    // null when none. Not reset by a construction; cleared when that object is
-    // destroyed.
+    // instrument records) took sample 0 of the current selective-sample series
+    // of the instrument side; null when none. Not reset by a construction;
+    // cleared when that object is destroyed.
     KORA_Algorithm_Vantor_RFDAX_SUB6_Base* m_SelectiveSampleKept = nullptr;
     // The ten handset records (element 0 of m_OutputsMobile) of every RFDAX
     // algorithm object of the session, in construction order. Every RFDAX
@@ -393,6 +393,12 @@ struct KORA_Algorithm_Vantor_SUB6_Cache {
     std::int32_t m_CarrierMarks[10] = {};
     std::uint8_t m_CheckVerdicts[KORA_CHECK_VERDICT_COUNT] = {};
     KORA_SUB6_Mobile_Header_Values m_MobileHeaderValues = {};
+    // The handset side's kept selective sample (the estimated sensitivity),
+    // apart from the instrument side's m_SelectiveSampleKept: both sides of one
+    // step take sample 0 in their own objects, and one pointer for both would
+    // drop the handset's first sample. Not reset by a construction; cleared
+    // when that object is destroyed.
+    KORA_Algorithm_Vantor_RFDAX_SUB6_Base* m_SelectiveSampleKeptMobile = nullptr;
 };
 
 static_assert(std::is_standard_layout_v<KORA_Algorithm_Vantor_SUB6_Outputs_Equipment> &&

@@ -3,16 +3,14 @@
 // sequence control and the four phase classes, and its factory registers them
 // for the device type "KORA_DEVICE_TEST_PHASES".
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
+#include "test_plugin_factory.h"
 
 namespace {
 
-const std::string kPrefix = "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_";
 constexpr const char* kDeviceType = "KORA_DEVICE_TEST_PHASES";
 
 class SequenceControl : public KORA_Algorithm_Vantor_SUB6_Common_SequenceControl {
@@ -42,64 +40,17 @@ class Measure : public PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> 
     }
 };
 
-class Factory : public KORA_AlgorithmFactory {
-  public:
-    explicit Factory(void* session) : m_Session(session) { RegisterAlgorithms(); }
-
-    KORA_Algorithm* CreateAlgorithm(const char* name) override {
-        const std::string full = name != nullptr ? name : "";
-        std::unique_ptr<KORA_Algorithm> made;
-        if (full == kPrefix + "COMMON_SEQUENCE_CONTROL") {
-            made = std::make_unique<SequenceControl>(m_Session);
-        } else if (full == kPrefix + "INIT") {
-            made = std::make_unique<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init>>(m_Session);
-        } else if (full == kPrefix + "START") {
-            made = std::make_unique<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>>(m_Session);
-        } else if (full == kPrefix + "MEASURE") {
-            made = std::make_unique<Measure>(m_Session);
-        } else if (full == kPrefix + "STOP") {
-            made = std::make_unique<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>>(m_Session);
-        } else {
-            return nullptr;
-        }
-        m_Algorithms.push_back(std::move(made));
-        return m_Algorithms.back().get();
-    }
-
-    bool DeleteAlgorithms() override {
-        m_Algorithms.clear();
-        return true;
-    }
-
-    bool RegisterAlgorithms() override {
-        bool ok = true;
-        for (const char* name : {"COMMON_SEQUENCE_CONTROL", "INIT", "START", "MEASURE", "STOP"}) {
-            ok = KORA_AlgorithmFactoryManager::RegisterFactory(m_Session, kDeviceType,
-                                                               (kPrefix + name).c_str(), this) &&
-                 ok;
-        }
-        return ok;
-    }
-
-  private:
-    void* m_Session;
-    std::vector<std::unique_ptr<KORA_Algorithm>> m_Algorithms;
-};
-
-void ReleaseFactory(void* factory) {
-    delete static_cast<Factory*>(factory);
-}
-
 }  // namespace
 
 extern "C" KORA_EXPORT bool fnKORA_SetSession(KORA_Session* session) {
-    try {
-        const char* key = "KORA_Device_Test_Phases_AlgFactory";
-        if (session->GetObjectA(key) == nullptr) {
-            session->RegisterObject(key, new Factory(session), &ReleaseFactory);
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
+    using algorithm_test::PluginFactory;
+    return algorithm_test::RegisterFactoryOnce(session, "KORA_Device_Test_Phases_AlgFactory", [](void* s) {
+        return new PluginFactory(
+            s, kDeviceType,
+            {PluginFactory::Make<SequenceControl>("COMMON_SEQUENCE_CONTROL"),
+             PluginFactory::Make<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init>>("INIT"),
+             PluginFactory::Make<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>>("START"),
+             PluginFactory::Make<Measure>("MEASURE"),
+             PluginFactory::Make<PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>>("STOP")});
+    });
 }

@@ -1,0 +1,213 @@
+// The equipment report entry through kora-run: a test plug-in on the
+// algorithm library (plugin/ReportsPlugin.cpp) fills instrument record 0 in
+// its Measure Report and calls Report_Equipment; the run's result log is
+// valid XML, holds the reports' tests and items, and a failed check makes
+// its test FAIL.
+
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner_e2e_support.h"
+
+using namespace runner_e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Attribute(const std::string& name, const std::string& value) {
+    return "        <attribute name=\"" + name + "\" value=\"" + value + "\"/>\n";
+}
+
+// A test of sequence control, Start, one Measure with the three instrument
+// reports, and Stop.
+std::string TestXml(const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& measure) {
+    std::string xml = "    <test name=\"" + name + "\">\n      <base>\n" +
+                      Attribute("TX_SELF_TEST_MODE", "OFF") + "      </base>\n";
+    xml += "      <step algorithm=\"COMMON_SEQUENCE_CONTROL\">\n" +
+           Attribute("ACTIVATE_SEQUENCE_MODE", "TRUE") + "      </step>\n";
+    xml += "      <step algorithm=\"START\">\n" + Attribute("NR_BAND", "n78") + "      </step>\n";
+    xml += "      <step algorithm=\"MEASURE\">\n";
+    for (const auto& [n, v] : measure) {
+        xml += Attribute(n, v);
+    }
+    xml += "      </step>\n      <step algorithm=\"STOP\"/>\n    </test>\n";
+    return xml;
+}
+
+const std::vector<std::pair<std::string, std::string>> kMeasure = {
+    {"NR_BAND", "n78"},
+    {"NR_CH_BANDWIDTH", "20"},
+    {"NR_SUB_CARRIER_SPACING", "30"},
+    {"NR_OFDM_TYPE", "DFTs"},
+    {"NR_UL_MODULATION_TYPE", "QPSK"},
+    {"NR_RB_ALLOCATION", "INNER_FULL"},
+    {"NR_UL_POWER", "23"},
+    {"NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX", "23"},
+    {"NR_MEAS_UL_POWER", "TRUE"},
+    {"NR_MEAS_OBW", "TRUE"},
+    {"NR_MEAS_ACLR", "TRUE"},
+};
+
+std::string StationXml(const std::string& tests) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n"
+           "  <station name=\"Bench R\" uut=\"SN77\">\n"
+           "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
+           "type=\"KORA_DEVICE_TEST_REPORTS\" "
+           "config=\"POWER_OFFSET_DB=-0.5\"/>\n"
+           "  </station>\n  <sequence>\n" +
+           tests + "  </sequence>\n</kora-run>\n";
+}
+
+std::string Prop(xmlNodePtr node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    const std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+bool Is(xmlNodePtr node, const char* name) {
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+// One Test element: its attributes and, by item name, the attributes of its
+// results (those inside data sets too; the first of a name).
+struct TestRecord {
+    std::map<std::string, std::string> attributes;
+    std::map<std::string, std::map<std::string, std::string>> results;
+    int dataSets = 0;
+};
+
+void CollectResults(xmlNodePtr parent, TestRecord& record) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (Is(child, "DataSet")) {
+            ++record.dataSets;
+            CollectResults(child, record);
+        } else if (Is(child, "Result")) {
+            std::map<std::string, std::string>& item = record.results[Prop(child, "name")];
+            if (item.empty()) {
+                for (const char* a : {"value", "unit", "valid", "low", "high", "verdict"}) {
+                    item[a] = Prop(child, a);
+                }
+            }
+        }
+    }
+}
+
+// The tests of each sequence test of the result log, in order.
+std::vector<std::vector<TestRecord>> ReadResultLog(const fs::path& file, std::vector<std::string>& verdicts) {
+    std::vector<std::vector<TestRecord>> sequence;
+    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    if (doc == nullptr) {
+        return sequence;
+    }
+    for (xmlNodePtr st = xmlDocGetRootElement(doc)->children; st != nullptr; st = st->next) {
+        if (!Is(st, "SequenceTest")) {
+            continue;
+        }
+        verdicts.push_back(Prop(st, "verdict"));
+        std::vector<TestRecord>& tests = sequence.emplace_back();
+        for (xmlNodePtr t = st->children; t != nullptr; t = t->next) {
+            if (Is(t, "Test")) {
+                TestRecord& record = tests.emplace_back();
+                for (const char* a : {"name", "id", "description", "verdict", "valid"}) {
+                    record.attributes[a] = Prop(t, a);
+                }
+                CollectResults(t, record);
+            }
+        }
+    }
+    xmlFreeDoc(doc);
+    return sequence;
+}
+
+TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTest) {
+    Scratch scratch;
+    std::vector<std::pair<std::string, std::string>> failing = kMeasure;
+    failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
+    scratch.Write("st.xml", StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
+    const fs::path out = scratch / "out";
+    const Result result =
+        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("summary: 2 tests, 1 PASS, 1 FAIL, 0 ERROR; UUT SN77 FAIL"), std::string::npos)
+        << result.out;
+
+    const fs::path log = out / "SN77_20261226_101500_KORA_Result.xml";
+    ASSERT_TRUE(fs::exists(log)) << result.out << result.err;
+    EXPECT_EQ(std::system(("xmllint --noout '" + log.string() + "'").c_str()), 0);
+
+    std::vector<std::string> verdicts;
+    const std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"PASS", "FAIL"}));
+    ASSERT_EQ(sequence.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        const std::vector<TestRecord>& tests = sequence[s];
+        ASSERT_EQ(tests.size(), 4u);
+        const std::vector<std::pair<std::string, std::string>> names = {{"NR5G_MaxPower", "7209"},
+                                                                        {"NR5G_RFCalVerification", "7210"},
+                                                                        {"NR5G_TxOBW", "10114"},
+                                                                        {"NR5G_TxACLR", "10112"}};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(tests[i].attributes.at("name"), names[i].first);
+            EXPECT_EQ(tests[i].attributes.at("id"), names[i].second);
+            EXPECT_EQ(tests[i].attributes.at("description"), names[i].first);
+        }
+        EXPECT_EQ(tests[3].dataSets, 7);  // the header's and the six channels'
+        EXPECT_EQ(tests[2].attributes.at("verdict"), "PASS");
+        EXPECT_EQ(tests[3].attributes.at("verdict"), "PASS");
+        EXPECT_EQ(tests[2].results.at("OBW"), (std::map<std::string, std::string>{{"value", "18.9"},
+                                                                                  {"unit", "MHz"},
+                                                                                  {"valid", "true"},
+                                                                                  {"low", ""},
+                                                                                  {"high", "20"},
+                                                                                  {"verdict", "PASS"}}));
+        EXPECT_EQ(tests[3].results.at("Worst ACLR Margin").at("low"), "0.0");
+    }
+    // Tx Power 22.5 dBm against [20, 26], then against [22.9, 26].
+    EXPECT_EQ(sequence[0][0].attributes.at("verdict"), "PASS");
+    EXPECT_EQ(sequence[0][0].results.at("Tx Power"),
+              (std::map<std::string, std::string>{{"value", "22.5"},
+                                                  {"unit", "dBm"},
+                                                  {"valid", "true"},
+                                                  {"low", "20"},
+                                                  {"high", "26"},
+                                                  {"verdict", "PASS"}}));
+    EXPECT_EQ(sequence[1][0].attributes.at("verdict"), "FAIL");
+    EXPECT_EQ(sequence[1][0].results.at("Tx Power").at("low"), "22.9");
+    EXPECT_EQ(sequence[1][0].results.at("Tx Power").at("verdict"), "FAIL");
+    EXPECT_EQ(sequence[1][1].results.at("Tx Error").at("verdict"), "FAIL");
+}
+
+TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
+    Scratch scratch;
+    std::vector<std::pair<std::string, std::string>> measure = kMeasure;
+    measure.emplace_back("NR_NS_VALUE", "NS_18");
+    scratch.Write("st.xml", StationXml(TestXml("NS 18", measure)));
+    const fs::path out = scratch / "out";
+    const Result result =
+        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_NE(
+        result.out.find("CApplicationException: GENERAL_EXCEPTION: NS_18 MPR/AMPR not supported as of yet."),
+        std::string::npos)
+        << result.out;
+    // Nothing of the step's reports was written.
+    std::vector<std::string> verdicts;
+    const std::vector<std::vector<TestRecord>> sequence =
+        ReadResultLog(out / "SN77_20261226_101500_KORA_Result.xml", verdicts);
+    ASSERT_EQ(sequence.size(), 1u);
+    EXPECT_TRUE(sequence[0].empty());
+    EXPECT_EQ(verdicts, std::vector<std::string>{"ERROR"});
+}
+
+}  // namespace
