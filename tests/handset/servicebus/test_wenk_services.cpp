@@ -4,6 +4,7 @@
 // and calls on a connection that broke.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class WenkServicesTest : public wenk_test::BusTest {
         BusTest::SetUp();
         m_Wrapper = std::make_unique<CWenk_Intf_Client>();
         ASSERT_NE(m_Wrapper->get_client(), nullptr);
+        // The client's connect returns once the system has queued the
+        // connection; notifications need the simulator to have accepted it.
+        ASSERT_TRUE(m_Sim.WaitForCallbackConnection(std::chrono::seconds(5)));
     }
     void TearDown() override {
         m_Wrapper.reset();
