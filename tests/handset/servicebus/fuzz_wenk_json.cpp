@@ -1,8 +1,11 @@
 // Fuzz target of the layer's JSON: any bytes are read, searched for a few
 // names, written and read back. Whatever the input, nothing may crash, read
-// out of bounds or exceed the reader's limits.
+// out of bounds or exceed the reader's limits. The writer may normalise a
+// tree read from garbage, but once written and read back its text must stay
+// the same through a further read and write.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,8 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written;
     document.Write(written);
     JSON_DATA again;
-    again.Read(written);
+    if (!again.Read(written)) {
+        return 0;
+    }
     std::string rewritten;
     again.Write(rewritten);
+    JSON_DATA third;
+    if (third.Read(rewritten)) {
+        std::string last;
+        third.Write(last);
+        if (last != rewritten) {
+            std::abort();
+        }
+    }
     return 0;
 }
