@@ -1,15 +1,14 @@
 // kora-sim-servicebus: the service-bus server simulator as a program, for
 // end-to-end runs and the demo station. See Usage below.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kora_sim/program_files.h"
 #include "kora_sim/servicebus_sim.h"
 
 namespace {
@@ -193,13 +192,11 @@ int main(int argc, char** argv) {
         std::cerr << "kora-sim-servicebus: the application ports cannot be bound\n";
         return 1;
     }
-    if (!portsFile.empty()) {
-        const std::string temporary = portsFile + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::trunc);
-            out << "registration " << sim.RegistrationPort() << "\napplication " << sim.ApplicationPort() << "\n";
-        }
-        std::rename(temporary.c_str(), portsFile.c_str());
+    if (!portsFile.empty() &&
+        !kora::sim::WriteFileWhole(portsFile, "registration " + std::to_string(sim.RegistrationPort()) +
+                                                  "\napplication " + std::to_string(sim.ApplicationPort()) + "\n")) {
+        sim.Stop();
+        return Fail("cannot write " + portsFile);
     }
 
     std::signal(SIGINT, OnSignal);
@@ -213,9 +210,12 @@ int main(int argc, char** argv) {
     }
     sim.Stop();
     if (!transcriptFile.empty()) {
-        std::ofstream out(transcriptFile, std::ios::trunc);
+        std::string text;
         for (const std::string& line : sim.Transcript()) {
-            out << line << "\n";
+            text += line + "\n";
+        }
+        if (!kora::sim::WriteFileWhole(transcriptFile, text)) {
+            return Fail("cannot write " + transcriptFile);
         }
     }
     return 0;

@@ -2,10 +2,7 @@
 // run that a generated client registers with and lists devices from.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -21,44 +18,21 @@
 #include "DeviceManager.h"
 #include "ServiceBusProtocol.h"
 #include "WenkService.h"
+#include "kora_test/child_program.h"
 #include "kora_test/test_files.h"
-
-extern char** environ;
 
 namespace {
 
 pid_t Start(const std::vector<std::string>& arguments, const std::string& output = {}) {
-    std::vector<std::string> copies = arguments;
-    std::string program = KORA_SIM_SERVICEBUS;
-    std::vector<char*> argv{program.data()};
-    for (auto& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return kora_test::StartProgram(KORA_SIM_SERVICEBUS, arguments, output, kora_test::ErrorOutput::WithOutput);
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using kora_test::WaitProgram;
 
 TEST(SimServiceBusProgram, HelpDocumentsEveryOption) {
     kora_test::ScratchFolder folder;
     const auto out = folder / "help.txt";
-    ASSERT_EQ(Wait(Start({"--help"}, out.string())), 0);
+    ASSERT_EQ(WaitProgram(Start({"--help"}, out.string())), 0);
     const std::string help = kora_test::ReadFileBytes(out);
     for (const char* option : {"--port", "--app-port", "--device", "--tcp", "--registration-answer",
                                "--reply-delay-ms", "--ports-file", "--transcript", "--run-for-ms", "--help"}) {
@@ -67,8 +41,9 @@ TEST(SimServiceBusProgram, HelpDocumentsEveryOption) {
     EXPECT_NE(help.find("127.0.0.1"), std::string::npos);
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--no-such-option"}, {"--port"}, {"--port", "x"}, {"--port", "70000"},
-          {"--device", "7,phone"}, {"--app-port", "65535"}}) {
-        EXPECT_EQ(Wait(Start(bad, (folder / "bad.txt").string())), 2) << bad[0];
+          {"--device", "7,phone"}, {"--app-port", "65535"},
+          {"--port", "0", "--ports-file", (folder / "no-such-folder" / "ports.txt").string()}}) {
+        EXPECT_EQ(WaitProgram(Start(bad, (folder / "bad.txt").string())), 2) << bad[0];
     }
 }
 
@@ -111,7 +86,7 @@ TEST(SimServiceBusProgram, AClientRegistersAndListsTheDevicesGiven) {
     EXPECT_EQ(devices[1].protocols[0].description, "diag (COM6)");
 
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
     const std::string lines = kora_test::ReadFileBytes(transcript);
     EXPECT_NE(lines.find("WENK Service:registerClient(program test)\n"), std::string::npos);
     EXPECT_NE(lines.find("Device Manager:getDeviceList()\n"), std::string::npos);

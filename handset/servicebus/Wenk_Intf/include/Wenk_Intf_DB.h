@@ -186,6 +186,9 @@ class CWenk_Intf_DB {
 
     IdSet& MaskSet(std::int32_t kind, std::int32_t port, std::int32_t key);
     static void Mark(IdSet& set, std::uint16_t id, std::vector<std::uint16_t>& out);
+    // Marks base + 8 i + b for every bit b set in byte i of `mask`.
+    static void MarkBits(IdSet& set, const std::uint8_t* mask, std::size_t bytes, std::uint32_t base,
+                         std::vector<std::uint16_t>& out);
 
     std::map<std::int32_t, std::map<std::int32_t, void*>> m_Handles;
     PortSets m_LogCodes;

@@ -181,6 +181,17 @@ void CWenk_Intf_DB::Mark(IdSet& set, std::uint16_t id, std::vector<std::uint16_t
     }
 }
 
+void CWenk_Intf_DB::MarkBits(IdSet& set, const std::uint8_t* mask, std::size_t bytes, std::uint32_t base,
+                             std::vector<std::uint16_t>& out) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask[i] >> bit) & 1U) {
+                Mark(set, static_cast<std::uint16_t>(base + i * 8U + bit), out);
+            }
+        }
+    }
+}
+
 CWenk_Intf_DB::IdSet& CWenk_Intf_DB::MaskSet(std::int32_t kind, std::int32_t port, std::int32_t key) {
     return m_MaskRegistrations[kind][port][key];
 }
@@ -230,16 +241,7 @@ void CWenk_Intf_DB::register_log_mask(std::int32_t port, std::int32_t key, const
     }
     const std::uint32_t equipment = ReadLe32(reply + 12);
     const std::uint32_t lastItem = ReadLe32(reply + 16);
-    const std::size_t bytes = MaskBytes(lastItem, length, kMaskOffset);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const std::uint8_t mask = reply[kMaskOffset + i];
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((mask >> bit) & 1U) {
-                const auto code = static_cast<std::uint16_t>(equipment * 4096U + i * 8U + bit);
-                Mark(set, code, out);
-            }
-        }
-    }
+    MarkBits(set, reply + kMaskOffset, MaskBytes(lastItem, length, kMaskOffset), equipment * 4096U, out);
 }
 
 void CWenk_Intf_DB::register_event_mask(std::int32_t port, std::int32_t key, const std::uint8_t* request,
@@ -255,15 +257,7 @@ void CWenk_Intf_DB::register_event_mask(std::int32_t port, std::int32_t key, con
         return;
     }
     const std::uint16_t bits = ReadLe16(request + 4);
-    const std::size_t bytes = MaskBytes(bits, length, kMaskOffset);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const std::uint8_t mask = request[kMaskOffset + i];
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((mask >> bit) & 1U) {
-                Mark(set, static_cast<std::uint16_t>(i * 8U + bit), out);
-            }
-        }
-    }
+    MarkBits(set, request + kMaskOffset, MaskBytes(bits, length, kMaskOffset), 0, out);
 }
 
 void CWenk_Intf_DB::register_message_range(std::int32_t port, std::int32_t key, const std::uint8_t* request,

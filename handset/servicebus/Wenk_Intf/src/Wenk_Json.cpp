@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Wenk_Text.h"
+#include "kora/codepage.h"
 
 // ---------------------------------------------------------------------------
 // Nodes
@@ -66,19 +67,6 @@ bool EndsWord(char c) {
     return IsBlank(c) || c == ',' || c == ']' || c == '}';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Four hex digits at `at`, or -1.
 long Hex4(std::string_view text, std::size_t at) {
     if (at + 4 > text.size()) {
@@ -86,7 +74,7 @@ long Hex4(std::string_view text, std::size_t at) {
     }
     long value = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        const int digit = HexValue(text[at + k]);
+        const int digit = kora::com::HexDigitValue(text[at + k]);
         if (digit < 0) {
             return -1;
         }
