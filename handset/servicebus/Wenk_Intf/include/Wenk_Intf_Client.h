@@ -27,6 +27,7 @@
 #include "Wenk_Intf_DB.h"
 #include "Wenk_Intf_Impl.h"
 #include "Wenk_Logger.h"
+#include "kora/win32_base.h"
 
 class CWenk_Intf_Client;
 
@@ -78,6 +79,7 @@ class CWenk_Intf_Client : public CWenk_Intf_Impl {
   private:
     void EndPhoneServerProcesses();
     void RetireBrokenConnection();
+    kora::win32::HANDLE BusMutex();
 
     std::mutex m_ConnectionLock;  // guards m_Connection only
     std::shared_ptr<Wenk::Client> m_Connection;

@@ -168,8 +168,7 @@ int CWenk_Intf_Client::save_logs(const std::string& folder) {
 }
 
 int CWenk_Intf_Client::get_device_list(std::vector<Rvo::DeviceInfo>& devices) {
-    std::shared_ptr<Wenk::Client> current = connection();
-    Wenk::Client* client = current && !current->is_broken() ? current.get() : get_client();
+    Wenk::Client* client = get_client();
     if (client == nullptr) {
         return 0;
     }
@@ -196,22 +195,22 @@ int CWenk_Intf_Client::mutex_key() {
     return kBusLockKey;
 }
 
-void CWenk_Intf_Client::lock() {
+kora::win32::HANDLE CWenk_Intf_Client::BusMutex() {
     kora::win32::HANDLE mutex = nullptr;
     if (CWenkInf_Mutex* map = GetWenkInfMutex()) {
         map->get_mutex(0, mutex_key(), mutex);
     }
-    if (mutex != nullptr) {
+    return mutex;
+}
+
+void CWenk_Intf_Client::lock() {
+    if (kora::win32::HANDLE mutex = BusMutex()) {
         kora::win32::WaitForSingleObject(mutex, kora::win32::INFINITE);
     }
 }
 
 void CWenk_Intf_Client::unlock() {
-    kora::win32::HANDLE mutex = nullptr;
-    if (CWenkInf_Mutex* map = GetWenkInfMutex()) {
-        map->get_mutex(0, mutex_key(), mutex);
-    }
-    if (mutex != nullptr) {
+    if (kora::win32::HANDLE mutex = BusMutex()) {
         kora::win32::ReleaseMutex(mutex);
     }
 }
