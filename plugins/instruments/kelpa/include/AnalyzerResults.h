@@ -79,6 +79,8 @@ class AnalyzerResults {
                  std::int32_t& flags) const;
     bool GetSemValues(std::uint32_t n, std::vector<double>& values, std::int32_t& flags) const;
     bool GetObw(std::uint32_t n, double& value, std::int32_t& flags) const;
+    // The value count of acquisition n's first record of a bit; 0 without one.
+    std::size_t RecordValueCount(std::uint32_t n, std::int32_t bit) const;
 
   private:
     bool Parse(const double* numbers, std::size_t count);

@@ -65,6 +65,27 @@ bool FetchListSequence(int limitMs, double fetchWaitSeconds, double& fetchSecond
 std::string SystemErrorQuery();
 std::vector<std::string> SystemErrorList();
 
+// A short result set of one acquisition: the block of doubles while the
+// binary format is set (at most `capacity` kept), else the comma text of one
+// answer; missing numbers read 9.91e37. Gives how many numbers came.
+std::size_t QueryDoubles(const std::string& query, std::size_t capacity, std::vector<double>& values);
+// "*CLS;SYST:LIC:EXT:LIST?" (2048 characters, no wait).
+std::string OptionListQuery();
+// "SOUR:RAD:ARB:FCAT?" (1024 characters, 5 s).
+std::string ArbCatalogQuery();
+// The waveform selected, then "*OPC?" (10 s).
+void ArbWaveformSelect(const std::string& name);
+// True when "SOUR:RAD:ARB:WAV?" names the waveform (case ignored).
+bool ArbWaveformIsSelected(const std::string& name);
+// "INST NR5G;*OPC?;INST?", then the same with SEQAN.
+void InstrumentModeSelect();
+// "INIT:LSEQ:ARM?": true when it answered 1.
+bool ListSequenceArm(double waitSeconds);
+// "SOUR:LIST:TRIG;:SYST:ERR?" and "INIT;:SYST:ERR?": the error answer, or
+// empty when the tester reported none.
+std::string SourceListTrigger();
+std::string AnalyzerListInit();
+
 // The binary-format flag: set by the preset's "FORM REAL,64;FORM:BORD SWAP",
 // cleared by a reset.
 bool BinaryFormat();

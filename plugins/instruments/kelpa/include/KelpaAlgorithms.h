@@ -10,11 +10,6 @@
 //
 // One process-wide instrument context (KelpaState.h): one Kelpa session per
 // process at a time.
-//
-// Operations whose tester programs this build does not carry yet log
-// "<class>::<operation>: not available in this build" as an error and return
-// false, so a test that needs them ends in ERROR instead of passing on empty
-// results.
 
 #include <cstdint>
 
@@ -33,9 +28,6 @@ using PluginAlgorithm = kora::instrument::InstrumentAlgorithm<Base, State>;
 
 template <class Phase>
 using PhaseAlgorithm = kora::instrument::InstrumentPhaseAlgorithm<Phase, State>;
-
-// Logs that an operation's tester programs are not in this build; false.
-bool NotAvailable(KORA_LogServicesHelper& log, const char* operation);
 
 }  // namespace kelpa
 
@@ -108,6 +100,8 @@ class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure
     std::uint32_t Analyses() const { return m_Analyses; }
     std::uint32_t Averages() const { return m_Averages; }
     std::uint32_t Largest() const { return m_Largest; }
+    // The record Collect fills.
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& EquipmentOutputs() const { return m_OutputsEquipment[0]; }
 
   private:
     KORA_PathLossManager* m_pPathLossManager = nullptr;

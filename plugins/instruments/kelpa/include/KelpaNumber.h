@@ -15,6 +15,9 @@ namespace kelpa {
 // Appends `value` with `digits` significant digits (1 to 17) to `text`.
 void AppendNumber(std::string& text, double value, int digits);
 std::string FormatNumber(double value, int digits);
+// Fixed notation with `decimals` digits after the point (0 to 17), as
+// "%.3f" in the C locale: 3300.000.
+std::string FormatFixed(double value, int decimals);
 // Appends the decimal text of an integer.
 void AppendInteger(std::string& text, long long value);
 

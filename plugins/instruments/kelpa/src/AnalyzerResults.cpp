@@ -318,6 +318,12 @@ bool AnalyzerResults::GetAclr(std::uint32_t n, double& reference, std::vector<do
     return true;
 }
 
+std::size_t AnalyzerResults::RecordValueCount(std::uint32_t n, std::int32_t bit) const {
+    std::int32_t flags = 0;
+    const MeasurementResult* record = FirstRecord(n, bit, flags);
+    return record == nullptr ? 0 : record->values.size();
+}
+
 bool AnalyzerResults::GetSemValues(std::uint32_t n, std::vector<double>& values, std::int32_t& flags) const {
     const MeasurementResult* record = FirstRecord(n, kBitSem, flags);
     values.clear();

@@ -1,6 +1,8 @@
 #include "InstIo.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "AnalyzerResults.h"
@@ -236,6 +238,91 @@ std::vector<std::string> SystemErrorList() {
         errors.push_back(std::move(error));
     }
     return errors;
+}
+
+std::size_t QueryDoubles(const std::string& query, std::size_t capacity, std::vector<double>& values) {
+    std::vector<double> numbers;
+    if (g_BinaryFormat) {
+        ReadBlockDoubles(query, numbers, 0);
+    } else {
+        const std::string answer = Query(query, 1024, 0);
+        const char* cursor = answer.c_str();
+        while (*cursor != '\0') {
+            char* end = nullptr;
+            const double value = std::strtod(cursor, &end);
+            if (end == cursor)
+                break;
+            numbers.push_back(value);
+            cursor = end;
+            while (*cursor == ',' || *cursor == ' ')
+                ++cursor;
+        }
+    }
+    const std::size_t count = std::min(numbers.size(), capacity);
+    values.assign(capacity, 9.91e37);
+    std::copy_n(numbers.begin(), count, values.begin());
+    return count;
+}
+
+std::string OptionListQuery() {
+    return Query("*CLS;SYST:LIC:EXT:LIST?", 2048, 0);
+}
+
+std::string ArbCatalogQuery() {
+    return Query("SOUR:RAD:ARB:FCAT?", 1024, 5);
+}
+
+void ArbWaveformSelect(const std::string& name) {
+    Write("SOUR:RAD:ARB 0;:SOUR:RAD:ARB:WAV '" + name + "'\n");
+    OpcQuery(10);
+}
+
+bool ArbWaveformIsSelected(const std::string& name) {
+    const std::string answer = Query("SOUR:RAD:ARB:WAV?", 1024, 2);
+    std::string last, piece;
+    for (const char c : answer + '\n') {
+        if (c == '\n' || c == '"') {
+            if (!piece.empty())
+                last = piece;
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (last.size() != name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(last[i])) != std::toupper(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+void InstrumentModeSelect() {
+    for (const char* mode : {"NR5G", "SEQAN"})
+        Query(std::string("INST ") + mode + ";*OPC?;INST?", 256, 20);
+}
+
+bool ListSequenceArm(double waitSeconds) {
+    const std::string answer = Query("INIT:LSEQ:ARM?", 64, waitSeconds);
+    return !answer.empty() && answer[0] == '1';
+}
+
+namespace {
+
+// The error part of a command followed by ":SYST:ERR?" (empty for "+0,").
+std::string ErrorAnswer(const std::string& command) {
+    const std::string answer = Query(command, 512, 2);
+    return answer.rfind("+0,", 0) == 0 || answer.rfind("0,", 0) == 0 ? std::string() : answer;
+}
+
+}  // namespace
+
+std::string SourceListTrigger() {
+    return ErrorAnswer("SOUR:LIST:TRIG;:SYST:ERR?");
+}
+
+std::string AnalyzerListInit() {
+    return ErrorAnswer("INIT;:SYST:ERR?");
 }
 
 bool BinaryFormat() {

@@ -36,11 +36,6 @@ void LogOperation(KORA_LogServicesHelper& log, const char* operation) {
 
 }  // namespace
 
-bool kelpa::NotAvailable(KORA_LogServicesHelper& log, const char* operation) {
-    log.Error(0, "%s: not available in this build", operation);
-    return false;
-}
-
 // ---- sequence control ------------------------------------------------------
 
 bool SequenceControl::LogAndResetCounters(const char* operation) {
@@ -60,9 +55,8 @@ bool SequenceControl::Initialize() {
     if (state.m_EquipmentHandle == 0) {
         state.m_EquipmentHandle = Manager::Handle_Get(m_pDevice, &m_LogServicesHelper);
         kelpa::Instrument().SetHandle(state.m_EquipmentHandle);
-        // Of the one-time preparation this build carries the identity check.
         if (state.m_EquipmentHandle != 0 && !kelpa::Instrument().Prepared()) {
-            kelpa::io::IdentityCheck();
+            kelpa::PrepareInstrument();
             kelpa::Instrument().SetPrepared();
         }
     }
@@ -84,6 +78,7 @@ bool SequenceControl::Configure() {
         m_LogServicesHelper.Error(0, "Invalid VISA handle");
         result = false;
     }
+    m_LogServicesHelper.Log("Danvik Kelpa Build: %s %s", __DATE__, __TIME__);
     const bool inhibit = m_pInputsBase->m_EquipStartupResetInhibit;
     m_LogServicesHelper.Log("inputsEquip.bStartupReset_Inhibit = %d", inhibit ? 1 : 0);
     if (!kelpa::Preset(inhibit))
@@ -95,7 +90,9 @@ bool SequenceControl::Configure() {
         m_LogServicesHelper.Log("DeviceInfo: Equipment: %s", identity.text.c_str());
         if (!identity.valid)
             m_LogServicesHelper.Error(0, "Equipment Expected Danvik Tarso or Verlo");
-        if (!identity.firmwareOk)
+        if (identity.firmwareOk)
+            kelpa::LogDeviceOption(m_LogServicesHelper);
+        else
             m_LogServicesHelper.Error(0, "Requires Verlo/Tarso firmware of >= %s", kelpa::io::RequiredFirmware());
     }
     const std::string alignment = kelpa::CheckAlignment();
@@ -190,11 +187,23 @@ bool Init::PreSequence() {
         m_LogServicesHelper.Error(0, "unhandled eInitMode");
         return true;
     }
-    const bool setupInSequence = initMode == kInitModeFreqOffsetSetup && offsetMode == kFreqOffsetSequence;
-    const bool compute = initMode == kInitModeFreqOffsetCompute &&
-                         (offsetMode == kFreqOffsetNonSequence || offsetMode == kFreqOffsetSequence);
-    if (setupInSequence || compute)
-        return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init::PreSequence");
+    kelpa::State& state = State();
+    const std::string port = kelpa::GetRfPortText(m_pDevice, m_LogServicesHelper);
+    const std::uint32_t duration = m_pInputsBase->m_FreqOffsetSequenceDurationMs;
+    try {
+        if (initMode == kInitModeFreqOffsetSetup && offsetMode == kFreqOffsetSequence)
+            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port,
+                                                    m_pDevice, kInitModeFreqOffsetSetup, duration);
+        if (initMode == kInitModeFreqOffsetCompute && offsetMode == kFreqOffsetNonSequence)
+            return kelpa::Init_Presequence(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port, m_pDevice);
+        if (initMode == kInitModeFreqOffsetCompute && offsetMode == kFreqOffsetSequence)
+            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port,
+                                                    m_pDevice, kInitModeFreqOffsetCompute, duration);
+    } catch (const std::exception& error) {
+        m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init::PreSequence: %s",
+                                  error.what());
+        return false;
+    }
     return true;
 }
 
@@ -203,7 +212,9 @@ bool Init::PreSequence() {
 bool Start::Initialize() {
     if (SelfTestOn())
         return true;
-    FetchState().ResetForTest();
+    kelpa::State& state = FetchState();
+    state.ResetForTest();
+    state.m_WaveformNames.assign(kelpa::WaveformTable().begin(), kelpa::WaveformTable().end());
     kelpa::RfPortText() = kelpa::GetRfPortText(m_pDevice, m_LogServicesHelper);
     return true;
 }
@@ -211,7 +222,10 @@ bool Start::Initialize() {
 bool Start::Configure() {
     if (SelfTestOn())
         return true;
-    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start::Configure");
+    // The port text goes into tester commands: a refused text fails the step.
+    if (!kelpa::RouteRfPorts(m_LogServicesHelper, kelpa::RfPortText()))
+        return false;
+    return kelpa::Start_Configure(State(), m_LogServicesHelper, *m_pInputs);
 }
 
 // ---- Measure ---------------------------------------------------------------
@@ -231,7 +245,14 @@ bool Measure::Initialize() {
 bool Measure::Configure() {
     if (SelfTestOn())
         return true;
-    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Configure");
+    try {
+        return kelpa::Measure_Configure(State(), m_LogServicesHelper, m_pDevice, m_pInputs, m_pPathLossManager,
+                                        m_Carriers, m_Analyses, m_Averages, m_Largest);
+    } catch (const std::exception& error) {
+        m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Configure: %s",
+                                  error.what());
+        return false;
+    }
 }
 
 bool Measure::Execute() {
@@ -244,7 +265,16 @@ bool Measure::Execute() {
 bool Measure::Collect() {
     if (SelfTestOn())
         return true;
-    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Collect");
+    // An acquisition the fetched answer does not hold ends the step's filling
+    // here: the groups filled so far keep their values, and the step fails.
+    try {
+        return kelpa::Measure_Collect(State(), m_LogServicesHelper, m_pDevice, *m_pInputs, m_OutputsEquipment[0],
+                                      m_Carriers, m_Analyses, m_Averages);
+    } catch (const std::exception& error) {
+        m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Collect: %s",
+                                  error.what());
+        return false;
+    }
 }
 
 bool Measure::Report() {
@@ -273,7 +303,21 @@ bool Stop::Initialize() {
 bool Stop::Configure() {
     if (SelfTestOn())
         return true;
-    return kelpa::NotAvailable(m_LogServicesHelper, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop::Configure");
+    kelpa::State& state = State();
+    m_LogServicesHelper.Log("Segment Duration Total = %d ms", state.m_SegmentDurationTotalMs);
+    m_LogServicesHelper.Log("Measurement Time Total = %d ms", state.m_MeasurementTimeTotalMs);
+    std::uint32_t acquisitions = 0, analyses = 0;
+    kelpa::AnalyzerList().CountAcquisitions(acquisitions, analyses);
+    m_LogServicesHelper.Log("Num Red and Blue bars  = %u, %u", acquisitions, analyses);
+    constexpr std::uint32_t kMaxAcquisitions = 1000;
+    if (acquisitions > kMaxAcquisitions)
+        m_LogServicesHelper.Error(0, "# Acquisitions (red bars) EXCEEDS %d Limit", static_cast<int>(kMaxAcquisitions));
+    kelpa::PathLoss_Table_Create(m_LogServicesHelper, m_pDevice, state);
+    kelpa::WriteAnalyzerSequence(m_LogServicesHelper, state);
+    kelpa::WriteSourceSequence(m_LogServicesHelper, state);
+    kelpa::InitSourceSequence(m_LogServicesHelper);
+    kelpa::InitAnalyzerSequence(m_LogServicesHelper, state);
+    return true;
 }
 
 bool Stop::ResetActions() {

@@ -53,4 +53,16 @@ std::string FormatNumber(double value, int digits) {
     return text;
 }
 
+std::string FormatFixed(double value, int decimals) {
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 17)
+        decimals = 17;
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return "0";
+    return std::string(buffer, end);
+}
+
 }  // namespace kelpa

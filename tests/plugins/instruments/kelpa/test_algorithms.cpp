@@ -1,7 +1,6 @@
 // The Kelpa plug-in's five algorithms as the host drives them: the self-test
 // gate, the shared state, the Measure counts and resets, the handle's life in
-// the sequence control, and the operations whose tester programs this build
-// does not carry yet failing loudly.
+// the sequence control, a list that did not end, and the presequence dispatch.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,88 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "InstIo.h"
-#include "InstrumentModels.h"
-#include "KORA_Core_DLL.h"
-#include "KORA_PathLossManager.h"
-#include "KelpaAlgorithms.h"
-#include "SessionKeys.h"
-#include "kora/win32_time.h"
-#include "kora_test/log_capture.h"
+#include "kelpa_station.h"
 #include "kora_test/scripted_instrument.h"
-
-extern "C" bool fnKORA_SetSession(KORA_Session* session);
 
 namespace {
 
-const bool kVisaLibraryChosen = ::setenv("KORA_VISA_LIBRARY", KORA_TEST_VISA_LIBRARY, 1) == 0;
 constexpr const char* kResource = "TCPIP0::kelpa::inst0::INSTR";
-constexpr const char* kDeviceType = "KORA_DEVICE_Danvik_Kelpa";
 
-const char* const kNames[] = {
-    "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL", "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT",
-    "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START", "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE",
-    "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP"};
-
-struct Station {
+// The five algorithms before a scripted tester that answers only "*IDN?".
+struct Station : kelpa_test::Algorithms {
     explicit Station(std::string config = std::string("VISA=") + kResource + "|RF_PORT_ID=RFIO1")
-        : device(&session, kDeviceType, config, "SN1", "20260101_000000"),
-          instrument(kResource, [this](const std::string& message) {
+        : Algorithms(config), instrument(kResource, [](const std::string& message) {
               return message == "*IDN?" ? std::string("Danvik,KX3517C,MY1234,A.01.02\n") : std::string();
-          }) {
-        EXPECT_TRUE(kVisaLibraryChosen);
-        clock.SetWaitsAdvance(true);
-        session.SetLogServices(log.services);
-        session.SetXML_Logger(&results);
-        KORA_RepositoryManager::getRepositoryObject(&session)->put(
-            KORA_RepositoryManager::KORA_REPOSITORY_DisableEQUIP_Logging, "True", -1);
-        group.AddResource(KORA_PathLossManager::RESOURCE_NAME, KORA_PathLossManager::ForSession(&session));
-        group.AddDevice(&device);
-        EXPECT_TRUE(fnKORA_SetSession(&session));
-        for (const char* name : kNames) {
-            KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
-            KORA_Algorithm* algorithm = factory != nullptr ? factory->CreateAlgorithm(name) : nullptr;
-            EXPECT_NE(algorithm, nullptr) << name;
-            if (algorithm == nullptr)
-                continue;
-            algorithm->SetDevice(&device);
-            algorithm->SetDeviceGroup(&group);
-            algorithm->SetLogServicesHelper(log.helper);
-            algorithm->SetXML_Logger(&results);
-            algorithms.push_back(algorithm);
-        }
-    }
-    ~Station() {
-        for (KORA_AlgorithmFactory* factory : KORA_AlgorithmFactoryManager::GetFactories(&session))
-            factory->DeleteAlgorithms();
-        session.ReleaseObjects();
-        kelpa::Instrument().SetHandle(0);
-        kelpa::io::SetBinaryFormat(false);  // as a preset left it
-    }
-    Station(const Station&) = delete;
-    Station& operator=(const Station&) = delete;
-
-    KORA_Algorithm& SequenceControl() { return *algorithms.at(0); }
-    KORA_Algorithm& Init() { return *algorithms.at(1); }
-    KORA_Algorithm& Start() { return *algorithms.at(2); }
-    auto& Measure() { return dynamic_cast<KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure&>(*algorithms.at(3)); }
-    KORA_Algorithm& Stop() { return *algorithms.at(4); }
-    kelpa::State* StateInSession() {
-        return static_cast<kelpa::State*>(session.GetObjectA(kora::instrument::kKelpaModel.stateKey));
-    }
-    KORA_Algorithm_Vantor_SUB6_Inputs& Inputs() {
-        return *static_cast<KORA_Algorithm_Vantor_SUB6_Inputs*>(
-            session.GetObjectA(AlgorithmSessionKeys::Inputs_ID));
-    }
-
-    kora::win32::ManualClock clock;
-    kora_test::LogCapture log;
-    KORA_XML_Logger results;
-    KORA_Session session;
-    KORA_Device device;
-    KORA_DeviceGroup group{&session};
+          }) {}
     kora_test::ScriptedInstrument instrument;
-    std::vector<KORA_Algorithm*> algorithms;
 };
 
 bool RunEveryOperation(KORA_Algorithm& algorithm) {
@@ -191,13 +122,10 @@ TEST(KelpaAlgorithms, MeasureCountsAcquisitionsAndTheResetsClearTheirFlags) {
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
-TEST(KelpaAlgorithms, WhatThisBuildCannotDoFailsAndCollectMarksNoData) {
+TEST(KelpaAlgorithms, AListThatDidNotEndFailsCollectAndEveryMeasureReportsThePriorError) {
     Station station;
     for (KORA_Algorithm* algorithm : station.algorithms)
         ASSERT_TRUE(algorithm->Initialize());
-    EXPECT_FALSE(station.Start().Configure());
-    EXPECT_FALSE(station.Measure().Configure());
-    EXPECT_FALSE(station.Stop().Configure());
     EXPECT_EQ(station.device.m_NoDataCollectedFlag, 0);
     // The scripted tester answers no fetch: the list counts as not completed.
     EXPECT_FALSE(station.SequenceControl().Collect());
@@ -206,8 +134,11 @@ TEST(KelpaAlgorithms, WhatThisBuildCannotDoFailsAndCollectMarksNoData) {
     for (const KORA_LogLine& line : station.log.Lines())
         reported = reported || line.text.find("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (:", 0) == 0;
     EXPECT_TRUE(reported);
-    EXPECT_FALSE(station.Measure().Collect());
-    EXPECT_EQ(station.log.Errors().size(), 4u);
+    station.Inputs().m_MeasULPower = true;
+    station.log.Clear();
+    EXPECT_TRUE(station.Measure().Collect());
+    ASSERT_FALSE(station.log.Lines().empty());
+    EXPECT_EQ(station.log.Lines().back().text, "*** PRIOR ERROR: NO DATA COLLECTED ***");
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
@@ -215,26 +146,27 @@ TEST(KelpaAlgorithms, InitPreSequenceRunsOnlyForTheFrequencyOffsetModes) {
     struct Case {
         const char* initMode;
         const char* offsetMode;
-        bool result;
-        bool error;
+        bool sends;  // a presequence program runs (the scripted tester then fails its reset)
     };
     const Case cases[] = {
-        {"NONE", "NONSEQUENCE", true, false},
-        {"FREQ_OFFSET_SETUP", "NONSEQUENCE", true, false},  // nothing to do
-        {"FREQ_OFFSET_SETUP", "SEQUENCE", false, true},
-        {"FREQ_OFFSET_COMPUTE", "NONSEQUENCE", false, true},
-        {"FREQ_OFFSET_COMPUTE", "OTHER", true, false},
-        {"FREQ_OFFSET_SET_MOBILE", "SEQUENCE", true, false},
+        {"NONE", "NONSEQUENCE", false},
+        {"FREQ_OFFSET_SETUP", "NONSEQUENCE", false},  // nothing to do
+        {"FREQ_OFFSET_SETUP", "SEQUENCE", true},
+        {"FREQ_OFFSET_COMPUTE", "NONSEQUENCE", true},
+        {"FREQ_OFFSET_COMPUTE", "SEQUENCE", false},  // the list-mode program only logs its name
+        {"FREQ_OFFSET_COMPUTE", "OTHER", false},
+        {"FREQ_OFFSET_SET_MOBILE", "SEQUENCE", false},
     };
     for (const Case& c : cases) {
         Station station;
+        EXPECT_TRUE(station.SequenceControl().Initialize());
         ASSERT_TRUE(station.Init().AddAttribute("NR_INIT_MODE", c.initMode));
         station.Init().AddAttribute("BASE_COMMON_FREQ_OFFSET_MODE_TYPE", c.offsetMode);
         ASSERT_TRUE(station.Init().Initialize());
-        station.log.Clear();
-        EXPECT_EQ(station.Init().PreSequence(), c.result) << c.initMode << " " << c.offsetMode;
-        EXPECT_EQ(!station.log.Errors().empty(), c.error) << c.initMode << " " << c.offsetMode;
-        EXPECT_TRUE(station.instrument.Messages().empty());
+        const std::size_t before = station.instrument.Messages().size();
+        EXPECT_EQ(station.Init().PreSequence(), !c.sends) << c.initMode << " " << c.offsetMode;
+        EXPECT_EQ(station.instrument.Messages().size() > before, c.sends) << c.initMode << " " << c.offsetMode;
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
 }
 
