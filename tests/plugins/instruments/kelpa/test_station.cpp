@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "kelpa_station.h"
 #include "kora_sim/tester.h"
 #include "kora_sim/tester/kelpa.h"
+#include "kora/winpath.h"
 
 namespace {
 
@@ -187,48 +190,89 @@ TEST(KelpaStation, ATddTestOfEveryMeasurementFillsTheOutputsFromTheSimulatorsLay
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
+// The lines in which the models differ, in the order they come.
+struct ModelDialogue {
+    const char* name;
+    sim::TesterProfile (*profile)();
+    std::vector<std::string> presetLines;  // after the loss tables are deleted
+    std::string routing;
+    std::vector<std::string> correctionSets;  // up to "CORR:CSET:ALL 1"
+};
+
 TEST(KelpaStation, TheDialogueOfOneTestInItsOrder) {
-  {
-    const bool firstInProcess = !kelpa::Instrument().Prepared();
-    SimStation station;
-    station.Open();
-    SetNr78Tdd(station.Inputs(), 30);
-    station.Inputs().m_MeasULPower = true;
-    ASSERT_TRUE(station.RunMeasure()) << station.log.Text();
-    // The one-time preparation, once per loaded plug-in.
-    if (firstInProcess) {
-        EXPECT_TRUE(station.InOrder({"*CLS;:SYST:DEF ALL", "CAL:AUTO:ALER NONE;:CAL:AUTO OFF", "*OPC?", "*IDN?",
-                                     "*CLS;SYST:LIC:EXT:LIST?", "INST NR5G;*OPC?;INST?", "INST SEQAN;*OPC?;INST?",
-                                     "SOUR:RAD:ARB:FCAT?", "CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?"}))
-            << station.model->TranscriptText();
-        EXPECT_TRUE(station.Logged("DeviceInfo: Equipment: KW2034A-D24"));
+    const ModelDialogue models[] = {
+        {"KX3517C",
+         sim::KelpaKx3517cProfile,
+         {"LSEQ:MPAD:PORT:INP:MODE LIST"},
+         ":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP RFIO1;OUTP:BITM 2",
+         {"MPAD:CORR:CSET1:DATA 3.55029e+009,0,3.55029e+009,0",
+          ":MPAD:CORR:CSET1:RF:PORT RFIO1;PORT:RFIO1 BOTH;:MPAD:CORR:CSET1 1"}},
+        {"KX2861A",
+         sim::KelpaKx2861aProfile,
+         {"LSEQ:POW:ATT 6"},
+         ":FEED:RF:PORT RFIN;PORT:OUTP RFOut",
+         {"CORR:CSET1:DATA 3.55029e+009,0", ":CORR:CSET1:RF:PORT RFIN;:CORR:CSET1 1",
+          "CORR:CSET2:DATA 3.55029e+009,0", ":CORR:CSET2:RF:PORT RFO;:CORR:CSET2 1"}},
+        {"Tarso",
+         sim::KelpaKx3520aProfile,
+         {},
+         ":FEED:RF:PORT RFIO1;PORT:OUTP RFIO1",
+         {"CORR:CSET1:DATA 3.55029e+009,0,3.55029e+009,0",
+          ":CORR:CSET1:RF:PORT RFIO1;PORT:RFIO1 BOTH;:CORR:CSET1 1"}},
+    };
+    for (const ModelDialogue& m : models) {
+        SCOPED_TRACE(m.name);
+        const bool firstInProcess = !kelpa::Instrument().Prepared();
+        SimStation station(m.profile());
+        station.Open();
+        SetNr78Tdd(station.Inputs(), 30);
+        station.Inputs().m_MeasULPower = true;
+        ASSERT_TRUE(station.RunMeasure()) << station.log.Text();
+        // The one-time preparation, once per loaded plug-in.
+        if (firstInProcess) {
+            EXPECT_TRUE(station.InOrder({"*CLS;:SYST:DEF ALL", "CAL:AUTO:ALER NONE;:CAL:AUTO OFF", "*OPC?", "*IDN?",
+                                         "*CLS;SYST:LIC:EXT:LIST?", "INST NR5G;*OPC?;INST?", "INST SEQAN;*OPC?;INST?",
+                                         "SOUR:RAD:ARB:FCAT?", "CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?"}))
+                << station.model->TranscriptText();
+        } else {
+            EXPECT_FALSE(station.Sent("*CLS;:SYST:DEF ALL"));
+        }
+        // The preset (inhibited: no *RST).
+        std::vector<std::string> wanted = {"*CLS", "FORM REAL,64;FORM:BORD SWAP",
+                                           ":SERV:TRIG:LSEQ:GMAS:TYP LOW;TIM 0.0002;:TRIG:LSEQ:VID:SLOP POS",
+                                           "CORR:CSET:ALL:DEL"};
+        wanted.insert(wanted.end(), m.presetLines.begin(), m.presetLines.end());
+        // Start: the routing and the waveform in the catalogue.
+        wanted.insert(wanted.end(), {"*OPC?", m.routing, "SOUR:RAD:ARB:FCAT?"});
+        // Stop: correction sets, both lists, the source started, the analyzer armed.
+        wanted.insert(wanted.end(), m.correctionSets.begin(), m.correctionSets.end());
+        wanted.insert(wanted.end(),
+                      {"CORR:CSET:ALL 1", "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "SYST:ERR?",
+                       "SOUR:LIST 0", "MMEM:LOAD:SEQ:SLIST 'C:\\NVARB\\KORA_Source.txt'", "SOUR:LIST 1;:SYST:ERR?",
+                       "SOUR:LIST:TRIG;:SYST:ERR?", "INIT;:SYST:ERR?", "INIT:LSEQ:ARM?",
+                       // Collect
+                       "STAT:OPER:COND?", "FETC:LSEQ?"});
+        EXPECT_TRUE(station.InOrder(wanted)) << station.model->TranscriptText();
+        EXPECT_FALSE(station.Sent("*RST"));
+        for (const char* other : {"LSEQ:MPAD:PORT:INP:MODE LIST", "LSEQ:POW:ATT 6"})
+            EXPECT_EQ(station.Sent(other), std::find(m.presetLines.begin(), m.presetLines.end(), other) !=
+                                               m.presetLines.end())
+                << other;
+        // Power alone asks for neither of the two extra result sets.
+        for (const std::string& message : station.Received())
+            EXPECT_EQ(message.find("AST:MEAS?"), std::string::npos) << message;
+        EXPECT_TRUE(station.Logged("Kelpa FETCH:STATUS [NR5G-TDD: "));
+        EXPECT_TRUE(station.Logged("Num Red and Blue bars  = 1, 1"));
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
-    EXPECT_TRUE(station.InOrder({
-        // the preset (inhibited: no *RST)
-        "*CLS", "FORM REAL,64;FORM:BORD SWAP", ":SERV:TRIG:LSEQ:GMAS:TYP LOW;TIM 0.0002;:TRIG:LSEQ:VID:SLOP POS",
-        "CORR:CSET:ALL:DEL", "LSEQ:MPAD:PORT:INP:MODE LIST", "*OPC?",
-        // Start: the routing and the waveform in the catalogue
-        ":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP RFIO1;OUTP:BITM 2", "SOUR:RAD:ARB:FCAT?",
-        // Stop: correction sets, both lists, the source started, the analyzer armed
-        ":MPAD:CORR:CSET1:RF:PORT RFIO1;PORT:RFIO1 BOTH;:MPAD:CORR:CSET1 1", "CORR:CSET:ALL 1",
-        "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "SYST:ERR?", "SOUR:LIST 0",
-        "MMEM:LOAD:SEQ:SLIST 'C:\\NVARB\\KORA_Source.txt'", "SOUR:LIST 1;:SYST:ERR?", "SOUR:LIST:TRIG;:SYST:ERR?",
-        "INIT;:SYST:ERR?", "INIT:LSEQ:ARM?",
-        // Collect
-        "STAT:OPER:COND?", "FETC:LSEQ?"}))
-        << station.model->TranscriptText();
-    // Power alone asks for neither of the two extra result sets.
-    for (const std::string& message : station.Received())
-        EXPECT_EQ(message.find("AST:MEAS?"), std::string::npos) << message;
-    EXPECT_TRUE(station.Logged("Kelpa FETCH:STATUS [NR5G-TDD: "));
-    EXPECT_TRUE(station.Logged("Num Red and Blue bars  = 1, 1"));
+    // A preset without the inhibit resets the tester first.
+    SimStation station;
+    ASSERT_TRUE(station.SequenceControl().AddAttribute("BASE_EQUIP_STARTUP_RESET_INHIBIT", "FALSE"));
+    station.Initialize();
+    station.model->ClearTranscript();
+    ASSERT_TRUE(station.SequenceControl().Configure());
+    EXPECT_TRUE(station.InOrder({"*CLS", "*RST", "FORM REAL,64;FORM:BORD SWAP"})) << station.model->TranscriptText();
     EXPECT_TRUE(station.SequenceControl().Shutdown());
-  }
-    // A second session with a new handle: no second preparation.
-    SimStation again;
-    ASSERT_TRUE(again.SequenceControl().Initialize());
-    EXPECT_FALSE(again.Sent("*CLS;:SYST:DEF ALL"));
-    EXPECT_TRUE(again.SequenceControl().Shutdown());
 }
 
 TEST(KelpaStation, AListThatNeverEndsFailsCollectAndLeavesTheOutputs) {
@@ -432,6 +476,100 @@ TEST(KelpaStation, TheListModeSetUpArmsOneAcquisitionOfAnAnalysisEveryTenMs) {
         }
         EXPECT_TRUE(s.run.armed);
     });
+    EXPECT_TRUE(station.SequenceControl().Shutdown());
+}
+
+// ---- routing and waveform downloads ------------------------------------------
+
+TEST(KelpaStation, EachModelsRoutingLine) {
+    struct Case {
+        sim::TesterProfile (*profile)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {sim::KelpaKx3517cProfile, ":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP RFIO3;OUTP:BITM 8\n"},
+        {sim::KelpaKx2861aProfile, ":FEED:RF:PORT RFIN;PORT:OUTP RFOut\n"},
+        {sim::KelpaKx3517aProfile, ":FEED:RF:PORT RFIO3;PORT:OUTP RFIO3\n"},
+        {sim::KelpaKx3520aProfile, ":FEED:RF:PORT RFIO3;PORT:OUTP RFIO3\n"},
+    };
+    for (const Case& c : cases) {
+        SimStation station(c.profile(), "RFIO3");
+        station.Initialize();
+        EXPECT_EQ(kelpa::RfPortRoutingCommand("RFIO3"), c.line);
+        station.model->ClearTranscript();
+        ASSERT_TRUE(station.Start().Initialize());
+        EXPECT_TRUE(kelpa::RouteRfPorts(*station.log.get(), kelpa::RfPortText()));
+        EXPECT_TRUE(kelpa::io::SystemErrorList().empty()) << c.line;  // the tester took it
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
+    }
+    EXPECT_EQ(kelpa::RfPortRoutingCommand("RFIOX").find("OUTP:BITM"), std::string::npos);
+}
+
+// A waveform file and its identifier file in the host's waveform folder,
+// removed again at the end.
+struct HostWaveform {
+    HostWaveform(const std::string& name, const std::string& bytes, const char* id)
+        : path(kora::win32::WindowsToNativePath(kelpa::WaveformFolder() + name)) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        if (id != nullptr)
+            std::ofstream(path.string() + ".id") << id;
+    }
+    ~HostWaveform() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(path.string() + ".id", ignored);
+    }
+    std::filesystem::path path;
+};
+
+TEST(KelpaStation, AWaveformIsDownloadedOnlyWhenTheTesterLacksItOrHoldsAnotherIdentifier) {
+    const std::string name = "KELPA_TEST_WAVE.wfm";
+    const std::string bytes = std::string("WAVE\0;'\n", 8) + std::string(20, 'x');
+    struct Case {
+        const char* title;
+        const char* id;          // the host's identifier file; null for none
+        long long testerId;      // the tester's file, -1 for none
+        bool asksId, clears, downloads;
+    };
+    const Case cases[] = {
+        {"no identifier file", nullptr, 5, false, false, true},
+        {"an identifier of 0", "0", 5, false, false, true},
+        {"the tester has no such file", "42", -1, true, true, true},
+        {"the tester's file has another identifier", "42", 7, true, false, true},
+        {"the tester's file is the same", "42", 42, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const HostWaveform host(name, bytes, c.id);
+        sim::TesterProfile profile = sim::KelpaKx3517aProfile();
+        if (c.testerId >= 0)
+            sim::KelpaSetupOf(profile).storedFiles = {{name, c.testerId}};
+        SimStation station(profile);
+        station.Initialize();
+        station.model->ClearTranscript();
+        EXPECT_EQ(kelpa::DownloadWaveformIfNeeded(name), "");
+        const std::string file = "'C:\\NVARB\\" + name + "'";
+        EXPECT_EQ(station.Sent("MMEM:HEAD:ID? " + file), c.asksId);
+        EXPECT_EQ(station.Sent("*CLS"), c.clears);
+        bool downloaded = false;
+        for (const std::string& message : station.Received())
+            downloaded = downloaded || message.rfind("MEM:DATA " + file + ",#228", 0) == 0;
+        EXPECT_EQ(downloaded, c.downloads);
+        if (c.downloads) {
+            station.model->Inspect<sim::KelpaState>([&](const sim::KelpaState& s) {
+                const auto stored = s.files.find("C:\\NVARB\\KELPA_TEST_WAVE.WFM");
+                ASSERT_NE(stored, s.files.end());
+                EXPECT_EQ(stored->second.bytes, bytes);  // copied unchanged, quotes and line feed too
+            });
+        }
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
+    }
+    SimStation station;
+    station.Initialize();
+    EXPECT_EQ(kelpa::DownloadWaveformIfNeeded("NOT_ON_THE_HOST.wfm"),
+              kelpa::WaveformFolder() +
+                  "NOT_ON_THE_HOST.wfm waveform file not found on host - waveform ID check and download skipped.");
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
