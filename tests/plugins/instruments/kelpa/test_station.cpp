@@ -346,6 +346,47 @@ TEST(KelpaStation, TextsOfTheStationThatWouldChangeACommandFailTheStart) {
     }
 }
 
+TEST(KelpaStation, TheSequenceLimitIsAtLeast25SecondsOnAVerlo) {
+    struct Case {
+        sim::TesterProfile (*profile)();
+        const char* limit;
+        const char* line;
+    };
+    const Case cases[] = {
+        {sim::KelpaKx3517cProfile, "10000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=25000 ms)"},
+        {sim::KelpaKx3520aProfile, "10000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=10000 ms)"},
+        {sim::KelpaKx3517aProfile, "40000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=40000 ms)"},
+    };
+    for (const Case& c : cases) {
+        SimStation station(c.profile());
+        station.model->NeverCompleteRuns(sim::kEveryTime);
+        ASSERT_TRUE(station.SequenceControl().AddAttribute("BASE_EQUIP_SEQ_TIMEOUT_MS", c.limit));
+        station.Open();
+        SetNr78Tdd(station.Inputs(), 30);
+        station.Inputs().m_MeasULPower = true;
+        ASSERT_TRUE(station.Measure().Configure());
+        ASSERT_TRUE(station.Stop().Configure());
+        EXPECT_FALSE(station.SequenceControl().Collect());
+        EXPECT_TRUE(station.log.Contains(c.line)) << station.log.Text();
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
+    }
+}
+
+TEST(KelpaStation, WithoutTheNr5gOptionTheStartSaysSoAndGoesOn) {
+    sim::TesterProfile profile = sim::KelpaKx3517aProfile();
+    profile.Without("KW2034A-D24");
+    SimStation station(profile);
+    station.Initialize();
+    kelpa::LogDeviceOption(*station.log.get());
+    EXPECT_TRUE(station.log.Contains("DeviceInfo: Equipment: KW2034A-D24 <system option not present>"));
+    ASSERT_TRUE(station.Start().Initialize());
+    EXPECT_TRUE(station.Start().Configure());
+    const auto errors = station.log.Errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "NR5G TDD Software Option is NOT available"), errors.end())
+        << station.log.Text();
+    EXPECT_TRUE(station.SequenceControl().Shutdown());
+}
+
 TEST(KelpaStation, AWaveformOnNeitherSideFailsTheStartAndOneOnlyOnTheTesterIsLoaded) {
     sim::TesterProfile profile = sim::KelpaKx3517aProfile();
     sim::KelpaSetupOf(profile).catalogue.clear();
