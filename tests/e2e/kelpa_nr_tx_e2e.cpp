@@ -21,12 +21,14 @@ using runner_e2e::ReadFileBytes;
 constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
 
 // The example with its tester address at the simulator's port.
-std::string ExampleAt(std::uint16_t port, const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+std::string ExampleAt(std::uint16_t port,
+                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
     std::string xml = ReadFileBytes(KELPA_EXAMPLE_STATION);
     const std::size_t at = xml.find(kExampleAddress);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress), "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
     for (const auto& [from, to] : changes) {
         const std::size_t where = xml.find(from);
         EXPECT_NE(where, std::string::npos) << from;
@@ -50,8 +52,9 @@ struct ExampleRun {
     bool resultLogAccepted = false;
 };
 
-ExampleRun RunExample(const std::vector<std::string>& simulatorOptions, const std::string& model = "kelpa-kx3517c",
-               const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
+                      const std::string& model = "kelpa-kx3517c",
+                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
     runner_e2e::Scratch scratch;
     kora::sim::tester::TesterProcess simulator;
     std::vector<std::string> arguments = {"--model", model};
@@ -64,7 +67,8 @@ ExampleRun RunExample(const std::vector<std::string>& simulatorOptions, const st
     }
     const fs::path station = scratch.Write("station.xml", ExampleAt(simulator.Port(), changes));
     const fs::path out = scratch / "out";
-    run.result = runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
     const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
     run.resultLog = ReadFileBytes(log);
     run.resultLogAccepted = XmllintAccepts(log);
@@ -93,10 +97,11 @@ TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
 
 TEST(KelpaExampleStation, AListThatNeverEndsEndsTheTestInError) {
     // The Tarso waits the station's sequence limit (a Verlo at least 25 s).
-    const ExampleRun run = RunExample({"--never-complete", "*"}, "kelpa-kx3520a",
-                               {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
-                                 "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
-                                 "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"2000\"/>"}});
+    const ExampleRun run =
+        RunExample({"--never-complete", "*"}, "kelpa-kx3520a",
+                   {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
+                     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
+                     "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"2000\"/>"}});
     EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
     EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;

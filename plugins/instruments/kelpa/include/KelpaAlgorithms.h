@@ -101,7 +101,9 @@ class KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure
     std::uint32_t Averages() const { return m_Averages; }
     std::uint32_t Largest() const { return m_Largest; }
     // The record Collect fills.
-    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& EquipmentOutputs() const { return m_OutputsEquipment[0]; }
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& EquipmentOutputs() const {
+        return m_OutputsEquipment[0];
+    }
 
   private:
     KORA_PathLossManager* m_pPathLossManager = nullptr;

@@ -140,9 +140,9 @@ AnalysisGrid BandwidthGrid(int bandwidthKHz, int spacingKHz);
 void ConfigureNr5gAnalysis(int bandwidthMHz, int spacingKHz, int resourceBlocks, bool transformPrecoding,
                            const std::pair<double, double>* window);
 void SetAutoRangeLevel(const char* rule, double snr, double ppm);
-void AddFreeRunAcquisition(double durationMs, const std::string& standard, const std::string& band, double frequencyMHz,
-                           double referenceLevel, double offsetMs, double intervalMs, std::uint32_t bitmap,
-                           double expectedPower);
+void AddFreeRunAcquisition(double durationMs, const std::string& standard, const std::string& band,
+                           double frequencyMHz, double referenceLevel, double offsetMs, double intervalMs,
+                           std::uint32_t bitmap, double expectedPower);
 // The frequency offset in ppb of an error in Hz at an uplink carrier of whole
 // MHz: (-hz x 1000) / MHz; 0 for a carrier of 0 MHz.
 std::int32_t OffsetPpb(std::int32_t offsetHz, std::uint32_t carrierMHz);
@@ -181,7 +181,8 @@ inline constexpr std::size_t kMinAclrValues = 74;
 // did not end leaves it as it was ("PRIOR ERROR"). An acquisition the answer
 // does not hold is a range error (the caller catches it).
 bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* device,
-                     KORA_Algorithm_Vantor_SUB6_Inputs& inputs, KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& outputs,
-                     std::uint32_t powerCount, std::uint32_t modulationCount, std::uint32_t maskCount);
+                     KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
+                     KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& outputs, std::uint32_t powerCount,
+                     std::uint32_t modulationCount, std::uint32_t maskCount);
 
 }  // namespace kelpa

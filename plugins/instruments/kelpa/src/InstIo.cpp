@@ -19,8 +19,10 @@ namespace {
 using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 
 constexpr unsigned kRetryMs = 250;
-constexpr const char* kHeaderShort = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block size < 2";
-constexpr const char* kHeaderNoHash = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block[0] != '#'";
+constexpr const char* kHeaderShort =
+    "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block size < 2";
+constexpr const char* kHeaderNoHash =
+    "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block[0] != '#'";
 constexpr const char* kHeaderNoDigit =
     "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): block[1] is not a digit";
 
@@ -131,7 +133,8 @@ std::uint32_t GetBlockSize(double waitSeconds) {
     std::uint64_t length = 0;
     for (std::size_t i = 0; i < digits; ++i) {
         if (lengthText[i] < '0' || lengthText[i] > '9')
-            throw BlockError("KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): length is not a number");
+            throw BlockError(
+                "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::GetBlockSize(): length is not a number");
         length = length * 10 + static_cast<std::uint64_t>(lengthText[i] - '0');
     }
     if (length > kMaxBlockBytes) {
@@ -292,7 +295,8 @@ bool ArbWaveformIsSelected(const std::string& name) {
     if (last.size() != name.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(last[i])) != std::toupper(static_cast<unsigned char>(name[i])))
+        if (std::toupper(static_cast<unsigned char>(last[i])) !=
+            std::toupper(static_cast<unsigned char>(name[i])))
             return false;
     return true;
 }
@@ -364,7 +368,8 @@ Identity CheckIdentity(const std::string& answer, bool previousKx2861a) {
     identity.valid = true;
     // Model, serial number, then the firmware field.
     const std::size_t serial = model.find(',');
-    const std::size_t firmwareStart = serial == std::string::npos ? std::string::npos : model.find(',', serial + 1);
+    const std::size_t firmwareStart =
+        serial == std::string::npos ? std::string::npos : model.find(',', serial + 1);
     if (firmwareStart == std::string::npos)
         return identity;
     const std::string firmware = model.substr(firmwareStart + 1);

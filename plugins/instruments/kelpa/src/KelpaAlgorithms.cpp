@@ -21,7 +21,8 @@ using Start = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Start;
 using Measure = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure;
 using Stop = KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Stop;
 
-constexpr const char* kSequenceControlClass = "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl";
+constexpr const char* kSequenceControlClass =
+    "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl";
 
 // Init modes ("NR_INIT_MODE") and frequency-offset modes of the presequence.
 constexpr int kInitModeLast = 5;
@@ -82,8 +83,9 @@ bool SequenceControl::Configure() {
     const bool inhibit = m_pInputsBase->m_EquipStartupResetInhibit;
     m_LogServicesHelper.Log("inputsEquip.bStartupReset_Inhibit = %d", inhibit ? 1 : 0);
     if (!kelpa::Preset(inhibit))
-        m_LogServicesHelper.Error(0, "Error when resetting Kelpa %s, %d ",
-                                  "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Configure", 110);
+        m_LogServicesHelper.Error(
+            0, "Error when resetting Kelpa %s, %d ",
+            "KORA_Device_Danvik_Kelpa_Algorithms_SUB6_Common_SequenceControl::Configure", 110);
     if (m_pInputsBase->m_EquipIdentityPending) {
         m_pInputsBase->m_EquipIdentityPending = false;
         const kelpa::io::Identity& identity = kelpa::io::CurrentIdentity();
@@ -93,7 +95,8 @@ bool SequenceControl::Configure() {
         if (identity.firmwareOk)
             kelpa::LogDeviceOption(m_LogServicesHelper);
         else
-            m_LogServicesHelper.Error(0, "Requires Verlo/Tarso firmware of >= %s", kelpa::io::RequiredFirmware());
+            m_LogServicesHelper.Error(0, "Requires Verlo/Tarso firmware of >= %s",
+                                      kelpa::io::RequiredFirmware());
     }
     const std::string alignment = kelpa::CheckAlignment();
     if (!alignment.empty())
@@ -192,13 +195,14 @@ bool Init::PreSequence() {
     const std::uint32_t duration = m_pInputsBase->m_FreqOffsetSequenceDurationMs;
     try {
         if (initMode == kInitModeFreqOffsetSetup && offsetMode == kFreqOffsetSequence)
-            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port,
-                                                    m_pDevice, kInitModeFreqOffsetSetup, duration);
+            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals,
+                                                    port, m_pDevice, kInitModeFreqOffsetSetup, duration);
         if (initMode == kInitModeFreqOffsetCompute && offsetMode == kFreqOffsetNonSequence)
-            return kelpa::Init_Presequence(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port, m_pDevice);
+            return kelpa::Init_Presequence(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port,
+                                           m_pDevice);
         if (initMode == kInitModeFreqOffsetCompute && offsetMode == kFreqOffsetSequence)
-            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals, port,
-                                                    m_pDevice, kInitModeFreqOffsetCompute, duration);
+            return kelpa::Init_Presequence_ListMode(state, m_LogServicesHelper, *m_pInputs, m_pInternals,
+                                                    port, m_pDevice, kInitModeFreqOffsetCompute, duration);
     } catch (const std::exception& error) {
         m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Init::PreSequence: %s",
                                   error.what());
@@ -246,8 +250,8 @@ bool Measure::Configure() {
     if (SelfTestOn())
         return true;
     try {
-        return kelpa::Measure_Configure(State(), m_LogServicesHelper, m_pDevice, m_pInputs, m_pPathLossManager,
-                                        m_Carriers, m_Analyses, m_Averages, m_Largest);
+        return kelpa::Measure_Configure(State(), m_LogServicesHelper, m_pDevice, m_pInputs,
+                                        m_pPathLossManager, m_Carriers, m_Analyses, m_Averages, m_Largest);
     } catch (const std::exception& error) {
         m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Configure: %s",
                                   error.what());
@@ -268,8 +272,8 @@ bool Measure::Collect() {
     // An acquisition the fetched answer does not hold ends the step's filling
     // here: the groups filled so far keep their values, and the step fails.
     try {
-        return kelpa::Measure_Collect(State(), m_LogServicesHelper, m_pDevice, *m_pInputs, m_OutputsEquipment[0],
-                                      m_Carriers, m_Analyses, m_Averages);
+        return kelpa::Measure_Collect(State(), m_LogServicesHelper, m_pDevice, *m_pInputs,
+                                      m_OutputsEquipment[0], m_Carriers, m_Analyses, m_Averages);
     } catch (const std::exception& error) {
         m_LogServicesHelper.Error(0, "KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure::Collect: %s",
                                   error.what());
@@ -311,7 +315,8 @@ bool Stop::Configure() {
     m_LogServicesHelper.Log("Num Red and Blue bars  = %u, %u", acquisitions, analyses);
     constexpr std::uint32_t kMaxAcquisitions = 1000;
     if (acquisitions > kMaxAcquisitions)
-        m_LogServicesHelper.Error(0, "# Acquisitions (red bars) EXCEEDS %d Limit", static_cast<int>(kMaxAcquisitions));
+        m_LogServicesHelper.Error(0, "# Acquisitions (red bars) EXCEEDS %d Limit",
+                                  static_cast<int>(kMaxAcquisitions));
     kelpa::PathLoss_Table_Create(m_LogServicesHelper, m_pDevice, state);
     kelpa::WriteAnalyzerSequence(m_LogServicesHelper, state);
     kelpa::WriteSourceSequence(m_LogServicesHelper, state);
@@ -350,7 +355,8 @@ KORA_AlgorithmFactory* CreateFactory(void* session) {
     return new KORA_Device_Danvik_Kelpa_AlgorithmFactory(session);
 }
 
-const kora::instrument::PluginRow kPlugin = kora::instrument::PluginRowOf(kora::instrument::kKelpaModel, &CreateFactory);
+const kora::instrument::PluginRow kPlugin =
+    kora::instrument::PluginRowOf(kora::instrument::kKelpaModel, &CreateFactory);
 
 }  // namespace
 

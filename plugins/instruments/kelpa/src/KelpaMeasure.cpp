@@ -28,7 +28,8 @@ constexpr double kSemAclrFirstMs = 25.0;
 constexpr int kSemAclrAcquisitions = 6;
 
 bool ModulationAsked(const KORA_Algorithm_Vantor_SUB6_Inputs& in) {
-    return in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset || in.m_MeasTxIbe || in.m_MeasTxSpecFlatness;
+    return in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset || in.m_MeasTxIbe ||
+           in.m_MeasTxSpecFlatness;
 }
 
 bool MaskAsked(const KORA_Algorithm_Vantor_SUB6_Inputs& in) {
@@ -64,7 +65,8 @@ bool Start_Configure(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_V
     const bool option = Prepared().optionPresent;
     std::string table;
     const auto name = [&](std::size_t key) {
-        return key < state.m_WaveformNames.size() ? state.m_WaveformNames[key] : std::string(WaveformTable()[key]);
+        return key < state.m_WaveformNames.size() ? state.m_WaveformNames[key]
+                                                  : std::string(WaveformTable()[key]);
     };
     if (first.m_DuplexMode == 0) {
         if (!option)
@@ -80,18 +82,35 @@ bool Start_Configure(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_V
         log.Error(0, "unknown NR5G Duplexing Mode");
     }
     switch (static_cast<int>(first.m_Bandwidth)) {
-    case 20000: table = name(0); break;
-    case 40000: table = name(1); break;
-    case 50000: table = name(2); break;
-    case 60000: table = name(3); break;
-    case 80000: table = name(4); break;
-    case 90000: table = name(5); break;
-    case 100000: table = name(6); break;
-    case 30000: break;
-    default: log.Error(0, "unknown NR5G BANDWIDTH"); break;
+        case 20000:
+            table = name(0);
+            break;
+        case 40000:
+            table = name(1);
+            break;
+        case 50000:
+            table = name(2);
+            break;
+        case 60000:
+            table = name(3);
+            break;
+        case 80000:
+            table = name(4);
+            break;
+        case 90000:
+            table = name(5);
+            break;
+        case 100000:
+            table = name(6);
+            break;
+        case 30000:
+            break;
+        default:
+            log.Error(0, "unknown NR5G BANDWIDTH");
+            break;
     }
-    const bool result =
-        SelectStartWaveform(log, TextOf(inputs.m_RFGenWaveformFile, sizeof inputs.m_RFGenWaveformFile), table);
+    const bool result = SelectStartWaveform(
+        log, TextOf(inputs.m_RFGenWaveformFile, sizeof inputs.m_RFGenWaveformFile), table);
     CheckScpiErrors(log, "KORA_Device_Danvik_Kelpa_Algorithms_Utility_SUB6::Start_Configure", 529);
     return result;
 }
@@ -111,7 +130,8 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
 
     double downlinkLevel = 0.0;
     double uplinkLevel = in.m_ULPowerRefLevel;
-    KORA_Utility_Vantor_PathLossUtility_SUB6::ULDL_Limit_Check(manager, &log, inputs, downlinkLevel, uplinkLevel);
+    KORA_Utility_Vantor_PathLossUtility_SUB6::ULDL_Limit_Check(manager, &log, inputs, downlinkLevel,
+                                                               uplinkLevel);
     in.m_DLPower = downlinkLevel;
 
     const bool mod = ModulationAsked(in);
@@ -142,8 +162,8 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
                                                                            "Lower",  "Upper",   "Upper"};
         const double rest = (segment - kSemAclrFirstMs) / 5;
         for (int i = 0; i < kSemAclrAcquisitions; ++i) {
-            AddAcquisition(measure, c + 1 + static_cast<std::uint32_t>(i), i == 0 ? kSemAclrFirstMs : rest, "NR5G",
-                           "NONE", frequency, peak, trigger, 0, kIntegration[i]);
+            AddAcquisition(measure, c + 1 + static_cast<std::uint32_t>(i), i == 0 ? kSemAclrFirstMs : rest,
+                           "NR5G", "NONE", frequency, peak, trigger, 0, kIntegration[i]);
             if (i < kSemAclrAcquisitions - 1)
                 ++state.m_AcquisitionCounter;
         }
@@ -177,17 +197,34 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
     const double stepPower = active >= 0 && active <= 2 ? in.m_CarrierData[active].m_DLPower : 0.0;
     const bool sensitivity = in.m_MeasEstSen;
     StepRequest step;
-    step.waveform = sensitivity ? std::string("OFF") : TextOf(in.m_RFGenWaveformFile, sizeof in.m_RFGenWaveformFile);
+    step.waveform =
+        sensitivity ? std::string("OFF") : TextOf(in.m_RFGenWaveformFile, sizeof in.m_RFGenWaveformFile);
     std::string fallback;
     switch (static_cast<int>(first.m_Bandwidth)) {
-    case 20000: case 30000: fallback = state.m_WaveformNames.empty() ? "" : state.m_WaveformNames[0]; break;
-    case 40000: fallback = state.m_WaveformNames.size() > 1 ? state.m_WaveformNames[1] : ""; break;
-    case 50000: fallback = state.m_WaveformNames.size() > 2 ? state.m_WaveformNames[2] : ""; break;
-    case 60000: fallback = state.m_WaveformNames.size() > 3 ? state.m_WaveformNames[3] : ""; break;
-    case 80000: fallback = state.m_WaveformNames.size() > 4 ? state.m_WaveformNames[4] : ""; break;
-    case 90000: fallback = state.m_WaveformNames.size() > 5 ? state.m_WaveformNames[5] : ""; break;
-    case 100000: fallback = state.m_WaveformNames.size() > 6 ? state.m_WaveformNames[6] : ""; break;
-    default: break;
+        case 20000:
+        case 30000:
+            fallback = state.m_WaveformNames.empty() ? "" : state.m_WaveformNames[0];
+            break;
+        case 40000:
+            fallback = state.m_WaveformNames.size() > 1 ? state.m_WaveformNames[1] : "";
+            break;
+        case 50000:
+            fallback = state.m_WaveformNames.size() > 2 ? state.m_WaveformNames[2] : "";
+            break;
+        case 60000:
+            fallback = state.m_WaveformNames.size() > 3 ? state.m_WaveformNames[3] : "";
+            break;
+        case 80000:
+            fallback = state.m_WaveformNames.size() > 4 ? state.m_WaveformNames[4] : "";
+            break;
+        case 90000:
+            fallback = state.m_WaveformNames.size() > 5 ? state.m_WaveformNames[5] : "";
+            break;
+        case 100000:
+            fallback = state.m_WaveformNames.size() > 6 ? state.m_WaveformNames[6] : "";
+            break;
+        default:
+            break;
     }
     step.fallbackWaveform = fallback;
     step.number = static_cast<std::uint32_t>(state.m_ConfiguredMeasureCounter);
@@ -202,8 +239,8 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
     if (bitmap != 0)
         state.m_MeasurementTimeTotalMs += static_cast<int>(in.m_SegmentDurationMs);
 
-    AddPathLossPoints(state, manager, in.m_PathLabel, in.m_PathLabel, in.m_PathNumFL, in.m_PathNumRL, sourceMHz,
-                      first.m_ULFrequencyMHz);
+    AddPathLossPoints(state, manager, in.m_PathLabel, in.m_PathLabel, in.m_PathNumFL, in.m_PathNumRL,
+                      sourceMHz, first.m_ULFrequencyMHz);
     return true;
 }
 
@@ -256,8 +293,9 @@ std::pair<double, double> QueryDmrsEvm(std::uint32_t acquisition) {
 }
 
 bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* device,
-                     KORA_Algorithm_Vantor_SUB6_Inputs& inputs, KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& out,
-                     std::uint32_t powerCount, std::uint32_t modulationCount, std::uint32_t maskCount) {
+                     KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
+                     KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& out, std::uint32_t powerCount,
+                     std::uint32_t modulationCount, std::uint32_t maskCount) {
     KORA_Algorithm_Vantor_SUB6_Inputs& in = inputs;
     const auto c = static_cast<std::uint32_t>(state.m_AcquisitionCounter);
     const std::uint32_t a0 = c + 1;
@@ -267,7 +305,8 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
         return true;
     }
     const AnalyzerResults& results = AnalyzerList().m_Results;
-    const bool powerAsked = in.m_MeasULPower || in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset;
+    const bool powerAsked =
+        in.m_MeasULPower || in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset;
     std::int32_t flags = 0;
     if (powerAsked) {
         double average = 0, minimum = 0, maximum = 0;

@@ -26,11 +26,25 @@ struct BandRow {
     double low, high;
 };
 
-constexpr std::array<BandRow, 19> kBands{{{1, 1920, 1980},  {2, 1850, 1910},  {3, 1710, 1785},  {5, 824, 849},
-                                          {7, 2500, 2570},  {8, 880, 915},    {12, 699, 716},   {20, 832, 862},
-                                          {25, 1850, 1915}, {28, 703, 748},   {34, 2010, 2025}, {38, 2570, 2620},
-                                          {39, 1880, 1920}, {40, 2300, 2400}, {41, 2496, 2690}, {66, 1710, 1780},
-                                          {77, 3300, 4200}, {78, 3300, 3800}, {79, 4400, 5000}}};
+constexpr std::array<BandRow, 19> kBands{{{1, 1920, 1980},
+                                          {2, 1850, 1910},
+                                          {3, 1710, 1785},
+                                          {5, 824, 849},
+                                          {7, 2500, 2570},
+                                          {8, 880, 915},
+                                          {12, 699, 716},
+                                          {20, 832, 862},
+                                          {25, 1850, 1915},
+                                          {28, 703, 748},
+                                          {34, 2010, 2025},
+                                          {38, 2570, 2620},
+                                          {39, 1880, 1920},
+                                          {40, 2300, 2400},
+                                          {41, 2496, 2690},
+                                          {66, 1710, 1780},
+                                          {77, 3300, 4200},
+                                          {78, 3300, 3800},
+                                          {79, 4400, 5000}}};
 
 // The five offset texts of a bandwidth (list, integration bandwidths, mask
 // start, stop and measurement bandwidths); the texts are the tester's as
@@ -112,16 +126,26 @@ bool BandEdges(int band, double& low, double& high) {
 AnalysisGrid BandwidthGrid(int bandwidthKHz, int spacingKHz) {
     const bool narrow = spacingKHz == 15;
     switch (bandwidthKHz) {
-    case 10000: return {10, 52, true};
-    case 20000: return {20, narrow ? 106 : 51, true};
-    case 30000: return {30, 51, true};
-    case 40000: return {40, narrow ? 216 : 106, true};
-    case 50000: return {50, narrow ? 270 : 133, true};
-    case 60000: return {60, 162, true};
-    case 80000: return {80, 217, true};
-    case 90000: return {90, 245, true};
-    case 100000: return {100, 273, true};
-    default: return {20, 51, false};
+        case 10000:
+            return {10, 52, true};
+        case 20000:
+            return {20, narrow ? 106 : 51, true};
+        case 30000:
+            return {30, 51, true};
+        case 40000:
+            return {40, narrow ? 216 : 106, true};
+        case 50000:
+            return {50, narrow ? 270 : 133, true};
+        case 60000:
+            return {60, 162, true};
+        case 80000:
+            return {80, 217, true};
+        case 90000:
+            return {90, 245, true};
+        case 100000:
+            return {100, 273, true};
+        default:
+            return {20, 51, false};
     }
 }
 
@@ -148,11 +172,11 @@ void ConfigureNr5gAnalysis(int bandwidthMHz, int spacingKHz, int resourceBlocks,
     if (transformPrecoding)
         io::Write("LSEQ:NR5G:EVM:CCAR0:PUSC1:TPRecoding 1");
     Send({"LSEQ:NR5G:EVM:CCARrier0:PHASe:COMPensation:AUTO 0",
-          "LSEQ:NR5G:EVM:CCARrier0:PHASe:COMPensation:FREQuency 0Mhz", "LSEQ:NR5G:EVM:CCAR0:PUSC1:SCIDn:NID -1",
-          "LSEQ:NR5G:EVM:CCAR0:PUSC1:SCID 0", "LSEQ:NR5G:EVM:CCARrier0:CID:MODE MAN",
-          "LSEQ:NR5G:EVM:CCAR0:PUSC1:NID:PUSC -1", "LSEQ:NR5G:EVM:CCAR0:CID 3",
-          "LSEQ:NR5G:EVM:CCAR0:PUSC1:SLOT:ALL '0:1'", "LSEQ:NR5G:EVM:CCAR0:EFLock:RANGe 1",
-          "LSEQ:NR5G:EVM:CCAR0:DC:PUNCture 1"});
+          "LSEQ:NR5G:EVM:CCARrier0:PHASe:COMPensation:FREQuency 0Mhz",
+          "LSEQ:NR5G:EVM:CCAR0:PUSC1:SCIDn:NID -1", "LSEQ:NR5G:EVM:CCAR0:PUSC1:SCID 0",
+          "LSEQ:NR5G:EVM:CCARrier0:CID:MODE MAN", "LSEQ:NR5G:EVM:CCAR0:PUSC1:NID:PUSC -1",
+          "LSEQ:NR5G:EVM:CCAR0:CID 3", "LSEQ:NR5G:EVM:CCAR0:PUSC1:SLOT:ALL '0:1'",
+          "LSEQ:NR5G:EVM:CCAR0:EFLock:RANGe 1", "LSEQ:NR5G:EVM:CCAR0:DC:PUNCture 1"});
     if (window != nullptr) {
         io::Write("LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:HIGH " + FormatFixed(window->second, 3) + "Mhz");
         io::Write("LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:LOW " + FormatFixed(window->first, 3) + "Mhz");
@@ -165,8 +189,9 @@ void ConfigureNr5gAnalysis(int bandwidthMHz, int spacingKHz, int resourceBlocks,
             io::Write(text);
     }
     Send({"LSEQ:NR5G:ACP:OFFS2:TYPE CTOE", "LSEQ:NR5G:ACP:OFFS2:LIST:STAT 1,1,1,0,0,0",
-          "LSEQ:NR5G:ACP:OFFS2:OUT:LIST:FILTer 0,1,1,0,0,0", "LSEQ:NR5G:ACP:OFFS2:LIST:RCAR 30,33.0,36.0,0,0,0",
-          "LSEQ:NR5G:ACP:FREQ:SPAN 100000000", "LSEQ:NR5G:SEM:OFFS2:LIST:STAT ON, ON, ON, ON"});
+          "LSEQ:NR5G:ACP:OFFS2:OUT:LIST:FILTer 0,1,1,0,0,0",
+          "LSEQ:NR5G:ACP:OFFS2:LIST:RCAR 30,33.0,36.0,0,0,0", "LSEQ:NR5G:ACP:FREQ:SPAN 100000000",
+          "LSEQ:NR5G:SEM:OFFS2:LIST:STAT ON, ON, ON, ON"});
     Opc();
     SetAutoRangeLevel("IMAT", 0, 0);
 }
@@ -183,9 +208,9 @@ void SetAutoRangeLevel(const char* rule, double snr, double ppm) {
     io::Write(command);
 }
 
-void AddFreeRunAcquisition(double durationMs, const std::string& standard, const std::string& band, double frequencyMHz,
-                           double referenceLevel, double offsetMs, double intervalMs, std::uint32_t bitmap,
-                           double expectedPower) {
+void AddFreeRunAcquisition(double durationMs, const std::string& standard, const std::string& band,
+                           double frequencyMHz, double referenceLevel, double offsetMs, double intervalMs,
+                           std::uint32_t bitmap, double expectedPower) {
     auto& list = AnalyzerList();
     list.SetNumAcquisitions(1);
     // The list file takes Hz.
@@ -214,7 +239,8 @@ void AddFreeRunAcquisition(double durationMs, const std::string& standard, const
 std::int32_t OffsetPpb(std::int32_t offsetHz, std::uint32_t carrierMHz) {
     if (carrierMHz == 0)
         return 0;
-    return static_cast<std::int32_t>((static_cast<long long>(offsetHz) * 1000) / static_cast<long long>(carrierMHz));
+    return static_cast<std::int32_t>((static_cast<long long>(offsetHz) * 1000) /
+                                     static_cast<long long>(carrierMHz));
 }
 
 bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
@@ -249,8 +275,9 @@ bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_
     CheckScpiErrors(log, "KORA_Device_Danvik_Kelpa_Algorithms_Utility_SUB6::Init_Presequence", 220);
 
     const double reference = inputs.m_ULPowerRefLevel;
-    AddFreeRunAcquisition(tdd ? 99 : 40, "NR5G", "NONE", tdd ? inputs.m_DLFrequencyMHz : inputs.m_ULFrequencyMHz,
-                          reference, 0, 22, kBitModulation, reference - 5);
+    AddFreeRunAcquisition(tdd ? 99 : 40, "NR5G", "NONE",
+                          tdd ? inputs.m_DLFrequencyMHz : inputs.m_ULFrequencyMHz, reference, 0, 22,
+                          kBitModulation, reference - 5);
     WriteAnalyzerSequence(log, state);
     InitAnalyzerFreeRunSequence(log);
 
@@ -289,7 +316,8 @@ bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_
     return result;
 }
 
-bool Init_Presequence_ListMode(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
+bool Init_Presequence_ListMode(State& state, KORA_LogServicesHelper& log,
+                               KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
                                KORA_Algorithm_Vantor_SUB6_Internals* /*internals*/, const std::string& port,
                                KORA_Device* /*device*/, int mode, std::uint32_t durationMs) {
     log.Log("%s::Init_Presequence_ListMode()", kUtility);
@@ -303,7 +331,8 @@ bool Init_Presequence_ListMode(State& state, KORA_LogServicesHelper& log, KORA_A
     const std::uint32_t analyses = durationMs / 10;
     const double reference = inputs.m_ULPowerRefLevel;
     AnalyzerList().SetNumAcquisitions(1);
-    AddAcquisition(true, 1, durationMs, "NR5G", band, inputs.m_DLFrequencyMHz, reference, reference - 30, 0, "NORMal");
+    AddAcquisition(true, 1, durationMs, "NR5G", band, inputs.m_DLFrequencyMHz, reference, reference - 30, 0,
+                   "NORMal");
     for (std::uint32_t i = 1; i <= analyses; ++i)
         AnalyzerList().SetAnalysis(1, i, 2.0 + 10.0 * (i - 1), 10, kBitModulation, reference - 8);
     WriteAnalyzerSequence(log, state);

@@ -88,7 +88,8 @@ std::string RfPortRoutingCommand(const std::string& port) {
     if (identity.verloMpad) {
         const char last = port.empty() ? '\0' : port.back();
         const int n = std::isdigit(static_cast<unsigned char>(last)) ? last - '0' : 0;
-        return FormatText(":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP %s;OUTP:BITM %d\n", port.c_str(), 1 << n);
+        return FormatText(":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP %s;OUTP:BITM %d\n", port.c_str(),
+                          1 << n);
     }
     if (identity.kx2861a)
         return ":FEED:RF:PORT RFIN;PORT:OUTP RFOut\n";
@@ -97,8 +98,9 @@ std::string RfPortRoutingCommand(const std::string& port) {
 
 bool RouteRfPorts(KORA_LogServicesHelper& log, const std::string& port) {
     if (!SafeInstrumentText(port)) {
-        log.Error(0, "RF port text refused (empty, or it holds a path separator, \"..\", a quote, ';' or a "
-                     "control character): %s",
+        log.Error(0,
+                  "RF port text refused (empty, or it holds a path separator, \"..\", a quote, ';' or a "
+                  "control character): %s",
                   port.c_str());
         return false;
     }
@@ -144,15 +146,17 @@ CorrectionCommands CorrectionSetCommands(bool multiportAdapter, const std::strin
         all.insert(all.end(), outputPoints.begin(), outputPoints.end());
         data(1, all);
         const std::string h = header(1);
-        result.commands.push_back(FormatText("%s:RF:PORT %s;PORT:%s BOTH;%s 1\n", h.c_str(), inputPort.c_str(),
-                                             inputPort.c_str(), h.c_str()));
+        result.commands.push_back(FormatText("%s:RF:PORT %s;PORT:%s BOTH;%s 1\n", h.c_str(),
+                                             inputPort.c_str(), inputPort.c_str(), h.c_str()));
     } else {
         data(1, inputPoints);
         const std::string h1 = header(1);
-        result.commands.push_back(FormatText("%s:RF:PORT %s;%s 1\n", h1.c_str(), inputPort.c_str(), h1.c_str()));
+        result.commands.push_back(
+            FormatText("%s:RF:PORT %s;%s 1\n", h1.c_str(), inputPort.c_str(), h1.c_str()));
         data(2, outputPoints);
         const std::string h2 = header(2);
-        result.commands.push_back(FormatText("%s:RF:PORT %s;%s 1\n", h2.c_str(), outputPort.c_str(), h2.c_str()));
+        result.commands.push_back(
+            FormatText("%s:RF:PORT %s;%s 1\n", h2.c_str(), outputPort.c_str(), h2.c_str()));
     }
     result.commands.emplace_back("CORR:CSET:ALL 1\n");
     return result;
@@ -169,8 +173,8 @@ void PathLoss_Table_Create(KORA_LogServicesHelper& log, KORA_Device* device, Sta
         log.Error(0, "RF port text refused, no correction sets sent: %s", inputPort.c_str());
         return;
     }
-    const CorrectionCommands sets =
-        CorrectionSetCommands(identity.verloMpad, inputPort, outputPort, state.m_InputLossPoints, state.m_OutputLossPoints);
+    const CorrectionCommands sets = CorrectionSetCommands(identity.verloMpad, inputPort, outputPort,
+                                                          state.m_InputLossPoints, state.m_OutputLossPoints);
     if (sets.pointsLeftOut != 0)
         log.Error(0, "Correction set data limited to %u characters: %u loss points left out",
                   static_cast<unsigned>(kMaxCorrectionData), static_cast<unsigned>(sets.pointsLeftOut));
@@ -195,10 +199,11 @@ void WriteAnalyzerSequence(KORA_LogServicesHelper& log, State& state) {
     io::Write("SYST:ERR?");
     const std::string answer = io::Read(1024, 2);
     watch.Stop();
-    log.Log("Kelpa Analyzer:Sequence:Write:Load [%s:%s %.3f s]", state.m_StandardText.c_str(), "", watch.Elapsed());
+    log.Log("Kelpa Analyzer:Sequence:Write:Load [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
+            watch.Elapsed());
     if (ErrorAnswer(answer))
-        log.Error(0, "Error [%s],%s, %d ", answer.c_str(), "KORA_Device_Danvik_Kelpa_Algorithm_State::WriteAnalyzerSequence",
-                  333);
+        log.Error(0, "Error [%s],%s, %d ", answer.c_str(),
+                  "KORA_Device_Danvik_Kelpa_Algorithm_State::WriteAnalyzerSequence", 333);
 }
 
 void WriteSourceSequence(KORA_LogServicesHelper& log, State& state) {
@@ -212,16 +217,18 @@ void WriteSourceSequence(KORA_LogServicesHelper& log, State& state) {
     io::Write("SOUR:LIST 1;:SYST:ERR?");
     const std::string answer = io::Read(1024, 2);
     watch.Stop();
-    log.Log("Kelpa Source:Sequence:Write:Load [%s:%s %.3f s]", state.m_StandardText.c_str(), "", watch.Elapsed());
+    log.Log("Kelpa Source:Sequence:Write:Load [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
+            watch.Elapsed());
     if (ErrorAnswer(answer))
-        log.Error(0, "Error [%s],%s, %d ", answer.c_str(), "KORA_Device_Danvik_Kelpa_Algorithm_State::WriteSourceSequence",
-                  353);
+        log.Error(0, "Error [%s],%s, %d ", answer.c_str(),
+                  "KORA_Device_Danvik_Kelpa_Algorithm_State::WriteSourceSequence", 353);
 }
 
 void InitSourceSequence(KORA_LogServicesHelper& log) {
     const std::string error = io::SourceListTrigger();
     if (!error.empty())
-        log.Error(0, "Error [%s],%s, %d ", error.c_str(), "KORA_Device_Danvik_Kelpa_Algorithm_State::InitSourceSequence", 361);
+        log.Error(0, "Error [%s],%s, %d ", error.c_str(),
+                  "KORA_Device_Danvik_Kelpa_Algorithm_State::InitSourceSequence", 361);
 }
 
 void InitAnalyzerFreeRunSequence(KORA_LogServicesHelper& log) {
@@ -236,11 +243,12 @@ void InitAnalyzerSequence(KORA_LogServicesHelper& log, State& state) {
     watch.Start();
     const std::string error = io::AnalyzerListInit();
     if (!error.empty())
-        log.Error(0, "Error [%s],%s, %d ", error.c_str(), "KORA_Device_Danvik_Kelpa_Algorithm_State::InitAnalyzerSequence",
-                  374);
+        log.Error(0, "Error [%s],%s, %d ", error.c_str(),
+                  "KORA_Device_Danvik_Kelpa_Algorithm_State::InitAnalyzerSequence", 374);
     if (io::ListSequenceArm(5)) {
         watch.Stop();
-        log.Log("Kelpa Analyzer:Trigger:Armed [%s:%s %.3f s]", state.m_StandardText.c_str(), "", watch.Elapsed());
+        log.Log("Kelpa Analyzer:Trigger:Armed [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
+                watch.Elapsed());
     } else {
         log.Error(0, "Verlo analyzer trigger arming timeout, %s, %d",
                   "KORA_Device_Danvik_Kelpa_Algorithm_State::InitAnalyzerSequence", 377);
@@ -250,9 +258,10 @@ void InitAnalyzerSequence(KORA_LogServicesHelper& log, State& state) {
 // ---- waveforms -----------------------------------------------------------------
 
 const std::array<const char*, 7>& WaveformTable() {
-    static const std::array<const char*, 7> table{
-        "5GNR_DL_20MHZ_QAM64.wfm", "5GNR_DL_40MHZ_QAM64.wfm", "5GNR_DL_50MHZ_QAM64.wfm", "5GNR_DL_60MHZ_QAM64.wfm",
-        "5GNR_DL_80MHZ_QAM64.wfm", "5GNR_DL_90MHZ_QAM64.wfm", "5GNR_DL_100MHZ_QAM64.wfm"};
+    static const std::array<const char*, 7> table{"5GNR_DL_20MHZ_QAM64.wfm", "5GNR_DL_40MHZ_QAM64.wfm",
+                                                  "5GNR_DL_50MHZ_QAM64.wfm", "5GNR_DL_60MHZ_QAM64.wfm",
+                                                  "5GNR_DL_80MHZ_QAM64.wfm", "5GNR_DL_90MHZ_QAM64.wfm",
+                                                  "5GNR_DL_100MHZ_QAM64.wfm"};
     return table;
 }
 
@@ -280,7 +289,8 @@ std::string DownloadWaveformIfNeeded(const std::string& name) {
     const std::string testerFile = "'C:\\NVARB\\" + name + "'";
     bool download = true;
     if (id != 0) {
-        const long long testerId = std::strtoll(io::Query("MMEM:HEAD:ID? " + testerFile, 20, 0).c_str(), nullptr, 10);
+        const long long testerId =
+            std::strtoll(io::Query("MMEM:HEAD:ID? " + testerFile, 20, 0).c_str(), nullptr, 10);
         if (testerId == -1)
             io::Write("*CLS\n");
         else if (testerId == id)
@@ -303,11 +313,13 @@ bool EnsureArbWaveform(const std::string& name, std::string& message) {
     return false;
 }
 
-bool SelectStartWaveform(KORA_LogServicesHelper& log, const std::string& explicitName, const std::string& tableName) {
+bool SelectStartWaveform(KORA_LogServicesHelper& log, const std::string& explicitName,
+                         const std::string& tableName) {
     const std::string name = explicitName.empty() ? tableName : explicitName;
     if (!SafeInstrumentText(name)) {
-        log.Error(0, "Waveform name refused (empty, or it holds a path separator, \"..\", a quote, ';' or a "
-                     "control character): %s",
+        log.Error(0,
+                  "Waveform name refused (empty, or it holds a path separator, \"..\", a quote, ';' or a "
+                  "control character): %s",
                   name.c_str());
         return false;
     }
@@ -357,7 +369,8 @@ void LogDeviceOption(KORA_LogServicesHelper& log) {
     const Preparation& preparation = Prepared();
     // The Verlo models have no identifier of their own for the option: the
     // line names the option that was looked for.
-    const std::string identifier = preparation.optionIdentifier.empty() ? kNr5gOption : preparation.optionIdentifier;
+    const std::string identifier =
+        preparation.optionIdentifier.empty() ? kNr5gOption : preparation.optionIdentifier;
     if (preparation.optionPresent)
         log.Log("DeviceInfo: Equipment: %s", identifier.c_str());
     else

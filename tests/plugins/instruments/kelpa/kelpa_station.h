@@ -43,7 +43,8 @@ struct Algorithms {
         group.AddDevice(&device);
         EXPECT_TRUE(fnKORA_SetSession(&session));
         for (const char* name : kNames) {
-            KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
+            KORA_AlgorithmFactory* factory =
+                KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
             KORA_Algorithm* algorithm = factory != nullptr ? factory->CreateAlgorithm(name) : nullptr;
             EXPECT_NE(algorithm, nullptr) << name;
             if (algorithm == nullptr)
@@ -68,7 +69,9 @@ struct Algorithms {
     KORA_Algorithm& SequenceControl() { return *algorithms.at(0); }
     KORA_Algorithm& Init() { return *algorithms.at(1); }
     KORA_Algorithm& Start() { return *algorithms.at(2); }
-    auto& Measure() { return dynamic_cast<KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure&>(*algorithms.at(3)); }
+    auto& Measure() {
+        return dynamic_cast<KORA_Device_Danvik_Kelpa_Algorithms_RFDAX_SUB6_Measure&>(*algorithms.at(3));
+    }
     KORA_Algorithm& Stop() { return *algorithms.at(4); }
     kelpa::State* StateInSession() {
         return static_cast<kelpa::State*>(session.GetObjectA(kora::instrument::kKelpaModel.stateKey));

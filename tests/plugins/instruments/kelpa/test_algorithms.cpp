@@ -28,8 +28,9 @@ bool RunEveryOperation(KORA_Algorithm& algorithm) {
     bool all = true;
     for (bool (KORA_Algorithm::*operation)() :
          {&KORA_Algorithm::Initialize, &KORA_Algorithm::PreSequence, &KORA_Algorithm::Configure,
-          &KORA_Algorithm::Execute, &KORA_Algorithm::Collect, &KORA_Algorithm::Process, &KORA_Algorithm::Report,
-          &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions, &KORA_Algorithm::Shutdown})
+          &KORA_Algorithm::Execute, &KORA_Algorithm::Collect, &KORA_Algorithm::Process,
+          &KORA_Algorithm::Report, &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions,
+          &KORA_Algorithm::Shutdown})
         all = (algorithm.*operation)() && all;
     return all;
 }
@@ -104,9 +105,15 @@ TEST(KelpaAlgorithms, MeasureCountsAcquisitionsAndTheResetsClearTheirFlags) {
     EXPECT_EQ(station.StateInSession()->m_AcquisitionCounter, 0);
 
     KORA_Algorithm_Vantor_SUB6_Inputs& inputs = station.Inputs();
-    bool* const cleared[] = {&inputs.m_MeasULPower,       &inputs.m_MeasTxFreqError, &inputs.m_MeasTxEvm,
-                             &inputs.m_MeasTxOrigOffset,  &inputs.m_MeasTxSpecFlatness, &inputs.m_MeasTxIbe,
-                             &inputs.m_MeasSem,           &inputs.m_MeasObw,         &inputs.m_MeasAclr,
+    bool* const cleared[] = {&inputs.m_MeasULPower,
+                             &inputs.m_MeasTxFreqError,
+                             &inputs.m_MeasTxEvm,
+                             &inputs.m_MeasTxOrigOffset,
+                             &inputs.m_MeasTxSpecFlatness,
+                             &inputs.m_MeasTxIbe,
+                             &inputs.m_MeasSem,
+                             &inputs.m_MeasObw,
+                             &inputs.m_MeasAclr,
                              &inputs.m_DummySegment};
     for (bool* flag : cleared)
         *flag = true;
@@ -165,7 +172,8 @@ TEST(KelpaAlgorithms, InitPreSequenceRunsOnlyForTheFrequencyOffsetModes) {
         ASSERT_TRUE(station.Init().Initialize());
         const std::size_t before = station.instrument.Messages().size();
         EXPECT_EQ(station.Init().PreSequence(), !c.sends) << c.initMode << " " << c.offsetMode;
-        EXPECT_EQ(station.instrument.Messages().size() > before, c.sends) << c.initMode << " " << c.offsetMode;
+        EXPECT_EQ(station.instrument.Messages().size() > before, c.sends)
+            << c.initMode << " " << c.offsetMode;
         EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
 }

@@ -46,8 +46,7 @@ const kelpa::Acquisition& Acq(std::size_t number) {
 
 TEST(KelpaMeasureConfigure, TheAcquisitionsAnalysesAndSourceStepOfAStep) {
     const ConfigureCase cases[] = {
-        {"FDD power only",
-         [](Inputs& in, kelpa::State&) { in.m_MeasULPower = true; },
+        {"FDD power only", [](Inputs& in, kelpa::State&) { in.m_MeasULPower = true; },
          [](const kelpa::State& s) {
              ASSERT_EQ(kelpa::AnalyzerList().Acquisitions().size(), 1u);
              EXPECT_DOUBLE_EQ(Acq(1).frequency, 1950e6);
@@ -187,16 +186,37 @@ TEST(KelpaCorrectionSets, TheCommandsOfEachPortLayout) {
         std::vector<std::string> commands;
     };
     const Case cases[] = {
-        {"one port for both directions", false, "RFIO1", "RFIO1", in, out,
+        {"one port for both directions",
+         false,
+         "RFIO1",
+         "RFIO1",
+         in,
+         out,
          {"CORR:CSET1:DATA 3.5e+009,1.5,1.95e+009,0.75,3.55029e+009,2.25\n",
           ":CORR:CSET1:RF:PORT RFIO1;PORT:RFIO1 BOTH;:CORR:CSET1 1\n", "CORR:CSET:ALL 1\n"}},
-        {"the multiport adapter's sets", true, "RFIO3", "RFIO3", {}, out,
+        {"the multiport adapter's sets",
+         true,
+         "RFIO3",
+         "RFIO3",
+         {},
+         out,
          {"MPAD:CORR:CSET1:DATA 3.55029e+009,2.25\n",
           ":MPAD:CORR:CSET1:RF:PORT RFIO3;PORT:RFIO3 BOTH;:MPAD:CORR:CSET1 1\n", "CORR:CSET:ALL 1\n"}},
-        {"separate ports: set 1 input, set 2 output", false, "RFIN", "RFO", in, out,
+        {"separate ports: set 1 input, set 2 output",
+         false,
+         "RFIN",
+         "RFO",
+         in,
+         out,
          {"CORR:CSET1:DATA 3.5e+009,1.5,1.95e+009,0.75\n", ":CORR:CSET1:RF:PORT RFIN;:CORR:CSET1 1\n",
-          "CORR:CSET2:DATA 3.55029e+009,2.25\n", ":CORR:CSET2:RF:PORT RFO;:CORR:CSET2 1\n", "CORR:CSET:ALL 1\n"}},
-        {"no points: the port commands alone", false, "RFIN", "RFO", {}, {},
+          "CORR:CSET2:DATA 3.55029e+009,2.25\n", ":CORR:CSET2:RF:PORT RFO;:CORR:CSET2 1\n",
+          "CORR:CSET:ALL 1\n"}},
+        {"no points: the port commands alone",
+         false,
+         "RFIN",
+         "RFO",
+         {},
+         {},
          {":CORR:CSET1:RF:PORT RFIN;:CORR:CSET1 1\n", ":CORR:CSET2:RF:PORT RFO;:CORR:CSET2 1\n",
           "CORR:CSET:ALL 1\n"}},
     };
@@ -275,7 +295,8 @@ TEST(KelpaMeasureCollect, TheReliabilityFlagsInTheirOrder) {
         std::int32_t flags;
         std::int32_t reliability;
     };
-    const Case cases[] = {{0, 1}, {0x41, 6}, {1, 6}, {2, 2}, {6, 2}, {4, 4}, {8, 4}, {64, 5}, {1024, 5}, {0x30, 0}};
+    const Case cases[] = {{0, 1}, {0x41, 6}, {1, 6},  {2, 2},    {6, 2},
+                          {4, 4}, {8, 4},    {64, 5}, {1024, 5}, {0x30, 0}};
     for (const Case& c : cases) {
         kora_test::LogCapture log;
         std::int32_t reliability = -1;
@@ -300,22 +321,24 @@ struct CollectCase {
 
 TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
     std::vector<double> modulation = Values(23, 0);
-    modulation[2] = 1.5;      // EVM
-    modulation[4] = 1950;     // frequency error, Hz
-    modulation[16] = -5;      // flatness range 2: a real value, kept
+    modulation[2] = 1.5;   // EVM
+    modulation[4] = 1950;  // frequency error, Hz
+    modulation[16] = -5;   // flatness range 2: a real value, kept
     std::vector<double> sem = Values(62, -70);
     sem[6] = -61;
     sem[61] = -62;
     std::vector<double> aclr = Values(75, 0);
     aclr[51] = -41;  // NR lower, dBc
     aclr[53] = -42;  // NR upper
-    const std::vector<AnalysisSpec> plain = {{1 | 2048 | 1024, {Values(4, 20), {25, 19080000, 0, 0}, modulation}}};
+    const std::vector<AnalysisSpec> plain = {
+        {1 | 2048 | 1024, {Values(4, 20), {25, 19080000, 0, 0}, modulation}}};
     const std::vector<AnalysisSpec> mask = {{256 | 512, {aclr, sem}}};
     const std::vector<AnalysisSpec> shortMask = {{256 | 512, {Values(73, -40), Values(61, -70)}}};
     const CollectCase cases[] = {
-        {"power, modulation, OBW from a0 and SEM, ACLR from a0 + 1",
-         Answer({plain, mask, {}, {}, {}, {}}),
-         [](Inputs& in) { in.m_MeasULPower = in.m_MeasTxEvm = in.m_MeasObw = in.m_MeasSem = in.m_MeasAclr = true; },
+        {"power, modulation, OBW from a0 and SEM, ACLR from a0 + 1", Answer({plain, mask, {}, {}, {}, {}}),
+         [](Inputs& in) {
+             in.m_MeasULPower = in.m_MeasTxEvm = in.m_MeasObw = in.m_MeasSem = in.m_MeasAclr = true;
+         },
          [](const auto& out, const kelpa::State& s, const auto&) {
              EXPECT_EQ(out.m_PowerReliability, 1);
              EXPECT_NEAR(out.m_PowerAvg, 20, 1e-9);
@@ -329,16 +352,14 @@ TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
              EXPECT_EQ(out.m_Aclr[3], 42);
              EXPECT_EQ(s.m_AcquisitionCounter, 6);
          }},
-        {"SEM without ACLR still walks six acquisitions",
-         Answer({{}, mask, {}, {}, {}, {}}),
+        {"SEM without ACLR still walks six acquisitions", Answer({{}, mask, {}, {}, {}, {}}),
          [](Inputs& in) { in.m_MeasSem = true; },
          [](const auto& out, const kelpa::State& s, const auto&) {
              EXPECT_EQ(out.m_SemMeasCount, 1);
              EXPECT_EQ(out.m_AclrMeasCount, 0);
              EXPECT_EQ(s.m_AcquisitionCounter, 6);
          }},
-        {"SEM of 61 values and ACLR of 73 leave their groups",
-         Answer({{}, shortMask, {}, {}, {}, {}}),
+        {"SEM of 61 values and ACLR of 73 leave their groups", Answer({{}, shortMask, {}, {}, {}, {}}),
          [](Inputs& in) { in.m_MeasSem = in.m_MeasAclr = true; },
          [](const auto& out, const kelpa::State&, const auto& log) {
              EXPECT_EQ(out.m_SemMeasCount, 0);
@@ -347,8 +368,7 @@ TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
              EXPECT_TRUE(log.Contains("SEM result of 61 values, 62 needed: not reported"));
              EXPECT_TRUE(log.Contains("ACLR result of 73 values, 74 needed: not reported"));
          }},
-        {"in-band emission of 50 blocks from 0 asks nothing and reads 0",
-         Answer({plain}),
+        {"in-band emission of 50 blocks from 0 asks nothing and reads 0", Answer({plain}),
          [](Inputs& in) {
              in.m_MeasTxIbe = true;
              in.m_CarrierData[0].m_ULRBStart = 0;
@@ -359,8 +379,7 @@ TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
              EXPECT_EQ(out.m_IbeCarrierLeakagePower, 0);
              EXPECT_EQ(s.m_AcquisitionCounter, 1);
          }},
-        {"a result set the answer lacks leaves its group",
-         Answer({{{1, {Values(4, 20)}}}}),
+        {"a result set the answer lacks leaves its group", Answer({{{1, {Values(4, 20)}}}}),
          [](Inputs& in) { in.m_MeasULPower = in.m_MeasObw = true; },
          [](const auto& out, const kelpa::State&, const auto&) {
              EXPECT_EQ(out.m_PowerMeasCount, 1);

@@ -7,17 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kelpa_station.h"
+#include "kora/winpath.h"
 #include "kora_sim/tester.h"
 #include "kora_sim/tester/kelpa.h"
-#include "kora/winpath.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ struct SimStation : kelpa_test::Algorithms {
         ASSERT_TRUE(SequenceControl().Initialize());
         if (prepared) {
             kelpa::io::IdentityCheck();
-            kelpa::Prepared().optionPresent = kelpa::io::OptionListQuery().find("KW2034A-D24") != std::string::npos;
+            kelpa::Prepared().optionPresent =
+                kelpa::io::OptionListQuery().find("KW2034A-D24") != std::string::npos;
         }
     }
     // The sequence control's Initialize and Configure, the Init, Start and
@@ -112,7 +113,8 @@ TEST(KelpaStation, ATddTestOfEveryMeasurementFillsTheOutputsFromTheSimulatorsLay
     station.Open();
     KORA_Algorithm_Vantor_SUB6_Inputs& in = station.Inputs();
     SetNr78Tdd(in, 50);
-    in.m_MeasULPower = in.m_MeasTxEvm = in.m_MeasTxFreqError = in.m_MeasTxIbe = in.m_MeasTxSpecFlatness = true;
+    in.m_MeasULPower = in.m_MeasTxEvm = in.m_MeasTxFreqError = in.m_MeasTxIbe = in.m_MeasTxSpecFlatness =
+        true;
     in.m_MeasSem = in.m_MeasAclr = in.m_MeasObw = true;
     ASSERT_TRUE(station.RunMeasure()) << station.log.Text();
     EXPECT_TRUE(station.log.Errors().empty()) << station.log.Text();
@@ -230,9 +232,10 @@ TEST(KelpaStation, TheDialogueOfOneTestInItsOrder) {
         ASSERT_TRUE(station.RunMeasure()) << station.log.Text();
         // The one-time preparation, once per loaded plug-in.
         if (firstInProcess) {
-            EXPECT_TRUE(station.InOrder({"*CLS;:SYST:DEF ALL", "CAL:AUTO:ALER NONE;:CAL:AUTO OFF", "*OPC?", "*IDN?",
-                                         "*CLS;SYST:LIC:EXT:LIST?", "INST NR5G;*OPC?;INST?", "INST SEQAN;*OPC?;INST?",
-                                         "SOUR:RAD:ARB:FCAT?", "CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?"}))
+            EXPECT_TRUE(
+                station.InOrder({"*CLS;:SYST:DEF ALL", "CAL:AUTO:ALER NONE;:CAL:AUTO OFF", "*OPC?", "*IDN?",
+                                 "*CLS;SYST:LIC:EXT:LIST?", "INST NR5G;*OPC?;INST?", "INST SEQAN;*OPC?;INST?",
+                                 "SOUR:RAD:ARB:FCAT?", "CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?"}))
                 << station.model->TranscriptText();
         } else {
             EXPECT_FALSE(station.Sent("*CLS;:SYST:DEF ALL"));
@@ -246,17 +249,18 @@ TEST(KelpaStation, TheDialogueOfOneTestInItsOrder) {
         wanted.insert(wanted.end(), {"*OPC?", m.routing, "SOUR:RAD:ARB:FCAT?"});
         // Stop: correction sets, both lists, the source started, the analyzer armed.
         wanted.insert(wanted.end(), m.correctionSets.begin(), m.correctionSets.end());
-        wanted.insert(wanted.end(),
-                      {"CORR:CSET:ALL 1", "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "SYST:ERR?",
-                       "SOUR:LIST 0", "MMEM:LOAD:SEQ:SLIST 'C:\\NVARB\\KORA_Source.txt'", "SOUR:LIST 1;:SYST:ERR?",
-                       "SOUR:LIST:TRIG;:SYST:ERR?", "INIT;:SYST:ERR?", "INIT:LSEQ:ARM?",
-                       // Collect
-                       "STAT:OPER:COND?", "FETC:LSEQ?"});
+        wanted.insert(
+            wanted.end(),
+            {"CORR:CSET:ALL 1", "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "SYST:ERR?",
+             "SOUR:LIST 0", "MMEM:LOAD:SEQ:SLIST 'C:\\NVARB\\KORA_Source.txt'", "SOUR:LIST 1;:SYST:ERR?",
+             "SOUR:LIST:TRIG;:SYST:ERR?", "INIT;:SYST:ERR?", "INIT:LSEQ:ARM?",
+             // Collect
+             "STAT:OPER:COND?", "FETC:LSEQ?"});
         EXPECT_TRUE(station.InOrder(wanted)) << station.model->TranscriptText();
         EXPECT_FALSE(station.Sent("*RST"));
         for (const char* other : {"LSEQ:MPAD:PORT:INP:MODE LIST", "LSEQ:POW:ATT 6"})
-            EXPECT_EQ(station.Sent(other), std::find(m.presetLines.begin(), m.presetLines.end(), other) !=
-                                               m.presetLines.end())
+            EXPECT_EQ(station.Sent(other),
+                      std::find(m.presetLines.begin(), m.presetLines.end(), other) != m.presetLines.end())
                 << other;
         // Power alone asks for neither of the two extra result sets.
         for (const std::string& message : station.Received())
@@ -271,7 +275,8 @@ TEST(KelpaStation, TheDialogueOfOneTestInItsOrder) {
     station.Initialize();
     station.model->ClearTranscript();
     ASSERT_TRUE(station.SequenceControl().Configure());
-    EXPECT_TRUE(station.InOrder({"*CLS", "*RST", "FORM REAL,64;FORM:BORD SWAP"})) << station.model->TranscriptText();
+    EXPECT_TRUE(station.InOrder({"*CLS", "*RST", "FORM REAL,64;FORM:BORD SWAP"}))
+        << station.model->TranscriptText();
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
@@ -353,9 +358,12 @@ TEST(KelpaStation, TheSequenceLimitIsAtLeast25SecondsOnAVerlo) {
         const char* line;
     };
     const Case cases[] = {
-        {sim::KelpaKx3517cProfile, "10000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=25000 ms)"},
-        {sim::KelpaKx3520aProfile, "10000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=10000 ms)"},
-        {sim::KelpaKx3517aProfile, "40000", "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=40000 ms)"},
+        {sim::KelpaKx3517cProfile, "10000",
+         "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=25000 ms)"},
+        {sim::KelpaKx3520aProfile, "10000",
+         "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=10000 ms)"},
+        {sim::KelpaKx3517aProfile, "40000",
+         "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=40000 ms)"},
     };
     for (const Case& c : cases) {
         SimStation station(c.profile());
@@ -382,7 +390,8 @@ TEST(KelpaStation, WithoutTheNr5gOptionTheStartSaysSoAndGoesOn) {
     ASSERT_TRUE(station.Start().Initialize());
     EXPECT_TRUE(station.Start().Configure());
     const auto errors = station.log.Errors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "NR5G TDD Software Option is NOT available"), errors.end())
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "NR5G TDD Software Option is NOT available"),
+              errors.end())
         << station.log.Text();
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
@@ -397,14 +406,16 @@ TEST(KelpaStation, AWaveformOnNeitherSideFailsTheStartAndOneOnlyOnTheTesterIsLoa
     KORA_Algorithm_Vantor_SUB6_Inputs& in = station.Inputs();
     in.m_CarrierData[0].m_Bandwidth = static_cast<NR5G_Bandwidth>(40000);
     EXPECT_TRUE(station.Start().Configure()) << station.log.Text();
-    EXPECT_TRUE(station.model->Inspect<sim::KelpaState>(
-        [](const sim::KelpaState& s) { return s.selectedWaveform; }) == "5GNR_DL_40MHZ_QAM64.wfm" ||
+    EXPECT_TRUE(station.model->Inspect<sim::KelpaState>([](const sim::KelpaState& s) {
+        return s.selectedWaveform;
+    }) == "5GNR_DL_40MHZ_QAM64.wfm" ||
                 station.Sent("SOUR:RAD:ARB 0;:SOUR:RAD:ARB:WAV '5GNR_DL_40MHZ_QAM64.wfm'"));
     in.m_CarrierData[0].m_Bandwidth = static_cast<NR5G_Bandwidth>(100000);
     station.log.Clear();
     EXPECT_FALSE(station.Start().Configure());
     const auto errors = station.log.Errors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "Error: ARB Waveform File [5GNR_DL_100MHZ_QAM64.wfm] not found."),
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Error: ARB Waveform File [5GNR_DL_100MHZ_QAM64.wfm] not found."),
               errors.end())
         << station.log.Text();
     EXPECT_TRUE(station.SequenceControl().Shutdown());
@@ -428,20 +439,58 @@ struct Presequence {
 
 TEST(KelpaStation, TheFrequencyOffsetMeasurement) {
     const Presequence cases[] = {
-        {"n78 TDD 100 MHz at 30 kHz", 78, 1, 100000, 1, 12, 3550, true,
+        {"n78 TDD 100 MHz at 30 kHz",
+         78,
+         1,
+         100000,
+         1,
+         12,
+         3550,
+         true,
          {"LSEQ:NR5G:RADio:STANdard:BANDwidth B100M", "LSEQ:NR5G:EVM:CCAR0:ULIN:BWP1:RB:NUMB 273",
           "LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:HIGH 3800.000Mhz",
           "LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:LOW 3300.000Mhz",
           "LSEQ:NR5G:ACP:OFFS2:OUT:LIST:BAND:INT 98310000,3840000,3840000, 0, 0, 0"},
-         {"LSEQ:NR5G:EVM:CCAR0:RGR:SCS30k OFF"}, -12, -3},
-        {"n1 FDD 20 MHz at 15 kHz, +1234.7 Hz at 1950 MHz", 1, 0, 20000, 0, 1234.7, 1950, true,
+         {"LSEQ:NR5G:EVM:CCAR0:RGR:SCS30k OFF"},
+         -12,
+         -3},
+        {"n1 FDD 20 MHz at 15 kHz, +1234.7 Hz at 1950 MHz",
+         1,
+         0,
+         20000,
+         0,
+         1234.7,
+         1950,
+         true,
          {"LSEQ:NR5G:EVM:CCAR0:RGR:SCS15k ON", "LSEQ:NR5G:EVM:CCAR0:RGR:SCS30k OFF",
           "LSEQ:NR5G:EVM:CCAR0:ULIN:BWP1:RB:NUMB 106", "LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:LOW 1920.000Mhz"},
-         {}, -1234, -632},
-        {"30 MHz: no offset texts", 78, 1, 30000, 1, 12, 3550, true, {"LSEQ:NR5G:RADio:STANdard:BANDwidth B30M"},
-         {"LSEQ:NR5G:ACP:OFFS2:LIST 10000000,12500000,17500000,0,0,0"}, -12, -3},
-        {"a band outside the table: no window, the step fails", 99, 1, 20000, 1, 12, 3550, false, {},
-         {"LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:HIGH 3800.000Mhz"}, -12, -3},
+         {},
+         -1234,
+         -632},
+        {"30 MHz: no offset texts",
+         78,
+         1,
+         30000,
+         1,
+         12,
+         3550,
+         true,
+         {"LSEQ:NR5G:RADio:STANdard:BANDwidth B30M"},
+         {"LSEQ:NR5G:ACP:OFFS2:LIST 10000000,12500000,17500000,0,0,0"},
+         -12,
+         -3},
+        {"a band outside the table: no window, the step fails",
+         99,
+         1,
+         20000,
+         1,
+         12,
+         3550,
+         false,
+         {},
+         {"LSEQ:NR5G:EVM:CCAR0:ULINk:FREQuency:HIGH 3800.000Mhz"},
+         -12,
+         -3},
         {"an uplink carrier of 0 MHz: 0 ppb", 78, 1, 20000, 1, 12, 0, true, {}, {}, -12, 0},
     };
     for (const Presequence& c : cases) {
@@ -498,9 +547,9 @@ TEST(KelpaStation, TheListModeSetUpArmsOneAcquisitionOfAnAnalysisEveryTenMs) {
     ASSERT_TRUE(station.Init().Initialize());
     station.model->ClearTranscript();
     EXPECT_TRUE(station.Init().PreSequence()) << station.log.Text();
-    EXPECT_TRUE(station.InOrder({"*RST;*CLS", "*OPC?", ":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP RFIO1;OUTP:BITM 2",
-                                 "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "INIT;:SYST:ERR?",
-                                 "INIT:LSEQ:ARM?"}))
+    EXPECT_TRUE(station.InOrder(
+        {"*RST;*CLS", "*OPC?", ":MPAD ON;:FEED:RF:PORT:OUTP RFO;:MPAD:PORT:INP RFIO1;OUTP:BITM 2",
+         "MMEM:LOAD:SEQ:ALIST 'C:\\NVARB\\KORA_Analyzer.txt'", "INIT;:SYST:ERR?", "INIT:LSEQ:ARM?"}))
         << station.model->TranscriptText();
     station.model->Inspect<sim::KelpaState>([](const sim::KelpaState& s) {
         ASSERT_TRUE(s.analyzerList.has_value());
@@ -569,8 +618,8 @@ TEST(KelpaStation, AWaveformIsDownloadedOnlyWhenTheTesterLacksItOrHoldsAnotherId
     const std::string bytes = std::string("WAVE\0;'\n", 8) + std::string(20, 'x');
     struct Case {
         const char* title;
-        const char* id;          // the host's identifier file; null for none
-        long long testerId;      // the tester's file, -1 for none
+        const char* id;      // the host's identifier file; null for none
+        long long testerId;  // the tester's file, -1 for none
         bool asksId, clears, downloads;
     };
     const Case cases[] = {
@@ -608,9 +657,10 @@ TEST(KelpaStation, AWaveformIsDownloadedOnlyWhenTheTesterLacksItOrHoldsAnotherId
     }
     SimStation station;
     station.Initialize();
-    EXPECT_EQ(kelpa::DownloadWaveformIfNeeded("NOT_ON_THE_HOST.wfm"),
-              kelpa::WaveformFolder() +
-                  "NOT_ON_THE_HOST.wfm waveform file not found on host - waveform ID check and download skipped.");
+    EXPECT_EQ(
+        kelpa::DownloadWaveformIfNeeded("NOT_ON_THE_HOST.wfm"),
+        kelpa::WaveformFolder() +
+            "NOT_ON_THE_HOST.wfm waveform file not found on host - waveform ID check and download skipped.");
     EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
