@@ -49,8 +49,26 @@ bool XmllintAccepts(const fs::path& path) {
 struct ExampleRun {
     runner_e2e::Result result;
     std::string resultLog;
+    std::string hostLog;
     bool resultLogAccepted = false;
 };
+
+// The verdict of the result log's record <Test name="NAME" ...>, "" without one.
+std::string VerdictOf(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find('>', at);
+    const std::size_t verdict = resultLog.find("verdict=\"", at);
+    if (verdict == std::string::npos || verdict > end)
+        return "";
+    const std::size_t from = verdict + std::strlen("verdict=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
+// The equipment's records of the example's measurements.
+constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM",
+                                             "NR5G_TxOBW"};
 
 ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
                       const std::string& model = "kelpa-kx3517c",
@@ -72,6 +90,7 @@ ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
     const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
     run.resultLog = ReadFileBytes(log);
     run.resultLogAccepted = XmllintAccepts(log);
+    run.hostLog = ReadFileBytes(out / "SN78_20261227_030000_KORA_Host.log");
     simulator.Stop();
     return run;
 }
@@ -82,9 +101,10 @@ TEST(KelpaExampleStation, RunsToPassWithTheEquipmentRecords) {
     EXPECT_NE(run.result.out.find(": PASS"), std::string::npos) << run.result.out;
     EXPECT_NE(run.result.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-    // The equipment's records: power, EVM, ACLR, SEM and OBW results.
-    for (const char* name : {"ACLR", "OBW", "EVM"})
-        EXPECT_NE(run.resultLog.find(name), std::string::npos) << name << "\n" << run.resultLog;
+    // The equipment's records of power, EVM, ACLR, SEM and OBW, each judged.
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
+    EXPECT_EQ(run.resultLog.find("verdict=\"FAIL\""), std::string::npos) << run.resultLog;
 }
 
 TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
@@ -93,6 +113,11 @@ TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
     EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err;
     EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    // Only the ACLR record fails.
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
+            << name << "\n"
+            << run.resultLog;
 }
 
 TEST(KelpaExampleStation, AListThatNeverEndsEndsTheTestInError) {
@@ -105,6 +130,13 @@ TEST(KelpaExampleStation, AListThatNeverEndsEndsTheTestInError) {
     EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
     EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    // The sequence control's Collect fails; the Measure reports the prior error.
+    EXPECT_NE(run.hostLog.find("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=2000 ms)"),
+              std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("COMMON_SEQUENCE_CONTROL: Collect: tester: returned false"), std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("*** PRIOR ERROR: NO DATA COLLECTED ***"), std::string::npos) << run.hostLog;
 }
 
 }  // namespace
