@@ -70,7 +70,8 @@ std::string FormatFixed(double value, int decimals) {
     if (decimals > 17)
         decimals = 17;
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc())
         return "0";
     return std::string(buffer, end);
