@@ -126,27 +126,31 @@ void StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* 
     char folder[kNameSize] = {};
     if (KORA_LogServices* services = logger != nullptr ? logger->GetLogServices() : nullptr)
         services->get_SourceFolderName(folder);
-    char textName[kNameSize] = {};
-    char dlfName[kNameSize] = {};
+    std::string textName;
+    std::string dlfName;
     KORA_RepositoryManager* repository = KORA_RepositoryManager::getRepositoryObject(device->GetSession());
     KORA_LogConfigurationManager* lcm = LogManagerOf(device);
     if (ManagerHandlesLogs(lcm)) {
-        lcm->HandleBRIXLogFiles(textName, dlfName, false);
+        char text[kNameSize] = {};
+        char dlf[kNameSize] = {};
+        lcm->HandleBRIXLogFiles(text, dlf, false);
+        textName = text;
+        dlfName = dlf;
     } else {
         char start[32] = {};
         KORA_TimeHelper::SequenceStartTime_String_Get(device->GetSession(), start);
-        const std::string uut = NamePart(repository->get(KORA_RepositoryManager::KORA_REPOSITORY_UUT_ID, -1));
-        const std::string when = NamePart(start);
-        std::snprintf(textName, sizeof textName, "%s\\%s_%s_KORA_Log_BRIX.txt", folder, uut.c_str(), when.c_str());
-        std::snprintf(dlfName, sizeof dlfName, "%s\\%s_%s_KORA_Log_BRIX_DLF.dlf", folder, uut.c_str(),
-                      when.c_str());
+        const std::string stem = std::string(folder) + "\\" +
+                                 NamePart(repository->get(KORA_RepositoryManager::KORA_REPOSITORY_UUT_ID, -1)) + "_" +
+                                 NamePart(start);
+        textName = stem + "_KORA_Log_BRIX.txt";
+        dlfName = stem + "_KORA_Log_BRIX_DLF.dlf";
     }
     const std::string disableText = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_Logging, -1);
     const std::string disableDlf = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_DLF_Logging, -1);
     if (!KORA_StringHelper::StrCmp(disableText.c_str(), "True"))
-        XRAL_StartLogging(handle, textName);
+        XRAL_StartLogging(handle, textName.c_str());
     if (!KORA_StringHelper::StrCmp(disableDlf.c_str(), "True"))
-        XRAL_StartDLF_Logging(handle, dlfName);
+        XRAL_StartDLF_Logging(handle, dlfName.c_str());
 }
 
 void LogLine(KORA_LogServicesHelper* logger, const char* text) {

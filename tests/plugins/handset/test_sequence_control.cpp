@@ -85,6 +85,7 @@ TEST_F(Sequence, RunsASequenceOfQueuedCommandsFromInitializeToShutdown) {
     EXPECT_NE(LibraryLog().find("XRAL_ChangeFTM_ModeRuntime: Success after 1 tries"), std::string::npos);
     EXPECT_EQ(Repository().get("MCI_SWITCH_MODE", -1), "SWITCH_BY_ANT_NUM");
     EXPECT_FALSE(manager->GetCalPathKeys().empty());  // loaded: a multiplexer configuration is named
+    EXPECT_TRUE(manager->GetScsSupport());            // the capability answer stored "SCS_KHz_Info"
 
     ASSERT_TRUE(sc.Configure());
     EXPECT_TRUE(HasInfoStarting("XRAL_GetLibraryVersion(), Status=[n/a] [ BRIX Library Version: XRAL V"));
@@ -103,6 +104,7 @@ TEST_F(Sequence, RunsASequenceOfQueuedCommandsFromInitializeToShutdown) {
     ASSERT_TRUE(manager->DropRadio(state->m_Handle, &drop.list, &drop.ftmError));
     EXPECT_EQ(start.list.count, 0u);  // queued, not yet run
     state->m_MeasureTimeSum_ms = 60;  // three Measure segments of 20 ms
+    ftm_.SetCommandDurationUs(200000);  // the handset takes 400 ms for the two
 
     ASSERT_TRUE(sc.Execute());
     EXPECT_TRUE(HasInfo("FTM_SequencerTimeout AUTO-SET: Start[5000] + Measure(sum)[60] + Stop[1000] = 6060 ms"));
@@ -110,7 +112,13 @@ TEST_F(Sequence, RunsASequenceOfQueuedCommandsFromInitializeToShutdown) {
     EXPECT_FALSE(HasInfoStarting("  ***WARNING***"));
 
     ASSERT_TRUE(sc.Collect());
-    EXPECT_TRUE(HasInfoStarting("XRAL_FTM_SEQ_EXECUTE_QUEUE(): Status=255,FTM_EC=0,Comp=1 [SegTime= 60 ms, TotalTime="));
+    const std::string runLine = "XRAL_FTM_SEQ_EXECUTE_QUEUE(): Status=255,FTM_EC=0,Comp=1 [SegTime= 60 ms, TotalTime=";
+    ASSERT_TRUE(HasInfoStarting(runLine));
+    for (const std::string& line : Infos()) {
+        if (line.rfind(runLine, 0) == 0) {
+            EXPECT_GE(std::stoi(line.substr(runLine.size())), 400) << line;  // the run is counted
+        }
+    }
     EXPECT_TRUE(HasInfo(" XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(): Error Code = 0"));
     EXPECT_TRUE(HasInfo("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = 1"));
     EXPECT_EQ(sc.GetCache().Exe.ucSequenceCompleted, 1);
