@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "XRAL_Api.h"
@@ -40,6 +41,11 @@ struct ConnectCase {
     const char* portLine;
     const char* error;     // a part of the first error line, or null for none
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const ConnectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ConnectionItem : public MobileStation, public ::testing::WithParamInterface<ConnectCase> {};
 
