@@ -1,6 +1,7 @@
 // The handset connection: parsing of the connection item, connect, presence
 // poll, the library's logs, release, and the plug-in's own serial port behind
 // the caller-supplied transport.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -252,7 +253,9 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
 
     XRAL_HANDLE handle = nullptr;
     const std::uint16_t libraryPort = static_cast<std::uint16_t>(port);
-    const std::uint32_t timeoutMs = timeoutSeconds > 0 ? static_cast<std::uint32_t>(timeoutSeconds) * 1000u : 0u;
+    // Seconds beyond what 32 bits of milliseconds hold wait as long as they can.
+    const std::uint32_t timeoutMs = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(timeoutSeconds > 0 ? std::uint64_t(timeoutSeconds) * 1000u : 0u, 0xFFFFFFFFu));
     switch (mode) {
         case KORA_MOBILE_DIAG_TRANSPORT_USER_DEFINED:
             if (OpenUserDefinedTransport(port) != 0) {
