@@ -134,6 +134,9 @@ TEST(ConnectionParse, LimitsAndFields) {
     EXPECT_EQ(timed.port, 0);  // no leading digits
     EXPECT_EQ(timed.timeoutSeconds, 5);
     EXPECT_EQ(Connection::ParseConnection("CONNECT=WENK:3:TIMEOUT_SEC").timeoutSeconds, 20);  // three fields
+    EXPECT_EQ(Connection::ParseConnection("CONNECT=SERLINK:7").timeoutSeconds, 20);
+    EXPECT_EQ(Connection::ParseConnection("CONNECT=SERLINK:7:TIMEOUT:5").timeoutSeconds, 20);  // not the word
+    EXPECT_EQ(Connection::ParseConnection("CONNECT=SERLINK:7:timeout_sec:5").timeoutSeconds, 20);
     EXPECT_EQ(Connection::ParseConnection("CONNECT=USER_DEFINED:3").transport, 2u);
     EXPECT_FALSE(Connection::ParseConnection(nullptr).wellFormed);
 }
