@@ -98,14 +98,15 @@ std::uint32_t* TransportValue(KORA_Device* device) {
     return value;
 }
 
-// A UUT id or start time as a file-name part: the characters a name may hold
-// are kept, every other one (a path separator, "..") becomes '_', so that the
-// station's texts never move the logs out of the log folder.
+// A UUT id or start time as a file-name part: a character that would leave
+// the folder or break the name (a path separator, a drive colon, a character
+// no Windows file name holds, a control character) and every ".." become '_',
+// so that the station's texts never move the logs out of the log folder; any
+// other character (a blank, '#') stays as the station wrote it.
 std::string NamePart(std::string text) {
     for (char& c : text) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.';
-        if (!kept)
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)
             c = '_';
     }
     for (std::size_t at = text.find(".."); at != std::string::npos; at = text.find("..", at))

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "XRAL_Api.h"
 #include "XRal_ResourceManager.h"
+#include "kora/win32_time.h"
 #include "mobile_station.h"
 
 namespace {
@@ -37,6 +39,7 @@ struct ConnectCase {
     const char* comOverride;  // "VANT_MOBILE_COM_OVERRIDE", or null
     bool connects;
     std::uint32_t transport;
+    int libraryMode;       // the library's transport mode after the call
     const char* modeLine;  // null: none logged
     const char* portLine;
     const char* error;     // a part of the first error line, or null for none
@@ -61,6 +64,7 @@ TEST_P(ConnectionItem, ConnectsAsTheItemSays) {
     EXPECT_EQ(device.m_MobileHandle, handle);
     ASSERT_NE(TransportValue(), nullptr);
     EXPECT_EQ(*TransportValue(), c.transport);
+    EXPECT_EQ(XRal_GetLibraryMode(), c.libraryMode);
     if (c.modeLine != nullptr) {
         EXPECT_TRUE(HasInfo(c.modeLine));
         EXPECT_TRUE(HasInfo(c.portLine));
@@ -83,35 +87,35 @@ TEST_P(ConnectionItem, ConnectsAsTheItemSays) {
 INSTANTIATE_TEST_SUITE_P(
     Items, ConnectionItem,
     ::testing::Values(
-        ConnectCase{"Serlink", "CONNECT=SERLINK:7", nullptr, true, 1, "Mobile: DiagTransportMode=SERLINK",
+        ConnectCase{"Serlink", "CONNECT=SERLINK:7", nullptr, true, 1, 0, "Mobile: DiagTransportMode=SERLINK",
                     "Mobile: CommPort=7", nullptr},
-        ConnectCase{"AmongOtherItems", "A=1||CONNECT=SERLINK::7|B=2=3", nullptr, true, 1,
+        ConnectCase{"AmongOtherItems", "A=1||CONNECT=SERLINK::7|B=2=3", nullptr, true, 1, 0,
                     "Mobile: DiagTransportMode=SERLINK", "Mobile: CommPort=7", nullptr},
-        ConnectCase{"TimeoutWordNotExact", "CONNECT=SERLINK:7:TIMEOUT:5", nullptr, true, 1,
+        ConnectCase{"TimeoutWordNotExact", "CONNECT=SERLINK:7:TIMEOUT:5", nullptr, true, 1, 0,
                     "Mobile: DiagTransportMode=SERLINK", "Mobile: CommPort=7", nullptr},
-        ConnectCase{"NoConnectKey", "SERLINK:7", nullptr, true, 1, "Mobile: DiagTransportMode=SERLINK",
+        ConnectCase{"NoConnectKey", "SERLINK:7", nullptr, true, 1, 0, "Mobile: DiagTransportMode=SERLINK",
                     "Mobile: CommPort=7", nullptr},
-        ConnectCase{"ComOverride", "CONNECT=SERLINK:3", "7", true, 1, "Mobile: DiagTransportMode=SERLINK",
+        ConnectCase{"ComOverride", "CONNECT=SERLINK:3", "7", true, 1, 0, "Mobile: DiagTransportMode=SERLINK",
                     "Mobile: CommPort=3", nullptr},
-        ConnectCase{"KeyIsCaseSensitive", "connect=SERLINK:7", nullptr, false, 4, nullptr, nullptr, kIdsError},
-        ConnectCase{"LowerCaseMode", "CONNECT=serlink:7", nullptr, false, 4, nullptr, nullptr, kIdsError},
-        ConnectCase{"OneField", "CONNECT=SERLINK", nullptr, false, 4, nullptr, nullptr, kFormatError},
-        ConnectCase{"PhoneServerWithoutItsClient", "CONNECT=ZONR:7:TIMEOUT_SEC:1", nullptr, false, 0,
+        ConnectCase{"KeyIsCaseSensitive", "connect=SERLINK:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
+        ConnectCase{"LowerCaseMode", "CONNECT=serlink:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
+        ConnectCase{"OneField", "CONNECT=SERLINK", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
+        ConnectCase{"PhoneServerWithoutItsClient", "CONNECT=ZONR:7:TIMEOUT_SEC:1", nullptr, false, 0, 1,
                     "Mobile: DiagTransportMode=ZONR", "Mobile: CommPort=7", kNoResponse},
-        ConnectCase{"ServiceBusWithoutItsClient", "CONNECT=WENK:7:TIMEOUT_SEC:1", nullptr, false, 3,
+        ConnectCase{"ServiceBusWithoutItsClient", "CONNECT=WENK:7:TIMEOUT_SEC:1", nullptr, false, 3, 2,
                     "Mobile: DiagTransportMode=WENK", "Mobile: CommPort=7", kNoResponse},
-        ConnectCase{"ConfigurationOver127", "CONNECT=SERLINK:7|X=" + std::string(108, 'y'), nullptr, false, 4,
+        ConnectCase{"ConfigurationOver127", "CONNECT=SERLINK:7|X=" + std::string(108, 'y'), nullptr, false, 4, 0,
                     nullptr, nullptr, kFormatError},
-        ConnectCase{"ElevenItems", "CONNECT=SERLINK:7|a|b|c|d|e|f|g|h|i|j", nullptr, false, 4, nullptr, nullptr,
+        ConnectCase{"ElevenItems", "CONNECT=SERLINK:7|a|b|c|d|e|f|g|h|i|j", nullptr, false, 4, 0, nullptr, nullptr,
                     kFormatError},
-        ConnectCase{"ElevenParts", "CONNECT=SERLINK:7|a=b=c=d=e=f=g=h=i=j=k", nullptr, false, 4, nullptr, nullptr,
+        ConnectCase{"ElevenParts", "CONNECT=SERLINK:7|a=b=c=d=e=f=g=h=i=j=k", nullptr, false, 4, 0, nullptr, nullptr,
                     kFormatError},
         ConnectCase{"ValueOver63", "CONNECT=SERLINK:7:" + std::string(18, 'a') + ":" + std::string(18, 'b') + ":" +
                                        std::string(18, 'c'),
-                    nullptr, false, 4, nullptr, nullptr, kFormatError},
-        ConnectCase{"ElevenFields", "CONNECT=SERLINK:7:a:b:c:d:e:f:g:h:i", nullptr, false, 4, nullptr, nullptr,
+                    nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
+        ConnectCase{"ElevenFields", "CONNECT=SERLINK:7:a:b:c:d:e:f:g:h:i", nullptr, false, 4, 0, nullptr, nullptr,
                     kFormatError},
-        ConnectCase{"FieldOf20", "CONNECT=SERLINK:7:" + std::string(20, 'f'), nullptr, false, 4, nullptr, nullptr,
+        ConnectCase{"FieldOf20", "CONNECT=SERLINK:7:" + std::string(20, 'f'), nullptr, false, 4, 0, nullptr, nullptr,
                     kFormatError}),
     [](const ::testing::TestParamInfo<ConnectCase>& param) { return std::string(param.param.name); });
 
@@ -172,6 +176,55 @@ TEST_F(MobileStation, APhoneThatFallsSilentIsPolledOncePerSecondOfTheTimeOut) {
     EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
 }
 
+// The time-out of the item reaches the connect: with nothing behind the port
+// the library retries until it has passed (the test clock adds up the pauses
+// between its attempts; no handle, so no presence poll follows).
+TEST_F(MobileStation, TheConnectWaitsTheItemsTimeOut) {
+    struct TimeoutCase {
+        const char* config;
+        DWORD waitedMs;
+    };
+    for (const TimeoutCase& c : {TimeoutCase{"CONNECT=SERLINK:77", 20000},
+                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT_SEC:5", 5000},
+                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT:5", 20000},
+                                 TimeoutCase{"CONNECT=ZONR:77:TIMEOUT_SEC:2", 2000},
+                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT_SEC:0", 10}}) {
+        SCOPED_TRACE(c.config);
+        log_.Clear();
+        kora::win32::ManualClock clock;
+        KORA_Device device(&session_, "MOBILE", c.config, mobile_test::kUut, mobile_test::kStart);
+        EXPECT_EQ(Connection::GetHandle(&device, log_.get()), nullptr);
+        const std::vector<DWORD> sleeps = clock.Sleeps();
+        EXPECT_EQ(std::accumulate(sleeps.begin(), sleeps.end(), DWORD{0}), c.waitedMs);
+        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), DWORD{1000}), 0);  // no presence poll
+        EXPECT_EQ(Errors(), std::vector<std::string>{kNoResponse});
+        EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
+    }
+}
+
+// An unknown mode makes no connection; the device's previous handle is taken
+// when it answers again within the time-out.
+TEST_F(MobileStation, AnUnknownModeKeepsThePreviousHandleWhenItAnswersAgain) {
+    KORA_Device& device = Device("CONNECT=zonr:7:TIMEOUT_SEC:3");
+    XRAL_HANDLE old = XRAL_ConnectServerWithWait(7, 3000);
+    ASSERT_NE(old, nullptr);
+    device.m_MobileHandle = old;
+    GetAlgorithmState(&device)->m_Handle = old;
+    model_.FaultSilence(1);  // the check of the held handle goes unanswered, the first poll not
+
+    EXPECT_EQ(Connection::GetHandle(&device, log_.get()), old);
+    EXPECT_EQ(device.m_MobileHandle, old);
+    EXPECT_EQ(GetAlgorithmState(&device)->m_Handle, old);
+    EXPECT_EQ(*TransportValue(), 4u);
+    EXPECT_FALSE(AnyContains(Infos(), "Mobile: DiagTransportMode="));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(kIdsError), std::string::npos);
+    EXPECT_NE(errors[1].find("Unknown usDiagTransportMode"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(InFolder(std::string(mobile_test::kUut) + "_" + mobile_test::kStart +
+                                                 "_KORA_Log_BRIX.txt")));
+}
+
 TEST_F(MobileStation, AHandleThatIsDisconnectedIsForgottenByTheDeviceAndTheState) {
     KORA_Device& device = Device("CONNECT=serlink:7:TIMEOUT_SEC:1");
     XRAL_HANDLE old = XRAL_ConnectServerWithWait(7, 3000);
@@ -230,6 +283,14 @@ TEST_F(MobileStation, AUutIdCannotMoveTheLogsOutOfTheFolder) {
     ASSERT_NE(Connection::GetHandle(&device, log_.get()), nullptr);
     EXPECT_TRUE(std::filesystem::exists(InFolder(std::string("______evil_x_") + mobile_test::kStart +
                                                  "_KORA_Log_BRIX.txt")));
+}
+
+TEST_F(MobileStation, AUutIdKeepsTheCharactersAFileNameHolds) {
+    Repository().put(KORA_RepositoryManager::KORA_REPOSITORY_UUT_ID, "SN 12#a.b", -1);
+    KORA_Device& device = Device("CONNECT=SERLINK:7");
+    ASSERT_NE(Connection::GetHandle(&device, log_.get()), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(InFolder(std::string("SN 12#a.b_") + mobile_test::kStart +
+                                                 "_KORA_Log_BRIX_DLF.dlf")));
 }
 
 TEST_F(MobileStation, AManagedLogConfigurationNamesTheLogsAndIsToldWhenTheyEnd) {

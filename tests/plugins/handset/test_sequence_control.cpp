@@ -258,24 +258,53 @@ TEST_F(Sequence, APayloadTransferOtherThanOneFetchesNothingButEndsBatchMode) {
     EXPECT_TRUE(HasInfo("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = 1"));
 }
 
-TEST_F(Sequence, OutsideSequenceModeConfigureEndsAfterTheIdentityAndNothingRuns) {
+// Step mode from Initialize to Shutdown, with the library's logs handed to a
+// log-configuration manager that handles them.
+TEST_F(Sequence, OutsideSequenceModeCommandsGoAtOnceAndNothingIsQueuedOrRun) {
+    LogManager().m_ManagedMode = 1;
     SequenceControl& sc = Make();
     ASSERT_TRUE(sc.Initialize());
+    ASSERT_NE(sc.GetState()->m_Handle, nullptr);
+    ASSERT_EQ(LogManager().GetFiles().size(), 2u);  // the manager named both logs
+    ASSERT_TRUE(sc.PreSequence());
     sc.GetState()->m_SegmentIndex = 4;
     ASSERT_TRUE(sc.Configure());
+    EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
     EXPECT_TRUE(HasInfoStarting("DeviceInfo: Mobile: ESN: 0x"));
     EXPECT_FALSE(HasInfoStarting("XRAL_FTM_SEQ_ActivateBatchMode"));
+    EXPECT_FALSE(HasInfoStarting("XRAL_FTM_SEQ_CLEAR_QUEUE"));
+
+    // A Start would now send its command, and the answer is there at once.
+    KORA_MobileResponse& start = (*store_)[KORA_MobileResponseKind::StartTechnology];
+    start.ftmError = 0xEEEE;
+    ASSERT_TRUE(GetFtmRfTestManager(device_.get())
+                    ->StartStopTechnology(sc.GetState()->m_Handle, true, &start.list, &start.ftmError));
+    EXPECT_EQ(start.ftmError, 0u);
+    EXPECT_EQ(ftm_.QueuedRecords(), 0u);
+
     sc.GetState()->m_SegmentIndex = 4;
     ASSERT_TRUE(sc.Execute());
     EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
     sc.GetState()->m_SegmentIndex = 4;
     ASSERT_TRUE(sc.Collect());
     EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
+    EXPECT_EQ(ftm_.Executions(), 0u);
     EXPECT_FALSE(HasInfoStarting("FTM_SequencerTimeout"));
+    EXPECT_FALSE(HasInfoStarting("XRAL_ConfigureTimeOut"));
     EXPECT_FALSE(HasInfoStarting("XRAL_FTM_SEQ_EXECUTE_QUEUE"));
     EXPECT_FALSE(HasInfoStarting("XRAL_FTM_SEQ_DeactivateBatchMode"));
+    sc.GetState()->m_SegmentIndex = 4;
+    ASSERT_TRUE(sc.Process());
+    EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
     ASSERT_TRUE(sc.Report());
     EXPECT_FALSE(HasInfoStarting("RFDAX CommonSequenceControl MOB"));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+
+    ASSERT_TRUE(sc.Shutdown());
+    EXPECT_EQ(sc.GetState()->m_Handle, nullptr);
+    EXPECT_EQ(device_->m_MobileHandle, nullptr);
+    EXPECT_TRUE(LogManager().GetFiles()[0].finished);  // told that the logs ended
+    EXPECT_TRUE(LogManager().GetFiles()[1].finished);
 }
 
 TEST_F(Sequence, ASequenceThatDoesNotCompleteIsLoggedAndItsResponsesAreNotFetched) {
