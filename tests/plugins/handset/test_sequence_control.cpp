@@ -142,6 +142,15 @@ TEST_F(Sequence, RunsASequenceOfQueuedCommandsFromInitializeToShutdown) {
     ASSERT_TRUE(next.Initialize());
     EXPECT_EQ(next.GetState(), state);
     EXPECT_EQ(state->m_Handle, handle);
+
+    // One that finds the handle in the state does not connect.
+    device_->m_MobileHandle = nullptr;
+    log_.Clear();
+    SequenceControl& third = Make({kSequenceMode});
+    ASSERT_TRUE(third.Initialize());
+    EXPECT_EQ(state->m_Handle, handle);
+    EXPECT_EQ(device_->m_MobileHandle, nullptr);
+    EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(Sequence, TheFtmModeSwitchIsTriedAgainAfterAPauseAndAReconnect) {
@@ -352,6 +361,36 @@ TEST_F(Sequence, WithoutAHandlePreSequenceFailsAndTheStepsStillRun) {
     ASSERT_TRUE(sc.Report());
     EXPECT_EQ(results_.GetCallStrings().back(), "SetVerdict(false)");
     EXPECT_TRUE(sc.Shutdown());
+}
+
+// Without a handle every library call fails: each is logged with its status
+// and its place, and the next step runs.
+TEST_F(Sequence, WithoutAHandleEachFailedCallLogsItsErrorLineAndTheNextStepRuns) {
+    kora::win32::ManualClock clock;
+    SequenceControl& sc = Make({kSequenceMode, {"BASE_MOBILE_MSGS_F3", "TRUE"}, {"BASE_MOBILE_MSGS_L1", "TRUE"}},
+                               "CONNECT=SERLINK");
+    ASSERT_TRUE(sc.Initialize());
+    ASSERT_EQ(sc.GetState()->m_Handle, nullptr);
+    log_.Clear();
+    ASSERT_TRUE(sc.Configure());
+    ASSERT_TRUE(sc.Execute());
+    ASSERT_TRUE(sc.Collect());
+    std::vector<std::string> places;
+    const std::string prefix = ">>> Error: ucXRAL_Status=0 at [ KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl::";
+    for (const std::string& error : Errors()) {
+        ASSERT_EQ(error.rfind(prefix, 0), 0u) << error;
+        places.push_back(error.substr(prefix.size()));
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"Configure, 147 ]", "Configure, 153 ]", "Configure, 156 ]",
+                                                "Configure, 163 ]", "Configure, 168 ]", "Configure, 204 ]",
+                                                "Configure, 234 ]", "Configure, 246 ]", "Configure, 261 ]",
+                                                "Configure, 275 ]", "Configure, 280 ]", "Configure, 286 ]",
+                                                "Configure, 290 ]", "Execute, 334 ]", "Collect, 426 ]"}));
+    EXPECT_EQ(CountInfo("XRAL_DIAG_SetMessageFilter(F3), Status=0"), 2u);
+    EXPECT_EQ(CountInfo("XRAL_DIAG_SetMessageFilter(L1-LTE), Status=0"), 1u);
+    EXPECT_TRUE(HasInfo("DeviceInfo: Mobile: ESN: 0x0"));  // an unanswered identity reads as zeros
+    EXPECT_TRUE(HasInfo("--------------->>>>> XRAL_FTM_SEQ_EXECUTE_QUEUE(): Sequence DID NOT COMPLETE"));
+    EXPECT_EQ(clock.Sleeps(), std::vector<DWORD>{2000});  // after the sequence that did not complete
 }
 
 // The handset library's exception never reaches the host.
