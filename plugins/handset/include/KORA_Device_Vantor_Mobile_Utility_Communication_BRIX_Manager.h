@@ -47,6 +47,10 @@ struct KORA_MobileConnection {
     std::uint32_t transport = KORA_MOBILE_DIAG_TRANSPORT_NONE;
     std::int32_t port = -1;            // the second field's leading integer
     std::int32_t timeoutSeconds = 20;  // "TIMEOUT_SEC" as the third of four fields or more
+
+    // The connect's time-out: the seconds in milliseconds, 0 for none or
+    // fewer, and the longest 32 bits hold for more seconds than they can say.
+    std::uint32_t TimeoutMs() const;
 };
 
 class KORA_Device_Vantor_Mobile_Utility_Communication_BRIX_Manager {

@@ -162,6 +162,12 @@ void LogLine(KORA_LogServicesHelper* logger, const char* text) {
 
 }  // namespace
 
+std::uint32_t KORA_MobileConnection::TimeoutMs() const {
+    // Seconds beyond what 32 bits of milliseconds hold wait as long as they can.
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(timeoutSeconds > 0 ? std::uint64_t(timeoutSeconds) * 1000u : 0u, 0xFFFFFFFFu));
+}
+
 KORA_MobileConnection Manager::ParseConnection(const char* config) {
     KORA_MobileConnection parsed;
     const std::string_view text = config != nullptr ? config : "";
@@ -254,9 +260,7 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
 
     XRAL_HANDLE handle = nullptr;
     const std::uint16_t libraryPort = static_cast<std::uint16_t>(port);
-    // Seconds beyond what 32 bits of milliseconds hold wait as long as they can.
-    const std::uint32_t timeoutMs = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(timeoutSeconds > 0 ? std::uint64_t(timeoutSeconds) * 1000u : 0u, 0xFFFFFFFFu));
+    const std::uint32_t timeoutMs = parsed.TimeoutMs();
     switch (mode) {
         case KORA_MOBILE_DIAG_TRANSPORT_USER_DEFINED:
             if (OpenUserDefinedTransport(port) != 0) {

@@ -142,6 +142,19 @@ TEST(ConnectionParse, LimitsAndFields) {
     EXPECT_EQ(Connection::ParseConnection("CONNECT=SERLINK:7:TIMEOUT:5").timeoutSeconds, 20);  // not the word
     EXPECT_EQ(Connection::ParseConnection("CONNECT=SERLINK:7:timeout_sec:5").timeoutSeconds, 20);
     EXPECT_EQ(Connection::ParseConnection("CONNECT=USER_DEFINED:3").transport, 2u);
+
+    // The connect's time-out in milliseconds: none below a second, and the
+    // longest wait 32 bits hold where the seconds say more (never wrapped).
+    struct MsCase {
+        const char* config;
+        std::uint32_t ms;
+    };
+    for (const MsCase& c : {MsCase{"SERLINK:7", 20000}, MsCase{"SERLINK:7:TIMEOUT_SEC:0", 0},
+                            MsCase{"SERLINK:7:TIMEOUT_SEC:-3", 0}, MsCase{"SERLINK:7:TIMEOUT_SEC:4294967", 4294967000u},
+                            MsCase{"SERLINK:7:TIMEOUT_SEC:4294968", 0xFFFFFFFFu},
+                            MsCase{"SERLINK:7:TIMEOUT_SEC:2147483647", 0xFFFFFFFFu}}) {
+        EXPECT_EQ(Connection::ParseConnection(c.config).TimeoutMs(), c.ms) << c.config;
+    }
     EXPECT_FALSE(Connection::ParseConnection(nullptr).wellFormed);
 }
 
