@@ -74,6 +74,9 @@ class KORA_Device_Vantor_Mobile_Utility_Communication_BRIX_Manager {
     // closes it but the next open).
     static void CloseUserDefinedTransport();
     static bool UserDefinedTransportOpen();
+    // The platform handle of the plug-in's port (null while none is open), for
+    // tests that read back the line settings.
+    static void* UserDefinedTransportPort();
 
     // The transport callbacks. Each answers 1118 (no serial device) while no
     // port is open, else the thread's last error after acting.

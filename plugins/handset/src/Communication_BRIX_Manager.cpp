@@ -407,6 +407,10 @@ bool Manager::UserDefinedTransportOpen() {
     return g_PortOpen.load();
 }
 
+void* Manager::UserDefinedTransportPort() {
+    return g_PortOpen.load() ? g_Port.load() : nullptr;
+}
+
 std::int32_t Manager::TransportWrite(void*, std::int32_t, std::int32_t count, const std::uint8_t* bytes,
                                      std::int32_t* written) {
     if (!g_PortOpen.load())

@@ -12,6 +12,7 @@
 
 #include "XRAL_Api.h"
 #include "XRal_ResourceManager.h"
+#include "kora/win32_serial.h"
 #include "kora/win32_time.h"
 #include "mobile_station.h"
 
@@ -97,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mobile: CommPort=7", nullptr},
         ConnectCase{"ComOverride", "CONNECT=SERLINK:3", "7", true, 1, 0, "Mobile: DiagTransportMode=SERLINK",
                     "Mobile: CommPort=3", nullptr},
+        // A time-out of no seconds still asks the phone once before giving up.
+        ConnectCase{"NoSecondsPollOnce", "CONNECT=SERLINK:7:TIMEOUT_SEC:0", nullptr, true, 1, 0,
+                    "Mobile: DiagTransportMode=SERLINK", "Mobile: CommPort=7", nullptr},
         ConnectCase{"KeyIsCaseSensitive", "connect=SERLINK:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
         ConnectCase{"LowerCaseMode", "CONNECT=serlink:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
         ConnectCase{"OneField", "CONNECT=SERLINK", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
@@ -373,6 +377,45 @@ TEST_F(MobileStation, TheUserDefinedTransportRunsOverThePluginsOwnPort) {
     EXPECT_NE(trace.find('r'), std::string::npos);
     EXPECT_EQ(trace.find_first_not_of("wr"), std::string::npos);
     Connection::SetTraceSink(nullptr);
+}
+
+// The plug-in's port is set up as the handset's line: 115200 baud, 8N1, no
+// flow control, RTS up and DTR down, reads that return at once.
+TEST_F(MobileStation, ThePluginsPortHasTheHandsetsLineSettings) {
+    ASSERT_EQ(Connection::OpenUserDefinedTransport(7), 0u);
+    HANDLE port = Connection::UserDefinedTransportPort();
+    ASSERT_NE(port, nullptr);
+    DCB dcb{};
+    ASSERT_TRUE(kora::win32::GetCommState(port, &dcb));
+    EXPECT_EQ(dcb.BaudRate, 115200u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fOutxCtsFlow | dcb.fOutxDsrFlow | dcb.fOutX | dcb.fInX, 0u);
+    EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+    COMMTIMEOUTS timeouts{};
+    ASSERT_TRUE(kora::win32::GetCommTimeouts(port, &timeouts));
+    EXPECT_EQ(timeouts.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier + timeouts.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutMultiplier, 1u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 50u);
+    bool rts = false;
+    bool dtr = true;
+    ASSERT_TRUE(kora::win32::SerialControlLines(port, &rts, &dtr));
+    EXPECT_TRUE(rts);
+    EXPECT_FALSE(dtr);
+    // Nothing has arrived: a read returns at once with no bytes and no trace.
+    Connection::SetTraceSink(&CaptureTrace);
+    TakeTrace();
+    std::uint8_t buffer[16];
+    std::int32_t count = sizeof buffer;
+    EXPECT_EQ(Connection::TransportRead(nullptr, 0, &count, buffer), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(TakeTrace(), "");
+    Connection::SetTraceSink(nullptr);
+    Connection::CloseUserDefinedTransport();
+    EXPECT_EQ(Connection::UserDefinedTransportPort(), nullptr);
 }
 
 TEST_F(MobileStation, AUserDefinedPortThatCannotOpenMakesNoConnection) {
