@@ -84,8 +84,8 @@ struct ResultRow {
 
 const std::vector<ResultRow>& Results() {
     static const std::vector<ResultRow> rows = {
-        {"Tx Power dBm", 21.63, "dBm", 20.0, 26.0},     {"Tx Power dBm Min", 20.91, "dBm", 20.0, 26.0},
-        {"Tx Power dBm Max", 22.4, "dBm", 20.0, 26.0},  {"Tx Error", -1.37, "dB", -3.0, 3.0},
+        {"Tx Power dBm", 21.63, "dBm", 20.0, 26.0},      {"Tx Power dBm Min", 20.91, "dBm", 20.0, 26.0},
+        {"Tx Power dBm Max", 22.4, "dBm", 20.0, 26.0},   {"Tx Error", -1.37, "dB", -3.0, 3.0},
         {"Occupied Bandwidth", 95.2, "MHz", 0.0, 100.0},
     };
     return rows;

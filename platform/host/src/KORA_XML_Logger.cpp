@@ -62,9 +62,8 @@ const char* FormatBool(bool value) {
     return value ? "true" : "false";
 }
 
-// A text built by appending, the room checked once a piece: what the log's
-// texts are written into (a std::string checks and may move for every
-// character).
+// What the log's texts are written into: a buffer that doubles when it is
+// full, so that a piece costs one check of the room and one copy.
 class TextBuffer {
   public:
     TextBuffer() = default;
@@ -104,7 +103,8 @@ class TextBuffer {
   private:
     void Grow(size_t n) {
         const size_t size = Size();
-        const size_t capacity = std::max({2 * static_cast<size_t>(m_Limit - m_Data.get()), size + n, size_t{256}});
+        const size_t capacity =
+            std::max({2 * static_cast<size_t>(m_Limit - m_Data.get()), size + n, size_t{256}});
         auto data = std::make_unique_for_overwrite<char[]>(capacity);
         if (size > 0) {
             memcpy(data.get(), m_Data.get(), size);
@@ -267,7 +267,7 @@ const std::string& VerdictText(const std::string& verdict) {
 // A record keeps its items as plain values: numbers as numbers (their texts
 // are made when the record is written out), and the item's texts (name, unit,
 // text value, text limits) in one text store of the record. An item is then
-// copied and moved as a few words, and a call costs no allocation of its own.
+// a plain value, copied as bytes, and a call costs no allocation of its own.
 
 // A text in a record's store: `size` bytes from `at`.
 struct TextRef {
@@ -288,7 +288,7 @@ struct Bound {
 struct Item {
     TextRef name;
     TextRef unit;
-    TextRef text;  // the value of a text item
+    TextRef text;         // the value of a text item
     double number = 0.0;  // the value of a double item
     int integer = 0;      // the value of an int item
     int scale = 0;
@@ -388,7 +388,7 @@ class XmlWriter {
   public:
     explicit XmlWriter(TextBuffer& out, size_t depth = 0) : m_Out(out), m_Depth(depth) {
         if (depth == 0) {
-            m_Out += std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+            m_Out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         }
     }
     XmlWriter(const XmlWriter&) = delete;
@@ -424,14 +424,14 @@ class XmlWriter {
         const std::string_view element = m_Stack.back();
         m_Stack.pop_back();
         if (m_StartOpen) {
-            m_Out += std::string_view("/>\n");
+            m_Out += "/>\n";
             m_StartOpen = false;
             return;
         }
         Indent();
-        m_Out += std::string_view("</");
+        m_Out += "</";
         m_Out += element;
-        m_Out += std::string_view(">\n");
+        m_Out += ">\n";
     }
     // Ends every element that is open.
     void Finish() {
@@ -455,7 +455,7 @@ class XmlWriter {
 
     void CloseStartTag() {
         if (m_StartOpen) {
-            m_Out += std::string_view(">\n");
+            m_Out += ">\n";
             m_StartOpen = false;
         }
     }
@@ -867,8 +867,8 @@ struct KORA_XML_Logger::Impl {
     }
 
     std::string FinalXml() const {
-        return WholeXml(runVerdictSet ? runVerdict : DerivedRunVerdict(), interrupted ? "interrupted" : "complete",
-                        top.size());
+        return WholeXml(runVerdictSet ? runVerdict : DerivedRunVerdict(),
+                        interrupted ? "interrupted" : "complete", top.size());
     }
 
     // The verdict of a log of the first `count` nodes that a run may not
@@ -1185,8 +1185,8 @@ void KORA_XML_Logger::AddDoubleResult(const std::string& name, double value, con
                                       int scale, int radix, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     m_Impl->Record("AddDoubleResult", [&] {
-        return Args{name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix),
-                    FormatBool(valid)};
+        return Args{
+            name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
     });
     m_Impl->AddItem(true, ValueType::Double, name, unit, scale, radix, valid).number = value;
 }

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -498,7 +498,8 @@ TEST(HostXmlLoggerXml, NumbersAreWrittenAsTheyWereGiven) {
             doubles.push_back(value);
         }
     }
-    const std::vector<int> ints = {0, -1, 255, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    const std::vector<int> ints = {0, -1, 255, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()};
     const auto expected = [](double value) {
         if (std::isnan(value)) {
             return std::string("NaN");
@@ -624,7 +625,8 @@ TEST(HostXmlLoggerXml, ManyItemsKeepTheirTextsOrderAndDataSets) {
                 case 2:
                     value = "-" + n;
                     logger->AddIntResult(name, -i, unit, 0, 10, i % 8 == 2);
-                    logger->SetTextLimits("lo " + n, "hi " + n + std::string(static_cast<size_t>(i % 29), 'h'));
+                    logger->SetTextLimits("lo " + n,
+                                          "hi " + n + std::string(static_cast<size_t>(i % 29), 'h'));
                     logger->SetPassFail(i % 8 == 2);
                     low = "lo " + n;
                     high = "hi " + n + std::string(static_cast<size_t>(i % 29), 'h');
