@@ -336,7 +336,7 @@ struct Test {
             return {};
         }
         if (texts.capacity() == 0) {
-            texts.reserve(kFirstTexts);
+            texts.reserve(firstTexts);
         }
         const TextRef ref{texts.size(), text.size()};
         texts += text;
@@ -346,10 +346,20 @@ struct Test {
 
     Item& AddItem(const Item& item) {
         if (items.capacity() == 0) {
-            items.reserve(kFirstItems);
+            items.reserve(firstItems);
         }
         items.push_back(item);
         return items.back();
+    }
+
+    // Nothing more is added: room it took and left for the most part is given back.
+    void Closed() {
+        if (items.capacity() > 2 * items.size()) {
+            items.shrink_to_fit();
+        }
+        if (texts.capacity() > 2 * texts.size()) {
+            texts.shrink_to_fit();
+        }
     }
 
     // Its records are written out: only the verdict still counts.
@@ -359,9 +369,12 @@ struct Test {
         std::string().swap(texts);
     }
 
-    // What a report's record typically holds, taken at once.
-    static constexpr size_t kFirstItems = 16;
-    static constexpr size_t kFirstTexts = 512;
+    // The room taken at the first item and text: what the record before
+    // this one held (a report's records are much alike), within bounds.
+    size_t firstItems = kMinItems;
+    size_t firstTexts = kMinTexts;
+    static constexpr size_t kMinItems = 16, kMaxItems = 256;
+    static constexpr size_t kMinTexts = 512, kMaxTexts = 16384;
 };
 
 struct SequenceTest {
@@ -630,6 +643,8 @@ struct KORA_XML_Logger::Impl {
     long lastResult = -1;   // index into openTest->items
     bool hasDataSetName = false;
     std::string dataSetName;
+    size_t itemsHint = Test::kMinItems;  // what the record closed last held
+    size_t textsHint = Test::kMinTexts;
     int nextHandle = 1;
     int sequenceCount = 0;
     size_t recordCount = 0;
@@ -652,6 +667,11 @@ struct KORA_XML_Logger::Impl {
     }
 
     void CloseTest() {
+        if (openTest != nullptr) {
+            openTest->Closed();
+            itemsHint = std::clamp(openTest->items.size(), Test::kMinItems, Test::kMaxItems);
+            textsHint = std::clamp(openTest->texts.size(), Test::kMinTexts, Test::kMaxTexts);
+        }
         openTest = nullptr;
         openDataSet = -1;
         lastResult = -1;
@@ -664,6 +684,8 @@ struct KORA_XML_Logger::Impl {
         auto test = std::make_unique<Test>();
         test->name = name;
         test->id = id;
+        test->firstItems = itemsHint;
+        test->firstTexts = textsHint;
         openTest = test.get();
         if (openSequence != nullptr) {
             openSequence->tests.push_back(std::move(test));
