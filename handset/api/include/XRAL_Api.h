@@ -1,8 +1,8 @@
 #pragma once
 // The handset library's API: C-style functions that connect to a handset,
-// control the connection's logs, switch the phone's modes and identify it.
-// (The FTM sequencer's XRAL_FTM_SEQ_ functions and the RF-test commands are
-// declared with their own parts.)
+// control the connection's logs, switch the phone's modes and identify it,
+// run FTM command sequences (the XRAL_FTM_SEQ_ functions), send the cellular
+// RF-test commands and ask for the calibration paths.
 //
 // Conventions:
 //  * Results are one byte, 1 for success and 0 for failure. A handle that
@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "FTM_RF_Test_Types.h"
 #include "SerialPort.h"
 #include "XRalTypes.h"
 
@@ -96,6 +97,104 @@ std::uint8_t XRAL_DIAG_SetPhoneLoggingState(XRAL_HANDLE handle, std::uint8_t ena
 std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId,
                                         std::uint32_t runtimeMask);
 std::uint8_t XRAL_ChangeFTM_ModeRuntime(XRAL_HANDLE handle, std::uint8_t ftmMode);
+
+// --- FTM command sequences. "Sequence mode" is batch mode: between
+// XRAL_FTM_SEQ_ActivateBatchMode and XRAL_FTM_SEQ_DeactivateBatchMode the
+// queueable RF-test commands (radio configure, Rx measure, Tx control, Tx
+// measure, wait trigger, capability query, unified Tx information, self-test
+// switch) are queued and return 1 as soon as they are; waits and timing
+// markers are queued with them. Sequencer mode 0 runs the queue on the
+// handset's own sequencer, any other value (the default) on the PC.
+//
+// OUTPUTS GIVEN IN BATCH MODE MUST LIVE UNTIL THEIR RESPONSES ARRIVE: a queued
+// command keeps the addresses of its error-code, status and response-list
+// outputs and fills them only when the queue's responses are there: at
+// XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA (response type
+// 1), at the end of XRAL_FTM_SEQ_EXECUTE_QUEUE or
+// XRAL_FTM_SEQ_WaitForQueueCompletion (response type 0, also after a time-out,
+// from what was reported), or never when the batch ends first. The fetch and
+// the end of the wait forget the addresses once they are filled, and so does
+// deactivation. Pass outputs that outlive the sequence (never stack locals of
+// a function that returns before the fetch).
+//
+// Statuses are 0 on success and 1 on a refusal. Completed flag: 1 the
+// sequence completed, 0 it did not within time-out id 21, 2 the execute
+// request failed.
+std::uint8_t XRAL_FTM_SEQ_ActivateBatchMode(XRAL_HANDLE handle);
+std::uint8_t XRAL_FTM_SEQ_DeactivateBatchMode(XRAL_HANDLE handle);
+std::uint8_t XRAL_FTM_SEQ_SetSequencerMode(XRAL_HANDLE handle, std::uint8_t flag);
+// Non-zero: queue packets are deflated with zlib (only while batch mode is on).
+std::uint8_t XRAL_FTM_SEQ_SetPayloadType(XRAL_HANDLE handle, std::uint8_t flag);
+// 0: responses from the sequencer reports; 1: fetched in one request.
+std::uint8_t XRAL_FTM_SEQ_SetResponseType(XRAL_HANDLE handle, std::uint16_t type);
+// Only while the queue is empty: up to 53,248 bytes with compressed payloads,
+// 13,312 without.
+std::uint8_t XRAL_FTM_SEQ_Resize_Command_Buffer(XRAL_HANDLE handle, std::uint16_t size);
+std::uint8_t XRAL_FTM_SEQ_CLEAR_QUEUE(XRAL_HANDLE handle, std::uint16_t* status);
+std::uint8_t XRAL_FTM_SEQ_ADD_WAIT(XRAL_HANDLE handle, std::int32_t waitUs, std::uint16_t* status);
+std::uint8_t XRAL_FTM_SEQ_ADD_TIMING_MARKER(XRAL_HANDLE handle, std::uint16_t* status);
+// Executes and waits up to time-out id 21.
+std::uint8_t XRAL_FTM_SEQ_EXECUTE_QUEUE(XRAL_HANDLE handle, std::uint16_t* ftmErrorCode,
+                                        std::uint8_t* completed);
+std::uint8_t XRAL_FTM_SEQ_EXECUTE_QUEUE_No_Wait(XRAL_HANDLE handle);
+std::uint8_t XRAL_FTM_SEQ_WaitForQueueCompletion(XRAL_HANDLE handle, std::uint16_t* ftmErrorCode,
+                                                 std::uint8_t* completed);
+// Fetches the executed commands' responses into their outputs (`unused` is
+// not read); a non-zero control asks for deflated data. 0 when no command
+// had outputs, or the fetch failed.
+std::uint8_t XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(XRAL_HANDLE handle, void* unused,
+                                                                        std::uint8_t compressionControl);
+
+// --- RF-test commands (the handle's RF-test object; 0 without one). The
+// response list's count is set to 0 before sending and never exceeds the
+// properties copied into it (at most 512). Errors the handset reports are
+// not failures: the call returns 1 and the error-code output carries them.
+std::uint8_t XRAL_DIAG_READ_ESN_F(XRAL_HANDLE handle, std::uint32_t* esn);
+std::uint8_t XRAL_FTM_RF_SET_SELFTEST_MODE(XRAL_HANDLE handle, std::uint8_t enable);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_RADIO_CONFIGURE(XRAL_HANDLE handle, std::uint32_t selectorA,
+                                                  std::uint32_t selectorB,
+                                                  const FTM_RF_TEST_PROPERTY_LIST* request,
+                                                  FTM_RF_TEST_PROPERTY_LIST* response,
+                                                  std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_RX_MEASURE(XRAL_HANDLE handle, std::uint32_t selectorA,
+                                             std::uint32_t selectorB,
+                                             const FTM_RF_TEST_PROPERTY_LIST* request,
+                                             FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t* ftmErrorCode,
+                                             std::uint32_t* secondStatus);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_TX_CONTROL(XRAL_HANDLE handle, std::uint32_t selectorA,
+                                             std::uint32_t selectorB,
+                                             const FTM_RF_TEST_PROPERTY_LIST* request,
+                                             FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t* ftmErrorCode,
+                                             std::uint32_t* secondStatus);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_COMMAND_CAPABILITY_QUERY(XRAL_HANDLE handle, std::uint32_t selectorA,
+                                                           std::uint32_t selectorB,
+                                                           const FTM_RF_TEST_PROPERTY_LIST* request,
+                                                           FTM_RF_TEST_PROPERTY_LIST* response,
+                                                           std::uint32_t* ftmErrorCode,
+                                                           std::uint32_t* secondStatus);
+// Sent at once, also in batch mode.
+std::uint8_t XRAL_FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION(XRAL_HANDLE handle,
+                                                                     const FTM_RF_TEST_PROPERTY_LIST* request,
+                                                                     FTM_RF_TEST_PROPERTY_LIST* response,
+                                                                     std::uint32_t* ftmErrorCode,
+                                                                     std::uint32_t* secondStatus);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_TX_MEASURE(XRAL_HANDLE handle, const FTM_RF_TEST_PROPERTY_LIST* request,
+                                             FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t* ftmErrorCode,
+                                             std::uint32_t* secondStatus);
+std::uint8_t XRAL_FTM_RF_TEST_CMD_WAIT_TRIGGER(XRAL_HANDLE handle, const FTM_RF_TEST_PROPERTY_LIST* request,
+                                               FTM_RF_TEST_PROPERTY_LIST* response,
+                                               std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus);
+// Sent at once, also in batch mode.
+std::uint8_t XRAL_FTM_SET_TRM_ANT_PORT_STATE(XRAL_HANDLE handle, std::uint8_t portState, std::uint8_t* byteB,
+                                             std::uint8_t* byteA);
+std::uint8_t XRAL_FTM_UNIFIED_TX_INFO_QUERY(XRAL_HANDLE handle, const FTM_RF_TEST_PROPERTY_LIST* request,
+                                            FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t* ftmErrorCode,
+                                            std::uint32_t* infoWord);
+// The request's `count` properties are read (at most what fits one request:
+// 680); `result` is zeroed and filled (43,835,622 bytes, the caller's).
+std::uint8_t XRAL_FTM_GET_UNIFIED_TX_RX_CAL_PATH_INFO(XRAL_HANDLE handle,
+                                                      const FTM_RF_TEST_PROPERTY_LIST* request,
+                                                      FTM_UNIFIED_TX_RX_CAL_PATH_INFO* result);
 
 // Formatted lines for other parts of the library: printf-style, at most
 // 3,999 characters, written through the handle's connection object once its

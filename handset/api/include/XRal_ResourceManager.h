@@ -141,6 +141,30 @@ inline constexpr char BRIX_RSC_ZONR_SERVER[] = "BRIX_RSC_ZONR_SERVER";
 inline constexpr char BRIX_RSC_SOFTWARE_DOWNLOAD[] = "BRIX_RSC_SOFTWARE_DOWNLOAD";
 inline constexpr char BRIX_RSC_DIAG_FTM_CELLULAR[] = "BRIX_RSC_DIAG_FTM_CELLULAR";
 
+// The context's resource `name`: the one it holds, or the object `create`
+// gives (registered with `deleter`) when it holds none. Null for an unknown
+// handle or when `create` gives null.
+template <class T, class Create>
+T* XRal_GetOrCreateResource(XRAL_HANDLE handle, const std::string& name, Create&& create,
+                            typename GenericResource<T>::Deleter deleter) {
+    XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
+    if (context == nullptr)
+        return nullptr;
+    T* object = nullptr;
+    if (context->GetResource(name, object))
+        return object;
+    object = create();
+    if (object == nullptr)
+        return nullptr;
+    try {
+        context->AddResource<T>(name, object, deleter);
+    } catch (...) {
+        deleter(&object);
+        throw;
+    }
+    return object;
+}
+
 class Diag_FTM;
 class ZonrServer;
 class SoftwareDownload;

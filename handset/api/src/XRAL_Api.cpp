@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Diag_FTM.h"
+#include "XRal_ApiSupport.h"
 #include "XRal_LibraryModes.h"
 #include "XRal_ResourceManager.h"
 #include "kora/win32_time.h"
@@ -20,14 +21,6 @@ constexpr DWORD kConnectRetryPauseMs = 10;
 
 std::int32_t g_LibraryMode = XRAL_LIBRARY_MODE_SERLINK;
 
-// The connection object of a handle, with the function's name line written
-// through it first.
-Diag_FTM* ResolveWithNameLine(XRAL_HANDLE handle, const char* name) {
-    if (Diag_FTM* object = XRal_GetDiag_FTM(handle, 1))
-        object->LogFunctionCall(LOG_C_HIGH_LEVEL_START, name, false);
-    return XRal_GetDiag_FTM(handle, 1);
-}
-
 void LogApiLine(XRAL_HANDLE handle, std::uint32_t level, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 void LogApiLine(XRAL_HANDLE handle, std::uint32_t level, const char* format, va_list args) {
@@ -40,16 +33,6 @@ void LogApiLine(XRAL_HANDLE handle, std::uint32_t level, const char* format, va_
     object->LogFunctionCall(level, text, false);
 }
 
-// Runs an API body: no exception leaves the API.
-template <class Body>
-std::uint8_t Guarded(Body&& body) {
-    try {
-        return body() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
 // Copies a text field of the version record with a terminating zero.
 void CopyField(char* out, const std::uint8_t* record, std::size_t offset, std::size_t length) {
     if (out == nullptr)
@@ -58,13 +41,13 @@ void CopyField(char* out, const std::uint8_t* record, std::size_t offset, std::s
     out[length] = '\0';
 }
 
-template <class T>
-void Put(T* out, T value) {
-    if (out != nullptr)
-        *out = value;
-}
-
 }  // namespace
+
+Diag_FTM* XRal_ResolveWithNameLine(XRAL_HANDLE handle, const char* name) {
+    if (Diag_FTM* object = XRal_GetDiag_FTM(handle, 1))
+        object->LogFunctionCall(LOG_C_HIGH_LEVEL_START, name, false);
+    return XRal_GetDiag_FTM(handle, 1);
+}
 
 std::int32_t XRal_GetLibraryMode() {
     return g_LibraryMode;
@@ -186,14 +169,14 @@ void XRAL_DisconnectServer(XRAL_HANDLE handle) {
 }
 
 std::uint8_t XRAL_IsPhoneConnected(XRAL_HANDLE handle) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_IsPhoneConnected");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_IsPhoneConnected");
         return object != nullptr && object->IsPhoneConnected();
     });
 }
 
 std::uint8_t XRAL_ConfigureTimeOut(XRAL_HANDLE handle, std::uint32_t timeOutId, std::int32_t milliseconds) {
-    return Guarded([&] {
+    return XRal_Guarded([&] {
         XRal_LogApiText(handle, "XRAL_ConfigureTimeOut( eTimeOutId = %d, iNewValue_ms = %d )",
                         static_cast<int>(timeOutId), milliseconds);
         if (timeOutId < Diag_FTM::kTimeOutCount) {
@@ -211,8 +194,8 @@ std::uint8_t XRAL_ConfigureTimeOut(XRAL_HANDLE handle, std::uint32_t timeOutId, 
 }
 
 std::uint8_t XRAL_StartLogging(XRAL_HANDLE handle, const char* fileName) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_StartLogging");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_StartLogging");
         if (object == nullptr || !object->StartLogging(fileName))
             return false;
         object->GetTextLog().Log(LOG_FN, "BRIX DLL Version: %s", XRal_GetLibraryVersionText().c_str());
@@ -221,14 +204,14 @@ std::uint8_t XRAL_StartLogging(XRAL_HANDLE handle, const char* fileName) {
 }
 
 std::uint8_t XRAL_StopLogging(XRAL_HANDLE handle) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_StopLogging");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_StopLogging");
         return object != nullptr && object->StopLogging();
     });
 }
 
 std::uint8_t XRAL_StartDLF_Logging(XRAL_HANDLE handle, const char* fileName) {
-    return Guarded([&] {
+    return XRal_Guarded([&] {
         XRal_LogApiText(handle, "XRAL_StartDLF_Logging( sLogFile = %s, bAlwaysUsePC_Time = %d )",
                         fileName != nullptr ? fileName : "", 0);
         Diag_FTM* object = XRal_GetDiag_FTM(handle, 1);
@@ -237,14 +220,14 @@ std::uint8_t XRAL_StartDLF_Logging(XRAL_HANDLE handle, const char* fileName) {
 }
 
 std::uint8_t XRAL_StopDLF_Logging(XRAL_HANDLE handle) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_StopDLF_Logging");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_StopDLF_Logging");
         return object != nullptr && object->StopDLF_Logging();
     });
 }
 
 std::uint8_t XRAL_SetLogFlags(XRAL_HANDLE handle, std::uint32_t logFlags) {
-    return Guarded([&] {
+    return XRal_Guarded([&] {
         XRal_LogApiText(handle, "XRAL_SetLogFlags( uiLogFlags = 0x%X )", logFlags);
         Diag_FTM* object = XRal_GetDiag_FTM(handle, 1);
         return object != nullptr && object->SetLogFlags(logFlags);
@@ -252,7 +235,7 @@ std::uint8_t XRAL_SetLogFlags(XRAL_HANDLE handle, std::uint32_t logFlags) {
 }
 
 std::uint8_t XRal_LogApiCall(XRAL_HANDLE handle, std::uint32_t level, const char* text, std::uint8_t echo) {
-    return Guarded([&] {
+    return XRal_Guarded([&] {
         Diag_FTM* object = XRal_GetDiag_FTM(handle, 1);
         return object != nullptr && object->LogFunctionCall(level, text, echo == 1);
     });
@@ -263,8 +246,8 @@ std::uint8_t XRAL_DIAG_VERNO_F(XRAL_HANDLE handle, char* compileDate, char* comp
                                std::uint8_t* caiRevision, std::uint8_t* mobileModel,
                                std::uint16_t* firmwareRevision, std::uint8_t* slotCycleIndex,
                                std::uint8_t* vocoderMajor, std::uint8_t* vocoderMinor) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_VERNO_F");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_DIAG_VERNO_F");
         std::uint8_t record[kVersionRecordSize];
         if (object == nullptr || !object->DIAG_VERNO_F(record))
             return false;
@@ -273,29 +256,29 @@ std::uint8_t XRAL_DIAG_VERNO_F(XRAL_HANDLE handle, char* compileDate, char* comp
         CopyField(releaseDate, record, 20, 11);
         CopyField(releaseTime, record, 31, 8);
         CopyField(versionDirectory, record, 39, 8);
-        Put(stationClassMark, record[47]);
-        Put(caiRevision, record[48]);
-        Put(mobileModel, record[49]);
-        Put(firmwareRevision, static_cast<std::uint16_t>(record[50] | (record[51] << 8)));
-        Put(slotCycleIndex, record[52]);
-        Put(vocoderMajor, record[53]);
-        Put(vocoderMinor, record[54]);
+        XRal_Put(stationClassMark, record[47]);
+        XRal_Put(caiRevision, record[48]);
+        XRal_Put(mobileModel, record[49]);
+        XRal_Put(firmwareRevision, static_cast<std::uint16_t>(record[50] | (record[51] << 8)));
+        XRal_Put(slotCycleIndex, record[52]);
+        XRal_Put(vocoderMajor, record[53]);
+        XRal_Put(vocoderMinor, record[54]);
         return true;
     });
 }
 
 std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwareVersion,
                                       std::uint32_t* model, char* softwareRevision, char* modelText) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_EXT_BUILD_ID_F");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_DIAG_EXT_BUILD_ID_F");
         std::uint32_t hardware = 0;
         std::uint32_t modelNumber = 0;
         char revision[kBuildIdTextSize] = {};
         char text[kBuildIdTextSize] = {};
         if (object == nullptr || !object->DIAG_EXT_BUILD_ID_F(hardware, modelNumber, revision, text))
             return false;
-        Put(hardwareVersion, hardware);
-        Put(model, modelNumber);
+        XRal_Put(hardwareVersion, hardware);
+        XRal_Put(model, modelNumber);
         if (softwareRevision != nullptr)
             std::memcpy(softwareRevision, revision, std::strlen(revision) + 1);
         if (modelText != nullptr)
@@ -307,23 +290,23 @@ std::uint8_t XRAL_DIAG_EXT_BUILD_ID_F(XRAL_HANDLE handle, std::uint32_t* hardwar
 }
 
 std::uint8_t XRAL_DIAG_SetPhoneLoggingState(XRAL_HANDLE handle, std::uint8_t enable) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_SetPhoneLoggingState");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_DIAG_SetPhoneLoggingState");
         return object != nullptr && object->SetPhoneLoggingState(enable == 1 ? 1 : 0);
     });
 }
 
 std::uint8_t XRAL_DIAG_SetMessageFilter(XRAL_HANDLE handle, std::uint16_t subsystemId,
                                         std::uint32_t runtimeMask) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_DIAG_SetMessageFilter");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_DIAG_SetMessageFilter");
         return object != nullptr && object->DIAG_SetMessageFilter(subsystemId, runtimeMask);
     });
 }
 
 std::uint8_t XRAL_ChangeFTM_ModeRuntime(XRAL_HANDLE handle, std::uint8_t ftmMode) {
-    return Guarded([&] {
-        Diag_FTM* object = ResolveWithNameLine(handle, "XRAL_ChangeFTM_ModeRuntime");
+    return XRal_Guarded([&] {
+        Diag_FTM* object = XRal_ResolveWithNameLine(handle, "XRAL_ChangeFTM_ModeRuntime");
         return object != nullptr && object->ChangeFTM_ModeRuntime(ftmMode);
     });
 }

@@ -233,18 +233,14 @@ namespace {
 template <class T>
 T* PhoneServerResource(XRAL_HANDLE handle, const char* name, T* (*create)(XRAL_HANDLE),
                        void (*destroy)(T**)) {
-    XRal_ResourceContext* context = XRal_ResourceManager::FindContext(handle);
-    if (context == nullptr)
-        return nullptr;
-    T* object = nullptr;
-    if (context->GetResource(name, object))
-        return object;
-    if (XRal_GetLibraryMode() != XRAL_LIBRARY_MODE_ZONR || create == nullptr)
-        return nullptr;
-    object = create(handle);
-    if (object != nullptr)
-        context->AddResource<T>(name, object, destroy);
-    return object;
+    return XRal_GetOrCreateResource<T>(
+        handle, name,
+        [handle, create]() -> T* {
+            if (XRal_GetLibraryMode() != XRAL_LIBRARY_MODE_ZONR || create == nullptr)
+                return nullptr;
+            return create(handle);
+        },
+        destroy);
 }
 
 }  // namespace

@@ -27,12 +27,25 @@
 // Time-out values are stored as given (signed); where a wait uses one, a
 // negative value counts as 0.
 //
-// The FTM sequencer completes three steps here: the batch-mode branch of
+// The FTM sequencer (handset/sequencer) adds the batch-mode branch of
 // SendSync (SendSync_Batch), the last step of SetDefaults (the compressed-
-// payload flag for the command queue, ApplyCommandQueueDefaults) and the
+// payload flag for the command queue, ApplyCommandQueueDefaults), the
 // sequencer state of the context (XRal_InitFTM_SequencerState /
-// XRal_ReleaseFTM_SequencerState). Their bodies live in
-// Diag_FTM_SequencerSteps.cpp, which the sequencer replaces.
+// XRal_ReleaseFTM_SequencerState) and the FTM_SEQ_ operations below.
+//
+// Batch mode: every plain request of SendSync goes to the PC-side sequencer's
+// request processing, which passes it to the handset (or queues it while
+// capturing); a passed-through request succeeds only with sequencer result 0
+// and the expected first byte, in the caller's 8,192-byte area; a packet
+// captured while a queue executes, and a sequencer request, succeed.
+//
+// Response entries: each ties a field of a queued command's answer to a
+// destination the caller gave. They are applied when the responses are there
+// (the fetch, the end of an execution's wait, or at once outside batch mode)
+// and emptied once applied, and by deactivation; a destination must live
+// until then. Every copy stays inside the answer received and inside the
+// 4,048 bytes a kept sequencer response holds; a property list copies at most
+// 512 properties and its count never exceeds the properties copied.
 //
 // Threads: every operation runs on the caller's thread and takes no lock; the
 // receive thread and the event dispatcher fill the packet queues (which carry
@@ -45,6 +58,7 @@
 #include <vector>
 
 #include "DataLogFileHandler.h"
+#include "FTM_CommandQueue.h"
 #include "SerialPort.h"
 #include "XRalEventListener.h"
 #include "XRalEvents.h"
@@ -68,12 +82,27 @@ class IXRalPhoneServer {
 };
 
 // One registered destination of a queued command's response.
+//  * Bytes: m_Size bytes from answer offset m_Offset.
+//  * PropertyList: an FTM_RF_TEST_PROPERTY_LIST (u32 count, 12-byte
+//    properties) whose count is at answer offset m_Offset and whose
+//    properties follow it, at most m_Size bytes of them (and at most 512
+//    properties, the answer's count of them, and only what the answer
+//    holds); the list's count is the answer's, lowered to the properties
+//    copied. PropertyListSized also stops
+//    at the answer's u16 response-length field (offset 8), and a field below
+//    34 gives count 0. PropertyListUpTo512 reads a count above 512 as 0.
 struct XRal_ResponseEntry {
+    enum class Kind : std::uint8_t { Bytes, PropertyList, PropertyListSized, PropertyListUpTo512 };
     std::uint32_t m_SequenceId = 0;
     std::uint32_t m_Offset = 0;
     std::uint32_t m_Size = 0;
     void* m_Destination = nullptr;
+    Kind m_Kind = Kind::Bytes;
 };
+
+// Fills the destination of `entry` from one command's answer; false (and the
+// destination untouched) when the field lies outside the answer.
+bool XRal_ApplyResponseEntry(const XRal_ResponseEntry& entry, const std::uint8_t* answer, std::size_t length);
 
 // What OpenPort opens (the arguments of Connect).
 struct XRal_ConnectArguments {
@@ -158,6 +187,9 @@ class Diag_FTM {
     // Sends the packet buffer's FTM request; the answer must repeat its first
     // four bytes.
     bool SendFTM_CheckHeader();
+    // The same with another object's packet buffer (its response area and
+    // length take the answer).
+    bool SendFTM_CheckHeader(CXRalPacketBuffer& buffer);
     // An FTM request whose answer may be followed by delayed responses: `data`
     // gets the payloads (from offset 12 of each packet) in arrival order.
     bool FTM_RF_SendAndWait(CXRalPacketBuffer packet, std::vector<std::uint8_t>& data,
@@ -214,6 +246,13 @@ class Diag_FTM {
     void GetFTM_CommandCode(std::int32_t& code) const { code = m_FTM_CommandCode; }
     std::uint8_t GetFTM_SubsystemId() const { return m_FTM_SubsystemId; }
     bool IsBatchModeActive() const { return m_BatchMode != 0; }
+    std::uint8_t GetSequencerMode() const { return m_SequencerMode; }
+    std::uint16_t GetResponseType() const { return m_ResponseType; }
+    bool IsCompressedPayload() const { return m_CompressedPayload != 0; }
+    const CXRalCommandQueueBuffer& GetCommandQueue() const { return m_Command_Queue_Buffer; }
+    const std::vector<XRal_ResponseEntry>& GetResponseEntries() const { return m_ResponseEntries; }
+    // A time-out of the table as a wait in ms (negative values wait 0).
+    std::uint32_t TimeOutMs(std::uint32_t id) const;
     CXRalPacketQueue& GetResponseQueue() { return m_ResponseQueue; }
     CXRalPacketQueue& GetAsyncPacketQueue() { return m_AsyncPacketQueue; }
     CXRalEventListener& GetPacketListener() { return m_PacketListener; }
@@ -227,22 +266,78 @@ class Diag_FTM {
     bool IsLoggingActive() const { return m_LoggingActive != 0; }
     std::uint32_t GetSavedLogMask() const { return m_SavedLogMask; }
 
+    // --- the FTM sequencer (sequence mode is batch mode)
+    bool FTM_SEQ_ActivateBatchMode();
+    bool FTM_SEQ_DeactivateBatchMode();
+    // 0: the handset's embedded sequencer; non-zero: the PC-side one.
+    bool FTM_SEQ_SetSequencerMode(std::uint8_t flag);
+    bool FTM_SEQ_SetPayloadType(std::uint8_t flag);
+    // 0: responses come from the sequencer reports the listener keeps; 1: they
+    // are fetched with GET_COMPRESSED. Other values are ignored.
+    bool FTM_SEQ_SetResponseType(std::uint16_t type);
+    bool FTM_SEQ_Resize_Command_Buffer(std::uint16_t newSize);
+    bool FTM_SEQ_ADD_WAIT(std::uint32_t waitUs, std::uint16_t& status);
+    bool FTM_SEQ_ADD_TIMING_MARKER(std::uint16_t& status);
+    bool FTM_SEQ_CLEAR_QUEUE(std::uint16_t& status);
+    bool FTM_SEQ_EXECUTE_QUEUE(std::uint16_t& errorCode, std::uint8_t& completed);
+    bool FTM_SEQ_EXECUTE_QUEUE_No_Wait();
+    bool FTM_SEQ_WaitForQueueCompletion(std::uint16_t& errorCode, std::uint8_t& completed);
+    bool FTM_SEQ_STATUS(std::uint16_t& errorCode, std::uint32_t& itemCount, std::uint8_t& isExecuting,
+                        std::uint32_t& nextId, std::uint32_t& timeReference);
+    bool FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(std::uint8_t compressionControl);
+    // Sends what the command queue holds to the sequencer in use (embedded:
+    // one queue packet; PC-side: its plain packet) and empties it; the next
+    // sequence id goes back to 0. True when there was nothing to send or it
+    // went out.
+    bool FTM_SEQ_FlushCommandQueue();
+    // The PC-side run loop: iterations about once a millisecond until the
+    // sequencer no longer executes, then the response entries.
+    bool FTM_SEQ_Execute_Sequence();
+
+    // An FTM request built in `packet`: queued (batch mode, its sequence id in
+    // `sequenceId`) or run at once through the PC-side sequencer's request
+    // processing, whose answer the listener keeps under id -1.
+    bool SendFTM_ThroughSequencer(CXRalPacketBuffer& packet, std::uint32_t& sequenceId);
+    void AddResponseEntry(std::uint32_t sequenceId, std::uint16_t offset, void* destination,
+                          std::uint32_t size);
+    void AddResponseEntry16(std::uint32_t sequenceId, std::uint16_t offset, void* destination);
+    void AddResponseEntry32(std::uint32_t sequenceId, std::uint16_t offset, void* destination);
+    void AddPropertyListEntry(std::uint32_t sequenceId, std::uint16_t countOffset, void* list,
+                              std::uint32_t maxPropertyBytes, XRal_ResponseEntry::Kind kind);
+    // Fills every entry from the sequencer responses the listener keeps
+    // (the entries stay).
+    bool UpdateSequenceResponseEntries();
+    void UpdateResponsesIfNotBatch();
+    void ClearResponsesIfNotBatch();
+
   protected:
     // The packet buffer's request through slot 3 with its response area; the
     // response length (and read cursor) follow the answer.
     bool SendPacket(std::uint8_t expected, std::uint32_t timeOutId);
-    // A time-out of the table as a wait in ms (negative values wait 0).
-    std::uint32_t TimeOutMs(std::uint32_t id) const;
     // Logs and stores one default time-out (ids 7 and 8 also go to the port).
     void ApplyDefaultTimeOut(std::uint32_t id, std::int32_t milliseconds);
     void StartTextLog(const char* fileName);
 
-    // Batch mode: the request goes to the sequencer's request processing
-    // (Diag_FTM_SequencerSteps.cpp).
+    // Batch mode: the request goes to the sequencer's request processing.
     bool SendSync_Batch(std::uint16_t requestSize, const std::uint8_t* request, std::uint16_t& responseSize,
-                        std::uint8_t* response);
-    // The last step of SetDefaults (Diag_FTM_SequencerSteps.cpp).
+                        std::uint8_t* response, std::uint8_t expected);
+    // The last step of SetDefaults.
     void ApplyCommandQueueDefaults();
+    // Adds one command to the command queue (the full queue goes first).
+    bool AddToCommandQueue(const std::uint8_t* command, std::uint16_t size, std::uint32_t& sequenceId);
+    // Sends the queue's packet to the sequencer in use and resets the queue.
+    bool SendCommandQueue(bool full);
+    // A sequencer request handed to the PC-side sequencer; its answer in
+    // `answer` (the 12-byte header and what follows).
+    std::int32_t HandToPcSequencer(const std::uint8_t* request, std::uint16_t size,
+                                   std::vector<std::uint8_t>* answer = nullptr);
+    // Starts an embedded execution: flush, flags cleared, EXECUTE sent.
+    bool StartEmbeddedExecution(const char* line);
+    void LogExecutionResult(bool completed, std::uint32_t elapsedMs, std::uint16_t errorCode);
+    void BuildSequencerPacket(std::uint16_t command, std::uint16_t requestLength,
+                              std::uint16_t responseLength);
+    // Applies every entry of `id` from one answer.
+    void ApplyEntriesOf(std::uint32_t id, const std::uint8_t* answer, std::size_t length);
 
     // --- members, in their order
     std::unique_ptr<CXRalEvents> m_EventQueue;  // owned, whoever created it
@@ -270,12 +365,15 @@ class Diag_FTM {
     std::uint32_t m_SavedLogMask = 0;
     std::uint8_t m_LoggingActive = 0;
     std::uint8_t m_UserTransport = 0;
+    CXRalCommandQueueBuffer m_Command_Queue_Buffer;
     std::int32_t m_TimeOuts[kTimeOutCount] = {};
     std::int32_t m_FTM_LogBufferCount = 1;
     std::uint8_t m_NoPort = 0;
     // What Connect() reopens.
     XRal_ConnectArguments m_LastConnect;
     bool m_HasLastConnect = false;
+    // The FTM error code of the last EXECUTE sent without waiting.
+    std::uint16_t m_ExecutionErrorCode = 0;
 
   private:
     bool Exchange(std::uint16_t requestSize, const std::uint8_t* request, std::uint16_t& responseSize,

@@ -223,7 +223,7 @@ bool Diag_FTM::SendSyncThrough(bool sequencerSlot, std::uint16_t requestSize, co
     }
     response[0] = 0;
     if (!sequencerSlot && m_BatchMode != 0)
-        return SendSync_Batch(requestSize, request, responseSize, response);
+        return SendSync_Batch(requestSize, request, responseSize, response, expected);
     const bool answered = sequencerSlot ? SendSync_SequencerTransport(requestSize, request, responseSize,
                                                                       response, expected, timeoutMs, delayMs)
                                         : SendSync_Transport(requestSize, request, responseSize, response,
@@ -334,10 +334,17 @@ void Diag_FTM::BeginFTM_Packet(CXRalPacketBuffer& buffer, std::uint16_t subComma
 }
 
 bool Diag_FTM::SendFTM_CheckHeader() {
-    if (!SendPacket(static_cast<std::uint8_t>(m_FTM_CommandCode), 0))
+    return SendFTM_CheckHeader(m_PacketBuffer);
+}
+
+bool Diag_FTM::SendFTM_CheckHeader(CXRalPacketBuffer& buffer) {
+    std::uint16_t size = 0;
+    const bool answered = SendSync(buffer.RequestLength(), buffer.Request(), size, buffer.Response(),
+                                   static_cast<std::uint8_t>(m_FTM_CommandCode), TimeOutMs(0), 0);
+    buffer.SetResponseLength(size);
+    if (!answered)
         return false;
-    if (m_PacketBuffer.ResponseLength() < 4 ||
-        std::memcmp(m_PacketBuffer.Response(), m_PacketBuffer.Request(), 4) != 0) {
+    if (buffer.ResponseLength() < 4 || std::memcmp(buffer.Response(), buffer.Request(), 4) != 0) {
         m_TextLog.Log(LOG_ERR, "FTM Command response packet header did not match");
         return false;
     }

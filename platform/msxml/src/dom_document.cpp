@@ -553,8 +553,15 @@ class AtomicFile {
 
 std::shared_ptr<Tree> NewTree(bool freeThreaded, xmlDocPtr doc = nullptr) {
     EnsureXmlLibrary();
-    if (!doc)
+    if (!doc) {
         doc = xmlNewDoc(BAD_CAST "1.0");
+        // Element and attribute names come from a dictionary, as in a parsed
+        // document: one copy of each name, not one per node.
+        if (doc && !(doc->dict = xmlDictCreate())) {
+            xmlFreeDoc(doc);
+            doc = nullptr;
+        }
+    }
     if (!doc)
         Fail(E_OUTOFMEMORY, "Out of memory.");
     return std::make_shared<Tree>(doc, freeThreaded);
@@ -661,13 +668,17 @@ Ptr Created(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree, xmlNodePt
     if (!node)
         Fail(E_OUTOFMEMORY, "Out of memory.");
     tree->detached.insert(node);
-    return Ptr(NodeAccess::Wrap(owner, tree, node));
+    return NodeAccess::WrapAs<typename Ptr::Interface>(owner, tree, node);
 }
 
 }  // namespace
 
 IXMLDOMElementPtr IXMLDOMDocument::createElement(const _bstr_t& tagName) {
     TreeLock lock(*tree_);
+    if (const xmlChar* shared = DictionaryElementName(*tree_, tagName)) {
+        return Created<IXMLDOMElementPtr>(
+            this, tree_, xmlNewDocNodeEatName(tree_->doc, nullptr, const_cast<xmlChar*>(shared), nullptr));
+    }
     const std::string name = NameToUtf8(tagName, "element name");
     return Created<IXMLDOMElementPtr>(this, tree_, xmlNewDocNode(tree_->doc, nullptr, X(name), nullptr));
 }
@@ -675,7 +686,7 @@ IXMLDOMElementPtr IXMLDOMDocument::createElement(const _bstr_t& tagName) {
 IXMLDOMTextPtr IXMLDOMDocument::createTextNode(const _bstr_t& data) {
     TreeLock lock(*tree_);
     const std::string text = ToUtf8(data, "text");
-    return Created<IXMLDOMTextPtr>(this, tree_, xmlNewDocText(tree_->doc, X(text)));
+    return Created<IXMLDOMTextPtr>(this, tree_, NewTextNode(tree_->doc, text));
 }
 
 IXMLDOMCommentPtr IXMLDOMDocument::createComment(const _bstr_t& data) {
@@ -755,7 +766,7 @@ IXMLDOMNodePtr IXMLDOMDocument::createNode(const _variant_t& type, const _bstr_t
                 Fail(E_OUTOFMEMORY, "Out of memory.");
             }
             xmlSetNs(element, ns);
-            return Created<IXMLDOMNodePtr>(this, tree_, element);
+            return IXMLDOMNodePtr(Created<IXMLDOMElementPtr>(this, tree_, element));
         }
         case NODE_ATTRIBUTE:
             if (hasNamespace)
@@ -848,7 +859,6 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
     if (!ResolvePath(destination.bstr().utf8(), &native, &error))
         Fail(error.errorCode, error.reason);
     TreeLock lock(*tree_);
-    CheckElementDepth(reinterpret_cast<xmlNodePtr>(tree_->doc), "saved");
     const xmlNodePtr first = tree_->doc->children;
     const bool hasDeclaration = first && IsXmlDeclaration(first);
     Encoding encoding = Encoding::Utf8;
@@ -868,7 +878,8 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
     });
     if (!hasDeclaration)
         writer.ProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
-    WriteNode(writer, reinterpret_cast<xmlNodePtr>(tree_->doc));
+    // A tree too deep to load again fails the write, and the file stays as it was.
+    WriteNode(writer, reinterpret_cast<xmlNodePtr>(tree_->doc), true, "saved");
     file.Commit();
     return S_OK;
 }

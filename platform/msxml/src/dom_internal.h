@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,13 +81,111 @@ class XsltReportScope {
     XsltReport* saved_;
 };
 
+// A set of nodes without an allocation per entry: open addressing with linear
+// probing in a power-of-two table, and deletion by shifting the entries after
+// it back (so no entry is ever marked deleted). Every node a document makes
+// is entered and removed again on its way into the tree.
+class NodeSet {
+  public:
+    NodeSet() = default;
+    NodeSet(const NodeSet&) = delete;
+    NodeSet& operator=(const NodeSet&) = delete;
+
+    bool insert(xmlNodePtr node) {
+        if ((size_ + 1) * 4 > slots_.size() * 3)
+            Grow();
+        size_t i = Home(node);
+        while (slots_[i] != nullptr) {
+            if (slots_[i] == node)
+                return false;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = node;
+        ++size_;
+        return true;
+    }
+    size_t count(xmlNodePtr node) const { return Find(node) != kAbsent ? 1 : 0; }
+    size_t erase(xmlNodePtr node) {
+        size_t hole = Find(node);
+        if (hole == kAbsent)
+            return 0;
+        const size_t mask = slots_.size() - 1;
+        // Moves back each following entry of the run that may fill the hole.
+        for (size_t i = (hole + 1) & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
+            const size_t home = Home(slots_[i]);
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                slots_[hole] = slots_[i];
+                hole = i;
+            }
+        }
+        slots_[hole] = nullptr;
+        --size_;
+        return 1;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        slots_.clear();
+        size_ = 0;
+    }
+    // Calls visit(node) for every entry; the set must not change meanwhile.
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (xmlNodePtr node : slots_) {
+            if (node)
+                visit(node);
+        }
+    }
+
+  private:
+    static constexpr size_t kAbsent = static_cast<size_t>(-1);
+
+    size_t Home(xmlNodePtr node) const {
+        const auto key = reinterpret_cast<uintptr_t>(node) >> 4;
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    size_t Find(xmlNodePtr node) const {
+        if (slots_.empty())
+            return kAbsent;
+        for (size_t i = Home(node); slots_[i] != nullptr; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == node)
+                return i;
+        }
+        return kAbsent;
+    }
+    void Grow() {
+        std::vector<xmlNodePtr> old = std::move(slots_);
+        const size_t capacity = old.empty() ? 16 : old.size() * 2;
+        slots_.assign(capacity, nullptr);
+        shift_ = 64;
+        for (size_t c = capacity; c > 1; c >>= 1)
+            --shift_;
+        size_ = 0;
+        for (xmlNodePtr node : old) {
+            if (node)
+                insert(node);
+        }
+    }
+
+    std::vector<xmlNodePtr> slots_;
+    size_t size_ = 0;
+    unsigned shift_ = 64;
+};
+
 // One libxml2 document and the nodes made for it that are not (or no longer)
 // in its tree. Nodes are pinned (a count kept in node->_private) while a COM
 // object or a list refers to them; a detached subtree without pins is freed
 // at once, the others when the tree goes.
 struct Tree {
     xmlDocPtr doc = nullptr;
-    std::unordered_set<xmlNodePtr> detached;
+    NodeSet detached;
+    // Element names met lately, checked and in the document's dictionary: a
+    // document is built from a few names used again and again.
+    struct CachedName {
+        std::u16string text;
+        const xmlChar* name = nullptr;
+    };
+    std::array<CachedName, 64> elementNames;
     bool freeThreaded = false;
     std::recursive_mutex mutex;
     IXMLDOMDocument* owner = nullptr;  // the document object that made the tree
@@ -133,6 +232,8 @@ void ZeroPins(xmlNodePtr root);
 // accepts (kMaxElementDepth): libxml2 copies trees recursively, and a saved
 // file would not load again. `action` completes "The tree cannot be ...".
 void CheckElementDepth(const xmlNode* root, const char* action);
+// The failure CheckElementDepth raises.
+[[noreturn]] void FailTooDeep(const char* action);
 
 // Takes the tree's lock when the document is free-threaded.
 class TreeLock {
@@ -159,6 +260,9 @@ std::string TrimRight(std::string text);
 // Text conversions. ToUtf8 refuses (E_INVALIDARG) text XML cannot carry.
 std::string ToUtf8(const kora::com::_bstr_t& text, const char* what);
 std::string NameToUtf8(const kora::com::_bstr_t& name, const char* what);
+// An element name, checked as NameToUtf8 checks it, as the document's
+// dictionary holds it (null when the document has no dictionary).
+const xmlChar* DictionaryElementName(Tree& tree, const kora::com::_bstr_t& name);
 kora::com::_bstr_t FromUtf8(const xmlChar* text);
 kora::com::_bstr_t FromUtf8(std::string_view text);
 inline const xmlChar* X(const std::string& s) {
@@ -173,6 +277,11 @@ std::string QualifiedName(const xmlNode* node);
 bool IsAttachedToDocument(const xmlNode* node);
 std::string NodeText(const xmlNode* node);  // the concatenated text of the subtree, UTF-8
 
+// A new text node of the document (null when out of memory). Short texts
+// are kept in the document's dictionary, as the parser keeps names: the same
+// few values (digits, units, PASS) recur throughout a document.
+xmlNodePtr NewTextNode(xmlDocPtr doc, const std::string& text);
+
 // Linking without libxml2's merging of adjacent text nodes (which frees nodes
 // that a COM object may still refer to).
 void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before);
@@ -185,6 +294,13 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, std::string_view qualifiedName);
 struct NodeAccess {
     static kora::com::_com_ptr_t<IXMLDOMNode> Wrap(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree,
                                                    xmlNodePtr node);
+    // A new object of the class the caller knows the node to have (a node just
+    // made by the document), without asking it for its interface.
+    template <class T>
+    static kora::com::_com_ptr_t<T> WrapAs(IXMLDOMDocument* owner, const std::shared_ptr<Tree>& tree,
+                                           xmlNodePtr node) {
+        return kora::com::_com_ptr_t<T>(new T(owner, tree, node));
+    }
     static kora::com::_com_ptr_t<IXMLDOMNodeList> MakeList(IXMLDOMDocument* owner,
                                                            const std::shared_ptr<Tree>& tree,
                                                            std::vector<xmlNodePtr> nodes);

@@ -446,7 +446,7 @@ void IXMLDOMNode::put_text(const _bstr_t& text) {
     const std::string utf8 = ToUtf8(text, "text");
     xmlNodePtr textNode = nullptr;
     if (!utf8.empty()) {
-        textNode = xmlNewDocText(tree_->doc, X(utf8));
+        textNode = kora::msxml::detail::NewTextNode(tree_->doc, utf8);
         if (!textNode)
             Fail(E_OUTOFMEMORY, "Out of memory.");
     }

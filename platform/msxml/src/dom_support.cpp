@@ -199,8 +199,7 @@ bool SubtreePinned(xmlNodePtr root) {
 Tree::~Tree() {
     // Detached nodes first: freeing them may look at the document (its
     // dictionary, its ID table).
-    for (xmlNodePtr node : detached)
-        xmlFreeNode(node);
+    detached.ForEach([](xmlNodePtr node) { xmlFreeNode(node); });
     detached.clear();
     if (doc)
         xmlFreeDoc(doc);
@@ -253,10 +252,13 @@ void CheckElementDepth(const xmlNode* root, const char* action) {
         }
     } visitor;
     WalkTree(root, visitor);
-    if (visitor.tooDeep) {
-        Fail(kora::com::E_FAIL, std::string("The tree cannot be ") + action + ": it has more than " +
-                                    std::to_string(kMaxElementDepth) + " levels of elements.");
-    }
+    if (visitor.tooDeep)
+        FailTooDeep(action);
+}
+
+void FailTooDeep(const char* action) {
+    Fail(kora::com::E_FAIL, std::string("The tree cannot be ") + action + ": it has more than " +
+                                std::to_string(kMaxElementDepth) + " levels of elements.");
 }
 
 // ---- failures and text -----------------------------------------------------
@@ -290,35 +292,52 @@ std::string TrimRight(std::string text) {
 
 namespace {
 
-bool IsXmlChar(char32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+[[noreturn]] void FailCharacter(const char* what, char32_t u) {
+    char message[160];
+    std::snprintf(message, sizeof message, "The %s holds the character U+%04X, which XML cannot carry.", what,
+                  static_cast<unsigned>(u));
+    FailArg(message);
+}
+
+[[noreturn]] void FailSurrogate(const char* what) {
+    FailArg(std::string("The ") + what + " holds an unpaired UTF-16 surrogate.");
 }
 
 }  // namespace
 
+// One pass: checks each character and appends its UTF-8 bytes.
 std::string ToUtf8(const _bstr_t& text, const char* what) {
     const std::u16string_view wide = text.wstr();
+    std::string utf8;
+    utf8.reserve(wide.size());
     for (size_t i = 0; i < wide.size(); ++i) {
         const char16_t u = wide[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-                ++i;
-                continue;
-            }
-            FailArg(std::string("The ") + what + " holds an unpaired UTF-16 surrogate.");
-        }
-        if (u >= 0xDC00 && u <= 0xDFFF)
-            FailArg(std::string("The ") + what + " holds an unpaired UTF-16 surrogate.");
-        if (!IsXmlChar(u)) {
-            char message[160];
-            std::snprintf(message, sizeof message,
-                          "The %s holds the character U+%04X, which XML cannot carry.", what,
-                          static_cast<unsigned>(u));
-            FailArg(message);
+        if (u < 0x80) {
+            if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+                FailCharacter(what, u);
+            utf8.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 >= wide.size() || wide[i + 1] < 0xDC00 || wide[i + 1] > 0xDFFF)
+                FailSurrogate(what);
+            const char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (wide[++i] - 0xDC00);
+            utf8.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            FailSurrogate(what);
+        } else {
+            if (u == 0xFFFE || u == 0xFFFF)
+                FailCharacter(what, u);
+            utf8.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
         }
     }
-    return kora::com::WideToUtf8(wide);
+    return utf8;
 }
 
 std::string NameToUtf8(const _bstr_t& name, const char* what) {
@@ -329,12 +348,48 @@ std::string NameToUtf8(const _bstr_t& name, const char* what) {
     return utf8;
 }
 
-_bstr_t FromUtf8(const xmlChar* text) {
-    return text ? _bstr_t::FromUtf8(C(text)) : _bstr_t(u"");
+const xmlChar* DictionaryElementName(Tree& tree, const _bstr_t& name) {
+    if (!tree.doc || !tree.doc->dict)
+        return nullptr;
+    const std::u16string_view text = name.wstr();
+    size_t hash = text.size();
+    if (!text.empty())
+        hash = hash * 31 + static_cast<size_t>(text.front()) * 7 + static_cast<size_t>(text.back());
+    Tree::CachedName& slot = tree.elementNames[hash % tree.elementNames.size()];
+    if (slot.name && slot.text == text)
+        return slot.name;
+    const std::string utf8 = NameToUtf8(name, "element name");
+    const xmlChar* shared = xmlDictLookup(tree.doc->dict, X(utf8), static_cast<int>(utf8.size()));
+    if (!shared)
+        Fail(kora::com::E_OUTOFMEMORY, "Out of memory.");
+    slot.text.assign(text);
+    slot.name = shared;
+    return shared;
 }
 
+_bstr_t FromUtf8(const xmlChar* text) {
+    return text ? FromUtf8(std::string_view(C(text))) : _bstr_t(u"");
+}
+
+// Runs of ASCII are widened as they are; the bytes between them (whole
+// characters, since every byte of a multi-byte character lies outside ASCII)
+// go through the code-page conversion.
 _bstr_t FromUtf8(std::string_view text) {
-    return _bstr_t::FromUtf8(text);
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        size_t run = pos;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        wide.append(text.begin() + static_cast<std::ptrdiff_t>(pos), text.begin() + static_cast<std::ptrdiff_t>(run));
+        pos = run;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x80)
+            ++run;
+        if (run > pos)
+            wide += kora::com::Utf8ToWide(text.substr(pos, run - pos));
+        pos = run;
+    }
+    return _bstr_t(std::move(wide));
 }
 
 // ---- node facts ------------------------------------------------------------
@@ -407,6 +462,19 @@ std::string NodeText(const xmlNode* node) {
     }
 }
 
+xmlNodePtr NewTextNode(xmlDocPtr doc, const std::string& text) {
+    constexpr size_t kLongestShared = 32;
+    if (text.size() > kLongestShared || !doc || !doc->dict)
+        return xmlNewDocText(doc, X(text));
+    const xmlChar* shared = xmlDictLookup(doc->dict, X(text), static_cast<int>(text.size()));
+    if (!shared)
+        return nullptr;
+    xmlNodePtr node = xmlNewDocText(doc, nullptr);
+    if (node)
+        node->content = const_cast<xmlChar*>(shared);
+    return node;
+}
+
 void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
     child->parent = parent;
     child->doc = parent->doc;
@@ -472,7 +540,7 @@ void SetAttributeValue(Tree& tree, xmlAttrPtr attribute, const std::string& valu
         child = next;
     }
     if (!value.empty()) {
-        xmlNodePtr text = xmlNewDocText(attribute->doc, X(value));
+        xmlNodePtr text = NewTextNode(attribute->doc, value);
         if (!text)
             Fail(kora::com::E_OUTOFMEMORY, "Out of memory.");
         text->parent = reinterpret_cast<xmlNodePtr>(attribute);

@@ -45,6 +45,30 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Where the run of ASCII characters that starts at `pos` ends.
+size_t AsciiRunEnd(std::string_view text, size_t pos) {
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80)
+        ++pos;
+    return pos;
+}
+
+// A character that escaping may change: markup, quotes, line ends, tabs and
+// every byte outside ASCII.
+bool NeedsAttention(char c) {
+    switch (c) {
+        case '&':
+        case '<':
+        case '>':
+        case '"':
+        case '\r':
+        case '\n':
+        case '\t':
+            return true;
+        default:
+            return static_cast<unsigned char>(c) >= 0x80;
+    }
+}
+
 void AppendCharRef(std::string& out, char32_t cp) {
     char ref[16];
     std::snprintf(ref, sizeof ref, "&#%u;", static_cast<unsigned>(cp));
@@ -219,6 +243,12 @@ bool XmlWriter::AppendIfRepresentable(std::string_view text, size_t& pos, char32
 
 void XmlWriter::AppendChecked(std::string_view text, const char* what) {
     for (size_t pos = 0; pos < text.size();) {
+        // Every encoding has the ASCII characters: a run of them goes at once.
+        const size_t run = AsciiRunEnd(text, pos);
+        out_.append(text, pos, run - pos);
+        pos = run;
+        if (pos >= text.size())
+            break;
         char32_t cp = 0;
         if (!AppendIfRepresentable(text, pos, &cp)) {
             char message[160];
@@ -231,6 +261,14 @@ void XmlWriter::AppendChecked(std::string_view text, const char* what) {
 
 void XmlWriter::AppendEscaped(std::string_view text, bool attribute) {
     for (size_t pos = 0; pos < text.size();) {
+        // A run of ASCII characters that need no escaping goes at once.
+        size_t run = pos;
+        while (run < text.size() && !NeedsAttention(text[run]))
+            ++run;
+        out_.append(text, pos, run - pos);
+        pos = run;
+        if (pos >= text.size())
+            break;
         const char c = text[pos];
         if (static_cast<unsigned char>(c) < 0x80) {
             ++pos;
@@ -281,10 +319,14 @@ std::string EscapeAttributeValue(std::string_view value) {
 }
 
 void XmlWriter::StartElement(std::string_view name) {
+    StartElement(std::string(name));
+}
+
+void XmlWriter::StartElement(std::string&& name) {
     BeforeMarkup();
     out_.push_back('<');
     AppendChecked(name, "an element name");
-    stack_.push_back(Frame{std::string(name)});
+    stack_.push_back(Frame{std::move(name)});
     startOpen_ = true;
 }
 
@@ -432,10 +474,15 @@ std::string DtdText(const xmlNode* dtd) {
 
 struct WriteVisitor {
     XmlWriter& writer;
+    bool refuseTooDeep = false;
+    const char* action = "";
+    size_t openElements = 0;
 
     bool Enter(const xmlNode* node) {
         switch (node->type) {
             case XML_ELEMENT_NODE: {
+                if (++openElements > kMaxElementDepth && refuseTooDeep)
+                    FailTooDeep(action);
                 writer.StartElement(QualifiedName(node));
                 for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                     const std::string name = ns->prefix ? "xmlns:" + std::string(C(ns->prefix)) : "xmlns";
@@ -472,15 +519,17 @@ struct WriteVisitor {
         }
     }
     void Leave(const xmlNode* node) {
-        if (node->type == XML_ELEMENT_NODE)
+        if (node->type == XML_ELEMENT_NODE) {
+            --openElements;
             writer.EndElement();
+        }
     }
 };
 
 }  // namespace
 
-void WriteNode(XmlWriter& writer, const xmlNode* node) {
-    WriteVisitor visitor{writer};
+void WriteNode(XmlWriter& writer, const xmlNode* node, bool refuseTooDeep, const char* action) {
+    WriteVisitor visitor{writer, refuseTooDeep, action};
     WalkTree(node, visitor);
     if (node->type == XML_DOCUMENT_NODE)
         writer.EndDocument();

@@ -46,6 +46,8 @@ class XmlWriter {
     explicit XmlWriter(Options options, Sink sink = {});
 
     void StartElement(std::string_view name);
+    // The same, keeping the given text as the element's name.
+    void StartElement(std::string&& name);
     void Attribute(std::string_view name, std::string_view value);  // right after StartElement
     void EndElement();
     void Text(std::string_view text);
@@ -91,7 +93,9 @@ class XmlWriter {
 std::string EscapeAttributeValue(std::string_view value);
 
 // Writes a node and its subtree (a document: its children, as a document);
-// not for attributes.
-void WriteNode(XmlWriter& writer, const xmlNode* node);
+// not for attributes. With `refuseTooDeep` a subtree with more levels of
+// elements than a load accepts fails the write (as CheckElementDepth, with
+// `action`) before its first element below that depth is written.
+void WriteNode(XmlWriter& writer, const xmlNode* node, bool refuseTooDeep = false, const char* action = "");
 
 }  // namespace kora::msxml::detail

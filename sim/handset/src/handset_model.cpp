@@ -436,6 +436,15 @@ std::vector<OutPacket> HandsetModel::HandleRequest(const Bytes& request) {
     return packets;
 }
 
+std::vector<OutPacket> HandsetModel::AnswerOf(const Bytes& request) {
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return Answer(request);
+}
+
+void HandsetModel::Note(const std::string& text, const Bytes& bytes) {
+    Record(TranscriptEntry::Kind::Note, bytes, text);
+}
+
 std::vector<OutPacket> HandsetModel::Answer(const Bytes& request) {
     for (auto rule = m_Scripts.begin(); rule != m_Scripts.end(); ++rule) {
         if (rule->remaining == 0 || !rule->pattern.Matches(request))

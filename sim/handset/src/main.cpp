@@ -10,15 +10,18 @@
 #include <string>
 #include <thread>
 
+#include "kora_sim/handset_ftm.h"
 #include "kora_sim/handset_model.h"
 #include "kora_sim/handset_pty.h"
+#include "kora_sim/program_files.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: kora-sim-handset --slave-path-file FILE [options]
 
 Simulates a handset that speaks the diagnostic protocol with HDLC framing on
-a pseudo-terminal. The library under test opens the pty's slave as a COM port
+a pseudo-terminal, with its embedded FTM sequencer, the RF-test commands and
+the calibration-path query. The library under test opens the pty's slave as a COM port
 (map it, for example KORA_SERIAL_PORTS=COM7=<slave path>).
 
 Options:
@@ -44,6 +47,9 @@ Options:
                            CODE (hex: 13, 14, 15 or 18) and the request
   --hangup-after N         close the pty after N requests and open a new one
   --debug-message-every MS send an unsolicited debug message (0x79) every MS
+  --command-duration-us N  each queued FTM command takes N us when the
+                           sequencer runs it (default 1000)
+  --cal-path-plain         send the calibration paths uncompressed
   --run-for-ms N           end after N ms (default: run until SIGINT/SIGTERM)
   --help                   show this text
 
@@ -68,17 +74,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-bool WriteWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
-        if (!out)
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +81,8 @@ int main(int argc, char** argv) {
     std::string transcriptFile;
     std::string scriptFile;
     unsigned long replyDelay = 0, baud = 0, initialMode = 5, modeDelay = 0, refuseFtm = 0, hangupAfter = 0,
-                  debugEvery = 0, runFor = 0;
-    bool leadingFlag = false, silent = false;
+                  debugEvery = 0, runFor = 0, commandDuration = 1000;
+    bool leadingFlag = false, silent = false, calPathPlain = false;
     int negativeCode = -1;
     long negativeCount = -1;
 
@@ -160,6 +155,11 @@ int main(int argc, char** argv) {
         } else if (option == "--debug-message-every") {
             if (!numberOption(debugEvery) || debugEvery == 0)
                 return Fail("--debug-message-every needs a positive number of ms");
+        } else if (option == "--command-duration-us") {
+            if (!numberOption(commandDuration) || commandDuration > 0xFFFFFFFFul)
+                return Fail("--command-duration-us needs a number");
+        } else if (option == "--cal-path-plain") {
+            calPathPlain = true;
         } else if (option == "--run-for-ms") {
             if (!numberOption(runFor))
                 return Fail("--run-for-ms needs a number");
@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
         for (auto& rule : rules)
             model.AddScript(std::move(rule));
     }
+    kora::sim::FtmHandset ftm(model);
+    ftm.SetCommandDurationUs(static_cast<std::uint32_t>(commandDuration));
+    ftm.SetCalPathCompressed(!calPathPlain);
     model.SetReplyDelayMs(static_cast<std::uint32_t>(replyDelay));
     model.SetOperatingMode(static_cast<std::uint8_t>(initialMode));
     model.SetModeSwitchDelayMs(static_cast<std::uint32_t>(modeDelay));
@@ -201,8 +204,9 @@ int main(int argc, char** argv) {
     kora::sim::PtyHandset handset(model);
     handset.Wire().SetBaudRate(static_cast<std::uint32_t>(baud));
     handset.Wire().SetLeadingFlag(leadingFlag);
-    handset.SetOnNewPty(
-        [&](const std::string& path) { pathWritten = WriteWhole(slavePathFile, path + "\n"); });
+    handset.SetOnNewPty([&](const std::string& path) {
+        pathWritten = kora::sim::WriteFileWhole(slavePathFile, path + "\n");
+    });
     if (!pathWritten)
         return Fail("cannot write " + slavePathFile);
 
@@ -230,7 +234,7 @@ int main(int argc, char** argv) {
     if (!transcriptFile.empty()) {
         std::ostringstream text;
         model.GetTranscript().Write(text);
-        if (!WriteWhole(transcriptFile, text.str()))
+        if (!kora::sim::WriteFileWhole(transcriptFile, text.str()))
             return Fail("cannot write " + transcriptFile);
     }
     return 0;

@@ -226,6 +226,35 @@ TEST(MsxmlDomBuild, NodesKeepTheirTreeAlive) {
     EXPECT_EQ(Utf8(list->nextNode()->nodeName()), "r");
 }
 
+// Thousands of nodes made and not yet in the tree, linked, removed and let go
+// in a scrambled order: each is freed exactly once (the sanitizer pass sees a
+// double free or a leak), and the tree holds what was linked.
+TEST(MsxmlDomBuild, ManyDetachedNodesComeAndGoInAnyOrder) {
+    IXMLDOMDocument2Ptr doc = NewDocument();
+    IXMLDOMElementPtr root = doc->createElement("r");
+    doc->appendChild(root);
+    constexpr int kNodes = 5000;
+    std::vector<IXMLDOMNodePtr> made;
+    for (int i = 0; i < kNodes; ++i) {
+        IXMLDOMElementPtr element = doc->createElement(i % 2 ? "odd" : "even");
+        element->setAttribute("i", _variant_t(int32_t{i}));
+        element->appendChild(doc->createTextNode(_bstr_t(std::to_string(i))));
+        made.push_back(element);
+    }
+    for (int i = 0; i < kNodes; i += 3)
+        root->appendChild(made[static_cast<size_t>(i)]);
+    for (int i = 0; i < kNodes; i += 9)
+        root->removeChild(made[static_cast<size_t>(i)]);
+    for (size_t step = 0, i = 0; step < made.size(); ++step, i = (i + 7919) % made.size())
+        made[i] = nullptr;
+    int32_t linked = 0;
+    for (int i = 0; i < kNodes; i += 3)
+        linked += i % 9 != 0 ? 1 : 0;
+    EXPECT_EQ(root->childNodes()->length(), linked);
+    EXPECT_EQ(Utf8(root->firstChild()->text()), "3");
+    EXPECT_EQ(Utf8(root->lastChild()->text()), std::to_string(kNodes - 2));
+}
+
 TEST(MsxmlDomBuild, FreeThreadedDocumentsTakeCallsFromSeveralThreads) {
     IXMLDOMDocumentPtr doc;
     ASSERT_EQ(doc.CreateInstance("Msxml2.FreeThreadedDOMDocument.6.0"), S_OK);

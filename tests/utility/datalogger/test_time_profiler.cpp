@@ -1,6 +1,7 @@
 // The time profiler: masks from the configuration with their defaults, the
 // tpl line of each stamp in the sequence window, class names, nesting texts,
-// stamp ids, and the close path once recording is on.
+// stamp ids, the close path once recording is on, and the data logger's
+// adapter the profiler holds.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +12,7 @@
 #include "GlobalRepository.h"
 #include "TimeProfiler.h"
 #include "UIManager.h"
+#include "XMLDataLoggerAdapter.h"
 #include "kora/win32_time.h"
 
 // The profiler's containers, for the close path that nothing in the system
@@ -38,6 +40,7 @@ class CTimeProfilerTestAccess {
         return found == profiler.m_closedDurations.end() ? 0xFFFFFFFFu : found->second;
     }
     static bool IsOpen(const CTimeProfiler& profiler, std::int32_t id) { return profiler.m_openRecords.count(id) > 0; }
+    static CXMLDataLoggerAdapter* Adapter(const CTimeProfiler& profiler) { return profiler.m_dataLoggerAdapter; }
 };
 
 namespace {
@@ -112,6 +115,16 @@ TEST_F(TimeProfilerTest, MasksComeFromTheConfigurationOnce) {
     repository.SetLong("SequenceWindowBitMask", 0x800, 3);
     Stamp(profiler, "w", CTimeProfiler::IEEE488_WR);
     EXPECT_EQ(Tpl(), "");
+}
+
+TEST_F(TimeProfilerTest, TheProfilerHoldsTheDataLoggerAdapter) {
+    CTimeProfiler profiler(repository, &TestUIManager);
+    CXMLDataLoggerAdapter* adapter = CXMLDataLoggerAdapter::GetInstance();
+    EXPECT_EQ(Access::Adapter(profiler), adapter);
+    EXPECT_EQ(Access::Adapter(*CTimeProfiler::GetInstance()), adapter);
+    // Taking the adapter makes no logger: it starts empty, at id -1.
+    EXPECT_EQ(adapter->CurrentId(), -1);
+    EXPECT_FALSE(adapter->IsPassed());
 }
 
 TEST_F(TimeProfilerTest, RecordingKeepsStartsOfProfiledClasses) {

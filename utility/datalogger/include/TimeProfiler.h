@@ -78,7 +78,8 @@ class CTimeProfiler {
 
     // A profiler reading its configuration from `repository` and writing its
     // tpl lines through what `uiManager` returns at each line (GetInstance
-    // passes GetUIManager). A missing key gives its default.
+    // passes GetUIManager). A missing key gives its default. It takes the data
+    // logger's adapter (CXMLDataLoggerAdapter::GetInstance) first.
     CTimeProfiler(IGlobalRepository& repository, IUIManager* (*uiManager)());
     virtual ~CTimeProfiler();
     CTimeProfiler(const CTimeProfiler&) = delete;
@@ -99,7 +100,7 @@ class CTimeProfiler {
     std::uint32_t SequenceWindowMask() const { return m_sequenceWindowMask; }
 
   private:
-    CXMLDataLoggerAdapter* m_dataLoggerAdapter = nullptr;  // null until the XML data logger comes
+    CXMLDataLoggerAdapter* m_dataLoggerAdapter;  // the adapter singleton, taken when made; not used further
     bool m_enabled = false;
     std::uint32_t m_profileMask = DEFAULT_PROFILE_MASK;
     std::list<std::string> m_openNames;

@@ -8,6 +8,7 @@
 #include "FrameworkServices.h"
 #include "TimeProfiler_tables.h"
 #include "UIManager.h"
+#include "XMLDataLoggerAdapter.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ CTimeProfiler* CTimeProfiler::GetInstance() {
     return &instance;
 }
 
-CTimeProfiler::CTimeProfiler(IGlobalRepository& repository, IUIManager* (*uiManager)()) : m_uiManager(uiManager) {
+CTimeProfiler::CTimeProfiler(IGlobalRepository& repository, IUIManager* (*uiManager)())
+    : m_dataLoggerAdapter(CXMLDataLoggerAdapter::GetInstance()), m_uiManager(uiManager) {
     try {
         m_enabled = repository.GetBool(FrameworkConfigIDs::EnableProfiling);
     } catch (const CApplicationException&) {

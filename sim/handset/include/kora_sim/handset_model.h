@@ -53,6 +53,10 @@
 // answer starts with 10, 1F, 60, 79, 92, 98, 99, 9C or 9D (those first bytes
 // are the handset's asynchronous traffic).
 //
+// The FTM sequencer, the RF-test commands and the calibration-path query
+// are answered by FtmHandset (kora_sim/handset_ftm.h), which adds its
+// responders to a model.
+//
 // Extending: AddResponder registers a responder that is asked before the
 // built-in ones (newest first); it returns the packets to send, or nothing
 // to pass the request on. Scripted answers (AddScript) come before every
@@ -160,6 +164,12 @@ class HandsetModel {
 
     // The unframed entry: one request, the packets it causes.
     std::vector<OutPacket> HandleRequest(const Bytes& request);
+    // What the handset answers a request (scripts, responders, built-ins),
+    // without faults, delays or a transcript entry: for commands that reach
+    // the handset inside other requests (a sequencer's queued records).
+    std::vector<OutPacket> AnswerOf(const Bytes& request);
+    // A note in the transcript, at the model's time.
+    void Note(const std::string& text, const Bytes& bytes = {});
     std::vector<OutPacket> HandleAtCommand(const std::string& line);
     // A front end reports what it could not read.
     void NoteFramingError(const std::string& error, const Bytes& bytes);

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of kora-sim-tester, read into a profile and the settings
+// of a model, so that the program and its tests read it the same way.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kora_sim/tester/model.h"
+#include "kora_sim/tester/profile.h"
+
+namespace kora::sim::tester {
+
+extern const char kTesterUsage[];
+
+struct TesterOptions {
+    TesterProfile profile;
+    std::uint16_t port = 0;
+    std::string portFile;
+    std::string transcriptFile;
+    std::uint64_t runForMs = 0;  // 0: until SIGINT or SIGTERM
+    bool help = false;
+    // The latency, timing and fault settings, applied to a new model.
+    std::vector<std::function<void(TesterModel&)>> settings;
+
+    void Apply(TesterModel& model) const;
+};
+
+// Reads the arguments (without the program name); false with `error` set for
+// bad ones.
+bool ParseTesterOptions(const std::vector<std::string>& arguments, TesterOptions& options,
+                        std::string& error);
+
+}  // namespace kora::sim::tester
