@@ -4,16 +4,20 @@
 // is kora-run's: in-memory log services, a result logger that keeps no calls,
 // a device group with the path-loss manager, and one test of sequence control,
 // Start, one Measure and Stop, each step with a handset and an instrument
-// object. The instrument's Measure Report fills its record 0 as a tester's
+// object. The handset's Measure Report fills its record 0 as the handset's
+// collect step would (receive levels and estimated sensitivity of two chains)
+// and calls Report_Mobile; the instrument's fills its record 0 as a tester's
 // collect step would (reliable, passing values) and calls Report_Equipment
-// with the uplink-power, OBW and ACLR reports enabled.
+// with the uplink-power, EVM, frequency-error, origin-offset, flatness,
+// in-band-emission, OBW, emission-mask and ACLR reports enabled.
 //
 // Figures: ns per AddAttribute of a base attribute, of an NR attribute (the
 // average over the step's own NR list) and of a name no layer knows; ns per
 // completed delivery; ns per Measure step (the whole of it), with the result
-// logger and without one (SetXML_Logger(nullptr) on the instrument object:
-// the difference is the logger's share); ns per Report_Equipment alone, with
-// and without the logger.
+// logger and without one (SetXML_Logger(nullptr) on both objects: the
+// difference is the logger's share); the step's 18 deliveries alone; both
+// report entries alone, with and without the logger; Report_Equipment and
+// Report_Mobile alone with the logger.
 //
 // The result logger's tree and the log services' lines grow with every
 // report, as they do over a run; both are renewed every kRenewEvery
@@ -22,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -103,6 +108,30 @@ const std::vector<std::pair<const char*, const char*>> kMeasure = {
     {"NR_MEAS_TX_ACLR_UTRA_OFFSET_POS2_LOWER_LIMIT", "36"},
     {"NR_MEAS_SEM", "TRUE"},
     {"NR_MEAS_OBW", "TRUE"},
+    {"NR_TUNE_RX_CHAIN_LIST", "0,1"},
+    {"NR_SELECTED_RX_CHAIN_LIST", "0,1"},
+    {"NR_MEAS_RX_LEVEL", "TRUE"},
+    {"NR_MEAS_EST_SEN", "TRUE"},
+};
+
+// The handset side of the step: what the handset plug-in's Measure leaves in
+// record 0 (receive levels within 3 dB of the -60 dBm downlink, sensitivities
+// below the limit) before its Report calls the library's entry.
+class Handset : public KORA_Algorithm_Vantor_RFDAX_SUB6_Measure {
+  public:
+    explicit Handset(void* session) : KORA_Algorithm_Vantor_RFDAX_SUB6_Measure(session) {}
+
+    bool Report() override {
+        KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& mob = m_OutputsMobile[0];
+        for (int c = 0; c < 2; ++c) {
+            mob.m_RxLevel[c] = -60.5 + c;
+            mob.m_LnaGainState[c] = 2;
+            mob.m_RxResults.m_EstSensitivity[c] = -96.0 + c;
+            mob.m_RxResults.m_CarrierToNoise[c] = 12.0;
+            mob.m_RxResults.m_PeakFrequency[c] = 50.0;
+        }
+        return Report_Mobile();
+    }
 };
 
 // The instrument side of the step: what a tester plug-in's Measure leaves in
@@ -118,9 +147,31 @@ class Instrument : public KORA_Algorithm_Vantor_RFDAX_SUB6_Measure {
         eq.m_PowerAvg = 21.6;
         eq.m_PowerMin = 20.9;
         eq.m_PowerMax = 22.4;
+        eq.m_TxQualityMeasCount = 10;
+        eq.m_TxQualityReliability = 1;
+        eq.m_EvmData = 2.1;
+        eq.m_EvmDataMax = 2.6;
+        eq.m_EvmDmrs = 1.9;
+        eq.m_EvmDmrsMax = 2.3;
+        eq.m_FreqErrorAvg = 0.01;
+        eq.m_FreqErrorWorst = 0.03;
+        eq.m_OriginOffset = -40.0;
+        eq.m_FlatnessR1 = 2.5;
+        eq.m_FlatnessR12 = 3.0;
+        eq.m_FlatnessR21 = 2.0;
+        eq.m_FlatnessR2 = 4.0;
+        eq.m_IbeWorstMargin = 4.0;
+        eq.m_IbeWorstRB = 12;
         eq.m_ObwMeasCount = 10;
         eq.m_ObwReliability = 1;
         eq.m_Obw = 95.2;
+        eq.m_SemMeasCount = 10;
+        eq.m_SemReliability = 1;
+        eq.m_SemWorstMargin = 3.0;
+        eq.m_SemWorstArea = 2;
+        for (KORA_SUB6_SEM_Area& area : eq.m_SemAreas) {
+            area = {-40.0, 0.0};
+        }
         eq.m_AclrMeasCount = 10;
         eq.m_AclrReliability = 1;
         eq.m_AclrWorstMargin = 4.5;
@@ -168,8 +219,7 @@ struct Rig {
             Bind(start.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>(&session)),
                  *device, 0);
         }
-        Bind(measure.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>(&session)),
-             handset, 1);
+        Bind(measure.emplace_back(std::make_unique<Handset>(&session)), handset, 1);
         Bind(measure.emplace_back(std::make_unique<Instrument>(&session)), tester, 1);
         for (KORA_Device* device : {&handset, &tester}) {
             Bind(stop.emplace_back(std::make_unique<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>(&session)),
@@ -192,6 +242,10 @@ struct Rig {
     // reports to one, and no log lines; the timer stopped.
     void Renew(benchmark::State& state) {
         state.PauseTiming();
+        Fresh();
+        state.ResumeTiming();
+    }
+    void Fresh() {
         auto fresh = std::make_unique<KORA_XML_Logger>();
         fresh->SetCallRecording(false);
         for (KORA_Algorithm* algorithm : bound) {
@@ -203,9 +257,9 @@ struct Rig {
         results = std::move(fresh);
         logs->ClearLines();
         tester.ClearTestFlags();
-        state.ResumeTiming();
     }
 
+    KORA_Algorithm& HandsetObject() { return *measure[0]; }
     KORA_Algorithm& InstrumentObject() { return *measure[1]; }
 
     // ClearData and the whole delivery: what an object gets before an operation.
@@ -276,26 +330,42 @@ void BM_CompletedDelivery(benchmark::State& state) {
 }
 BENCHMARK(BM_CompletedDelivery);
 
+// The nine phases of a Measure step.
+bool (KORA_Algorithm::*const kPhases[])() = {
+    &KORA_Algorithm::Initialize, &KORA_Algorithm::PreSequence,  &KORA_Algorithm::Configure,
+    &KORA_Algorithm::Execute,    &KORA_Algorithm::Collect,      &KORA_Algorithm::Process,
+    &KORA_Algorithm::Report,     &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions};
+
+// The nine phases of the step, each object getting ClearData and the
+// delivery before each operation.
+void RunStep(Rig& rig) {
+    for (auto phase : kPhases) {
+        for (auto& object : rig.measure) {
+            Rig::Deliver(*object, rig.delivery);
+            benchmark::DoNotOptimize(((*object).*phase)());
+        }
+    }
+}
+
 // One Measure step: 9 phases x 2 objects, each ClearData and the delivery,
-// then the operation itself (the instrument's Report runs Report_Equipment).
-// withLogger false: the instrument object has no result logger.
+// then the operation itself (the handset's Report runs Report_Mobile, the
+// instrument's Report_Equipment). withLogger false: neither object has a
+// result logger.
 void BM_MeasureStep(benchmark::State& state, bool withLogger) {
     Rig rig;
     if (!withLogger) {
+        rig.HandsetObject().SetXML_Logger(nullptr);
         rig.InstrumentObject().SetXML_Logger(nullptr);
+    } else {
+        // The result-logger calls of one step, counted once with the calls kept.
+        rig.results->SetCallRecording(true);
+        RunStep(rig);
+        state.counters["logger_calls"] = static_cast<double>(rig.results->GetCalls().size());
+        rig.Fresh();
     }
-    bool (KORA_Algorithm::*const phases[])() = {
-        &KORA_Algorithm::Initialize, &KORA_Algorithm::PreSequence,  &KORA_Algorithm::Configure,
-        &KORA_Algorithm::Execute,    &KORA_Algorithm::Collect,      &KORA_Algorithm::Process,
-        &KORA_Algorithm::Report,     &KORA_Algorithm::PostSequence, &KORA_Algorithm::ResetActions};
     std::int64_t n = 0;
     for (auto _ : state) {
-        for (auto phase : phases) {
-            for (auto& object : rig.measure) {
-                Rig::Deliver(*object, rig.delivery);
-                benchmark::DoNotOptimize(((*object).*phase)());
-            }
-        }
+        RunStep(rig);
         if (++n % kRenewEvery == 0) {
             rig.Renew(state);
         }
@@ -305,25 +375,71 @@ void BM_MeasureStep(benchmark::State& state, bool withLogger) {
 BENCHMARK_CAPTURE(BM_MeasureStep, WithResultLogger, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MeasureStep, WithoutResultLogger, false)->Unit(benchmark::kMicrosecond);
 
-// Report_Equipment alone, after the Report phase's delivery: level check,
-// power reduction, RBs and the three reports (seven tests' worth of calls).
-void BM_ReportEquipment(benchmark::State& state, bool withLogger) {
+// The step's 18 deliveries without the operations: what the step costs
+// before any report.
+void BM_MeasureStepDeliveries(benchmark::State& state) {
     Rig rig;
+    for (auto _ : state) {
+        for (std::size_t phase = 0; phase < std::size(kPhases); ++phase) {
+            for (auto& object : rig.measure) {
+                Rig::Deliver(*object, rig.delivery);
+            }
+        }
+    }
+}
+BENCHMARK(BM_MeasureStepDeliveries)->Unit(benchmark::kMicrosecond);
+
+// Both report entries, after the Report phase's delivery (with the logger,
+// the result-logger calls and log lines of one round are counted): the handset's
+// (receive levels and sensitivity of two chains: four tests) and the
+// instrument's (level check, power reduction, RBs and the uplink-power,
+// modulation, OBW, emission-mask and ACLR reports: six tests).
+void BM_ReportEntries(benchmark::State& state, bool withLogger) {
+    Rig rig;
+    KORA_Algorithm& handset = rig.HandsetObject();
     KORA_Algorithm& instrument = rig.InstrumentObject();
     if (!withLogger) {
+        handset.SetXML_Logger(nullptr);
         instrument.SetXML_Logger(nullptr);
     }
-    Rig::Deliver(instrument, rig.delivery);
+    Rig::Deliver(handset, rig.delivery);
+    if (withLogger) {
+        // The result-logger calls of one round, counted once with the calls kept.
+        rig.results->SetCallRecording(true);
+        rig.logs->ClearLines();
+        handset.Report();
+        instrument.Report();
+        state.counters["logger_calls"] = static_cast<double>(rig.results->GetCalls().size());
+        state.counters["log_lines"] = static_cast<double>(rig.logs->GetLines().size());
+        rig.Fresh();
+    }
     std::int64_t n = 0;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(handset.Report());
         benchmark::DoNotOptimize(instrument.Report());
         if (++n % kRenewEvery == 0) {
             rig.Renew(state);
         }
     }
 }
-BENCHMARK_CAPTURE(BM_ReportEquipment, WithResultLogger, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ReportEquipment, WithoutResultLogger, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReportEntries, WithResultLogger, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReportEntries, WithoutResultLogger, false)->Unit(benchmark::kMicrosecond);
+
+// One entry alone, with the result logger.
+void BM_ReportEntry(benchmark::State& state, bool handsetSide) {
+    Rig rig;
+    KORA_Algorithm& object = handsetSide ? rig.HandsetObject() : rig.InstrumentObject();
+    Rig::Deliver(object, rig.delivery);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(object.Report());
+        if (++n % kRenewEvery == 0) {
+            rig.Renew(state);
+        }
+    }
+}
+BENCHMARK_CAPTURE(BM_ReportEntry, Equipment, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReportEntry, Mobile, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

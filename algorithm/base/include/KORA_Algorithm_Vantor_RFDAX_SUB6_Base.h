@@ -59,16 +59,41 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // 21 the bookkeeping below, 22 ToStringULDescription, 23 to 27 the report
     // headers and parts (private, further down). Each stands in its slot.
 
+    // The handset side of a Measure step, from the active carrier's handset
+    // record: merges selective samples (only the last sample goes on); with the
+    // receive self-test OFF, the receive-level tests of the chains that are
+    // both measured and tuned (levels within the DL power's deltas, checked
+    // against the path-loss manager) and the estimated-sensitivity tests; with
+    // the TX self-test ON or DUAL, the handset's transmit reports (uplink
+    // power, modulation, emission mask, OBW, ACLR) for its own self-test
+    // results; the command-time report when the timing profile is on. A failed
+    // report sets the device's fail flag (also when the receive levels were
+    // not valid: that forgiveness sits in the receive-level verdict itself).
+    // The sensitivity RBs the header wrote into the active block are put back
+    // on every exit, an exception of the power reduction included. Returns
+    // true, or the command-time report's result when it runs.
+    virtual bool Report_Mobile();
+
     // The instrument side of a Measure step: checks the uplink level with the
     // path-loss manager (no manager: logged, the level counts valid), merges
     // selective samples (only the last sample goes on, with the kept results),
     // caps the expected power at the maximum less the power reduction, refreshes
-    // carrier 0's uplink RBs, runs the enabled reports (uplink power, OBW, ACLR)
-    // and sets the device's fail flag when one failed. Judged and returned alike
-    // with or without a result logger. Returns 1; an exception of the power
-    // reduction (an unsupported network-signalling configuration) leaves it
-    // before any report. Results are read from instrument record 0.
+    // carrier 0's uplink RBs, runs the enabled reports (uplink power,
+    // modulation with VSWR, OBW, emission mask, ACLR) and sets the device's fail
+    // flag when one failed. Judged and returned alike with or without a result
+    // logger. Returns 1; an exception of the power reduction (an unsupported
+    // network-signalling configuration) leaves it before any report. Results
+    // are read from instrument record 0.
     virtual unsigned char Report_Equipment();
+
+    // The test "NR5G_CommandExecutionTime" of the timed handset commands of the
+    // active carrier's record: one data set per command, the first with the
+    // step's description, duration, total and the time left of the segment.
+    // False, and the device's fail flag set, when the first command belongs to
+    // the measurement segment and the commands took all of its duration or
+    // more. Without a result logger, an empty list or a total of 0: true,
+    // nothing written.
+    virtual bool Report_Command_Execution_Time();
 
     // Does nothing.
     virtual void GetNrCAType(KORA_Algorithm_Vantor_SUB6_Inputs* inputs,
@@ -132,6 +157,17 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
 
     // ---- Report headers and parts (slots 23 to 27, private) -----------------
 
+    // Opens a handset receive test: the test of the index (8000 to 8003 the
+    // receive levels of Rx0 to Rx3, 8004 to 8007 the estimated sensitivity with
+    // a tone, 80000 to 80003 without one; another index is logged and opens a
+    // test without name), its description with the aggregation and carrier
+    // suffixes, the data set and the step's parameters. For the sensitivity
+    // indexes the active block's RBs become the sensitivity allocation, the
+    // former ones saved in the Cache (once per report) for Report_Mobile to put
+    // back. *handle receives the data set's handle. A null logger writes
+    // nothing (the RBs are set all the same). Returns true.
+    virtual bool Report_Header_Mobile(KORA_XML_Logger* logger, int testIndex, const char* dataSetName,
+                                      int* handle);
     // Opens the test of an instrument-side report in logger (which must not be
     // null): BeginTest with the name of the test number (the test-case records
     // NR5G_TxMod, NR5G_TxOBW, NR5G_TxSEM, NR5G_TxACLR; 7204 NR5G_MinPower, 7209
@@ -145,6 +181,17 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // 999.0 when both values exceed 47 dB in magnitude, else the Inputs
     // record's NR_SELF_TEST_DELTA_ACLR_LIMIT.
     virtual void ValidateAclrDelta(double selfTest, double equipment, double& delta, double& limit);
+    // The segment part of one command-time data set: begins the data set
+    // (handle receives it) and writes, for the first entry, the segment id, the
+    // description, the segment's duration (or its name), the total and, for the
+    // measurement segment, the time left (which must be above 0), else "-"
+    // items; then its verdict. Returns that verdict.
+    virtual bool Report_Segment_Time(KORA_XML_Logger* logger, const char* description, int& handle,
+                                     bool first, bool pointAChannel, KORA_SEGMENT_TYPE segment);
+    // The command part of one command-time data set: the command, its type and
+    // its time; ends the data set with handle.
+    virtual void Report_Command_Time(KORA_XML_Logger* logger, KORA_Command_Execution_Time_Type entry,
+                                     int handle);
 
     // ---- The instrument-side reports (not virtual) ----------------------------
     // Each judges its results whether or not there is a logger, writes the log
@@ -154,7 +201,61 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
                         double mpr, bool fromHandset);
     bool Report_OBW(KORA_XML_Logger* logger, bool levelValid, int handle, double target, bool fromHandset);
     bool Report_ACLR(KORA_XML_Logger* logger, bool levelValid, int handle, double target, bool fromHandset);
+    // The modulation test "NR5G_TxMod" (EVM, frequency error, origin offset,
+    // spectral flatness, in-band emission and the handset's VSWR) and the
+    // emission-mask test "NR5G_TxSEM", for the instrument (with the handset's
+    // self-test beside it in mode DUAL) or for the handset in mode ON.
+    bool Report_TxMod(KORA_XML_Logger* logger, bool valid, int handle, double ulPower, bool fromHandset);
+    bool Report_SEM(KORA_XML_Logger* logger, bool valid, int handle, double ulPower, bool fromHandset);
 
+    // The modulation checks: each judges, logs, adds its codes, stores its
+    // verdicts in the Cache's check-verdict bytes and returns their AND. eq is
+    // instrument record 0 (null from the handset), mob the self-test record
+    // (null when none).
+    bool Check_TxMod_EVM(KORA_Algorithm_Vantor_SUB6_Outputs_Equipment* eq,
+                         KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    bool Check_Equipment_TxMod_FreqError();
+    bool Check_Equipment_TxMod_OrigOffset(double target);
+    bool Check_TxMod_SpecFlatness(KORA_Algorithm_Vantor_SUB6_Outputs_Equipment* eq,
+                                  KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    bool Check_Equipment_TxMod_IBE();
+    bool Check_VSWR(KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    // Their data sets in the open modulation test, from the stored verdicts.
+    bool Report_TxMod_EVM(KORA_XML_Logger* logger, std::string ulDesc, int handle,
+                          KORA_Algorithm_Vantor_SUB6_Outputs_Equipment* eq,
+                          KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    void Report_Equipment_TxMod_FreqError(KORA_XML_Logger* logger, std::string ulDesc, int handle);
+    void Report_Equipment_TxMod_OrigOffset(KORA_XML_Logger* logger, std::string ulDesc, double target,
+                                           int handle);
+    bool Report_TxMod_SpecFlatness(KORA_XML_Logger* logger, std::string ulDesc, int handle,
+                                   KORA_Algorithm_Vantor_SUB6_Outputs_Equipment* eq,
+                                   KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    void Report_Equipment_TxMod_IBE(KORA_XML_Logger* logger, std::string ulDesc, int handle);
+    bool Report_VSWR(KORA_XML_Logger* logger, std::string ulDesc, int handle,
+                     KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* mob);
+    // delta = equipment - selfTest; -999.0 (not measured) when equipment is.
+    static void ValidateSpecFlatDelta(double selfTest, double equipment, double& delta);
+    // The origin-offset limit in dBc of a target power: -28 above 10 dBm, -25
+    // from 0 to 10, -20 from -30 to 0, -10 below -30.
+    double GetOOFUpperLimit(double target);
+
+    // The estimated-sensitivity test with a downlink tone, per chain both
+    // measured and tuned: sensitivity at most NR_MEAS_EST_SEN_UPPERLIMIT (code
+    // 622 per failed chain). True when every chain taken passed.
+    bool Report_Mobile_Est_Sen_With_Tone(KORA_XML_Logger* logger, bool valid);
+
+  protected:
+    // The no-tone variant (the spread of several runs, then each chain's spur
+    // list); Report_Mobile does not run it, a handset plug-in may. Its limit
+    // and verdict stand on the "LNA State" item; a failed chain adds 622, and
+    // 622 once more after the last chain when any failed.
+    bool Report_Mobile_Est_Sen_No_Tone(KORA_XML_Logger* logger, bool valid);
+    // The data set "Spur Information" with one data set per spur of the
+    // chain's list, each ended with handle. A chain outside 0 to 3 is logged
+    // and nothing is read.
+    void Report_Mobile_Est_Sen_SpurInfo(KORA_XML_Logger* logger, int rxChain, int handle);
+
+  private:
     // The handset record of the active carrier; null (logged) when the active
     // carrier is outside 0 to 9.
     KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* ActiveMobileRecord(const char* operation);

@@ -296,6 +296,29 @@ enum KORA_SUB6_SELF_TEST_PASSED : int {
     KORA_SELF_TEST_PASSED_COUNT = 7,
 };
 
+// Indexes of m_SelfTestSpecFlatness: the four values, then their extremes in
+// the same order.
+enum KORA_SUB6_SELF_TEST_FLATNESS : int {
+    KORA_SELF_TEST_FLATNESS_R1 = 0,
+    KORA_SELF_TEST_FLATNESS_R2 = 1,
+    KORA_SELF_TEST_FLATNESS_R12 = 2,
+    KORA_SELF_TEST_FLATNESS_R21 = 3,
+    KORA_SELF_TEST_FLATNESS_R1_EXTREME = 4,
+    KORA_SELF_TEST_FLATNESS_R2_EXTREME = 5,
+    KORA_SELF_TEST_FLATNESS_R12_EXTREME = 6,
+    KORA_SELF_TEST_FLATNESS_R21_EXTREME = 7,
+};
+
+// Indexes of m_SelfTestVswr.
+enum KORA_SUB6_SELF_TEST_VSWR : int {
+    KORA_SELF_TEST_VSWR_RETURN_LOSS = 0,  // dB
+    KORA_SELF_TEST_VSWR_MAGNITUDE = 1,    // dB
+    KORA_SELF_TEST_VSWR_PHASE = 2,        // degrees
+    KORA_SELF_TEST_VSWR_INCIDENT = 3,     // dBm
+    KORA_SELF_TEST_VSWR_REFLECTIVE = 4,   // dBm
+    KORA_SELF_TEST_VSWR_LSE = 5,          // forward LSE
+};
+
 // What the handset measured for one carrier. A new record reads an estimated
 // sensitivity of 999.0 dBm on every chain, no self-test result available or
 // passed, empty lists and a total command time of 0; every other number is 0.

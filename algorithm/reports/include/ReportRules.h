@@ -25,6 +25,7 @@
 class ErrorCodeLogger;
 class KORA_Device;
 class KORA_LogServicesHelper;
+class KORA_PathLossManager;
 
 namespace kora::algorithm {
 
@@ -49,8 +50,27 @@ enum ReportErrorCode : int {
     kCodeUplinkPower = 586,  // average or self-test power, or either's calibration error
     kCodeMinimumPower = 587,
     kCodeMaximumPower = 588,
+    kCodeFreqErrorAverage = 589,
+    kCodeFreqErrorWorst = 590,
+    kCodeEvm = 593,  // data EVM of the instrument or of the self-test
+    kCodeEvmDmrs = 595,
+    kCodeOriginOffset = 597,
+    kCodeFlatnessR1 = 599,  // instrument or self-test
+    kCodeFlatnessR2 = 600,
+    kCodeFlatnessR12 = 601,
+    kCodeFlatnessR21 = 602,
+    kCodeIbeGeneralMargin = 603,
+    kCodeIbeGeneralPower = 604,
+    kCodeIbeWorstMargin = 605,
+    kCodeIbeIqImagePower = 606,
+    kCodeIbeIqImageMargin = 607,
+    kCodeIbeCarrierLeakagePower = 608,
     kCodeAclr = 611,
+    kCodeSem = 612,  // the mask verdict or the handset's self-test
     kCodeObw = 613,
+    // The handset side.
+    kCodeRxLevel = 619,
+    kCodeEstSensitivity = 622,
 };
 
 // Adds a failed check's code to the session's collector (none: nothing).
@@ -125,6 +145,14 @@ struct SelfTestSource {
     bool used = false;
     bool notAvailable = false;
 };
+
+// The handset records of the object created just before the one whose
+// handset records are own, by the Cache's list: the entry before own's; the
+// last entry when own is not listed (the list was emptied since); none when
+// own's entry is the first or the list is empty.
+KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* PrecedingHandsetRecord(
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* own,
+    const std::vector<KORA_Algorithm_Vantor_SUB6_Outputs_Mobile*>& results);
 
 SelfTestSource FindSelfTestSource(KORA_TX_SELF_TEST_MODE mode, const SelfTestRule& rule, double ulPower,
                                   bool fromHandset, const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* own,
@@ -236,5 +264,85 @@ class ResultLog {
 void WriteSelfTestCounts(const ResultLog& out, double measurementCount, const std::string& bitmaskText,
                          const std::string& errorCodeText);
 void WriteSelfTestCountsNotAvailable(const ResultLog& out);
+
+// Begins a data set of a transmit test (after AddDataSet(name) when a name is
+// given) and writes its "UL Desc" parameter.
+void BeginDescribedDataSet(const ResultLog& out, const char* name, const std::string& ulDesc);
+// The self-test summary of the ACLR, modulation and mask tests: the three
+// items above and "Tx Power_SelfTest"; as "-" texts (the power item named
+// "_Tx Power_SelfTest_") when the result is not available.
+void WriteSelfTestSummary(const ResultLog& out, const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& record,
+                          const SelfTestTexts& texts);
+void WriteSelfTestSummaryNotAvailable(const ResultLog& out);
+
+// The verdict text of LogPassFail ("PASS", "FAIL   <<<<<<", with
+// " - Invalid Data" when the data are not valid).
+std::string PassFailText(KORA_Algorithm_Vantor_SUB6_Base& object, bool passed, bool valid = true);
+
+// ---- Steps both report entries take ------------------------------------------------
+
+// Whether the uplink level of the step reaches the tester within its bounds
+// (IsULValidLevel with the path label, the RL path, carrier 0's UL frequency,
+// the expected power and the UL level bounds). Without a path-loss manager
+// nobody can judge it: logged (Error, code 0) and counted valid, so that no
+// failed check is excused.
+bool UplinkLevelValid(KORA_PathLossManager* pathLoss, const KORA_LogServicesHelper& log,
+                      const KORA_Algorithm_Vantor_SUB6_Inputs& in, const char* report);
+
+// The expected power capped at the maximum less the power reduction (the
+// maximum is NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX when NR_QUERY_UNIFIED_TX_INFO is
+// set, else NR_UL_POWER_MAX); capped when the expected power reaches it.
+struct TargetPower {
+    double power;
+    bool capped;
+};
+TargetPower CappedTargetPower(const KORA_Algorithm_Vantor_SUB6_Inputs& in, double mpr);
+
+// The uplink RBs of a block's allocation kind, written into the block.
+void RefreshUplinkRBs(KORA_LogServicesHelper* log, KORA_SUB6_CC_Data& block);
+
+// The active carrier, or 0 (logged, Error code 0) when the Inputs record holds
+// one outside 0 to 9.
+int ActiveCarrierOrFirst(const KORA_Algorithm_Vantor_SUB6_Inputs& in, const KORA_LogServicesHelper& log,
+                         const char* operation);
+
+// The text a value formatter gives a value.
+std::string Formatted(void (*formatter)(const std::int32_t*, std::string*), std::int32_t value);
+
+// "%0.2f" (or "%0.4f", "%0.0f") of a value, as the reports write numbers as
+// texts.
+std::string FixedText(double value, int decimals);
+
+// A self-test record is valid when it carries no error bitmask and no error
+// code.
+inline bool SelfTestValid(const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& record) {
+    return record.m_SelfTestErrorBitmask == 0 && record.m_SelfTestErrorCode == 0;
+}
+
+// The Rx chains a handset report takes: those both measured and tuned (bits
+// 0 to 3 of the two masks).
+inline unsigned ReportedRxChains(const KORA_SUB6_CC_Data& block) {
+    return static_cast<unsigned>(block.m_SelectedRxChainMask & block.m_TuneRxChainMask) & 0xFu;
+}
+
+// Calls f(c) for each Rx chain c a handset report takes, in ascending order.
+template <class F>
+void ForEachReportedChain(const KORA_SUB6_CC_Data& block, F&& f) {
+    const unsigned chains = ReportedRxChains(block);
+    for (int c = 0; c < 4; ++c) {
+        if ((chains & (1u << c)) != 0) {
+            f(c);
+        }
+    }
+}
+
+// The text of a chain mask: texts[0] to texts[5] for the masks 1, 2, 3, 4, 8
+// and 15; "UNK" for any other mask.
+const char* ChainMaskText(std::uint16_t mask, const char* const (&texts)[6]);
+
+// True for a carrier index 0 to 9.
+inline bool IsCarrierIndex(std::int32_t index) {
+    return index >= 0 && index < 10;
+}
 
 }  // namespace kora::algorithm

@@ -16,14 +16,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment() {
     // 2. Whether the uplink level reaches the tester within its range. Without
     // a path-loss manager nobody can judge it: it counts as valid, so that no
     // failed check is excused.
-    bool levelValid = true;
-    if (KORA_PathLossManager* pathLoss = GetPathLossManager()) {
-        levelValid = pathLoss->IsULValidLevel(in.m_PathLabel, in.m_PathNumRL, block.m_ULFrequencyMHz,
-                                              in.m_ULPower, in.m_ULLevelLowerLimit, in.m_ULLevelUpperLimit);
-    } else {
-        m_LogServicesHelper.Error(
-            0, "Report_Equipment: no path-loss manager to check the uplink level; it is counted valid");
-    }
+    const bool levelValid =
+        kora::algorithm::UplinkLevelValid(GetPathLossManager(), m_LogServicesHelper, in, "Report_Equipment");
 
     // 3. Selective samples: only the last sample goes on, with the kept results.
     if (in.m_SelectiveSampleCount != 0) {
@@ -44,26 +38,26 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment() {
     const double mpr = GetMPR_From_Inputs(&m_LogServicesHelper, m_pInputs);
 
     // 5. The expected power, capped at the maximum less the reduction.
-    double target = in.m_ULPower;
-    const double maxPower = in.m_QueryUnifiedTxInfo ? in.m_MeasULPowerLevelLimitMax : in.m_ULPowerMax;
-    bool capped = false;
-    if (target >= maxPower - mpr) {
-        target = maxPower - mpr;
-        capped = true;
-    }
+    const kora::algorithm::TargetPower expected = kora::algorithm::CappedTargetPower(in, mpr);
+    const double target = expected.power;
 
     // 6. Carrier 0's uplink RBs of its allocation kind.
-    KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_FR1_GetUlRbAllocation(
-        &m_LogServicesHelper, block.m_RBAllocation, block.m_Bandwidth, block.m_SubCarrierSpacing,
-        block.m_OfdmType, &block.m_ULRBStart, &block.m_ULRBNumberOf);
+    kora::algorithm::RefreshUplinkRBs(&m_LogServicesHelper, block);
 
     // 7. The enabled reports, every one of them run.
     bool ok = true;
     if (in.m_MeasULPower) {
-        ok = Report_ULPower(logger, levelValid, -1, capped, target, mpr, false);
+        ok = Report_ULPower(logger, levelValid, -1, expected.capped, target, mpr, false);
+    }
+    if (in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset || in.m_MeasTxSpecFlatness ||
+        in.m_MeasTxIbe || in.m_SelfTestMeasVswr) {
+        ok = Report_TxMod(logger, levelValid, -1, target, false) && ok;
     }
     if (in.m_MeasObw) {
         ok = Report_OBW(logger, levelValid, -1, target, false) && ok;
+    }
+    if (in.m_MeasSem) {
+        ok = Report_SEM(logger, levelValid, -1, target, false) && ok;
     }
     if (in.m_MeasAclr) {
         ok = Report_ACLR(logger, levelValid, -1, target, false) && ok;

@@ -19,6 +19,7 @@ namespace {
 using FM = KORA_Utility_Vantor_Frequency_Manager;
 namespace ID = AlgorithmIDs;
 namespace TC = AlgorithmIDs::TestCases;
+using kora::algorithm::Formatted;
 
 // The fixed test numbers of the power tests.
 constexpr int kMinPowerTest = 7204;
@@ -63,12 +64,6 @@ std::string BandName(KORA_NR_Band_TYPE band) {
     }
     std::string text;
     FormatBandValue(&code, &text);
-    return text;
-}
-
-std::string Formatted(void (*formatter)(const std::int32_t*, std::string*), std::int32_t value) {
-    std::string text;
-    formatter(&value, &text);
     return text;
 }
 
@@ -146,14 +141,8 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KOR
 
 std::string KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ToStringULDescription(double ulPower) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
-    std::int32_t active = in.m_ActiveCarrier;
-    if (active < 0 || active > 9) {
-        m_LogServicesHelper.Error(
-            0, "ToStringULDescription: invalid NR active carrier (%d); carrier 0 is described",
-            static_cast<int>(active));
-        active = 0;
-    }
-    const KORA_SUB6_CC_Data& block = in.m_CarrierData[active];
+    const KORA_SUB6_CC_Data& block = in.m_CarrierData[kora::algorithm::ActiveCarrierOrFirst(
+        in, m_LogServicesHelper, "ToStringULDescription")];
     char text[128];
     std::snprintf(text, sizeof text, "n%d_%d_%dMHz_%dKHz_%d@%d_%.1fdBm_%s_%s", static_cast<int>(block.m_Band),
                   static_cast<int>(block.m_PointAChannel),

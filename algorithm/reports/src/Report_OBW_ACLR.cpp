@@ -177,18 +177,15 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
         out.IntResult("Worst ACLR Offset", eq.m_AclrWorstOffset, "");
     }
     if (st != nullptr) {
-        WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
-        out.DoubleResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, st->m_SelfTestTxPower, "dBm");
+        WriteSelfTestSummary(out, *st, texts);
     } else if (source.notAvailable) {
-        WriteSelfTestCountsNotAvailable(out);
-        out.TextResult(NR5G::NR5G_AvgTxPwr_SelfTest_2.displayName, "-", "dBm");
+        WriteSelfTestSummaryNotAvailable(out);
     }
 
     // One data set per adjacent channel.
     out.AddDataSet("Tx ACLR");
     for (int i = 0; i < kChannels; ++i) {
-        out.BeginDataSet();
-        out.TextParameter(AlgorithmIDs::NR5G_UL_Desc.displayName, ulDesc, "");
+        BeginDescribedDataSet(out, nullptr, ulDesc);
         out.TextParameter("Offset", kOffsetLabels[i], "");
         if (instrument) {
             out.DoubleResult(NR5G::NR5G_TxACLR.displayName, eq.m_Aclr[i], "dB");

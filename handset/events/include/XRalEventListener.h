@@ -16,6 +16,16 @@
 // listener's own expander takes integer conversions only (see
 // ParseExtendedMessage).
 //
+// Technology logs (XRalTechnologyLog.cpp): the 1xEV-DO and CDMA2000 searcher
+// and statistics logs, the GSM/EGPRS, WCDMA/HSDPA and TD-SCDMA FTM2 message
+// logs and the WCDMA AGC log give lines in the text log; the ANT (255
+// entries), NFC (1,000) and WCNSS audio (4,096) logs are copied into capture
+// buffers that stay full once full. They are handled whatever the phone
+// logging state; without a text log only the counters and flags change. A log
+// shorter than the fields its handler reads (or an ANT or NFC log whose
+// length field is below 14 or 12, or that claims more bytes than arrived) is
+// ignored. The capture buffers are allocated on their first log.
+//
 // Threads: HandleEvent runs on the dispatcher thread, the flags and the store
 // are also used from the caller's thread: the flags are atomic, the store has
 // its own lock, and the listener's hexadecimal dumps use a text area of its
@@ -26,12 +36,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "DataLogFileHandler.h"
 #include "XRalEvents.h"
 
 inline constexpr std::size_t kSequenceResponseSize = 4096;
+
+// Capture buffers of the technology logs.
+inline constexpr std::size_t kAntLogEntries = 255;
+inline constexpr std::size_t kNfcLogEntries = 1000;
+inline constexpr std::size_t kCapturePayloadMax = 258;
+inline constexpr std::size_t kWcnssAudioLogEntries = 4096;
+inline constexpr std::size_t kWcnssAudioPayloadMax = 960;
+inline constexpr std::uint32_t kWcnssDesiredAudioSource = 0x1003;
+inline constexpr std::size_t kEvdoEventCount = 14;
+inline constexpr std::size_t kCdma2000EventCount = 7;
+
+// One captured ANT or NFC log: its time stamp and payload.
+struct XRalCaptureEntry {
+    std::uint8_t m_TimeStamp[8] = {};
+    std::uint8_t m_Payload[kCapturePayloadMax] = {};
+    std::uint16_t m_PayloadLength = 0;
+};
+
+// One captured WCNSS audio log: time stamp, the word at offset 16, the audio
+// source, the five words at offsets 24 to 40 (the last the payload size) and
+// the payload.
+struct XRalAudioCaptureEntry {
+    std::uint8_t m_TimeStamp[8] = {};
+    std::uint32_t m_Word16 = 0;
+    std::uint32_t m_AudioSource = 0;
+    std::uint32_t m_Words[5] = {};
+    std::uint8_t m_Payload[kWcnssAudioPayloadMax] = {};
+};
 
 // A decoded extended debug message (command 0x79).
 struct XRalDebugMessage {
@@ -88,15 +127,54 @@ class CXRalEventListener : public CXRalEvents_Listener {
     void ClearSequenceResponses();
     std::size_t SequenceResponseCount() const;
 
+    // Technology-log state (read on the dispatcher thread, or once it has
+    // stopped).
+    bool IsEvdoEventSeen(std::size_t index) const { return index < kEvdoEventCount && m_EvdoEventSeen[index]; }
+    bool IsCdma2000EventSeen(std::size_t index) const {
+        return index < kCdma2000EventCount && m_Cdma2000EventSeen[index];
+    }
+    std::uint16_t AntLogCount() const { return m_AntLogCount; }
+    bool IsAntLogFull() const { return m_AntLogFull; }
+    std::uint16_t NfcLogCount() const { return m_NfcLogCount; }
+    bool IsNfcLogFull() const { return m_NfcLogFull; }
+    std::uint32_t WcnssAudioLogIndex() const { return m_WcnssAudioIndex; }
+    std::uint32_t WcnssAudioPayloadTotal() const { return m_WcnssAudioTotal; }
+    bool IsWcnssAudioLogFull() const { return m_WcnssAudioFull; }
+    // A copy of a captured entry; false beyond the count.
+    bool GetAntLogEntry(std::size_t index, XRalCaptureEntry& entry) const;
+    bool GetNfcLogEntry(std::size_t index, XRalCaptureEntry& entry) const;
+    // Any index below 4,096 (an entry not yet written, or cleared, is zero).
+    bool GetWcnssAudioLogEntry(std::size_t index, XRalAudioCaptureEntry& entry) const;
+
     CXRalPacketQueue* AsyncQueue() const { return m_AsyncQueue; }
     CXRalPacketQueue* ResponseQueue() const { return m_ResponseQueue; }
     CXRalPacketQueue* EventRecordQueue() const { return m_EventRecordQueue; }
 
   protected:
-    // Technology log packets (by log code and FTM log identifier) go here;
-    // the base class has no technology handler. Dispatcher thread.
+    // Technology log packets (by log code and FTM log identifier) go here:
+    // the handler of the table, if any. Dispatcher thread.
     virtual void HandleTechnologyLog(const XRalPacketSlot& packet, std::uint16_t logCode,
                                      std::uint16_t ftmLogId);
+
+    // The handlers of the table.
+    void HandleEvdoFingerInfo(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoPer(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoForwardStatistics(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoPowerSummary(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoRevASuForwardStatistics(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoMcAirlinkSummary(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoMcSuForwardStatistics(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleEvdoMcPowerSummary(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleCdma2000Rda(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleCdma2000Rda2(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleCdma2000FingerInfo(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleWcdmaAgc(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleGsmFtm2(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleWcdmaFtm2(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleTdscdmaFtm2(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleAntCapture(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleNfcCapture(const XRalPacketSlot& packet, DataLogFileHandler* log);
+    void HandleWcnssAudioCapture(const XRalPacketSlot& packet, DataLogFileHandler* log);
 
   private:
     // Walks the events of an event report; false when it is no event report.
@@ -115,4 +193,22 @@ class CXRalEventListener : public CXRalEvents_Listener {
     mutable std::mutex m_StoreLock;
     std::map<std::int32_t, std::array<std::uint8_t, kSequenceResponseSize>> m_SequenceResponses;
     HexDumpArea m_DumpArea;
+
+    // Event reports: the line, and again at LOG_RET the first time.
+    void ReportEvdoEvent(std::size_t index, DataLogFileHandler* log);
+    void ReportCdma2000Event(std::size_t index, DataLogFileHandler* log);
+
+    bool m_EvdoEventSeen[kEvdoEventCount] = {};
+    bool m_Cdma2000EventSeen[kCdma2000EventCount] = {};
+    std::unique_ptr<XRalCaptureEntry[]> m_AntLog;
+    std::uint16_t m_AntLogCount = 0;
+    bool m_AntLogFull = false;
+    std::unique_ptr<XRalCaptureEntry[]> m_NfcLog;
+    std::uint16_t m_NfcLogCount = 0;
+    bool m_NfcLogFull = false;
+    std::unique_ptr<XRalAudioCaptureEntry[]> m_WcnssAudioLog;
+    std::uint32_t m_WcnssAudioIndex = 0;
+    std::uint32_t m_WcnssAudioTotal = 0;
+    bool m_WcnssAudioFull = false;
+    const std::uint32_t m_WcnssDesiredSource = kWcnssDesiredAudioSource;
 };

@@ -242,8 +242,6 @@ void CXRalEventListener::SetPhoneLoggingState(std::uint8_t on) {
     m_PhoneLogging.store(on);
 }
 
-void CXRalEventListener::HandleTechnologyLog(const XRalPacketSlot&, std::uint16_t, std::uint16_t) {}
-
 void CXRalEventListener::Trace(DataLogFileHandler* log, std::uint32_t level, TraceKind kind,
                                const std::uint8_t* bytes, int size) {
     if (log == nullptr || !log->IsLevelEnabled(level))

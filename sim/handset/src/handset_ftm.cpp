@@ -358,6 +358,15 @@ void FtmHandset::FaultOverrun(std::optional<std::size_t> recordIndex, std::uint3
     m_OverrunIndex = recordIndex;
     m_OverrunLateUs = lateUs;
 }
+void FtmHandset::SetRfTestProperties(
+    std::uint16_t command, std::optional<std::vector<std::pair<std::uint32_t, std::uint64_t>>> properties) {
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    if (properties)
+        m_ScriptedProperties[command] = std::move(*properties);
+    else
+        m_ScriptedProperties.erase(command);
+}
+
 void FtmHandset::FaultExtraProperties(std::uint32_t count) {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     m_ExtraProperties = count;
@@ -415,11 +424,20 @@ std::optional<Bytes> FtmHandset::RfTestAnswer(const Bytes& request) {
         if (!ReadProperties(request, selectors ? 26 : 18, properties))
             return HandsetModel::Negative(0x15, request);
         std::vector<Property> out = RfTestProperties(command, properties);
+        if (const auto scripted = m_ScriptedProperties.find(command); scripted != m_ScriptedProperties.end()) {
+            out.clear();
+            for (const auto& [type, value] : scripted->second)
+                out.push_back({type, value});
+        }
         for (std::uint32_t i = 0; i < m_ExtraProperties; ++i)
             out.push_back({1000 + i, i});
+        std::uint32_t error = m_RfTestError;
+        const auto notABandId = [](const Property& p) { return p.type == 5 && (p.value < 1500 || p.value > 1598); };
+        if (error == 0 && command == 1 && std::any_of(properties.begin(), properties.end(), notABandId))
+            error = 1;
         Bytes answer(request.begin(), request.begin() + 10);
         answer.resize(34, 0);
-        Set32(answer, 18, m_RfTestError);
+        Set32(answer, 18, error);
         Set32(answer, 30, static_cast<std::uint32_t>(out.size()));
         AppendProperties(answer, out);
         Set16(answer, 8, static_cast<std::uint16_t>(answer.size()));

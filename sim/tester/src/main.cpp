@@ -1,5 +1,5 @@
 // kora-sim-tester: the tester simulator on a TCP port of 127.0.0.1, for
-// end-to-end runs and the demo station. See kTesterUsage.
+// end-to-end runs and the demo station. See TesterUsage().
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << kTesterUsage;
+        std::cout << TesterUsage();
         return 0;
     }
 

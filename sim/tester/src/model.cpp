@@ -51,6 +51,8 @@ std::string StandardErrorText(int code) {
             return "Settings conflict";
         case kDataOutOfRange:
             return "Data out of range";
+        case kTooMuchData:
+            return "Too much data";
         case kIllegalParameterValue:
             return "Illegal parameter value";
         case kDataStale:
@@ -87,7 +89,10 @@ void TesterModel::AddEngineCommands() {
     m_table.Add("*IDN?", [this](CommandContext& c) {
         if (c.ParameterCount(0, 0)) {
             const Identity& id = m_profile.identity;
-            c.Answer(id.manufacturer + "," + id.model + "," + id.serial + "," + id.firmware);
+            std::string identity = id.manufacturer + "," + id.model + "," + id.serial + "," + id.firmware;
+            if (m_profile.identityListsOptions && m_profile.OptionAnswer() != "0")
+                identity += "," + m_profile.OptionAnswer();
+            c.Answer(std::move(identity));
         }
     });
     m_table.Add("*OPT?", [this](CommandContext& c) {
@@ -126,6 +131,13 @@ Response TesterModel::Handle(std::string_view message, int connection) {
     std::lock_guard<std::mutex> lock(m_mutex);
     AddEntry(TranscriptEntry::Kind::Received, connection, std::string(message));
     m_dropNow = false;
+    if (m_profile.inputBufferSize > 0 && message.size() > m_profile.inputBufferSize) {
+        AddEntry(TranscriptEntry::Kind::Note, connection,
+                 "refused: " + std::to_string(message.size()) + " characters, the input buffer holds " +
+                     std::to_string(m_profile.inputBufferSize));
+        QueueError(kTooMuchData, {});
+        return {};
+    }
 
     std::vector<std::string> answers;
     bool silenced = false;
@@ -233,6 +245,12 @@ void TesterModel::QueueError(int code, std::string text) {
         return;
     }
     m_errors.emplace_back(code, std::move(text));
+}
+
+std::vector<std::pair<int, std::string>> TesterModel::TakeErrors() {
+    std::vector<std::pair<int, std::string>> errors(m_errors.begin(), m_errors.end());
+    m_errors.clear();
+    return errors;
 }
 
 std::uint64_t TesterModel::NowMs() const {
@@ -417,6 +435,7 @@ void TesterModel::ClearFaults() {
     m_neverCompleteRuns = 0;
     m_valueRules.clear();
     m_reliabilityRules.clear();
+    m_state->ClearFaults();
 }
 
 std::shared_ptr<TesterModel> MakeTester(std::string_view model) {

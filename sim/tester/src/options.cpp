@@ -1,20 +1,21 @@
 #include "kora_sim/tester/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "kora_sim/tester/scpi.h"
 
 namespace kora::sim::tester {
 
-const char kTesterUsage[] = R"(Usage: kora-sim-tester [--model cmw|cmw-h1|t6290] [options]
+const char kTesterUsage[] = R"(Usage: kora-sim-tester [--model NAME] [options]
 
-Simulates a CMW or T6290 tester that speaks SCPI over TCP on 127.0.0.1: one
+Simulates a tester that speaks SCPI over TCP on 127.0.0.1: one
 message a line, one reply a line (answers of one message joined by ';').
 Point the VISA stand-in at it with VISA=TCPIP0::127.0.0.1::<port>::SOCKET,
 or name it in KORA_VISA_RESOURCES / KORA_GPIB_DEVICES ("<resource>=<port>").
 
 Connection:
-  --model NAME             cmw (default), cmw-h1 or t6290
+  --model NAME             cmw (default), or another name of the list below
   --port N                 TCP port on 127.0.0.1; 0 (default) picks a free one
   --port-file FILE         write the port (and a line end) to FILE once listening
   --transcript FILE        append every message ("> "), reply ("< ") and event
@@ -123,6 +124,36 @@ std::vector<std::string> List(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitOptionValue(const std::string& text, char separator) {
+    return Split(text, separator);
+}
+
+bool ReadOptionLong(const std::string& text, long& value) {
+    return ReadLong(text, value);
+}
+
+bool ReadOptionCount(const std::string& text, int& count) {
+    return ReadCount(text, count);
+}
+
+std::string TesterUsage() {
+    std::string usage = kTesterUsage;
+    usage += "\nModels:";
+    for (const std::string& name : ModelNames())
+        usage += " " + name;
+    usage += "\n";
+    std::vector<std::string> helps;
+    for (const std::string& name : ModelNames()) {
+        const std::optional<TesterProfile> profile = ProfileForModel(name);
+        if (profile && !profile->optionsHelp.empty() &&
+            std::find(helps.begin(), helps.end(), profile->optionsHelp) == helps.end())
+            helps.push_back(profile->optionsHelp);
+    }
+    for (const std::string& help : helps)
+        usage += "\n" + help;
+    return usage;
+}
 
 void TesterOptions::Apply(TesterModel& model) const {
     for (const auto& setting : settings)
@@ -299,8 +330,15 @@ bool ParseTesterOptions(const std::vector<std::string>& arguments, TesterOptions
                 m.SetReliability(segment, static_cast<int>(overall), static_cast<int>(code));
             });
         } else {
-            error = "unknown option " + option;
-            return false;
+            const ProfileOption read = options.profile.readOption
+                                           ? options.profile.readOption(option, value, settings, error)
+                                           : ProfileOption::NotOurs;
+            if (read == ProfileOption::Bad)
+                return false;
+            if (read == ProfileOption::NotOurs) {
+                error = "unknown option " + option + " (for the model " + options.profile.name + ")";
+                return false;
+            }
         }
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include "kora_sim/tester/nr_list_state.h"
 #include "kora_sim/tester/profile.h"
+#include "kora_sim/tester/rv5410.h"
 #include "kora_sim/tester/scpi.h"
 
 namespace kora::sim::tester {
@@ -106,6 +107,8 @@ constexpr RegisteredProfile kProfiles[] = {
     {"cmw", CmwProfile},
     {"cmw-h1", CmwH1Profile},
     {"t6290", T6290Profile},
+    {"rv5410", Rv5410Profile},
+    {"rv5410-single", Rv5410SingleProfile},
 };
 
 }  // namespace

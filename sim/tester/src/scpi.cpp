@@ -1,5 +1,6 @@
 #include "kora_sim/tester/scpi.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -99,8 +100,11 @@ ProgramUnit ParseProgramUnit(std::string_view unit) {
             continue;
         const std::string_view node = header.substr(start, i - start);
         start = i + 1;
+        // Letters, and underscores after the first letter ("NR_MEAS", as
+        // IEEE 488.2 allows in program mnemonics).
         std::size_t letters = 0;
-        while (letters < node.size() && std::isalpha(static_cast<unsigned char>(node[letters])))
+        while (letters < node.size() && (std::isalpha(static_cast<unsigned char>(node[letters])) ||
+                                         (letters > 0 && node[letters] == '_')))
             ++letters;
         std::size_t digits = letters;
         while (digits < node.size() && std::isdigit(static_cast<unsigned char>(node[digits])))
@@ -181,11 +185,12 @@ std::optional<double> ParseNumber(std::string_view text) {
     return value;
 }
 
-std::string FormatNumber(double value) {
+std::string FormatNumber(double value, int decimals) {
     if (!std::isfinite(value))
         return "NAN";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::clamp(decimals, 0, 9));
     std::string text(buffer, result.ptr);
     while (!text.empty() && text.back() == '0')
         text.pop_back();

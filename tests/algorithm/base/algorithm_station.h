@@ -72,6 +72,14 @@ class RfdaxProbe : public Phase {
     std::string& ULModulationName() { return this->m_ULModulationName; }
     KORA_SUB6_CC_Data& Block(int carrier) { return Inputs().m_CarrierData[carrier]; }
 
+    // The handset reports a handset plug-in may run itself.
+    bool NoToneReport(KORA_XML_Logger* logger, bool valid) {
+        return this->Report_Mobile_Est_Sen_No_Tone(logger, valid);
+    }
+    void SpurReport(KORA_XML_Logger* logger, int chain, int handle) {
+        this->Report_Mobile_Est_Sen_SpurInfo(logger, chain, handle);
+    }
+
     // Delivers name/value pairs in order; the results of AddAttribute.
     std::vector<bool> Deliver(const std::vector<std::pair<std::string, std::string>>& attributes) {
         std::vector<bool> taken;

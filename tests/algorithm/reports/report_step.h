@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,7 +128,30 @@ class ReportStep : public algorithm_test::Station {
         instrument->Report_Equipment();
     }
 
+    // Runs the handset's report entry on fresh sinks; its result.
+    bool ReportMobile() {
+        log.Clear();
+        results.ClearCalls();
+        instrument->ErrorCodes()->clear();
+        return handset->Report_Mobile();
+    }
+
+    // The handset's active carrier's record (record 0 for carrier 0, also
+    // the self-test record of mode ON) and block.
+    KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& Mob(int carrier = 0) { return handset->Mobile()[carrier]; }
+    KORA_SUB6_CC_Data& Block(int carrier = 0) { return In().m_CarrierData[carrier]; }
+
     std::vector<std::string> Calls() const { return results.GetCallStrings(); }
+    // The texts of the log lines that start with start, in order.
+    std::vector<std::string> LinesStartingWith(const std::string& start) const {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines()) {
+            if (line.rfind(start, 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
     std::vector<int> Codes() { return instrument->ErrorCodes()->getErrorCodes(); }
     int FailFlag() const { return device.m_FailFlag; }
 
@@ -143,11 +167,20 @@ class ReportStep : public algorithm_test::Station {
     std::unique_ptr<Measure> instrument;
 };
 
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A bool as the call strings write it.
+inline std::string B(bool v) {
+    return v ? "true" : "false";
+}
+
 // "%.10g", as the result logger writes doubles, with not-a-number and the
 // infinities in their XML Schema forms.
 inline std::string D(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "INF" : "-INF";
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", v);
     return text;
@@ -211,6 +244,70 @@ inline std::vector<std::string> Header(const HeaderExpect& h, const StepValues& 
         "AddIntParameter(AntPath Tx,999,,0,10)",
         "AddIntParameter(PLL ID Tx,999,,0,10)",
     };
+}
+
+// The calls of the handset header for the default step (the items and units
+// of the handset header table, in its order), carrier 0, no aggregation.
+struct MobileHeaderExpect {
+    std::string test;
+    int number = 0;
+    std::string description;
+    std::string dataSet;
+    int chain = -1;         // the device items of this chain (receive-level and tone tests)
+    bool perChain = false;  // measurement mode, averages, technology, RX chain
+    bool cwOffset = false;  // the tone tests of Rx0 and Rx1
+    std::string mode = "1-tone";
+    std::string path;
+    int rbStart = 12;
+    int rbCount = 25;
+    int tunedChains = 1;
+};
+
+inline std::vector<std::string> MobileHeader(const MobileHeaderExpect& h, const StepValues& v = {}) {
+    const std::string ul = std::to_string(v.ulChannel);
+    std::vector<std::string> calls = {
+        "BeginTest(" + h.test + "," + std::to_string(h.number) + ",0)",
+        "SetTestDescription(" + h.description + ")",
+        "AddDataSet(" + h.dataSet + ")",
+        "BeginDataSet()",
+        "AddIntParameter(SegmentID," + std::to_string(v.segmentId) + ",,0,10)",
+        "AddTextParameter(Device,Mobile,,0,10)",
+        "AddIntParameter(Segment Duration," + std::to_string(v.segmentDuration) + ",ms,0,10)",
+        "AddTextParameter(Call_Mode,FTM RF,,0,10)",
+        "AddIntParameter(Band,78,,0,10)",
+        "AddIntParameter(PtA ARFCN," + std::to_string(v.pointA) + ",,0,10)",
+        "AddIntParameter(UL Center Channel ARFCN," + ul + ",,0,10)",
+        "AddIntParameter(DL Center Channel ARFCN," + std::to_string(v.dlChannel) + ",,0,10)",
+        "AddIntParameter(SCS,30,KHz,0,10)",
+        "AddIntParameter(UplinkCenterChannelList," + ul + ",,1000,10)",
+        "AddIntParameter(UplinkBandwidthList,20,MHz,0,10)",
+        "AddIntParameter(DownlinkBandwidthList,20,MHz,0,10)",
+        "AddDoubleParameter(Ior,-40,dBm,0,10)",
+        "AddDoubleParameter(Tx_Pwr_Agg,23,dBm,0,10)",
+        "AddTextParameter(DL_Mod,QPSK,,0,10)",
+        "AddDoubleParameter(DL Power,-40,dBm,0,10)",
+        "AddIntParameter(UL StartRB," + std::to_string(h.rbStart) + ",,0,10)",
+        "AddIntParameter(UL NumRB," + std::to_string(h.rbCount) + ",,0,10)",
+        "AddTextParameter(UL_ModulationType,QPSK,,0,10)",
+        "AddIntParameter(Ant_port_State,0,,0,10)",
+    };
+    if (h.perChain) {
+        calls.push_back("AddTextParameter(Measurement Mode," + h.mode + ",,0,10)");
+        if (h.cwOffset) {
+            calls.push_back("AddDoubleParameter(CW DL offset(KHz),2000,KHz,0,10)");
+        }
+        calls.push_back("AddIntParameter(Averages,1,,0,10)");
+        calls.push_back("AddTextParameterNoUnit(Technology,NR-FR1,0,10)");
+        calls.push_back("AddTextParameter(RX Chain," + h.path + ",,0,10)");
+    }
+    if (h.chain >= 0) {
+        const std::string j = std::to_string(h.chain);
+        for (const char* item : {"Device Rx", "SigPath Rx", "AntPath Rx", "PLL ID Rx"}) {
+            calls.push_back(std::string("AddIntParameter(") + item + j + ",999,,0,10)");
+        }
+    }
+    calls.push_back("AddIntParameter(Num Rx Chains," + std::to_string(h.tunedChains) + ",,0,10)");
+    return calls;
 }
 
 inline std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {

@@ -13,10 +13,6 @@ using namespace report_test;
 
 namespace {
 
-std::string B(bool v) {
-    return v ? "true" : "false";
-}
-
 // ---- OBW ---------------------------------------------------------------------------
 
 std::vector<std::string> ObwInstrumentItems(double obw, bool ok, const std::string& integrity = "OK") {
@@ -38,11 +34,8 @@ TEST(ReportOBW, TheLimitIsTheChannelBandwidth) {
         int reliability;
         bool ok;
     };
-    const Case cases[] = {{19.1, 1, true},
-                          {20.0, 1, true},
-                          {20.01, 1, false},
-                          {19.1, 2, false},
-                          {std::numeric_limits<double>::quiet_NaN(), 1, false}};
+    const Case cases[] = {
+        {19.1, 1, true}, {20.0, 1, true}, {20.01, 1, false}, {19.1, 2, false}, {kNaN, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.obw) + " " + std::to_string(c.reliability));
         ReportStep step;
@@ -239,7 +232,7 @@ TEST(ReportACLR, EachChannelPassesAtItsLimitAndFailsBelow) {
 }
 
 TEST(ReportACLR, WorstMarginAtZeroPassesAndBelowFails) {
-    for (double margin : {0.0, -0.01, std::numeric_limits<double>::quiet_NaN()}) {
+    for (double margin : {0.0, -0.01, kNaN}) {
         ReportStep step;
         step.In().m_MeasAclr = true;
         step.Eq().m_AclrWorstMargin = margin;

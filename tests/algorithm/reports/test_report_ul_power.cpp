@@ -15,8 +15,6 @@ using namespace report_test;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // The instrument items of the maximum-power test of the default step
 // (average 22.5, minimum 21, maximum 24 against [20, 26]).
 std::vector<std::string> MaxPowerInstrumentItems(const std::string& valid = "true", bool avg = true,

@@ -26,12 +26,17 @@ std::string Attribute(const std::string& name, const std::string& value) {
     return "        <attribute name=\"" + name + "\" value=\"" + value + "\"/>\n";
 }
 
-// A test of sequence control, Start, one Measure with the three instrument
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// A test of sequence control, Start, one Measure with the instrument
 // reports, and Stop.
-std::string TestXml(const std::string& name,
-                    const std::vector<std::pair<std::string, std::string>>& measure) {
-    std::string xml = "    <test name=\"" + name + "\">\n      <base>\n" +
-                      Attribute("TX_SELF_TEST_MODE", "OFF") + "      </base>\n";
+std::string TestXml(const std::string& name, const Attributes& measure,
+                    const Attributes& base = {{"TX_SELF_TEST_MODE", "OFF"}}) {
+    std::string xml = "    <test name=\"" + name + "\">\n      <base>\n";
+    for (const auto& [n, v] : base) {
+        xml += Attribute(n, v);
+    }
+    xml += "      </base>\n";
     xml += "      <step algorithm=\"COMMON_SEQUENCE_CONTROL\">\n" +
            Attribute("ACTIVATE_SEQUENCE_MODE", "TRUE") + "      </step>\n";
     xml += "      <step algorithm=\"START\">\n" + Attribute("NR_BAND", "n78") + "      </step>\n";
@@ -43,7 +48,7 @@ std::string TestXml(const std::string& name,
     return xml;
 }
 
-const std::vector<std::pair<std::string, std::string>> kMeasure = {
+const Attributes kMeasure = {
     {"NR_BAND", "n78"},
     {"NR_CH_BANDWIDTH", "20"},
     {"NR_SUB_CARRIER_SPACING", "30"},
@@ -57,14 +62,21 @@ const std::vector<std::pair<std::string, std::string>> kMeasure = {
     {"NR_MEAS_ACLR", "TRUE"},
 };
 
-std::string StationXml(const std::string& tests) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n"
-           "  <station name=\"Bench R\" uut=\"SN77\">\n"
-           "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
-           "type=\"KORA_DEVICE_TEST_REPORTS\" "
-           "config=\"POWER_OFFSET_DB=-0.5\"/>\n"
-           "  </station>\n  <sequence>\n" +
-           tests + "  </sequence>\n</kora-run>\n";
+// The station: the tester and, with handset, the handset plug-in (listed
+// after the tester; the runner creates the handset's objects first).
+std::string StationXml(const std::string& tests, bool handset = false) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n"
+        "  <station name=\"Bench R\" uut=\"SN77\">\n"
+        "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
+        "type=\"KORA_DEVICE_TEST_REPORTS\" "
+        "config=\"POWER_OFFSET_DB=-0.5\"/>\n";
+    if (handset) {
+        xml +=
+            "    <device name=\"handset\" plugin=\"KORA_Device_Test_Handset_Reports\" "
+            "type=\"KORA_DEVICE_VANTOR_MOBILE\" config=\"SELF_TEST_EVM_PCT=1.5\"/>\n";
+    }
+    return xml + "  </station>\n  <sequence>\n" + tests + "  </sequence>\n</kora-run>\n";
 }
 
 std::string Prop(xmlNodePtr node, const char* name) {
@@ -79,10 +91,12 @@ bool Is(xmlNodePtr node, const char* name) {
            xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
-// One Test element: its attributes and, by item name, the attributes of its
-// results (those inside data sets too; the first of a name).
+// One Test element: its attributes, its parameters by name and, by item
+// name, the attributes of its results (those inside data sets too; the first
+// of a name).
 struct TestRecord {
     std::map<std::string, std::string> attributes;
+    std::map<std::string, std::string> parameters;
     std::map<std::string, std::map<std::string, std::string>> results;
     int dataSets = 0;
 };
@@ -92,6 +106,8 @@ void CollectResults(xmlNodePtr parent, TestRecord& record) {
         if (Is(child, "DataSet")) {
             ++record.dataSets;
             CollectResults(child, record);
+        } else if (Is(child, "Parameter")) {
+            record.parameters.emplace(Prop(child, "name"), Prop(child, "value"));
         } else if (Is(child, "Result")) {
             std::map<std::string, std::string>& item = record.results[Prop(child, "name")];
             if (item.empty()) {
@@ -130,11 +146,11 @@ std::vector<std::vector<TestRecord>> ReadResultLog(const fs::path& file, std::ve
     return sequence;
 }
 
-TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTest) {
+// Runs a station of two tests, the first passing and the second failing: the
+// run ends FAIL, its result log passes xmllint and is read back.
+std::vector<std::vector<TestRecord>> RunPassingAndFailing(const std::string& station) {
     Scratch scratch;
-    std::vector<std::pair<std::string, std::string>> failing = kMeasure;
-    failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
-    scratch.Write("st.xml", StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
+    scratch.Write("st.xml", station);
     const fs::path out = scratch / "out";
     const Result result =
         RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
@@ -143,12 +159,20 @@ TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTe
         << result.out;
 
     const fs::path log = out / "SN77_20261226_101500_KORA_Result.xml";
-    ASSERT_TRUE(fs::exists(log)) << result.out << result.err;
+    EXPECT_TRUE(fs::exists(log)) << result.out << result.err;
     EXPECT_EQ(std::system(("xmllint --noout '" + log.string() + "'").c_str()), 0);
 
     std::vector<std::string> verdicts;
-    const std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
+    std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
     EXPECT_EQ(verdicts, (std::vector<std::string>{"PASS", "FAIL"}));
+    return sequence;
+}
+
+TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTest) {
+    Attributes failing = kMeasure;
+    failing.emplace_back("NR_MEAS_UL_POWER_LOWER_DELTA", "0.1");  // 22.5 dBm below 22.9
+    const std::vector<std::vector<TestRecord>> sequence =
+        RunPassingAndFailing(StationXml(TestXml("passes", kMeasure) + TestXml("fails", failing)));
     ASSERT_EQ(sequence.size(), 2u);
     for (std::size_t s = 0; s < 2; ++s) {
         const std::vector<TestRecord>& tests = sequence[s];
@@ -190,7 +214,7 @@ TEST(ReportsThroughKoraRun, TheResultLogHoldsTheReportsAndAFailedCheckFailsItsTe
 
 TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
     Scratch scratch;
-    std::vector<std::pair<std::string, std::string>> measure = kMeasure;
+    Attributes measure = kMeasure;
     measure.emplace_back("NR_NS_VALUE", "NS_18");
     scratch.Write("st.xml", StationXml(TestXml("NS 18", measure)));
     const fs::path out = scratch / "out";
@@ -208,6 +232,59 @@ TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
     ASSERT_EQ(sequence.size(), 1u);
     EXPECT_TRUE(sequence[0].empty());
     EXPECT_EQ(verdicts, std::vector<std::string>{"ERROR"});
+}
+
+// A DUAL-mode step: the handset's objects first, its Report_Mobile writes
+// nothing of its own, and the instrument's modulation and emission-mask tests
+// carry the handset's self-test beside the instrument's results.
+TEST(ReportsThroughKoraRun, DualModeTestsCarryTheHandsetsSelfTest) {
+    const Attributes base = {{"TX_SELF_TEST_MODE", "DUAL"},
+                             {"SELF_TEST_MEAS_Tx_POWER_EVM_LIMIT", "0"},
+                             {"SELF_TEST_MEAS_Tx_POWER_SEM_LIMIT", "0"}};
+    Attributes measure = kMeasure;
+    for (const char* name :
+         {"NR_MEAS_TX_EVM", "NR_MEAS_SEM", "NR_SELF_TEST_MEAS_EVM", "NR_SELF_TEST_MEAS_SEM"}) {
+        measure.emplace_back(name, "TRUE");
+    }
+    Attributes failing = measure;
+    failing.emplace_back("NR_MEAS_TX_EVM_UPPER_LIMIT", "1.0");  // 2.0 % and 1.5 % above it
+    const std::vector<std::vector<TestRecord>> sequence = RunPassingAndFailing(
+        StationXml(TestXml("dual passes", measure, base) + TestXml("dual fails", failing, base), true));
+    ASSERT_EQ(sequence.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        const std::vector<TestRecord>& tests = sequence[s];
+        std::vector<std::string> names;
+        for (const TestRecord& test : tests) {
+            names.push_back(test.attributes.at("name"));
+        }
+        // Only the instrument writes tests in mode DUAL.
+        ASSERT_EQ(names, (std::vector<std::string>{"NR5G_MaxPower", "NR5G_RFCalVerification", "NR5G_TxMod",
+                                                   "NR5G_TxOBW", "NR5G_TxSEM", "NR5G_TxACLR"}));
+        const TestRecord& txmod = tests[2];
+        const TestRecord& sem = tests[4];
+        EXPECT_EQ(txmod.parameters.at("Device"), "Dual");
+        EXPECT_EQ(txmod.attributes.at("id"), "10111");
+        EXPECT_EQ(txmod.results.at("Tx Power_SelfTest").at("value"), "22.7");
+        EXPECT_EQ(txmod.results.at("Tx Data EVM_SelfTest").at("value"), "1.5");
+        EXPECT_EQ(txmod.results.at("Tx Data EVM Delta").at("value"), "0.50");
+        EXPECT_EQ(sem.attributes.at("id"), "10115");
+        EXPECT_EQ(sem.dataSets, 9);  // the header's and the eight areas' (named "SEM Detail")
+        EXPECT_EQ(sem.results.at("OOB Power SelfTest"),
+                  (std::map<std::string, std::string>{{"value", "-41.00"},
+                                                      {"unit", "dBm"},
+                                                      {"valid", "true"},
+                                                      {"low", ""},
+                                                      {"high", "-25"},
+                                                      {"verdict", "PASS"}}));
+        EXPECT_EQ(sem.results.at("OOB Offset SelfTest").at("value"), "-22.00");
+        EXPECT_EQ(sem.results.at("OOB Power Delta").at("value"), "1");
+        EXPECT_EQ(sem.attributes.at("verdict"), "PASS");
+    }
+    EXPECT_EQ(sequence[0][2].attributes.at("verdict"), "PASS");
+    EXPECT_EQ(sequence[1][2].attributes.at("verdict"), "FAIL");
+    EXPECT_EQ(sequence[1][2].results.at("Tx Data EVM").at("verdict"), "FAIL");
+    EXPECT_EQ(sequence[1][2].results.at("Tx Data EVM_SelfTest").at("verdict"), "FAIL");
+    EXPECT_EQ(sequence[1][3].attributes.at("verdict"), "PASS");
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 // type. RegisterFactoryOnce registers one factory per session, as the
 // plug-ins' fnKORA_SetSession does.
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
 
 namespace algorithm_test {
@@ -78,6 +81,36 @@ bool RegisterFactoryOnce(KORA_Session* session, const char* key, Make make) {
     } catch (...) {
         return false;
     }
+}
+
+// Registers, once per session under key, the factory of a plug-in whose
+// Measure algorithm is its own and whose sequence control, Start and Stop are
+// the library's classes.
+template <class MeasureAlgorithm>
+bool RegisterMeasurePlugin(KORA_Session* session, const char* key, const char* deviceType) {
+    return RegisterFactoryOnce(session, key, [deviceType](void* s) {
+        return new PluginFactory(s, deviceType,
+                                 {PluginFactory::Make<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl>(
+                                      "COMMON_SEQUENCE_CONTROL"),
+                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>("START"),
+                                  PluginFactory::Make<MeasureAlgorithm>("MEASURE"),
+                                  PluginFactory::Make<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>("STOP")});
+    });
+}
+
+// The value of KEY=value in a '|'-separated device configuration, or fallback.
+inline double ConfigValue(const char* config, const std::string& key, double fallback) {
+    const std::string text = config != nullptr ? config : "";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('|', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        if (item.rfind(key + "=", 0) == 0) {
+            return std::strtod(item.c_str() + key.size() + 1, nullptr);
+        }
+        start = end + 1;
+    }
+    return fallback;
 }
 
 }  // namespace algorithm_test

@@ -144,8 +144,13 @@ TEST_F(PtyTransport, NegativeAndStrayAnswers) {
     model_.AddScript(twenty);
     ASSERT_TRUE(connection_.Send({0x20}, answer));
     EXPECT_EQ(answer, (Bytes{0x13, 0x20}));
-    // (After 0x13 the next packet is taken whatever it is: let the late one pass.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // (After 0x13 the next packet is taken whatever it is: let the late one go
+    // out first, so that it comes before the next answer and is skipped for its
+    // first byte. Waiting for the handset's wire to drain holds under any load,
+    // where a fixed pause did not.)
+    for (int i = 0; i < 5000 && !handset_.Wire().Empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(handset_.Wire().Empty());
     ASSERT_TRUE(connection_.Send({0x55, 0x01}, answer));
     EXPECT_EQ(answer, (Bytes{0x13, 0x55, 0x01}));
 }

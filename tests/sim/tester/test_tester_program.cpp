@@ -16,15 +16,6 @@ namespace {
 
 using namespace tester_test;
 
-std::shared_ptr<TesterModel> FromOptions(const std::vector<std::string>& arguments) {
-    TesterOptions options;
-    std::string error;
-    EXPECT_TRUE(ParseTesterOptions(arguments, options, error)) << error;
-    auto model = std::make_shared<TesterModel>(options.profile);
-    options.Apply(*model);
-    return model;
-}
-
 TEST(TesterOptions, ProfileOptionsChangeIdentityAndOptions) {
     const auto model = FromOptions({"--firmware", "4.0.5", "--model", "cmw-h1", "--without", "KV110A,KM012",
                                     "--idn", "Rohde&Schwarz,CMW500", "--serial", "S1", "--sub-instruments",

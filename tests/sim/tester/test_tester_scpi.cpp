@@ -57,13 +57,19 @@ TEST(TesterScpi, UnitsGiveHeaderNodesSuffixesAndParameters) {
     EXPECT_TRUE(common.query);
     EXPECT_EQ(common.nodes[0].mnemonic, "OPC");
 
+    // Underscores after a mnemonic's first letter.
+    const ProgramUnit underscored = ParseProgramUnit("NR_TXMEASRESULT? 0,101;");
+    EXPECT_EQ(underscored.syntaxError, 0);
+    EXPECT_EQ(underscored.nodes[0].mnemonic, "NR_TXMEASRESULT");
+    EXPECT_EQ(ParseProgramUnit("BANDCAL_TEMP2 1").nodes[0].suffix, 2);
+
     const ProgramUnit trailing = ParseProgramUnit("A 1,");
     ASSERT_EQ(trailing.parameters.size(), 2u);
     EXPECT_EQ(trailing.parameters[1].raw, "");
 }
 
 TEST(TesterScpi, MalformedUnitsAreSyntaxErrors) {
-    for (const char* unit : {"CONF::X", ":", "?", "A?B", "12:X", "*A:B", "X 'open", "SEGM1X", ":A:"})
+    for (const char* unit : {"CONF::X", ":", "?", "A?B", "12:X", "*A:B", "X 'open", "SEGM1X", ":A:", "_A", "A1_B"})
         EXPECT_EQ(ParseProgramUnit(unit).syntaxError, kSyntaxError) << unit;
     EXPECT_EQ(ParseProgramUnit("SEGM1234567:X").syntaxError, kSuffixOutOfRange);
 }
@@ -111,6 +117,8 @@ TEST(TesterScpi, NumbersReadAndWriteTheSameInEveryLocale) {
     EXPECT_EQ(FormatNumber(-46.5), "-46.5");
     EXPECT_EQ(FormatNumber(-0.0001), "0");
     EXPECT_EQ(FormatNumber(0.0125), "0.013");
+    EXPECT_EQ(FormatNumber(35.2 / 1950, 4), "0.0181");
+    EXPECT_EQ(FormatNumber(-41.3, 4), "-41.3");
 }
 
 TEST(TesterCommandTable, HeadersMatchPatternsNodeByNode) {

@@ -1,6 +1,9 @@
 #pragma once
-// What the tester simulator's tests share: asking a model a message, and the
-// segment and run blocks written in the testers' own command forms.
+// What the tester simulator's tests share: asking a model a message, a model
+// made from program options, and the segment and run blocks written in the
+// testers' own command forms.
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
@@ -17,6 +20,16 @@ using namespace kora::sim::tester;
 inline std::string Ask(TesterModel& model, const std::string& message) {
     const Response response = model.Handle(message);
     return response.hasReply ? response.reply : "<none>";
+}
+
+// A model as kora-sim-tester makes it from these arguments.
+inline std::shared_ptr<TesterModel> FromOptions(const std::vector<std::string>& arguments) {
+    TesterOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseTesterOptions(arguments, options, error)) << error;
+    auto model = std::make_shared<TesterModel>(options.profile);
+    options.Apply(*model);
+    return model;
 }
 
 // The numbers of a comma-separated answer.

@@ -48,7 +48,10 @@
 //     0), u32 second status at 26 (0), u32 count at 30, properties from 34.
 //     Properties {u32 type, u64 value}, by command:
 //       1 radio configure: the request's properties (type 19, the execution
-//         time, answered 1,500 us) and five status properties 50-54 (0);
+//         time, answered 1,500 us) and five status properties 50-54 (0); a
+//         band (property 5) that is not an NR band id, 1499 + the band
+//         number n (1 to 99), is refused with error 1 (unless an error code
+//         is set);
 //       2 Rx measure: per block opened by property 2 (device): 2 = device,
 //         4 = level as signed tenths of dBm in its low 16 bits (the request's
 //         property 3, or -600, minus 5), 5 = 0; 24 = 1,200 us when asked;
@@ -64,6 +67,8 @@
 //       10 wait trigger: the request's properties;
 //       12 capability query: 1 = 1, 2 = 0xFFFF, 3 = 7, 4 = bits 26, 28 and
 //         35, 5 = 0, 6 = 0.
+//     SetRfTestProperties(command, list) answers a command with the given
+//     properties in place of the ones above (nothing: the model's again).
 //     FaultExtraProperties(n) appends n properties (type 1000 + i, value i).
 //   mode 20: 938 self-test (12 bytes, u16 0 at 10); 1019 antenna-port state
 //     (12 bytes: A = low nibble of the state byte at 10, B = high nibble at
@@ -187,6 +192,8 @@ class FtmHandset {
     void SetCalPathElements(Bytes elements);  // raw elements in place of the profile's
     void SetCalPathCompressed(bool compressed);
     void SetCalPathPieceSize(std::size_t bytes);
+    void SetRfTestProperties(std::uint16_t command,
+                             std::optional<std::vector<std::pair<std::uint32_t, std::uint64_t>>> properties);
 
     // --- faults (each for every request from now on until cleared)
     void FaultStopAfterReports(std::optional<std::size_t> reports);
@@ -235,6 +242,7 @@ class FtmHandset {
     std::uint32_t m_DurationUs = 1000;
     std::size_t m_FetchPieceSize = 2000;
     std::uint32_t m_RfTestError = 0;
+    std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, std::uint64_t>>> m_ScriptedProperties;
     std::uint16_t m_MaxTransferSize = 4096;
     std::vector<std::uint16_t> m_RfnvCodes;
     CalPathProfile m_Profile = CalPathProfile::Typical();

@@ -1,6 +1,6 @@
 #pragma once
-// The tester simulator (kora::tester_sim, program kora-sim-tester): CMW and
-// T6290 testers as SCPI message responders, in process behind the VISA and
+// The tester simulator (kora::tester_sim, program kora-sim-tester): CMW,
+// T6290 and RV5410 testers as message responders, in process behind the VISA and
 // GPIB stand-ins or as a TCP server on 127.0.0.1.
 //
 // Using it
@@ -44,6 +44,9 @@
 //    changes nothing and a query with an error gives no answer; the message's
 //    other units still run, so "...;*OPC?;:SYST:ERR?;" answers "1;-113,...".
 //    The queue holds 100 entries; the last becomes -350 when more come.
+//
+// The RV5410 models ("rv5410", "rv5410-single") speak their own sequence-table
+// commands; kora_sim/tester/rv5410.h documents them and their replies.
 //
 // Models (profile.h): "cmw" (no switch unit), "cmw-h1" (the CMW-H1 marker,
 // with the switch-unit command forms), "t6290" (with its switch unit). The
@@ -133,3 +136,4 @@
 #include "kora_sim/tester/options.h"
 #include "kora_sim/tester/process.h"
 #include "kora_sim/tester/profile.h"
+#include "kora_sim/tester/rv5410.h"

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kora_sim/tester/scpi.h"
@@ -41,6 +42,8 @@ class ModelState {
     // "*RST": back to the state after power-on (what survives is the family's
     // choice and is documented there).
     virtual void Reset() = 0;
+    // Drops the family's own faults (TesterModel::ClearFaults calls it).
+    virtual void ClearFaults() {}
 };
 
 // What the simulator offers a handler beyond the unit (implemented by the
@@ -49,6 +52,8 @@ class CommandServices {
   public:
     virtual ~CommandServices();
     virtual void QueueError(int code, std::string text) = 0;
+    // Takes every queued error off the queue, oldest first.
+    virtual std::vector<std::pair<int, std::string>> TakeErrors() = 0;
     virtual std::uint64_t NowMs() const = 0;
     virtual double DurationFactor() const = 0;
     // True when the run being started is to stay running for ever (the fault

@@ -14,6 +14,7 @@ inline constexpr int kUndefinedHeader = -113;        // no such command (in this
 inline constexpr int kSuffixOutOfRange = -114;       // SEGM0, SEGM2001, AREA13, CBAN7
 inline constexpr int kSettingsConflict = -221;       // a run over segments never set up
 inline constexpr int kDataOutOfRange = -222;         // a number outside its range
+inline constexpr int kTooMuchData = -223;            // a message longer than the tester's input buffer
 inline constexpr int kIllegalParameterValue = -224;  // a word or string the command does not know
 inline constexpr int kDataStale = -230;              // a fetch of results not measured (yet)
 inline constexpr int kHardwareMissing = -241;        // a switch-unit command without a switch unit

@@ -129,6 +129,7 @@ class TesterModel : private CommandServices {
     void OverrideValue(long segment, std::string fetch, int index, double value);
     // The reliability codes of every fetch answer of a segment.
     void SetReliability(long segment, int overall, int segmentCode);
+    // Drops every fault rule, the engine's and the family's own.
     void ClearFaults();
 
     // --- state, for tests: calls f with the model's state under its lock.
@@ -136,6 +137,12 @@ class TesterModel : private CommandServices {
     auto Inspect(F&& f) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return f(static_cast<const State&>(*m_state));
+    }
+    // The same with the state to change (a family's own settings and faults).
+    template <typename State, typename F>
+    auto Modify(F&& f) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return f(static_cast<State&>(*m_state));
     }
 
   private:
@@ -167,6 +174,7 @@ class TesterModel : private CommandServices {
 
     // CommandServices
     void QueueError(int code, std::string text) override;
+    std::vector<std::pair<int, std::string>> TakeErrors() override;
     std::uint64_t NowMs() const override;
     double DurationFactor() const override { return m_durationFactor; }
     bool TakeNeverCompletes() override;

@@ -13,6 +13,9 @@
 namespace kora::sim::tester {
 
 extern const char kTesterUsage[];
+// The whole --help text: kTesterUsage, the model names and each model
+// family's own options.
+std::string TesterUsage();
 
 struct TesterOptions {
     TesterProfile profile;
@@ -26,6 +29,13 @@ struct TesterOptions {
 
     void Apply(TesterModel& model) const;
 };
+
+// Readers of option values, for a family's own options too: pieces at
+// `separator` (empty ones kept), a whole decimal number, a count (a number up
+// to 1000000, or '*' for kEveryTime).
+std::vector<std::string> SplitOptionValue(const std::string& text, char separator);
+bool ReadOptionLong(const std::string& text, long& value);
+bool ReadOptionCount(const std::string& text, int& count);
 
 // Reads the arguments (without the program name); false with `error` set for
 // bad ones.

@@ -3,11 +3,13 @@
 // and the commands it understands (a table of handlers that the profile's
 // family fills) with the state those commands work on.
 //
-// Profiles of this library: "cmw", "cmw-h1" and "t6290" (ProfileForModel).
+// Profiles of this library: "cmw", "cmw-h1", "t6290", "rv5410" and
+// "rv5410-single" (ProfileForModel; the RV5410's in rv5410.h).
 // A new model family adds a function that gives its profile (identity,
 // options, its command builder and its state) and an entry in the registry
 // of profiles.cpp; the engine (TesterModel) stays as it is.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +22,15 @@ namespace kora::sim::tester {
 
 class CommandTable;
 class ModelState;
+class TesterModel;
+
+// A program option of one profile family (see TesterProfile::readOption).
+enum class ProfileOption {
+    NotOurs,  // not an option of this family
+    Taken,    // read; its setting was added
+    Bad,      // one of ours with a bad value (the error text is set)
+};
+using ModelSetting = std::function<void(TesterModel&)>;
 
 struct Identity {
     std::string manufacturer;
@@ -42,9 +53,20 @@ struct TesterProfile {
     std::map<std::string, std::string> componentVersions;
     bool switchUnit = false;  // an RF switch unit with connector groups RA18, R118, ...
     int subInstruments = 1;   // sub-instruments available ("SYST:BASE:DEV:SUB?")
+    // "*IDN?" appends the options ("...,<firmware>,<option>,<option>").
+    bool identityListsOptions = false;
+    // The longest message the tester takes (0: no limit); a longer one is
+    // refused whole with -223 "Too much data".
+    std::size_t inputBufferSize = 0;
 
     std::function<void(CommandTable&, const TesterProfile&)> addCommands;
     std::function<std::unique_ptr<ModelState>()> makeState;
+    // The family's own options of kora-sim-tester: reads one (option, value)
+    // into a setting for the model; `optionsHelp` documents them for --help.
+    std::function<ProfileOption(const std::string& option, const std::string& value,
+                                std::vector<ModelSetting>& settings, std::string& error)>
+        readOption;
+    std::string optionsHelp;
 
     // The firmware of the identity and of every component.
     TesterProfile& WithFirmware(const std::string& version);

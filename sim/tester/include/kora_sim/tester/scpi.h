@@ -10,7 +10,8 @@
 //    ',' outside quotes; each parameter is trimmed;
 //  * a header may start with ':' (ignored: every header is taken from the
 //    root) or '*' (a common command); it ends in '?' for a query; its nodes are
-//    separated by ':' and each may end in a numeric suffix ("SEGM12");
+//    separated by ':' and each may end in a numeric suffix ("SEGM12"); a node's
+//    mnemonic is letters, with underscores after the first ("NR_MEAS");
 //  * a mnemonic written "CONFigure" is matched, without regard to case, by its
 //    short form (the leading capitals, "CONF") or its whole long form
 //    ("CONFIGURE"), and by nothing in between.
@@ -66,9 +67,9 @@ std::string_view Trim(std::string_view text);
 // A decimal number in SCPI form ("1950E+6", "-20.00", "+5", " 1.5e-3");
 // nothing for text that is not entirely a finite number.
 std::optional<double> ParseNumber(std::string_view text);
-// Rounded to three decimals, trailing zeros and a bare point dropped:
-// 1.2 -> "1.2", -999 -> "-999", 98280000 -> "98280000".
-std::string FormatNumber(double value);
+// Rounded to `decimals` (three by default), trailing zeros and a bare point
+// dropped: 1.2 -> "1.2", -999 -> "-999", 98280000 -> "98280000".
+std::string FormatNumber(double value, int decimals = 3);
 
 // "text" with inner double quotes doubled, as a SCPI string answer.
 std::string QuoteString(std::string_view text);

@@ -1,0 +1,73 @@
+#pragma once
+// The plug-in's instrument programs: KORA_Device_<maker>_<model>_Algorithms_Utility_SUB6.
+// The programs keep nothing between calls: a caller makes a fresh instance for
+// each call (a program that calls another does the same); the instance only
+// carries the answer buffer, cleared when it is made. Every program takes the
+// shared state object first and the calling algorithm's logger second, returns
+// true on success, and logs through that logger with code 0.
+//
+// The OPC/ERR exchange. Nearly every block a program sends is a chain of SCPI
+// commands separated by ';' that ends in "*OPC?;:SYST:ERR?;". The block is
+// written through the state's equipment handle, the answer read into the
+// 1024-byte answer buffer, and the block passed when the answer's first
+// character is '1' (operation complete) and its third '0' (the oldest error
+// entry has the number 0; the second character is the separator). An empty or
+// short answer (a time-out, or the zero handle, which sends and reads nothing)
+// fails without anything past its end being read. A failure is logged once as
+// "Error [%s],%s, %d " with the answer, the program's class-qualified name and
+// the line of the call, and the program returns false; nothing is retried and
+// only the one error entry of the block is taken from the tester's queue.
+
+#include <cstddef>
+#include <source_location>
+#include <string>
+
+#include "AlgorithmState.h"
+#include "KORA_Device.h"
+#include "KORA_LogServices.h"
+#include "ModelNames.h"
+
+class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
+  public:
+    using State = cmw_t6290::AlgorithmState;
+    static constexpr std::size_t kAnswerSize = 1024;
+
+    // "*RST;*CLS;*OPC?;:SYST:ERR?;" with the full-reset flag, else
+    // "*CLS;*OPC?;:SYST:ERR?;", through the OPC/ERR exchange.
+    bool SUB6_Reset(State& state, KORA_LogServicesHelper log, bool fullReset);
+    // "*OPC?;:SYST:ERR?;" through the exchange; a failure is logged with the
+    // model's own message (the model table's errorCheckFailureFormat).
+    bool SUB6_TE_Error_Check(State& state, KORA_LogServicesHelper log);
+    // Arms the measurement list (run mode 0) or starts the generator list (run
+    // mode 1) of the segments configured.
+    bool SUB6_Sequence_Run(State& state, KORA_LogServicesHelper log, KORA_Device* device, int runMode,
+                           bool rxSelfTestOn);
+
+    // ---- the exchange, for every program ---------------------------------
+    // Sends the block, reads its answer and checks it; on failure logs
+    // "Error [%s],%s, %d " with the answer, "<class>::<program>" and the line
+    // of the call.
+    bool OpcErrBlock(State& state, const KORA_LogServicesHelper& log, std::string block, const char* program,
+                     std::source_location where = std::source_location::current());
+    // Sends the block and reads its answer into the answer buffer; true when
+    // the answer passes (nothing logged).
+    bool OpcErrExchange(State& state, std::string block);
+    // True for an answer that begins with '1', a separator and '0'.
+    static bool OpcErrPassed(const char* answer);
+    // Writes a command and reads its answer into a zero-filled buffer of
+    // `answerSize` characters; the answer as a text, cut to the buffer (empty
+    // for the zero handle or a time-out).
+    static std::string QueryText(const State& state, const char* command, std::size_t answerSize);
+    // "<class>::<program>", as the messages name a program.
+    static std::string QualifiedName(const char* program);
+
+    // The last answer read (empty before the first).
+    const char* Answer() const { return m_Answer; }
+
+  private:
+    char m_Answer[kAnswerSize] = {};
+};
+
+namespace cmw_t6290 {
+using InstrumentPrograms = ::KORA_CT_CLASS(Algorithms_Utility_SUB6);
+}

@@ -1,0 +1,78 @@
+#include "Algorithms.h"
+#include "KORA_PathLossManager.h"
+#include "ModelTable.h"
+
+using namespace cmw_t6290;
+
+// ---- Init -------------------------------------------------------------------
+
+bool cmw_t6290::Init::Initialize() {
+    if (SelfTestOn())
+        return true;
+    TakeStatePathLossAndSegments();
+    return true;
+}
+
+// ---- Start ------------------------------------------------------------------
+
+bool cmw_t6290::Start::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState();
+    AlgorithmState::SegmentList_Reset(m_pDevice);
+    return true;
+}
+
+// ---- Measure ----------------------------------------------------------------
+
+bool cmw_t6290::Measure::Initialize() {
+    if (SelfTestOn())
+        return true;
+    TakeStatePathLossAndSegments();
+    // "NR_TX_DUTY_CYCLE" "100" is the full duty cycle.
+    const bool fullDutyCycle = m_pInputs->m_TxDutyCycleContinuous != 0;
+    m_ModulationCount = fullDutyCycle ? kModel.modulationCountFullDuty : kModel.modulationCountPartialDuty;
+    m_SpectrumCount = 1;
+    m_AclrCount = 1;
+    return true;
+}
+
+bool cmw_t6290::Measure::Execute() {
+    if (SelfTestOn())
+        return true;
+    ++State().m_SegmentNumber;
+    return true;
+}
+
+bool cmw_t6290::Measure::ResetActions() {
+    if (SelfTestOn())
+        return true;
+    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = *m_pInputs;
+    inputs.m_MeasULPower = false;
+    inputs.m_MeasTxFreqError = false;
+    inputs.m_MeasTxEvm = false;
+    inputs.m_MeasTxOrigOffset = false;
+    inputs.m_MeasTxSpecFlatness = false;
+    inputs.m_MeasTxIbe = false;
+    inputs.m_MeasSem = false;
+    inputs.m_MeasObw = false;
+    inputs.m_MeasAclr = false;
+    inputs.m_ActionMevRetrigger = false;
+    return true;
+}
+
+// ---- Stop -------------------------------------------------------------------
+
+bool cmw_t6290::Stop::Initialize() {
+    if (SelfTestOn())
+        return true;
+    FetchState();
+    return true;
+}
+
+bool cmw_t6290::Stop::ResetActions() {
+    if (SelfTestOn())
+        return true;
+    m_pInputs->m_ActionRFGenOff = false;
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Texts of the instrument plug-ins: walking through a tester's answer piece by
+// piece, reading the numbers in it, and formatting the messages that a
+// plug-in's model table holds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kora::instrument {
+
+// Walks through one text in sequence. Each Next skips any of the delimiters it
+// is given, returns the run of characters up to the next delimiter and passes
+// over that one delimiter; at the end of the text it returns nothing. The
+// position carries over from call to call and the delimiters may change:
+// "Rohde&Schwarz,CMW,100123,3.7.171" gives "Rohde&Schwarz", "CMW" and "100123"
+// with ",", then "3", "7" and "171" with " .".
+class TextPieces {
+  public:
+    explicit TextPieces(std::string_view text) : m_Text(text) {}
+    std::optional<std::string_view> Next(std::string_view delimiters);
+
+  private:
+    std::string_view m_Text;
+    std::size_t m_Position = 0;
+};
+
+// The decimal integer of the leading digits of a text (no sign, no blanks);
+// 0 when it starts with none; values beyond the 32-bit range stop at its top.
+std::int32_t LeadingDigits(std::string_view text);
+
+// The printf conversions of a format in order, "%%" left out: "Error [%s], %s
+// %d" gives "ssd". Model tables check their message formats with it, so that
+// a format taken from a table is passed the arguments it names.
+constexpr std::string FormatConversions(std::string_view format) {
+    std::string conversions;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        while (i < format.size() &&
+               std::string_view("-+ #0123456789.lhzjt").find(format[i]) != std::string_view::npos)
+            ++i;
+        if (i < format.size() && format[i] != '%')
+            conversions += format[i];
+    }
+    return conversions;
+}
+
+// A message of a model table, formatted (the arguments must be the ones its
+// conversions name; see FormatConversions).
+std::string FormatTableText(const char* format, ...);
+
+}  // namespace kora::instrument

@@ -1,0 +1,158 @@
+// kora-run end to end: each plug-in beside the runner's recording test plug-in
+// (as the handset) runs a test against kora-sim-tester over a VISA socket on a
+// free loopback port: it passes, Shutdown releases the handle (the equipment
+// log is handed to the host), and the equipment log holds every exchange the
+// simulator saw, in order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kora_sim/tester/process.h"
+#include "runner_e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner_e2e::Lines;
+using runner_e2e::ReadFileBytes;
+
+struct Plugin {
+    const char* model;  // the simulator's
+    const char* plugin;
+    const char* deviceType;
+};
+
+const Plugin kPlugins[] = {
+    {"cmw", "KORA_Device_RohdeSchwarz_CMW_RFDAX_SUB6", "KORA_DEVICE_ROHDESCHWARZ_CMW"},
+    {"t6290", "KORA_Device_Welzek_T6290_RFDAX_SUB6", "KORA_DEVICE_WELZEK_T6290"},
+};
+
+std::string Station(const Plugin& plugin, std::uint16_t port) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<kora-run version="1">
+  <station name="Bench 5" uut="SN5">
+    <device name="handset" plugin="KORA_Device_Test_Recorder" type="KORA_DEVICE_VANTOR_MOBILE"
+            config="name=handset|consume=*"/>
+    <device name="tester" plugin=")" +
+           std::string(plugin.plugin) + R"(" type=")" + plugin.deviceType +
+           R"(" config="VISA=TCPIP0::127.0.0.1::)" + std::to_string(port) + R"(::SOCKET|RF_PORT_ID=RF1C"/>
+  </station>
+  <sequence>
+    <test name="n78 Tx power">
+      <base>
+        <attribute name="BASE_COMMON_TRIGGER_TYPE" value="Tx"/>
+        <attribute name="TX_SELF_TEST_MODE" value="OFF"/>
+      </base>
+      <step algorithm="COMMON_SEQUENCE_CONTROL">
+        <attribute name="ACTIVATE_SEQUENCE_MODE" value="TRUE"/>
+      </step>
+      <step algorithm="START"/>
+      <step algorithm="MEASURE">
+        <attribute name="NR_MEAS_UL_POWER" value="TRUE"/>
+        <attribute name="NR_SEGMENT_DURATION_MS" value="10"/>
+      </step>
+      <step algorithm="STOP"/>
+    </test>
+  </sequence>
+</kora-run>
+)";
+}
+
+// The commands of the equipment log's WRITE entries, each rebuilt from its
+// pieces ("*CLS;" and "*OPC?;" give "*CLS;*OPC?"), and the answers of its READ
+// entries.
+struct Exchanges {
+    std::vector<std::string> writes;
+    std::vector<std::string> reads;
+};
+
+Exchanges EquipmentLog(const std::string& text) {
+    Exchanges log;
+    enum { None, Write, Read } entry = None;
+    for (const std::string& line : Lines(text)) {
+        if (line == "---WRITE---") {
+            entry = Write;
+            log.writes.emplace_back();
+            continue;
+        }
+        if (line == "---READ---") {
+            entry = Read;
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        const std::string piece = tab == std::string::npos ? line : line.substr(tab + 1);
+        if (entry == Write) {
+            std::string& command = log.writes.back();
+            command +=
+                (command.empty() ? "" : ";") + piece.substr(0, piece.size() - (piece.ends_with(';') ? 1 : 0));
+        } else if (entry == Read) {
+            log.reads.push_back(piece);
+            entry = None;
+        }
+    }
+    return log;
+}
+
+// The simulator's transcript: the messages it received (a final ';' left off,
+// as the log writes no empty piece) and the replies it sent.
+Exchanges SimulatorTranscript(const std::string& text) {
+    Exchanges transcript;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind("> ", 0) == 0) {
+            std::string message = line.substr(2);
+            if (message.ends_with(';'))
+                message.pop_back();
+            transcript.writes.push_back(message);
+        } else if (line.rfind("< ", 0) == 0) {
+            transcript.reads.push_back(line.substr(2));
+        }
+    }
+    return transcript;
+}
+
+TEST(KoraRunWithTheSimulator, EachPluginRunsATestToPassAndReleasesTheTester) {
+    for (const Plugin& plugin : kPlugins) {
+        SCOPED_TRACE(plugin.plugin);
+        runner_e2e::Scratch scratch;
+        const fs::path transcript = scratch / "transcript.txt";
+        kora::sim::tester::TesterProcess simulator;
+        std::string error;
+        ASSERT_TRUE(simulator.Start(KORA_SIM_TESTER_EXECUTABLE,
+                                    {"--model", plugin.model, "--transcript", transcript.string()}, &error))
+            << error;
+        const fs::path station = scratch.Write("station.xml", Station(plugin, simulator.Port()));
+        const fs::path out = scratch / "out";
+
+        const runner_e2e::Result run =
+            runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261226_101500", station.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("test 1 \"n78 Tx power\": PASS"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("summary: 1 tests, 1 PASS, 0 FAIL, 0 ERROR; UUT SN5 PASS"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(simulator.Stop(), 0);
+
+        // Shutdown released the handle: the log was closed and handed to the host.
+        const fs::path equipmentLog = out / "SN5_20261226_101500_KORA_Log_EQUIP.txt";
+        const std::string result = ReadFileBytes(out / "SN5_20261226_101500_KORA_Result.xml");
+        EXPECT_NE(result.find("<LogFile kind=\"EQUIP\" path=\"" + equipmentLog.string() + "\"/>"),
+                  std::string::npos)
+            << result;
+
+        const Exchanges logged = EquipmentLog(ReadFileBytes(equipmentLog));
+        const Exchanges seen = SimulatorTranscript(ReadFileBytes(transcript));
+        ASSERT_FALSE(seen.writes.empty());
+        EXPECT_EQ(logged.writes, seen.writes);
+        EXPECT_EQ(logged.reads, seen.reads);
+        // The run starts with the model's tester check and ends with the status
+        // reset of Configure (and the T6290's identity).
+        const std::string last = std::string(plugin.model) == "cmw" ? "*CLS;*OPC?" : "*CLS;*OPC?;:SYST:ERR?";
+        EXPECT_EQ(seen.writes.front(),
+                  std::string(plugin.model) == "cmw" ? "*OPT?" : "*RST;*CLS;*OPC?;:SYST:ERR?");
+        EXPECT_EQ(seen.writes.back(), last);
+        EXPECT_NE(ReadFileBytes(transcript).find("# connection 1 closed by the client"), std::string::npos);
+    }
+}
+
+}  // namespace
