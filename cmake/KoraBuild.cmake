@@ -95,7 +95,7 @@ function(kora_add_subsystem name)
 endfunction()
 
 function(kora_add_deliverable name)
-  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;SUBSYSTEMS;LINKS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;SUBSYSTEMS;LINKS;INCLUDES;EXPORTS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   kora_hide_symbols(${name})
   kora_apply_warnings(${name})
@@ -114,6 +114,16 @@ function(kora_add_deliverable name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # A library with a fixed entry list exports those names and nothing else: hidden
+  # visibility alone still lets template statics of the standard library (such as
+  # std::piecewise_construct) through as unique global symbols.
+  if(A_EXPORTS)
+    list(JOIN A_EXPORTS "; " symbols)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+    file(WRITE ${script} "{\n  global: ${symbols};\n  local: *;\n};\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
 endfunction()
 
 set(KORA_TEST_WRAPPER ${CMAKE_BINARY_DIR}/kora-test-env)

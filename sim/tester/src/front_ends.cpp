@@ -35,6 +35,15 @@ class InProcessTester::Responder final : public kora::instruments::InstrumentRes
             m_model->Note(0, "ignored, the connection was dropped: " + std::string(message));
             return;
         }
+        // The link takes a final line feed for the message's end; when the
+        // message then ends one byte inside a block, that line feed was the
+        // block's last byte.
+        std::string restored;
+        if (MissingBlockBytes(message) == 1) {
+            restored.assign(message);
+            restored.push_back('\n');
+            message = restored;
+        }
         const Response response = m_model->Handle(message, 0);
         if (response.delayMs > 0)
             kora::win32::Sleep(response.delayMs);
@@ -72,44 +81,72 @@ void InProcessTester::Reconnect() {
 namespace {
 
 // Finds the ends of messages in received bytes: a line feed outside IEEE
-// 488.2 definite-length blocks ("#<d><d digits of length><bytes>").
+// 488.2 definite-length blocks ("#<d><d digits of length><bytes>"). A block
+// whose last byte is a line feed may itself end the message (a client that
+// writes a text ending in CR LF as a block and asserts END with it): the byte
+// after it decides, a line feed, ';' or white space continuing the message as
+// usual and anything else starting the next one; the server ends such a
+// message too when nothing follows for a while (Idle).
 class MessageFramer {
   public:
-    // True when `c` ends a message.
-    bool Feed(char c) {
+    enum class Step {
+        Byte,        // `c` belongs to the message
+        End,         // `c` ends the message (and is not part of it)
+        EndsBefore,  // the message ended before `c`, which begins the next one
+    };
+
+    Step Feed(char c) {
+        if (m_state == State::AfterBlock) {
+            m_state = State::Text;
+            if (c != '\n' && c != ';' && c != '\r' && c != ' ' && c != '\t') {
+                Feed(c);  // the state of the next message after its first byte
+                return Step::EndsBefore;
+            }
+        }
         switch (m_state) {
             case State::Text:
                 if (c == '#')
                     m_state = State::Hash;
-                return c == '\n';
+                return c == '\n' ? Step::End : Step::Byte;
             case State::Hash:
                 if (c >= '1' && c <= '9') {
                     m_digits = c - '0';
                     m_length = 0;
                     m_state = State::Digits;
-                    return false;
+                    return Step::Byte;
                 }
                 m_state = c == '#' ? State::Hash : State::Text;  // "#0..." and a lone '#' are text
-                return c == '\n';
+                return c == '\n' ? Step::End : Step::Byte;
             case State::Digits:
                 if (!std::isdigit(static_cast<unsigned char>(c))) {
                     m_state = c == '#' ? State::Hash : State::Text;
-                    return c == '\n';
+                    return c == '\n' ? Step::End : Step::Byte;
                 }
                 m_length = m_length * 10 + static_cast<std::uint64_t>(c - '0');
                 if (--m_digits == 0)
                     m_state = m_length > 0 ? State::Block : State::Text;
-                return false;
+                return Step::Byte;
             case State::Block:
                 if (--m_length == 0)
-                    m_state = State::Text;
-                return false;
+                    m_state = c == '\n' ? State::AfterBlock : State::Text;
+                return Step::Byte;
+            case State::AfterBlock:
+                break;
         }
-        return false;
+        return Step::Byte;
+    }
+
+    // Nothing more came: true when the message ends here (after a block that
+    // ended in a line feed).
+    bool Idle() {
+        if (m_state != State::AfterBlock)
+            return false;
+        m_state = State::Text;
+        return true;
     }
 
   private:
-    enum class State { Text, Hash, Digits, Block };
+    enum class State { Text, Hash, Digits, Block, AfterBlock };
     State m_state = State::Text;
     int m_digits = 0;
     std::uint64_t m_length = 0;
@@ -192,10 +229,25 @@ void TcpTesterServer::Serve(int fd, int connection) {
     std::string message;
     char chunk[4096];
     bool open = true;
+    const auto handle = [&] {
+        if (!message.empty() && message.back() == '\r')
+            message.pop_back();
+        const Response response = m_model->Handle(message, connection);
+        message.clear();
+        if (response.delayMs > 0)
+            kora::win32::Sleep(response.delayMs);
+        if (response.hasReply && !SendAll(fd, WithEnd(response)))
+            open = false;
+        if (response.dropConnection)
+            open = false;
+    };
     while (open && !m_stop.load()) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) != 1)
+        if (::poll(&p, 1, 50) != 1) {
+            if (framer.Idle())
+                handle();
             continue;
+        }
         const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
         if (got < 0 && errno == EINTR)
             continue;
@@ -205,20 +257,18 @@ void TcpTesterServer::Serve(int fd, int connection) {
         }
         for (ssize_t i = 0; i < got && open; ++i) {
             const char c = chunk[i];
-            if (!framer.Feed(c)) {
-                message.push_back(c);
-                continue;
+            switch (framer.Feed(c)) {
+                case MessageFramer::Step::Byte:
+                    message.push_back(c);
+                    break;
+                case MessageFramer::Step::End:
+                    handle();
+                    break;
+                case MessageFramer::Step::EndsBefore:
+                    handle();
+                    message.push_back(c);
+                    break;
             }
-            if (!message.empty() && message.back() == '\r')
-                message.pop_back();
-            const Response response = m_model->Handle(message, connection);
-            message.clear();
-            if (response.delayMs > 0)
-                kora::win32::Sleep(response.delayMs);
-            if (response.hasReply && !SendAll(fd, WithEnd(response)))
-                open = false;
-            if (response.dropConnection)
-                open = false;
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kErrorQueueSize = 100;
 
-bool Contains(std::string_view text, std::string_view pattern) {
-    return pattern.empty() || ToUpper(text).find(ToUpper(pattern)) != std::string::npos;
-}
-
 std::string Garbled(std::string_view answer) {
     std::string garbled(answer);
     for (char& c : garbled) {
@@ -39,6 +35,8 @@ std::string StandardErrorText(int code) {
             return "No error";
         case kSyntaxError:
             return "Syntax error";
+        case kInvalidBlockData:
+            return "Invalid block data";
         case kParameterNotAllowed:
             return "Parameter not allowed";
         case kMissingParameter:
@@ -67,11 +65,7 @@ std::string StandardErrorText(int code) {
 }
 
 bool TesterModel::CountedRule::Take(std::string_view unitText) {
-    if (remaining == 0 || !Contains(unitText, pattern))
-        return false;
-    if (remaining > 0)
-        --remaining;
-    return true;
+    return ContainsIgnoringCase(unitText, pattern) && TakeFromCount(remaining);
 }
 
 TesterModel::TesterModel(TesterProfile profile) : m_profile(std::move(profile)) {
@@ -113,14 +107,17 @@ void TesterModel::AddEngineCommands() {
     });
     m_table.Add("*OPC", [](CommandContext& c) { c.ParameterCount(0, 0); });
     m_table.Add("*WAI", [](CommandContext& c) { c.ParameterCount(0, 0); });
-    const auto error = [this](CommandContext& c) {
+    const auto errorNumber = [this](int code) {
+        return (m_profile.dialect.signedErrorNumbers && code >= 0 ? "+" : "") + std::to_string(code);
+    };
+    const auto error = [this, errorNumber](CommandContext& c) {
         if (!c.ParameterCount(0, 0))
             return;
         if (m_errors.empty()) {
-            c.Answer("0," + QuoteString(StandardErrorText(kNoError)));
+            c.Answer(errorNumber(kNoError) + "," + QuoteString(StandardErrorText(kNoError)));
             return;
         }
-        c.Answer(std::to_string(m_errors.front().first) + "," + QuoteString(m_errors.front().second));
+        c.Answer(errorNumber(m_errors.front().first) + "," + QuoteString(m_errors.front().second));
         m_errors.pop_front();
     };
     m_table.Add("SYSTem:ERRor?", error);
@@ -143,13 +140,19 @@ Response TesterModel::Handle(std::string_view message, int connection) {
     bool silenced = false;
     bool terminated = true;
     std::uint64_t delay = 0;
+    std::vector<HeaderNode> path;  // where a relative header continues (relativeHeaders)
     for (const std::string& text : SplitProgramUnits(message)) {
         delay += m_commandDelayMs;
         for (const DelayRule& rule : m_delays) {
-            if (Contains(text, rule.pattern))
+            if (ContainsIgnoringCase(text, rule.pattern))
                 delay += rule.delayMs;
         }
-        const ProgramUnit unit = ParseProgramUnit(text);
+        ProgramUnit unit = ParseProgramUnit(text, m_profile.dialect);
+        if (m_profile.dialect.relativeHeaders && unit.syntaxError == 0 && !unit.common) {
+            if (!unit.rooted)
+                unit.nodes.insert(unit.nodes.begin(), path.begin(), path.end());
+            path.assign(unit.nodes.begin(), unit.nodes.end() - 1);
+        }
         bool answered = false;
         std::string answer;
         if (unit.syntaxError != 0) {
@@ -215,10 +218,8 @@ Response TesterModel::Handle(std::string_view message, int connection) {
 
 void TesterModel::ApplyAnswerFaults(const std::string& unitText, std::string& answer, bool& terminated) {
     for (AnswerFault& fault : m_answerFaults) {
-        if (fault.count == 0 || !Contains(unitText, fault.pattern))
+        if (!ContainsIgnoringCase(unitText, fault.pattern) || !TakeFromCount(fault.count))
             continue;
-        if (fault.count > 0)
-            --fault.count;
         switch (fault.kind) {
             case AnswerFault::Kind::Garble:
                 answer = Garbled(answer);
@@ -314,9 +315,9 @@ std::vector<std::string> TesterModel::ReceivedMessages() const {
 std::string FormatTranscriptEntry(const TranscriptEntry& entry) {
     switch (entry.kind) {
         case TranscriptEntry::Kind::Received:
-            return "> " + entry.text + "\n";
+            return "> " + RenderBlocks(entry.text) + "\n";
         case TranscriptEntry::Kind::Answered:
-            return "< " + entry.text + "\n";
+            return "< " + RenderBlocks(entry.text) + "\n";
         case TranscriptEntry::Kind::Note:
             break;
     }
@@ -409,11 +410,7 @@ void TesterModel::NeverCompleteRuns(int count) {
 }
 
 bool TesterModel::TakeNeverCompletes() {
-    if (m_neverCompleteRuns == 0)
-        return false;
-    if (m_neverCompleteRuns > 0)
-        --m_neverCompleteRuns;
-    return true;
+    return TakeFromCount(m_neverCompleteRuns);
 }
 
 void TesterModel::OverrideValue(long segment, std::string fetch, int index, double value) {

@@ -331,7 +331,7 @@ bool ParseTesterOptions(const std::vector<std::string>& arguments, TesterOptions
             });
         } else {
             const ProfileOption read = options.profile.readOption
-                                           ? options.profile.readOption(option, value, settings, error)
+                                           ? options.profile.readOption(option, value, options.profile, settings, error)
                                            : ProfileOption::NotOurs;
             if (read == ProfileOption::Bad)
                 return false;

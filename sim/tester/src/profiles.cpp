@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "kora_sim/tester/kelpa.h"
 #include "kora_sim/tester/nr_list_state.h"
 #include "kora_sim/tester/profile.h"
 #include "kora_sim/tester/rv5410.h"
@@ -109,6 +110,10 @@ constexpr RegisteredProfile kProfiles[] = {
     {"t6290", T6290Profile},
     {"rv5410", Rv5410Profile},
     {"rv5410-single", Rv5410SingleProfile},
+    {"kelpa-kx3517c", KelpaKx3517cProfile},
+    {"kelpa-kx3517a", KelpaKx3517aProfile},
+    {"kelpa-kx2861a", KelpaKx2861aProfile},
+    {"kelpa-kx3520a", KelpaKx3520aProfile},
 };
 
 }  // namespace

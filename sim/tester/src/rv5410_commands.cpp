@@ -29,19 +29,6 @@ Rv5410State& S(CommandContext& c) {
     return c.StateAs<Rv5410State>();
 }
 
-// Takes one from a fault's count; true when it serves.
-bool TakeCount(int& remaining) {
-    if (remaining == 0)
-        return false;
-    if (remaining > 0)
-        --remaining;
-    return true;
-}
-
-bool Contains(std::string_view text, std::string_view piece) {
-    return piece.empty() || ToUpper(text).find(ToUpper(piece)) != std::string::npos;
-}
-
 std::string JoinNumbers(const std::vector<double>& values) {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -375,7 +362,7 @@ void SequenceCheck(CommandContext& c) {
     // queries that follow it.
     s.liveSequenceErrors.clear();
     for (Rv5410Faults::SequenceError& forced : s.faults.sequenceErrors) {
-        if (TakeCount(forced.remaining))
+        if (TakeFromCount(forced.remaining))
             s.liveSequenceErrors.push_back(forced);
     }
     int sum = 0;
@@ -410,7 +397,7 @@ void StartRun(CommandContext& c) {
     run.pollsLeft = std::max(0, s.polls.run);
     run.armPollsLeft = std::max(0, s.polls.arm);
     run.neverEnds = c.services.TakeNeverCompletes();
-    run.triggerTimeOut = TakeCount(s.faults.triggerTimeOutRuns);
+    run.triggerTimeOut = TakeFromCount(s.faults.triggerTimeOutRuns);
     for (long n = s.rangeFirst; n <= s.rangeLast; ++n)
         run.segments.emplace(n, s.segments.at(n));
     s.run = std::move(run);
@@ -473,7 +460,7 @@ void ResultQuery(CommandContext& c) {
 
 int LoadStatus(Rv5410State& s, const std::string& package) {
     for (Rv5410Faults::LoadStatus& forced : s.faults.loadStatuses) {
-        if (Contains(package, forced.package) && TakeCount(forced.remaining))
+        if (ContainsIgnoringCase(package, forced.package) && TakeFromCount(forced.remaining))
             return forced.status;
     }
     if (!s.loading.empty() && s.loading == package)
@@ -545,7 +532,7 @@ void AddPackageCommands(CommandTable& t) {
         s.loadedPackages.erase(*package);
         s.loading = *package;
         s.loadPollsLeft = std::max(0, s.polls.load);
-        s.loadNeverCompletes = TakeCount(s.faults.neverCompleteLoads);
+        s.loadNeverCompletes = TakeFromCount(s.faults.neverCompleteLoads);
         if (s.loadPollsLeft == 0 && !s.loadNeverCompletes)
             CompleteLoad(s);
     });

@@ -68,8 +68,8 @@ bool ReadPolls(const std::string& text, int& polls) {
     return true;
 }
 
-ProfileOption ReadOption(const std::string& option, const std::string& value, std::vector<ModelSetting>& settings,
-                         std::string& error) {
+ProfileOption ReadOption(const std::string& option, const std::string& value, TesterProfile& /*profile*/,
+                         std::vector<ModelSetting>& settings, std::string& error) {
     const auto bad = [&](const char* what) {
         error = option + " needs " + what + ", not '" + value + "'";
         return ProfileOption::Bad;

@@ -190,4 +190,26 @@ TEST(TesterFrontEnds, ABinaryBlockWithLineFeedsStaysInItsMessage) {
     EXPECT_EQ(model->ReceivedMessages(), (std::vector<std::string>{"*IDN?;*WAI #14a\nbc", ":SYST:ERR?"}));
 }
 
+// A block whose last byte is a line feed may end its message (a client that
+// writes a text ending in CR LF as one block with END): the next byte starts
+// the next message, or, when nothing follows, the message ends after a pause.
+TEST(TesterFrontEnds, ABlockEndingInALineFeedEndsItsMessage) {
+    const auto model = FastModel("cmw");
+    TcpTesterServer server(model);
+    ASSERT_TRUE(server.Listen(0));
+    auto link = kora::instruments::OpenSocketLink("127.0.0.1", server.Port(), 2000);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->Write("*WAI #12a\n*IDN?\n", true));
+    char buffer[256];
+    auto result = link->Read(buffer, sizeof buffer, '\n', 5000);
+    EXPECT_EQ(std::string(buffer, result.count), "Rohde&Schwarz,CMW,SIM100001,3.7.171\n");
+    ASSERT_TRUE(link->Write("*WAI #12b\n", true));  // nothing follows
+    result = link->Read(buffer, sizeof buffer, '\n', 300);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(Exchange(*link, ":SYST:ERR?", true).text, "-108,\"Parameter not allowed\"\n");
+    EXPECT_EQ(Exchange(*link, ":SYST:ERR?", true).text, "-108,\"Parameter not allowed\"\n");
+    EXPECT_EQ(model->ReceivedMessages(),
+              (std::vector<std::string>{"*WAI #12a\n", "*IDN?", "*WAI #12b\n", ":SYST:ERR?", ":SYST:ERR?"}));
+}
+
 }  // namespace

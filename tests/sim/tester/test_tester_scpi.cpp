@@ -121,6 +121,49 @@ TEST(TesterScpi, NumbersReadAndWriteTheSameInEveryLocale) {
     EXPECT_EQ(FormatNumber(-41.3, 4), "-41.3");
 }
 
+// IEEE 488.2 blocks: their bytes are never split, trimmed or unquoted; a
+// block that disagrees with its header is -161.
+TEST(TesterScpi, BlocksStayWholeInMessagesAndParameters) {
+    const std::string block = std::string("#19a;b'\n;c ") + '\0';
+    const std::vector<std::string> units = SplitProgramUnits("MEM:DATA 'f'," + block + ";*OPC?");
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0], "MEM:DATA 'f'," + block);
+    const ProgramUnit unit = ParseProgramUnit(units[0]);
+    ASSERT_EQ(unit.syntaxError, 0);
+    ASSERT_EQ(unit.parameters.size(), 2u);
+    EXPECT_TRUE(unit.parameters[1].block);
+    EXPECT_EQ(unit.parameters[1].text, block.substr(3));
+    EXPECT_EQ(ParseProgramUnit("X #12 \n").parameters[0].text, " \n");  // white space of the bytes stays
+    EXPECT_EQ(ParseProgramUnit("X #0to the end").parameters[0].text, "to the end");
+    for (const char* bad : {"X #15abcd", "X #15abcdef", "X #3"})
+        EXPECT_EQ(ParseProgramUnit(bad).syntaxError, kInvalidBlockData) << bad;
+    EXPECT_EQ(ParseProgramUnit("X #9").syntaxError, kInvalidBlockData);
+
+    // A message that ends inside a block lacks its last bytes.
+    EXPECT_EQ(MissingBlockBytes("MEM:DATA 'x',#15abcd"), 1u);
+    EXPECT_EQ(MissingBlockBytes("MEM:DATA 'x',#15abcde"), 0u);
+    EXPECT_EQ(MissingBlockBytes("MEM:DATA '#15',1"), 0u);  // quoted
+    EXPECT_EQ(RenderBlocks("A #15ab;de;B '#12xy'"), "A #15<5 bytes>;B '#12xy'");
+}
+
+TEST(TesterScpi, ADialectTakesDigitsInsideMnemonics) {
+    const char* header = "LSEQ:NR5G:EVM:CCAR0:RGR:SCS30k ON";
+    EXPECT_EQ(ParseProgramUnit(header).syntaxError, kSyntaxError);
+    ScpiDialect dialect;
+    dialect.digitsInMnemonics = true;
+    const ProgramUnit unit = ParseProgramUnit(header, dialect);
+    ASSERT_EQ(unit.syntaxError, 0);
+    ASSERT_EQ(unit.nodes.size(), 6u);
+    EXPECT_EQ(unit.nodes[1].mnemonic, "NR5G");
+    EXPECT_EQ(unit.nodes[1].suffix, -1);
+    EXPECT_EQ(unit.nodes[3].mnemonic, "CCAR");  // a number at the end is still a suffix
+    EXPECT_EQ(unit.nodes[3].suffix, 0);
+    EXPECT_EQ(unit.nodes[5].mnemonic, "SCS30K");
+    EXPECT_TRUE(ParseProgramUnit(":LSEQ:X", dialect).rooted);
+    EXPECT_FALSE(ParseProgramUnit("LSEQ:X", dialect).rooted);
+    EXPECT_EQ(ParseProgramUnit("NR5-G", dialect).syntaxError, kSyntaxError);
+}
+
 TEST(TesterCommandTable, HeadersMatchPatternsNodeByNode) {
     CommandTable table;
     int hits = 0;

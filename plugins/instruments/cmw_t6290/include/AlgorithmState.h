@@ -25,26 +25,15 @@
 #include <string>
 
 #include "KORA_Device.h"
+#include "KORA_LogServices.h"
 #include "ModelNames.h"
+#include "PathLossPoints.h"
 
 namespace cmw_t6290 {
 
-// The path-loss points fetched for one port: generator point i is row i's
-// first two values, analyzer point i row i's last two; the lists fill
-// independently up to kRows points each.
-struct PathLossTable {
-    static constexpr int kRows = 2000;
-    enum Column {
-        GeneratorFrequencyMHz = 0,
-        GeneratorLossDb = 1,
-        AnalyzerFrequencyMHz = 2,
-        AnalyzerLossDb = 3
-    };
-
-    std::int32_t m_GeneratorPointCount = 0;
-    std::int32_t m_AnalyzerPointCount = 0;
-    double m_Rows[kRows][4] = {};
-};
+// The path-loss points fetched for one port (shared with the other
+// instrument plug-ins).
+using PathLossTable = kora::instrument::PathLossTable;
 
 // Capacity, terminator included, of the state's text fields.
 inline constexpr std::size_t kStateTextSize = 64;
@@ -65,6 +54,17 @@ class KORA_CT_CLASS(Algorithm_State) {
     // The state of the device's session with its path-loss map emptied and its
     // time totals (segment duration, measurement time, subframes) set to 0.
     static void SegmentList_Reset(KORA_Device* device);
+
+    // Loads the path-loss points of the device's session into the tester: per
+    // port in key order, a generator table "KORA_PathLoss__RF_Generator_<port>"
+    // and an analyzer table "KORA_PathLoss__RF_Analyzer_<port>" (for the
+    // directions that have points), each created with its points and
+    // activated on the port in one OPC/ERR block of at most 2047 characters;
+    // points that do not fit are left out and logged, as is a table name
+    // longer than 63 characters. A refused block is logged with
+    // its check number and the next table is written regardless. An empty map
+    // is logged and nothing is sent.
+    void PathLoss_Table_Create(const KORA_LogServicesHelper& log, KORA_Device* device);
 
     int m_EquipmentHandle = 0;  // 0 = none
 

@@ -79,6 +79,9 @@ class PhaseAlgorithm : public PluginAlgorithm<Phase> {
         state.m_SegmentTotal = 0;
     }
 
+    // "RX_SELF_TEST_MODE" is ON.
+    bool RxSelfTestOn() const { return this->m_pInputsBase->m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_ON; }
+
     KORA_PathLossManager* m_pPathLossManager = nullptr;
 };
 
@@ -131,26 +134,30 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
     bool PostSequence() override { return TrueBody(); }
 };
 
-// Start: Initialize (state, then the path-loss map and time totals reset); the
-// other overridden operations are the true body.
+// Start: Initialize (state, then the path-loss map and time totals reset),
+// Configure (the start configuration of the tester); the other overridden
+// operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
+    bool Configure() override;
 };
 
 // Measure: Initialize (state, path-loss manager, segment counters 0, the three
-// statistic counts), Execute (one more segment), ResetActions (the nine
-// measurement enables and the retrigger action cleared); the other overridden
-// operations are the true body.
+// statistic counts), Configure (one more segment of the lists; the TX-started
+// flag handed on and cleared whatever the segment's result), Execute (one
+// more segment), ResetActions (the nine measurement enables and the retrigger
+// action cleared); the other overridden operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
+    bool Configure() override;
     bool Execute() override;
     bool ResetActions() override;
 

@@ -19,13 +19,17 @@
 // only the one error entry of the block is taken from the tester's queue.
 
 #include <cstddef>
+#include <cstdint>
 #include <source_location>
 #include <string>
 
 #include "AlgorithmState.h"
+#include "KORA_Algorithm_Vantor_SUB6_Records.h"
 #include "KORA_Device.h"
 #include "KORA_LogServices.h"
 #include "ModelNames.h"
+
+class KORA_PathLossManager;
 
 class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
   public:
@@ -42,6 +46,60 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     // mode 1) of the segments configured.
     bool SUB6_Sequence_Run(State& state, KORA_LogServicesHelper log, KORA_Device* device, int runMode,
                            bool rxSelfTestOn);
+
+    using Inputs = KORA_Algorithm_Vantor_SUB6_Inputs;
+    using Cache = KORA_Algorithm_Vantor_SUB6_Cache;
+    using Internals = KORA_Algorithm_Vantor_SUB6_Internals;
+
+    // ---- start configuration ------------------------------------------------
+    // Start's Configure: the RF ports, the tester's level limits into the
+    // inputs, the waveform file, the tester reset, the connection mode, the
+    // generator and measurement set-up for the trigger type, the emission-mask
+    // areas and the connector usage. True when every checked step passed; a
+    // malformed RF port configuration throws KORA_Exception out of it.
+    bool KORA_CT_PROGRAM(Algorithms_Start_Configure)(State& state, KORA_LogServicesHelper log,
+                                                     KORA_Device* device, Cache* cache, Inputs* inputs,
+                                                     std::int16_t triggerType, std::int32_t unused,
+                                                     bool rxSelfTestOn);
+    // CMW: whether the generator's loaded waveform file is the expected path
+    // (without regard to case); the T6290 has no file to check (true, no I/O).
+    bool ARB_Waveform_File_Check(State& state, KORA_LogServicesHelper log, KORA_Device* device,
+                                 std::string expectedPath);
+    // The upper-side areas of the emission-mask template of the first carrier
+    // sent to the tester and kept in the state. True always.
+    bool SEM_Limit_Areas_Configure(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs);
+    // The measurement set-up of a "Tx" sequence (and the generator's, unless
+    // the receive self-test is on).
+    bool SUB6_Start_Configure(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                              const std::string& waveformPath, const std::string& duplex,
+                              const std::string& triggerMode, bool rxSelfTestOn);
+    // The generator set-up of an "Rx" sequence: the waveform file (CMW with
+    // the waveform on) or CW.
+    bool SUB6_Start_Configure_Setup_GPRFGen_Only(State& state, KORA_LogServicesHelper log, Inputs* inputs,
+                                                 const std::string& waveformPath);
+
+    // ---- list configuration -------------------------------------------------
+    // Measure's Configure: one more segment of the lists (a measurement segment
+    // with its generator entry for "Tx", a generator entry alone for "Rx"),
+    // its durations and its path-loss points.
+    bool KORA_CT_PROGRAM(Algorithms_Measure_Configure)(
+        State& state, KORA_LogServicesHelper log, KORA_Device* device, Cache* cache, Inputs* inputs,
+        Internals* internals, KORA_PathLossManager* pathLossManager, std::int32_t modulationCount,
+        std::int32_t spectrumCount, std::int32_t aclrCount, std::int32_t triggerType, bool rxSelfTestOn,
+        bool txStarted);
+    // The measurement segment and its generator entry, one block.
+    bool SUB6_Measurement_Configure(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                                    std::int32_t tddTxMode, std::int32_t segmentDurationMs,
+                                    const std::string& duplex, const std::string& band, const std::string& ns,
+                                    double expectedLevelDbm, const std::string& retrigger,
+                                    std::int32_t modulationCount, const std::string& modulation,
+                                    std::int32_t spectrumCount, std::int32_t aclrCount, bool rxSelfTestOn,
+                                    bool txStarted);
+    // The generator entry of an "Rx" segment: the T6290 at the given
+    // frequency, the CMW by its own CW rules.
+    bool SUB6_Measurement_Configure_Setup_GPRFGen_Only(State& state, KORA_LogServicesHelper log,
+                                                       Inputs* inputs, double generatorFrequencyMHz,
+                                                       bool txStarted);
 
     // ---- the exchange, for every program ---------------------------------
     // Sends the block, reads its answer and checks it; on failure logs

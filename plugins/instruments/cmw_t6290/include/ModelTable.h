@@ -11,11 +11,23 @@
 
 #include <string_view>
 
+#include "AlgorithmState.h"
 #include "InstrumentText.h"
+#include "ListTexts.h"
 #include "ModelNames.h"
 #include "TesterIdentity.h"
 
 namespace cmw_t6290 {
+
+// The activation of a correction table on a port, appended to the table's
+// creation ("%s" the text so far, then the port and the table name; null: no
+// write) and the check number of its message, per direction.
+struct TableActivation {
+    const char* tx;
+    int txCheck;
+    const char* rx;
+    int rxCheck;
+};
 
 struct ModelRow {
     // ---- entry and factory
@@ -44,6 +56,50 @@ struct ModelRow {
     // ---- Measure
     int modulationCountFullDuty;     // the modulation statistic count with a full duty cycle
     int modulationCountPartialDuty;  // and with any other
+
+    // ---- RF ports: the switch unit's commands
+    const char* usageAllFormat;             // group, the eight usages
+    const char* usageOneFormat;             // the text so far, a connector
+    const char* connectionModeMeasurement;  // the measurement's connection list
+    const char* connectionModeGenerator;    // and the generator's (a second write)
+    const char* segmentConnectionFormat;    // segment, analyzer connector
+    const char* segmentUsageFormat;         // the text so far, segment, usage list
+
+    // ---- path-loss tables
+    const char* tableCreateName;  // the writer's name in its messages
+    int noPathLossDataNumber;     // the number of "No valid path loss data: %s,%d"
+    TableActivation activationCmwH1;
+    TableActivation activationSwitchUnit;
+    TableActivation activationNoSwitchUnit;
+
+    // ---- texts
+    const char* modulationText4;  // the mnemonic of modulation 4 (null: none)
+
+    // ---- start configuration
+    const char* startConfigureName;  // the program's name in its messages
+    // The first waveform folder is taken when this flag of the state is set.
+    bool AlgorithmState::*waveformFolderFlag;
+    const char* waveformFolderFlagged;  // "%s" the file name
+    const char* waveformFolderOther;
+    int unknownBandwidthLine;
+    // The generator plays the waveform file (ARB) when "NR_RF_GEN_ENABLE_WAVEFORM"
+    // is on, and its file is checked; otherwise it sends CW (and the set-up
+    // ignores the switch).
+    bool arbGenerator;
+    const char* modulationExceptions;  // "ON" / "OFF" of MOEX
+    bool firmware38PlcMode;            // ":CONF:NRS:MEAS:LIST:PLC:MODE GLOB;" with the firmware 3.8 flag
+    bool nsValueAndSlot;               // NSV and MSL in the measurement set-up
+
+    // ---- list configuration
+    const char* generatorEntryFormat;  // segment, level, segment, frequency (MHz), segment, modulation
+    const char* generatorOnlyFormat;   // segment, level, segment, frequency (MHz), segment, duration (ms)
+    bool generatorOnlyModulation;      // the Rx generator entry computes its CW and adds its MOD
+    bool retriggerFromInputs;          // "NR_ACTION_MEV_RETRIGGER" (else "OFF")
+    bool countsSubframes;              // keeps the subframe total
+    double (*levelFloor)(int bandwidthKhz);
+    CwSetting (*txStartedCw)(const KORA_Algorithm_Vantor_SUB6_Inputs& inputs);
+    std::string (*segmentSetPart)(const SegmentSet& set);
+    std::string (*segmentPowerPart)(int segment, int count, bool minimumPower);
 };
 
 inline constexpr ModelRow kRohdeSchwarzCmw{
@@ -59,6 +115,42 @@ inline constexpr ModelRow kRohdeSchwarzCmw{
     .errorCheckFailureFormat = "CMW Error [%s], %s %d",
     .modulationCountFullDuty = 3,
     .modulationCountPartialDuty = 1,
+    .usageAllFormat = "CONFigure:GPRF:GEN:CMWS:USAGe:TX:ALL %s,%s;",
+    .usageOneFormat = "%s:CONFigure:GPRF:GEN:CMWS:USAGe:TX %s, ON;",
+    .connectionModeMeasurement = "CONF:NRS:MEAS:MEV:LIST:CMWS:CMOD LIST;",
+    .connectionModeGenerator = "SOUR:GPRF:GEN:LIST:CMWS:CSET LIST;",
+    .segmentConnectionFormat = ":CONF:NRS:MEAS:MEV:LIST:SEGM%d:CMWS:CONN %s;",
+    .segmentUsageFormat = "%s:SOUR:GPRF:GEN:LIST:CMWS:USAG:TX %d,%s;",
+    .tableCreateName = "KORA_Device_RohdeSchwarz_CMW_Algorithm_State::PathLoss_Table_Create",
+    .noPathLossDataNumber = 223,
+    .activationCmwH1 = {"%s;:CONF:CMWS:FDC:ACT:TX %s,'%s';*OPC?;:SYST:ERR?;", 248,
+                        "%s;:CONF:CMWS:FDC:ACT:RX %s,'%s';*OPC?;:SYST:ERR?;", 282},
+    .activationSwitchUnit = {"%s;:CONF:CMWS:FDC:ACT:TX %s,'%s';*OPC?;:SYST:ERR?;", 255,
+                             "%s;:CONF:CMWS:FDC:ACT:RX %s,'%s';*OPC?;:SYST:ERR?;", 289},
+    .activationNoSwitchUnit = {"%s;:CONF:FDC:ACT %s,'%s', TX;*OPC?;:SYST:ERR?;", 262,
+                               "%s;:CONF:FDC:ACT %s,'%s', RX;*OPC?;:SYST:ERR?;", 296},
+    .modulationText4 = "BPSK",
+    .startConfigureName = "SUB6_Device_RohdeSchwarz_CMW_Algorithms_Start_Configure",
+    .waveformFolderFlag = &AlgorithmState::m_OptionCMW_H1,
+    .waveformFolderFlagged = "C:\\ProgramData\\Rohde-Schwarz\\CMW\\data\\waveform\\library1\\%s",
+    .waveformFolderOther = "D:\\Rohde-Schwarz\\CMW\\data\\waveform\\library1\\%s",
+    .unknownBandwidthLine = 2279,
+    .arbGenerator = true,
+    .modulationExceptions = "OFF",
+    .firmware38PlcMode = true,
+    .nsValueAndSlot = true,
+    .generatorEntryFormat =
+        ":SOUR:GPRF:GEN:LIST:RFL %d,%0.3f;:SOUR:GPRF:GEN:LIST:FREQ %d,%0.3fe6;:SOUR:GPRF:GEN:LIST:MOD %d,%s;",
+    .generatorOnlyFormat =
+        ":SOUR:GPRF:GEN:LIST:RFL %d,%0.3f;:SOUR:GPRF:GEN:LIST:FREQ %d,%0.3fe6;:SOUR:GPRF:GEN:LIST:DTime "
+        "%d,%de-3;",
+    .generatorOnlyModulation = true,
+    .retriggerFromInputs = true,
+    .countsSubframes = true,
+    .levelFloor = &Bandwidth_Enum_to_Level_Floor,
+    .txStartedCw = &CmwTxStartedCw,
+    .segmentSetPart = &CmwSegmentSetPart,
+    .segmentPowerPart = &CmwSegmentPowerPart,
 };
 
 // The T6290 counts as having the NR sub-6 option: without its flag every start
@@ -77,6 +169,42 @@ inline constexpr ModelRow kWelzekT6290{
     .errorCheckFailureFormat = "T6290D Error [%s], %s %d",
     .modulationCountFullDuty = 3,
     .modulationCountPartialDuty = 3,
+    .usageAllFormat = "CONFigure:GPRF:GEN:USAGe:TX:ALL %s,%s;",
+    .usageOneFormat = "%s:CONFigure:GPRF:GEN:USAGe:TX %s, ON;",
+    .connectionModeMeasurement = "CONF:NRS:MEAS:MEV:LIST:CMOD LIST;",
+    .connectionModeGenerator = "SOUR:GPRF:GEN:LIST:CSET LIST;",
+    .segmentConnectionFormat = ":CONF:NRS:MEAS:MEV:LIST:SEGM%d:CONN %s;",
+    .segmentUsageFormat = "%s:SOUR:GPRF:GEN:LIST:USAG:TX %d,%s;",
+    .tableCreateName = "KORA_Device_Welzek_T6290_Algorithm_State::PathLoss_Table_Create",
+    .noPathLossDataNumber = 222,
+    // The T6290 state never has the CMW-H1 flag; its row is the switch unit's.
+    .activationCmwH1 = {"%s;:CONF:FDC:ACT:TX %s,'%s';*OPC?;:SYST:ERR?;", 249,
+                        "%s;:CONF:FDC:ACT:RX %s,'%s';*OPC?;:SYST:ERR?;", 277},
+    .activationSwitchUnit = {"%s;:CONF:FDC:ACT:TX %s,'%s';*OPC?;:SYST:ERR?;", 249,
+                             "%s;:CONF:FDC:ACT:RX %s,'%s';*OPC?;:SYST:ERR?;", 277},
+    .activationNoSwitchUnit = {nullptr, 255, nullptr, 282},
+    .modulationText4 = nullptr,
+    .startConfigureName = "SUB6_Device_Welzek_T6290_Algorithms_Start_Configure",
+    .waveformFolderFlag = &AlgorithmState::m_SwitchUnit,
+    .waveformFolderFlagged = "C:\\ProgramData\\welzek\\t6290\\data\\waveform\\library1A\\%s",
+    .waveformFolderOther = "D:\\welzek\\t6290\\data\\waveform\\library1A\\%s",
+    .unknownBandwidthLine = 2030,
+    .arbGenerator = false,
+    .modulationExceptions = "ON",
+    .firmware38PlcMode = false,
+    .nsValueAndSlot = false,
+    .generatorEntryFormat =
+        ":SOUR:GPRF:GEN:LIST:RFL %d,%0.2f;:SOUR:GPRF:GEN:LIST:FREQ %d,%0.2fe6;:SOUR:GPRF:GEN:LIST:MOD %d,%s;",
+    .generatorOnlyFormat =
+        ":SOUR:GPRF:GEN:LIST:RFL %d,%0.2f;:SOUR:GPRF:GEN:LIST:FREQ %d,%0.2fe6;:SOUR:GPRF:GEN:LIST:DTime "
+        "%d,%de-3;",
+    .generatorOnlyModulation = false,
+    .retriggerFromInputs = false,
+    .countsSubframes = false,
+    .levelFloor = &T6290LevelFloor,
+    .txStartedCw = &T6290TxStartedCw,
+    .segmentSetPart = &T6290SegmentSetPart,
+    .segmentPowerPart = &T6290SegmentPowerPart,
 };
 
 #if defined(KORA_CMW_T6290_MODEL_CMW)
@@ -93,5 +221,24 @@ static_assert(std::string_view(kModel.sequenceControlClass) ==
 // The formats of both rows take the arguments their callers pass.
 static_assert(kora::instrument::FormatConversions(kRohdeSchwarzCmw.errorCheckFailureFormat) == "ssd");
 static_assert(kora::instrument::FormatConversions(kWelzekT6290.errorCheckFailureFormat) == "ssd");
+static_assert(kora::instrument::FormatConversions(kModel.usageAllFormat) == "ss");
+static_assert(kora::instrument::FormatConversions(kModel.usageOneFormat) == "ss");
+static_assert(kora::instrument::FormatConversions(kModel.segmentConnectionFormat) == "ds");
+static_assert(kora::instrument::FormatConversions(kModel.segmentUsageFormat) == "sds");
+static_assert(kora::instrument::FormatConversions(kModel.waveformFolderFlagged) == "s");
+static_assert(kora::instrument::FormatConversions(kModel.waveformFolderOther) == "s");
+static_assert(kora::instrument::FormatConversions(kModel.generatorEntryFormat) == "dfdfds");
+static_assert(kora::instrument::FormatConversions(kModel.generatorOnlyFormat) == "dfdfdd");
+// An activation takes the text so far, the port and the table name (or is none).
+constexpr bool ActivationFormatFits(const char* format) {
+    return format == nullptr || kora::instrument::FormatConversions(std::string_view(
+                                    format, std::char_traits<char>::length(format))) == "sss";
+}
+static_assert(ActivationFormatFits(kModel.activationCmwH1.tx) &&
+              ActivationFormatFits(kModel.activationCmwH1.rx));
+static_assert(ActivationFormatFits(kModel.activationSwitchUnit.tx) &&
+              ActivationFormatFits(kModel.activationSwitchUnit.rx));
+static_assert(ActivationFormatFits(kModel.activationNoSwitchUnit.tx) &&
+              ActivationFormatFits(kModel.activationNoSwitchUnit.rx));
 
 }  // namespace cmw_t6290

@@ -1,4 +1,5 @@
 #include "Algorithms.h"
+#include "InstrumentPrograms.h"
 #include "KORA_PathLossManager.h"
 #include "ModelTable.h"
 
@@ -23,6 +24,15 @@ bool cmw_t6290::Start::Initialize() {
     return true;
 }
 
+bool cmw_t6290::Start::Configure() {
+    if (SelfTestOn())
+        return true;
+    return InstrumentPrograms().KORA_CT_PROGRAM(Algorithms_Start_Configure)(
+        State(), m_LogServicesHelper, m_pDevice, m_pCache, m_pInputs,
+        static_cast<std::int16_t>(m_pInputsBase->m_TriggerType), m_pInputs->m_EquipmentStartMode,
+        RxSelfTestOn());
+}
+
 // ---- Measure ----------------------------------------------------------------
 
 bool cmw_t6290::Measure::Initialize() {
@@ -35,6 +45,24 @@ bool cmw_t6290::Measure::Initialize() {
     m_SpectrumCount = 1;
     m_AclrCount = 1;
     return true;
+}
+
+bool cmw_t6290::Measure::Configure() {
+    if (SelfTestOn())
+        return true;
+    const bool txStarted = m_pInputsBase->m_EquipSegmentFlag;
+    bool ok = false;
+    try {
+        ok = InstrumentPrograms().KORA_CT_PROGRAM(Algorithms_Measure_Configure)(
+            State(), m_LogServicesHelper, m_pDevice, m_pCache, m_pInputs, m_pInternals, m_pPathLossManager,
+            m_ModulationCount, m_SpectrumCount, m_AclrCount, m_pInputsBase->m_TriggerType, RxSelfTestOn(),
+            txStarted);
+    } catch (...) {
+        m_pInputsBase->m_EquipSegmentFlag = false;
+        throw;
+    }
+    m_pInputsBase->m_EquipSegmentFlag = false;
+    return ok;
 }
 
 bool cmw_t6290::Measure::Execute() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kora::instrument {
 
@@ -25,6 +26,11 @@ class TextPieces {
     std::string_view m_Text;
     std::size_t m_Position = 0;
 };
+
+// The pieces of a text between occurrences of a separator, in order; empty
+// pieces are left out (two separators in a row or one at the end add none, an
+// empty text gives none). An empty separator gives the whole text as one piece.
+std::vector<std::string> String_Split(const std::string& text, const std::string& separator);
 
 // The decimal integer of the leading digits of a text (no sign, no blanks);
 // 0 when it starts with none; values beyond the 32-bit range stop at its top.
@@ -51,5 +57,9 @@ constexpr std::string FormatConversions(std::string_view format) {
 // A message of a model table, formatted (the arguments must be the ones its
 // conversions name; see FormatConversions).
 std::string FormatTableText(const char* format, ...);
+
+// A text formatted from a literal format (its arguments checked by the
+// compiler), of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kora::instrument

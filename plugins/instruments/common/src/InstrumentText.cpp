@@ -1,5 +1,6 @@
 #include "InstrumentText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -21,6 +22,23 @@ std::optional<std::string_view> TextPieces::Next(std::string_view delimiters) {
     return m_Text.substr(start, end - start);
 }
 
+std::vector<std::string> String_Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> pieces;
+    if (separator.empty()) {
+        if (!text.empty())
+            pieces.push_back(text);
+        return pieces;
+    }
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + separator.size();
+    }
+    return pieces;
+}
+
 std::int32_t LeadingDigits(std::string_view text) {
     constexpr std::int64_t kTop = std::numeric_limits<std::int32_t>::max();
     std::int64_t value = 0;
@@ -34,9 +52,9 @@ std::int32_t LeadingDigits(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string FormatTableText(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
+namespace {
+
+std::string FormatList(const char* format, va_list arguments) {
     va_list again;
     va_copy(again, arguments);
 #pragma GCC diagnostic push
@@ -50,6 +68,23 @@ std::string FormatTableText(const char* format, ...) {
     }
 #pragma GCC diagnostic pop
     va_end(again);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatTableText(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatList(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatList(format, arguments);
     va_end(arguments);
     return text;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The tester simulator (kora::tester_sim, program kora-sim-tester): CMW,
-// T6290 and RV5410 testers as message responders, in process behind the VISA and
+// T6290, RV5410 and Kelpa testers as message responders, in process behind the VISA and
 // GPIB stand-ins or as a TCP server on 127.0.0.1.
 //
 // Using it
@@ -46,7 +46,10 @@
 //    The queue holds 100 entries; the last becomes -350 when more come.
 //
 // The RV5410 models ("rv5410", "rv5410-single") speak their own sequence-table
-// commands; kora_sim/tester/rv5410.h documents them and their replies.
+// commands; kora_sim/tester/rv5410.h documents them and their replies. The
+// Kelpa models ("kelpa-kx3517c", "kelpa-kx3517a", "kelpa-kx2861a",
+// "kelpa-kx3520a") take IEEE 488.2 blocks, relative headers and binary list
+// results; kora_sim/tester/kelpa.h documents them.
 //
 // Models (profile.h): "cmw" (no switch unit), "cmw-h1" (the CMW-H1 marker,
 // with the switch-unit command forms), "t6290" (with its switch unit). The
@@ -134,6 +137,7 @@
 #include "kora_sim/tester/model.h"
 #include "kora_sim/tester/nr_list_state.h"
 #include "kora_sim/tester/options.h"
+#include "kora_sim/tester/kelpa.h"
 #include "kora_sim/tester/process.h"
 #include "kora_sim/tester/profile.h"
 #include "kora_sim/tester/rv5410.h"

@@ -5,6 +5,7 @@
 // simulator saw, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,11 +23,12 @@ struct Plugin {
     const char* model;  // the simulator's
     const char* plugin;
     const char* deviceType;
+    const char* port;  // the simulated T6290 has a switch unit, whose connectors it routes
 };
 
 const Plugin kPlugins[] = {
-    {"cmw", "KORA_Device_RohdeSchwarz_CMW_RFDAX_SUB6", "KORA_DEVICE_ROHDESCHWARZ_CMW"},
-    {"t6290", "KORA_Device_Welzek_T6290_RFDAX_SUB6", "KORA_DEVICE_WELZEK_T6290"},
+    {"cmw", "KORA_Device_RohdeSchwarz_CMW_RFDAX_SUB6", "KORA_DEVICE_ROHDESCHWARZ_CMW", "RF1C"},
+    {"t6290", "KORA_Device_Welzek_T6290_RFDAX_SUB6", "KORA_DEVICE_WELZEK_T6290", "RA1"},
 };
 
 std::string Station(const Plugin& plugin, std::uint16_t port) {
@@ -37,7 +39,8 @@ std::string Station(const Plugin& plugin, std::uint16_t port) {
             config="name=handset|consume=*"/>
     <device name="tester" plugin=")" +
            std::string(plugin.plugin) + R"(" type=")" + plugin.deviceType +
-           R"(" config="VISA=TCPIP0::127.0.0.1::)" + std::to_string(port) + R"(::SOCKET|RF_PORT_ID=RF1C"/>
+           R"(" config="VISA=TCPIP0::127.0.0.1::)" + std::to_string(port) + R"(::SOCKET|RF_PORT_ID=)" +
+           plugin.port + R"("/>
   </station>
   <sequence>
     <test name="n78 Tx power">
@@ -145,12 +148,16 @@ TEST(KoraRunWithTheSimulator, EachPluginRunsATestToPassAndReleasesTheTester) {
         ASSERT_FALSE(seen.writes.empty());
         EXPECT_EQ(logged.writes, seen.writes);
         EXPECT_EQ(logged.reads, seen.reads);
-        // The run starts with the model's tester check and ends with the status
-        // reset of Configure (and the T6290's identity).
-        const std::string last = std::string(plugin.model) == "cmw" ? "*CLS;*OPC?" : "*CLS;*OPC?;:SYST:ERR?";
+        // The run starts with the model's tester check; Start's Configure
+        // resets the tester and sets up the measurement; the Measure step's
+        // segment comes last.
         EXPECT_EQ(seen.writes.front(),
                   std::string(plugin.model) == "cmw" ? "*OPT?" : "*RST;*CLS;*OPC?;:SYST:ERR?");
-        EXPECT_EQ(seen.writes.back(), last);
+        EXPECT_NE(std::find(seen.writes.begin(), seen.writes.end(), "*RST;*CLS;*OPC?;:SYST:ERR?"),
+                  seen.writes.end());
+        EXPECT_EQ(seen.writes.back().rfind(":CONF:NRS:MEAS:MEV:LIST:SEGM1:SET 10,", 0), 0u)
+            << seen.writes.back();
+        EXPECT_EQ(seen.reads.back(), "1;0,\"No error\"");
         EXPECT_NE(ReadFileBytes(transcript).find("# connection 1 closed by the client"), std::string::npos);
     }
 }

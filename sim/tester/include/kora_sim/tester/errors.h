@@ -8,6 +8,7 @@ namespace kora::sim::tester {
 
 inline constexpr int kNoError = 0;
 inline constexpr int kSyntaxError = -102;
+inline constexpr int kInvalidBlockData = -161;      // a block whose bytes disagree with its header
 inline constexpr int kParameterNotAllowed = -108;    // more parameters than the command takes
 inline constexpr int kMissingParameter = -109;       // fewer, or an empty one
 inline constexpr int kUndefinedHeader = -113;        // no such command (in this form, on this model)

@@ -50,6 +50,16 @@ struct Response {
 // For the counts of the fault rules: every matching unit from now on.
 inline constexpr int kEveryTime = -1;
 
+// Takes one from a fault's count (kEveryTime never runs out); true when the
+// fault serves.
+inline bool TakeFromCount(int& remaining) {
+    if (remaining == 0)
+        return false;
+    if (remaining > 0)
+        --remaining;
+    return true;
+}
+
 struct AnswerFault {
     enum class Kind {
         Garble,        // digits become '~', letters change case; the length stays

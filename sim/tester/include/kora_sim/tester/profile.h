@@ -3,8 +3,9 @@
 // and the commands it understands (a table of handlers that the profile's
 // family fills) with the state those commands work on.
 //
-// Profiles of this library: "cmw", "cmw-h1", "t6290", "rv5410" and
-// "rv5410-single" (ProfileForModel; the RV5410's in rv5410.h).
+// Profiles of this library: "cmw", "cmw-h1", "t6290", "rv5410",
+// "rv5410-single" (in rv5410.h) and "kelpa-kx3517c", "kelpa-kx3517a",
+// "kelpa-kx2861a", "kelpa-kx3520a" (in kelpa.h); ProfileForModel.
 // A new model family adds a function that gives its profile (identity,
 // options, its command builder and its state) and an entry in the registry
 // of profiles.cpp; the engine (TesterModel) stays as it is.
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kora_sim/tester/scpi.h"
+
 namespace kora::sim::tester {
 
 class CommandTable;
@@ -27,7 +30,7 @@ class TesterModel;
 // A program option of one profile family (see TesterProfile::readOption).
 enum class ProfileOption {
     NotOurs,  // not an option of this family
-    Taken,    // read; its setting was added
+    Taken,    // read into the profile or a setting
     Bad,      // one of ours with a bad value (the error text is set)
 };
 using ModelSetting = std::function<void(TesterModel&)>;
@@ -59,11 +62,14 @@ struct TesterProfile {
     // refused whole with -223 "Too much data".
     std::size_t inputBufferSize = 0;
 
+    ScpiDialect dialect;  // the plain rules unless the family's differ
+
     std::function<void(CommandTable&, const TesterProfile&)> addCommands;
     std::function<std::unique_ptr<ModelState>()> makeState;
     // The family's own options of kora-sim-tester: reads one (option, value)
-    // into a setting for the model; `optionsHelp` documents them for --help.
-    std::function<ProfileOption(const std::string& option, const std::string& value,
+    // into the profile (what the model is made with) or into a setting for the
+    // model once made; `optionsHelp` documents them for --help.
+    std::function<ProfileOption(const std::string& option, const std::string& value, TesterProfile& profile,
                                 std::vector<ModelSetting>& settings, std::string& error)>
         readOption;
     std::string optionsHelp;
