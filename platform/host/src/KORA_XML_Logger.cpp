@@ -355,7 +355,11 @@ struct Test {
     // Nothing more is added: room it took and left for the most part is given back.
     void Closed() {
         if (items.capacity() > 2 * items.size()) {
-            items.shrink_to_fit();
+            // A copy of its size (items are plain values) rather than
+            // shrink_to_fit, whose move iterators make this library define a
+            // loader-unique symbol; that changes which plug-in dependencies
+            // the loader keeps when a plug-in is unloaded.
+            std::vector<Item>(items.begin(), items.end()).swap(items);
         }
         if (texts.capacity() > 2 * texts.size()) {
             texts.shrink_to_fit();
