@@ -2,10 +2,7 @@
 // this process talks to over the pty whose path the program wrote.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,45 +15,25 @@
 #include "XRalEventListener.h"
 #include "XRalThreadInterface.h"
 #include "kora/win32_serial.h"
+#include "kora_test/child_program.h"
 #include "kora_test/test_files.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
 pid_t Start(const std::vector<std::string>& arguments, const std::string& output = {}) {
-    std::vector<char*> argv;
-    std::string program = KORA_SIM_HANDSET;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (auto& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return kora_test::StartProgram(KORA_SIM_HANDSET, arguments, output);
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using kora_test::WaitProgram;
 
 TEST(SimProgram, HelpDocumentsEveryOption) {
     kora_test::ScratchFolder folder;
     const auto out = folder / "help.txt";
     const pid_t pid = Start({"--help"}, out.string());
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
     const std::string help = kora_test::ReadFileBytes(out);
     for (const char* option :
          {"--slave-path-file", "--transcript", "--script", "--reply-delay-ms", "--baud", "--leading-flag",
@@ -65,9 +42,9 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     const pid_t bad = Start({"--no-such-option"}, (folder / "bad.txt").string());
-    EXPECT_EQ(Wait(bad), 2);
+    EXPECT_EQ(WaitProgram(bad), 2);
     const pid_t missing = Start({"--reply-delay-ms", "10"}, (folder / "missing.txt").string());
-    EXPECT_EQ(Wait(missing), 2);
+    EXPECT_EQ(WaitProgram(missing), 2);
 }
 
 TEST(SimProgram, ATransportTalksToTheProgramOverItsPty) {
@@ -109,7 +86,7 @@ TEST(SimProgram, ATransportTalksToTheProgramOverItsPty) {
     }
     kora::win32::RemoveSerialPortDevice("COM51");
     kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(WaitProgram(pid), 0);
     const std::string text = kora_test::ReadFileBytes(transcript);
     EXPECT_NE(text.find(" request 7C\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" answer 7C 01 02 03\n"), std::string::npos) << text;

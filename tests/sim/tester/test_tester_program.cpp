@@ -2,15 +2,11 @@
 // and the program itself, started as a process on a free port.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "kora/instrument_endpoints.h"
+#include "kora_test/child_program.h"
 #include "kora_test/test_files.h"
 #include "tester_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -105,24 +101,8 @@ TEST(TesterOptions, BadOptionsAreRefusedWithAReason) {
 // --- the program --------------------------------------------------------------
 
 int RunToEnd(const std::vector<std::string>& arguments, const std::string& output) {
-    std::vector<std::string> all{KORA_SIM_TESTER};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, KORA_SIM_TESTER, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return kora_test::WaitProgram(
+        kora_test::StartProgram(KORA_SIM_TESTER, arguments, output, kora_test::ErrorOutput::Discarded));
 }
 
 TEST(TesterProgram, HelpDocumentsEveryOption) {

@@ -1,0 +1,313 @@
+#include "Wenk_Logger.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+#include "kora/win32_time.h"
+#include "kora/winpath.h"
+
+namespace {
+
+// "MM:SS:mmm" of the current UTC time.
+std::string LineStamp() {
+    kora::win32::SYSTEMTIME now{};
+    kora::win32::GetSystemTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%03u", static_cast<unsigned>(now.wMinute),
+                  static_cast<unsigned>(now.wSecond), static_cast<unsigned>(now.wMilliseconds));
+    return text;
+}
+
+// "YYYY-MM-DD_HH_MM_SS" of the current local time.
+std::string FileTimeText() {
+    kora::win32::SYSTEMTIME now{};
+    kora::win32::GetLocalTime(&now);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u_%02u_%02u_%02u", static_cast<unsigned>(now.wYear),
+                  static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay),
+                  static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
+                  static_cast<unsigned>(now.wSecond));
+    return text;
+}
+
+// Opens a file named by a Windows path for writing (truncating), creating
+// its folder first.
+void OpenForWriting(std::ofstream& file, const std::string& windowsPath) {
+    const std::filesystem::path native = kora::win32::WindowsToNativePath(windowsPath);
+    if (native.has_parent_path()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(native.parent_path(), ignored);
+    }
+    file.clear();
+    file.open(native, std::ios::out | std::ios::trunc);
+}
+
+}  // namespace
+
+const char* const CLogger::kSeparatorLine = "\n---------------------------------------------------\n";
+
+CLogger& CLogger::Instance() {
+    // Never destroyed: threads of the layer may still log while the process
+    // ends; every line is flushed when it is written.
+    static CLogger* const instance = new CLogger();
+    return *instance;
+}
+
+CLogger::CLogger() = default;
+CLogger::~CLogger() = default;
+
+bool CLogger::Open(const std::string& name, bool addTime) {
+    std::lock_guard lock(m_Lock);
+    if (m_FileOpen) {
+        m_File.close();
+    }
+    std::string full = name;
+    if (addTime) {
+        full += "-" + FileTimeText();
+    }
+    m_Name = full;
+    m_FileCounter = 0;
+    if (m_Enabled != 0) {
+        OpenNextFileLocked();
+    }
+    return true;
+}
+
+bool CLogger::Reset() {
+    std::lock_guard lock(m_Lock);
+    m_FileOpen = false;
+    m_Block = "\n";
+    return false;
+}
+
+bool CLogger::Close() {
+    std::lock_guard lock(m_Lock);
+    m_File.close();
+    return true;
+}
+
+bool CLogger::Write(const std::string& text, int /*level*/) {
+    std::lock_guard lock(m_Lock);
+    return WriteLocked(text);
+}
+
+bool CLogger::WriteLocked(const std::string& text) {
+    if (m_Enabled == 0) {
+        return true;
+    }
+    if (!m_FileOpen) {
+        if (m_Name.empty()) {
+            std::string line = LineStamp() + ",\t" + text;
+            if (m_Memory.size() + line.size() <= kMemoryLimitBytes) {
+                m_Memory += line;
+            }
+            return true;
+        }
+        OpenNextFileLocked();
+    }
+    if (text.size() > 1) {
+        m_File << LineStamp() << ",\t" << text;
+        m_File.flush();
+    }
+    if (m_File.good()) {
+        const std::streamoff position = m_File.tellp();
+        if (position > 0 && static_cast<std::uint64_t>(position) > kRotationBytes) {
+            m_File.close();
+            OpenForWriting(m_File, NextFileNameLocked());
+        }
+    }
+    return true;
+}
+
+void CLogger::OpenNextFileLocked() {
+    OpenForWriting(m_File, NextFileNameLocked());
+    m_Block = "\n";
+    m_FileOpen = true;
+}
+
+void CLogger::StartSection(int id) {
+    std::lock_guard lock(m_Lock);
+    m_SectionStarts[id] = kora::win32::GetTickCount();
+}
+
+void CLogger::EndSection(const std::string& text, int id) {
+    std::lock_guard lock(m_Lock);
+    const std::uint32_t elapsed = kora::win32::GetTickCount() - m_SectionStarts[id];
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line << text << " finished in " << static_cast<double>(elapsed) / 1000.0 << " sec" << "\n";
+    WriteLocked(line.str());
+}
+
+bool CLogger::SaveMemoryTo(const std::string& path) {
+    std::lock_guard lock(m_Lock);
+    m_Memory += m_Block;
+    if (m_Memory.size() < 4) {
+        m_Memory.clear();
+        m_Block.clear();
+        return false;
+    }
+    if (m_FileOpen) {
+        m_File.close();
+    }
+    OpenForWriting(m_File, path);
+    m_FileOpen = true;
+    const std::string text = m_Memory;
+    WriteLocked(text);
+    m_Memory.clear();
+    m_Block.clear();
+    m_File.close();
+    m_FileOpen = false;
+    m_Block = "\n";
+    return true;
+}
+
+bool CLogger::Flush() {
+    std::lock_guard lock(m_Lock);
+    const std::string block = m_Block;
+    WriteLocked(block);
+    m_Block = "\n";
+    return true;
+}
+
+void CLogger::Separator(const std::string& text, int suppress) {
+    std::lock_guard lock(m_Lock);
+    Flush();
+    if (suppress == 0) {
+        WriteLocked(kSeparatorLine);
+        WriteLocked(text);
+        WriteLocked(kSeparatorLine);
+    }
+    Flush();
+}
+
+bool CLogger::HasMemoryText() {
+    std::lock_guard lock(m_Lock);
+    return !m_Memory.empty();
+}
+
+void CLogger::SetName(const std::string& name) {
+    std::lock_guard lock(m_Lock);
+    m_Name = name;
+    m_FileCounter = 0;
+}
+
+std::string CLogger::NextFileName() {
+    std::lock_guard lock(m_Lock);
+    return NextFileNameLocked();
+}
+
+std::string CLogger::NextFileNameLocked() {
+    std::string name = m_Name;
+    if (m_FileCounter != 0) {
+        char counter[16];
+        std::snprintf(counter, sizeof counter, "_%08d", m_FileCounter);
+        name += counter;
+    }
+    name += ".txt";
+    ++m_FileCounter;
+    return name;
+}
+
+void CLogger::SetEnabled(int enabled) {
+    std::lock_guard lock(m_Lock);
+    m_Enabled = enabled;
+}
+
+int CLogger::IsEnabled() {
+    std::lock_guard lock(m_Lock);
+    return m_Enabled;
+}
+
+std::string CLogger::MemoryText() {
+    std::lock_guard lock(m_Lock);
+    return m_Memory;
+}
+
+void CLogger::ResetForTesting() {
+    std::lock_guard lock(m_Lock);
+    m_File.close();
+    m_File.clear();
+    m_FileOpen = false;
+    m_Block = "\n";
+    m_Memory.clear();
+    m_SectionStarts.clear();
+    m_Name.clear();
+    m_FileCounter = 0;
+    m_Enabled = 1;
+}
+
+// ---------------------------------------------------------------------------
+
+CLoggerHelper::CLoggerHelper() : m_Logger(&CLogger::Instance()) {}
+
+CLoggerHelper::~CLoggerHelper() = default;
+
+std::string CLoggerHelper::Prefix() {
+    std::lock_guard lock(m_NameLock);
+    return m_Name.empty() ? std::string() : "[" + m_Name + "] ";
+}
+
+void CLoggerHelper::Open(const std::string& name, bool addTime) {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->Open(name, addTime);
+    }
+}
+
+void CLoggerHelper::Close() {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->Close();
+    }
+}
+
+void CLoggerHelper::LogAt(const std::string& text, const std::string& source, int line) {
+    Log(text + " (" + source + " at " + std::to_string(line) + " )");
+}
+
+void CLoggerHelper::Log(const std::string& text) {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->Write(Prefix() + text + "\n", 4);
+    }
+}
+
+void CLoggerHelper::StartSection(int id) {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->StartSection(id);
+    }
+}
+
+void CLoggerHelper::EndSection(const std::string& text, int id) {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->EndSection(Prefix() + text, id);
+    }
+}
+
+void CLoggerHelper::Flush() {
+    if (IsEnabled() && m_Logger != nullptr) {
+        m_Logger->Flush();
+    }
+}
+
+void CLoggerHelper::SetName(const std::string& name) {
+    std::lock_guard lock(m_NameLock);
+    m_Name = name;
+}
+
+void CLoggerHelper::SetEnabled(bool enabled) {
+    std::lock_guard lock(m_NameLock);
+    m_Enabled = enabled;
+}
+
+bool CLoggerHelper::IsEnabled() {
+    std::lock_guard lock(m_NameLock);
+    return m_Enabled;
+}
+
+void CLoggerHelper::SetLoggerEnabled(int enabled) {
+    if (m_Logger != nullptr) {
+        m_Logger->SetEnabled(enabled);
+    }
+}
