@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "AlgorithmState.h"
+#include "InstrumentAlgorithm.h"
 #include "InstrumentAlgorithmFactory.h"
-#include "InstrumentSession.h"
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 #include "KORA_Algorithm_Vantor_SUB6_Base.h"
 #include "ModelNames.h"
@@ -30,44 +30,17 @@ class KORA_PathLossManager;
 namespace cmw_t6290 {
 
 // What the plug-in's algorithm classes share: the state pointer and the
-// self-test gate.
+// self-test gate of the shared frame.
 template <class Base>
-class PluginAlgorithm : public Base {
-  public:
-    using Base::Base;
-
-  protected:
-    bool SelfTestOn() { return kora::instrument::TxSelfTestOn(*this); }
-    // The common true body: asks for the self-test mode and returns true.
-    bool TrueBody() {
-        SelfTestOn();
-        return true;
-    }
-    // Fetches the session's state into m_pState (creating it on first use).
-    AlgorithmState& FetchState() {
-        m_pState = AlgorithmState::State_Get(this->m_pDevice);
-        return *m_pState;
-    }
-    // The state fetched before, else the session's.
-    AlgorithmState& State() { return m_pState != nullptr ? *m_pState : FetchState(); }
-
-    AlgorithmState* m_pState = nullptr;
-};
+using PluginAlgorithm = kora::instrument::InstrumentAlgorithm<Base, AlgorithmState>;
 
 // The four phase classes add the path-loss manager (set by Init's and
 // Measure's Initialize). Every phase replaces Configure to Report and
 // ResetActions; each is the true body here until a phase class overrides it.
 template <class Phase>
-class PhaseAlgorithm : public PluginAlgorithm<Phase> {
+class PhaseAlgorithm : public kora::instrument::InstrumentPhaseAlgorithm<Phase, AlgorithmState> {
   public:
-    using PluginAlgorithm<Phase>::PluginAlgorithm;
-
-    bool Configure() override { return this->TrueBody(); }
-    bool Execute() override { return this->TrueBody(); }
-    bool Collect() override { return this->TrueBody(); }
-    bool Process() override { return this->TrueBody(); }
-    bool Report() override { return this->TrueBody(); }
-    bool ResetActions() override { return this->TrueBody(); }
+    using kora::instrument::InstrumentPhaseAlgorithm<Phase, AlgorithmState>::InstrumentPhaseAlgorithm;
 
   protected:
     // What the Initialize of Init and Measure take: the state, the path-loss
@@ -94,7 +67,7 @@ class PhaseAlgorithm : public PluginAlgorithm<Phase> {
 class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
     : public cmw_t6290::PluginAlgorithm<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl> {
   public:
-    using PluginAlgorithm::PluginAlgorithm;
+    using InstrumentAlgorithm::InstrumentAlgorithm;
 
     // State, segment counters 0, the handle (opened when the state has none; it
     // stays 0 for a bad device configuration) registered with the host's log

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "AlgorithmState.h"
+#include "InstrumentModels.h"
 #include "InstrumentText.h"
 #include "ListTexts.h"
 #include "ModelNames.h"
@@ -30,7 +31,8 @@ struct TableActivation {
 };
 
 struct ModelRow {
-    // ---- entry and factory
+    // ---- entry, factory and state: the model's row of the shared frame
+    const kora::instrument::InstrumentModel& frame;
     const char* deviceType;  // the factory manager's device type
     const char* factoryKey;  // session key of the factory; null: a new factory per call, anonymous
 
@@ -103,9 +105,10 @@ struct ModelRow {
 };
 
 inline constexpr ModelRow kRohdeSchwarzCmw{
-    .deviceType = "KORA_DEVICE_ROHDESCHWARZ_CMW",
-    .factoryKey = "KORA_Device_RohdeSchwarz_CMW_AlgorithmFactory_SUB6",
-    .stateKey = "KORA_Device_RohdeSchwarz_CMW_Algorithm_State::KORA_Device_RohdeSchwarz_CMW_State_TYPE",
+    .frame = kora::instrument::kCmwModel,
+    .deviceType = kora::instrument::kCmwModel.deviceType,
+    .factoryKey = kora::instrument::kCmwModel.factoryKey,
+    .stateKey = kora::instrument::kCmwModel.stateKey,
     .sequenceControlClass = "KORA_Device_RohdeSchwarz_CMW_Algorithms_SUB6_Common_SequenceControl",
     .programsClass = "KORA_Device_RohdeSchwarz_CMW_Algorithms_Utility_SUB6",
     .configureResetCheckNumber = 359,
@@ -157,9 +160,10 @@ inline constexpr ModelRow kRohdeSchwarzCmw{
 // and segment configuration would log the missing option and send an empty
 // duplex text and "?" in the segment set-up, which no tester takes.
 inline constexpr ModelRow kWelzekT6290{
-    .deviceType = "KORA_DEVICE_WELZEK_T6290",
-    .factoryKey = nullptr,
-    .stateKey = "KORA_Device_Welzek_T6290_Algorithm_State::KORA_Device_Welzek_T6290_State_TYPE",
+    .frame = kora::instrument::kT6290Model,
+    .deviceType = kora::instrument::kT6290Model.deviceType,
+    .factoryKey = kora::instrument::kT6290Model.factoryKey,
+    .stateKey = kora::instrument::kT6290Model.stateKey,
     .sequenceControlClass = "KORA_Device_Welzek_T6290_Algorithms_SUB6_Common_SequenceControl",
     .programsClass = "KORA_Device_Welzek_T6290_Algorithms_Utility_SUB6",
     .configureResetCheckNumber = 86,
@@ -214,6 +218,8 @@ inline constexpr const ModelRow& kModel = kWelzekT6290;
 #endif
 
 // The row's class names are the ones this build gives its classes.
+static_assert(std::string_view(kModel.frame.factoryClass) == KORA_CT_TEXT(KORA_CT_CLASS(AlgorithmFactory)));
+static_assert(std::string_view(kModel.frame.stateClass) == KORA_CT_TEXT(KORA_CT_CLASS(Algorithm_State)));
 static_assert(std::string_view(kModel.programsClass) == KORA_CT_TEXT(KORA_CT_CLASS(Algorithms_Utility_SUB6)));
 static_assert(std::string_view(kModel.sequenceControlClass) ==
               KORA_CT_TEXT(KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)));

@@ -27,7 +27,7 @@ KORA_AlgorithmFactory* CreateFactory(void* session) {
     return new AlgorithmFactory(session);
 }
 
-const kora::instrument::PluginRow kPlugin{kModel.factoryKey, &CreateFactory};
+const kora::instrument::PluginRow kPlugin = kora::instrument::PluginRowOf(kModel.frame, &CreateFactory);
 
 }  // namespace
 

@@ -75,17 +75,8 @@ bool cmw_t6290::Measure::Execute() {
 bool cmw_t6290::Measure::ResetActions() {
     if (SelfTestOn())
         return true;
-    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = *m_pInputs;
-    inputs.m_MeasULPower = false;
-    inputs.m_MeasTxFreqError = false;
-    inputs.m_MeasTxEvm = false;
-    inputs.m_MeasTxOrigOffset = false;
-    inputs.m_MeasTxSpecFlatness = false;
-    inputs.m_MeasTxIbe = false;
-    inputs.m_MeasSem = false;
-    inputs.m_MeasObw = false;
-    inputs.m_MeasAclr = false;
-    inputs.m_ActionMevRetrigger = false;
+    kora::instrument::ClearTxMeasurementEnables(*m_pInputs);
+    m_pInputs->m_ActionMevRetrigger = false;
     return true;
 }
 

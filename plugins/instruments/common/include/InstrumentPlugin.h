@@ -15,6 +15,7 @@
 // session or when building the factory failed (no exception leaves it).
 
 #include "KORA_Algorithm.h"
+#include "InstrumentModels.h"
 #include "KORA_Session.h"
 
 namespace kora::instrument {
@@ -23,6 +24,12 @@ struct PluginRow {
     const char* factoryKey;  // null: a new factory, registered anonymously, at every call
     KORA_AlgorithmFactory* (*createFactory)(void* session);
 };
+
+// The entry row of a plug-in from its frame values.
+constexpr PluginRow PluginRowOf(const InstrumentModel& model, KORA_AlgorithmFactory* (*createFactory)(void*)) {
+    return PluginRow{model.registration == FactoryRegistration::KeyedOncePerSession ? model.factoryKey : nullptr,
+                     createFactory};
+}
 
 // The row of the plug-in this library is; each plug-in defines it.
 const PluginRow& ThisPlugin();

@@ -3,16 +3,24 @@
 // switched by the tests between a keyed and an anonymous factory.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BoundedText.h"
+#include "InstrumentAlgorithm.h"
 #include "InstrumentAlgorithmFactory.h"
+#include "InstrumentModels.h"
 #include "InstrumentPlugin.h"
 #include "InstrumentSession.h"
 #include "InstrumentText.h"
+#include "KORA_Algorithm_Vantor_SUB6_Base.h"
 #include "KORA_Core_DLL.h"
+#include "Stopwatch.h"
+#include "kora/win32_time.h"
 
 extern "C" bool fnKORA_SetSession(KORA_Session* session);
 
@@ -289,6 +297,125 @@ TEST(InstrumentText, TableFormatsNameTheirConversionsAndFormat) {
     EXPECT_EQ(kora::instrument::FormatTableText("%s", ""), "");
     const std::string longText(5000, 'x');
     EXPECT_EQ(kora::instrument::FormatTableText("[%s]", longText.c_str()), "[" + longText + "]");
+}
+
+// ---- algorithm base: gate and state -----------------------------------------
+
+struct GateState {
+    static int made;
+    GateState() { ++made; }
+    static GateState* State_Get(KORA_Device* device) {
+        return kora::instrument::SessionObject<GateState>(device, "GATE_STATE", &Release);
+    }
+    static void Release(void* object) { delete static_cast<GateState*>(object); }
+};
+int GateState::made = 0;
+
+template <bool Gated>
+class GateProbe : public kora::instrument::InstrumentAlgorithm<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl,
+                                                               GateState, Gated> {
+  public:
+    using kora::instrument::InstrumentAlgorithm<KORA_Algorithm_Vantor_SUB6_Common_SequenceControl, GateState,
+                                                Gated>::InstrumentAlgorithm;
+    bool Initialize() override {
+        if (this->SelfTestOn())
+            return true;
+        this->FetchState();
+        return true;
+    }
+    bool Configure() override { return this->TrueBody(); }
+    GateState* Held() const { return this->m_pState; }
+};
+
+TEST_F(InstrumentFrame, TheGateStopsAGatedClassInSelfTestOnOnlyAndTheStateIsShared) {
+    struct Case {
+        const char* mode;
+        bool gated;
+        bool stateMade;
+    };
+    const Case cases[] = {{"ON", true, false}, {"OFF", true, true}, {"DUAL", true, true},
+                          {"ON", false, true}, {"OFF", false, true}};
+    for (const Case& c : cases) {
+        KORA_Session own;
+        KORA_Device device(&own, kType, "", "SN1", "20260101_000000");
+        GateState::made = 0;
+        std::unique_ptr<KORA_Algorithm_Vantor_SUB6_Base> first, second;
+        if (c.gated) {
+            first = std::make_unique<GateProbe<true>>(&own);
+            second = std::make_unique<GateProbe<true>>(&own);
+        } else {
+            first = std::make_unique<GateProbe<false>>(&own);
+            second = std::make_unique<GateProbe<false>>(&own);
+        }
+        for (auto* algorithm : {first.get(), second.get()}) {
+            algorithm->SetDevice(&device);
+            ASSERT_TRUE(algorithm->AddAttribute("TX_SELF_TEST_MODE", c.mode));
+            EXPECT_TRUE(algorithm->Initialize());
+            EXPECT_TRUE(algorithm->Configure());
+        }
+        EXPECT_EQ(own.GetObjectA("GATE_STATE") != nullptr, c.stateMade) << c.mode << c.gated;
+        EXPECT_EQ(GateState::made, c.stateMade ? 1 : 0) << c.mode << c.gated;
+    }
+}
+
+// ---- frame values -----------------------------------------------------------
+
+TEST(InstrumentModels, EveryPluginHasItsOwnNamesAndOnlyTheCmwKeepsOneFactory) {
+    std::set<std::string> types, keys;
+    for (const kora::instrument::InstrumentModel* model : kora::instrument::kInstrumentModels) {
+        types.insert(model->deviceType);
+        keys.insert(model->stateKey);
+        // The state key is the state class's name qualified by its type tag.
+        EXPECT_EQ(std::string(model->stateKey).rfind(std::string(model->stateClass) + "::", 0), 0u)
+            << model->stateKey;
+        const kora::instrument::PluginRow row = kora::instrument::PluginRowOf(*model, &MakeFactory);
+        const bool keyed = model == &kora::instrument::kCmwModel;
+        EXPECT_EQ(row.factoryKey != nullptr, keyed) << model->deviceType;
+        EXPECT_EQ(model->sequenceControlGated, model != &kora::instrument::kRv5410Model) << model->deviceType;
+    }
+    EXPECT_EQ(types.size(), 5u);
+    EXPECT_EQ(keys.size(), 5u);
+    EXPECT_STREQ(kora::instrument::kKelpaModel.deviceType, "KORA_DEVICE_Danvik_Kelpa");
+    EXPECT_EQ(kora::instrument::kKelpaModel.measureCounts, 4);
+    EXPECT_EQ(kora::instrument::kKelpaModel.measureCountValue, 1u);
+}
+
+// ---- stopwatch and bounded text ---------------------------------------------
+
+TEST(Stopwatch, MeasuresThePlatformCounterFromStartOrRestart) {
+    kora::win32::ManualClock clock(1000);
+    kora::instrument::Stopwatch watch;
+    watch.Start();
+    EXPECT_EQ(watch.Elapsed(), 0.0);
+    clock.Advance(1500);
+    watch.Stop();
+    EXPECT_DOUBLE_EQ(watch.Elapsed(), 1.5);
+    clock.Advance(250);
+    watch.Stop();
+    EXPECT_DOUBLE_EQ(watch.Elapsed(), 1.75);
+    watch.Restart();
+    kora::win32::Sleep(20);
+    watch.Stop();
+    EXPECT_DOUBLE_EQ(watch.Elapsed(), 0.02);
+}
+
+TEST(BoundedText, APieceThatWouldPassTheLimitIsRefusedAndTheTextKept) {
+    kora::instrument::BoundedText text(10);
+    EXPECT_TRUE(text.Append("SOUR:"));
+    EXPECT_TRUE(text.Append(""));
+    EXPECT_TRUE(text.Fits("12345"));
+    EXPECT_FALSE(text.Fits("123456"));
+    EXPECT_FALSE(text.Append("123456"));
+    EXPECT_EQ(text.Text(), "SOUR:");
+    EXPECT_TRUE(text.Append("12345"));  // exactly at the limit
+    EXPECT_EQ(text.Size(), 10u);
+    EXPECT_FALSE(text.Append("x"));
+    EXPECT_TRUE(text.Append(""));
+    text.Clear();
+    EXPECT_TRUE(text.Append("0123456789"));
+    kora::instrument::BoundedText none(0);
+    EXPECT_FALSE(none.Append("x"));
+    EXPECT_TRUE(none.Append(""));
 }
 
 }  // namespace

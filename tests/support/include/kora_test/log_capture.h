@@ -37,6 +37,22 @@ struct LogCapture {
         }
         return codes;
     }
+    // Every line, one a line, for a failure message.
+    std::string Text() const {
+        std::string text;
+        for (const KORA_LogLine& line : services->GetLines())
+            text += line.text + "\n";
+        return text;
+    }
+    // Whether a line reads `text` exactly.
+    bool Contains(const std::string& text) const {
+        for (const KORA_LogLine& line : services->GetLines()) {
+            if (line.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 }  // namespace kora_test

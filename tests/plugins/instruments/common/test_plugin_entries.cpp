@@ -1,4 +1,4 @@
-// Both built plug-ins, loaded as the host loads them: their one export, the
+// Every built instrument plug-in, loaded as the host loads them: their one export, the
 // factory each hands to a session, the names it registers and the algorithms
 // it makes.
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ const Plugin kPlugins[] = {
     {KORA_TEST_CMW_PLUGIN, "KORA_DEVICE_ROHDESCHWARZ_CMW",
      "KORA_Device_RohdeSchwarz_CMW_AlgorithmFactory_SUB6"},
     {KORA_TEST_T6290_PLUGIN, "KORA_DEVICE_WELZEK_T6290", nullptr},
+    {KORA_TEST_KELPA_PLUGIN, "KORA_DEVICE_Danvik_Kelpa", nullptr},
 };
 
 const std::vector<std::string> kNames = {
