@@ -570,3 +570,68 @@ TEST(CollectFromSimulator, AStepWithoutSwitchesFetchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reaches what a Measure object holds.
+struct MeasureView : cmw_t6290::Measure {
+    static const KORA_Algorithm_Vantor_SUB6_Inputs& InputsOf(const cmw_t6290::Measure& measure) {
+        return *(measure.*(&MeasureView::m_pInputs));
+    }
+};
+
+TEST(MeasureReport, TheEquipmentResultsAreJudgedAndReported) {
+    struct Case {
+        KORA_TX_SELF_TEST_MODE mode;
+        bool reports;
+        bool selfTestEvm;  // the self-test switch the reports compare with
+    };
+    const Case cases[] = {
+        {KORA_TX_SELF_TEST_MODE_OFF, true, false},
+        {KORA_TX_SELF_TEST_MODE_DUAL, true, true},
+        {KORA_TX_SELF_TEST_MODE_ON, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        CollectStation station({[](auto& in) { in.m_MeasTxEvm = true; }});
+        station.results.ClearCalls();
+        station.Deliver(0);
+        station.BaseInputs().m_TxSelfTestMode = c.mode;
+        station.BaseInputs().m_TxSelfTestMeasurements = {"EVM", "ACLR"};
+        station.Inputs().m_SelfTestMeasEvm = false;
+        station.Inputs().m_SelfTestMeasAclr = false;
+        EXPECT_TRUE(station.measures[0]->Report());
+        EXPECT_EQ(station.results.GetRecordCount() > 0, c.reports);
+        EXPECT_EQ(MeasureView::InputsOf(*station.measures[0]).m_SelfTestMeasEvm, c.selfTestEvm);
+        // Only the switches of the step are taken.
+        EXPECT_FALSE(MeasureView::InputsOf(*station.measures[0]).m_SelfTestMeasAclr);
+        station.BaseInputs().m_TxSelfTestMode = KORA_TX_SELF_TEST_MODE_OFF;
+    }
+}
+
+TEST(StopPhase, ConfigureRunsATxListAndCollectAborts) {
+    for (const int trigger : {0, 1}) {
+        SCOPED_TRACE(trigger == 0 ? "Tx" : "Rx");
+        ListStation station;
+        KORA_Algorithm* stop = station.Create(cmw_t6290::kStopName);
+        stop->Initialize();
+        station.SetCarrier();
+        station.Inputs().m_MeasTxEvm = true;
+        station.start->Configure();
+        station.measure->Configure();
+        station.BaseInputs().m_TriggerType = static_cast<std::uint8_t>(trigger);
+        station.Clear();
+        EXPECT_TRUE(stop->Configure());
+        std::size_t armed = 0;
+        for (const std::string& m : station.Sent())
+            armed += m.find(":INIT:NRS:MEAS:MEV;") != std::string::npos;
+        EXPECT_EQ(armed, trigger == 0 ? 1u : 0u);
+        EXPECT_EQ(station.Sent().empty(), trigger == 1);
+        station.Clear();
+        EXPECT_TRUE(stop->Collect());
+        EXPECT_EQ(station.Sent(), std::vector<std::string>{kCmw ? "*OPC?;:SYST:ERR?;"
+                                                                : ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?;"});
+    }
+}
+
+}  // namespace
