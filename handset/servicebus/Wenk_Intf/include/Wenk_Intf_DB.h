@@ -6,12 +6,13 @@
 // COM ports of devices without a COM port, the pump-thread records, and the
 // notifications the bus callbacks leave for the pump threads.
 //
-// Locks: four, each operation holds at most one for its whole body: the
+// Locks: five, each operation holds at most one for its whole body: the
 // async lock (pending asynchronous responses), the queue lock (pending
-// data-queue updates), the dump lock (dump requests) and the table lock
-// (every table). The name table and the connection flags need none.
+// data-queue updates), the dump lock (dump requests), the table lock
+// (every table) and the flags lock (the connection flags). The name table
+// needs none: it never changes.
 //
-// Where this store departs from the reference behaviour:
+// Choices worth knowing:
 //  * Data-queue names: the first live (port, key) pair gets "brix_dataqueue",
 //    the name the bus sees for one port with one key; a pair created while
 //    another entry holds that name gets "brix_dataqueue_<port>_<key>", so

@@ -16,7 +16,7 @@
 // taken as whole words (ended by a blank, tab, line end, comma, "]" or "}");
 // any other character is skipped.
 //
-// Choices where the reference reader is silent or unsafe:
+// Choices worth knowing (escapes, numbers):
 //  * Escapes: the writer escapes '"', '\' and control characters ("\n",
 //    "\t", "\u001f" ...; ordinary texts are written as before) and the reader
 //    takes the standard escapes, "\uXXXX" (with surrogate pairs) as UTF-8. A
