@@ -563,6 +563,17 @@ TEST(CollectFromSimulator, AfterATimeOutNothingIsFetched) {
     EXPECT_EQ(station.Sent(), std::vector<std::string>{":FETC:NRS:MEAS:MEV:LIST:SEGM1:ACLR:AVER?;"});
 }
 
+// The origin offset comes from the modulation answers, which its segment was
+// configured to measure: a step of the origin offset alone fetches them.
+TEST(CollectFromSimulator, AStepOfTheOriginOffsetAloneFetchesTheModulation) {
+    CollectStation station({[](auto& in) { in.m_MeasTxOrigOffset = true; }});
+    EXPECT_EQ(station.collected, (std::vector<bool>{true, true}));
+    EXPECT_EQ(station.Sent(), (std::vector<std::string>{":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:AVER?;",
+                                                        ":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:EXTR?;"}));
+    EXPECT_NE(station.Record(0).m_OriginOffset, kNA);
+    EXPECT_NE(station.Record(0).m_OriginOffset, 0.0);
+}
+
 TEST(CollectFromSimulator, AStepWithoutSwitchesFetchesNothing) {
     CollectStation station({[](auto&) {}});
     EXPECT_EQ(station.collected, (std::vector<bool>{true, true}));
