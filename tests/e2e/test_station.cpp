@@ -120,11 +120,13 @@ TEST(Station, PassesOnBothTesters) {
         EXPECT_TRUE(Has(run.result.out, "summary: 1 tests, 1 PASS, 0 FAIL, 0 ERROR; UUT " + std::string(model.uut) +
                                             " PASS"))
             << run.result.out;
-        // The simulator's values (20 dBm configured: + 0.15 dB; QPSK EVM; the
-        // ACLR and SEM margins; 51 RBs at 30 kHz), judged PASS.
+        // The simulator's values (20 dBm configured: + 0.15 dB; QPSK EVM; a
+        // frequency error of 12.1 Hz at 3550 MHz; the ACLR and SEM margins;
+        // 51 RBs at 30 kHz), each judged PASS.
         for (const char* result :
              {"<Result name=\"Tx Power\" type=\"double\" value=\"20.15\" unit=\"dBm\"",
               "<Result name=\"Tx Data EVM\" type=\"double\" value=\"1.71\"",
+              "<Result name=\"Tx Frequency Error\" type=\"text\" value=\"0.0034\" unit=\"ppm\"",
               "<Result name=\"Worst ACLR Margin\" type=\"double\" value=\"11.02\"",
               "<Result name=\"Worst SEM Margin\" type=\"double\" value=\"6.03\"",
               "<Result name=\"OBW\" type=\"double\" value=\"18.7272\""}) {

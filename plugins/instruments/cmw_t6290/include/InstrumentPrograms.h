@@ -20,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "AlgorithmState.h"
@@ -190,9 +189,10 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     // ---- the exchange, for every program ---------------------------------
     // Sends the block, reads its answer and checks it; on failure logs
     // "Error [%s],%s, %d " with the answer, "<class>::<program>" and the line
-    // of the call.
+    // of the call (the default argument takes the caller's line, in every
+    // compiler the build uses).
     bool OpcErrBlock(State& state, const KORA_LogServicesHelper& log, std::string block, const char* program,
-                     std::source_location where = std::source_location::current());
+                     int line = __builtin_LINE());
     // Sends the block and reads its answer into the answer buffer; true when
     // the answer passes (nothing logged).
     bool OpcErrExchange(State& state, std::string block);

@@ -89,6 +89,14 @@ bool StoreOffset(const KORA_LogServicesHelper& log, KORA_Algorithm_Vantor_SUB6_I
     const double ppb = wholeMHz ? static_cast<double>(static_cast<std::int64_t>(ppbNumerator) /
                                                       static_cast<std::int64_t>(frequencyMHz))
                                 : std::trunc(ppbNumerator / frequencyMHz);
+    // An offset of more than a 32-bit number of ppb is no measurement.
+    if (!(ppb > -2147483649.0 && ppb < 2147483648.0)) {
+        log.Error(0, "Frequency offset not computed: %d Hz at %0.3f MHz is out of range; the previous offset "
+                  "(%d Hz : %d ppb) is kept",
+                  static_cast<int>(hz), frequencyMHz, static_cast<int>(internals.m_RxFreqErrorHz),
+                  static_cast<int>(internals.m_RxFreqError));
+        return false;
+    }
     internals.m_RxFreqErrorHz = hz;
     internals.m_RxFreqError = static_cast<std::int32_t>(ppb);
     log.Log("Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]", static_cast<int>(hz),
@@ -214,7 +222,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence)(State& sta
 
     // A failed measurement leaves the offsets alone; its reliability tells
     // the handset not to apply them.
-    const int reliability = static_cast<int>(a[0]);
+    const int reliability = TesterCode(a[0]);
     std::int32_t hz = 0;
     bool computed = true;
     if (a.parsed == 0 || reliability != 0) {
@@ -269,12 +277,12 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(
     // Judged as every list result is: the overall code 2 or 6, else the
     // segment's; a missing error is no result.
     KORA_EQUIP_MEAS_RELIABILITY_TYPE judged = KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN;
-    ReliabilityIndicator_Select(log, static_cast<int>(a[0]), static_cast<int>(a[1]), judged);
+    ReliabilityIndicator_Select(log, TesterCode(a[0]), TesterCode(a[1]), judged);
     std::int32_t error = 0;
     bool computed = true;
     if (a.parsed == 0 || judged != KORA_EQUIP_MEAS_RELIABILITY_OK) {
-        const int overall = static_cast<int>(a[0]);
-        const int code = overall == 2 || overall == 6 ? overall : static_cast<int>(a[1]);
+        const int overall = TesterCode(a[0]);
+        const int code = overall == 2 || overall == 6 ? overall : TesterCode(a[1]);
         internals->m_RxFreqErrorReliability =
             static_cast<std::uint16_t>(a.parsed == 0 || code <= 0 ? kNoResultCode : code);
     } else if (!WholeHz(a[17], error)) {

@@ -53,19 +53,15 @@ bool Available(double value) {
     return value != kNotAvailable;
 }
 
-int Code(double value) {
-    return static_cast<int>(value);
-}
-
 std::int32_t Selected(const KORA_LogServicesHelper& log, const Numbers& a) {
     KORA_EQUIP_MEAS_RELIABILITY_TYPE value = KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN;
-    ReliabilityIndicator_Select(log, Code(a[0]), Code(a[1]), value);
+    ReliabilityIndicator_Select(log, TesterCode(a[0]), TesterCode(a[1]), value);
     return value;
 }
 
 std::int32_t Converted(const KORA_LogServicesHelper& log, double code) {
     KORA_EQUIP_MEAS_RELIABILITY_TYPE value = KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN;
-    ReliabilityIndicator_Convert(log, Code(code), value);
+    ReliabilityIndicator_Convert(log, TesterCode(code), value);
     return value;
 }
 
@@ -326,7 +322,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_IBE_WorstRBIndex(State& /*state*/, KORA
     Results& r = results[IbeSlot(cache, *inputs)];
     // The index as the tester gives it, truncated; the not-available mark
     // keeps its 16-bit form.
-    r.m_IbeWorstRB = static_cast<std::uint16_t>(static_cast<std::int32_t>(a[4]));
+    r.m_IbeWorstRB = static_cast<std::uint16_t>(TesterCode(a[4]));
     ClearIbeDetails(r);
     inputs->m_MeasTxIbeDetails = false;
     return true;

@@ -170,6 +170,24 @@ TEST(ParseResults, TheRecordEachResultGoesTo) {
     }
 }
 
+// A code or an index that no 32-bit integer holds (a garbled or overflowing
+// answer) is no code: the reliability is unknown, the index not available.
+TEST(ParseResults, ANumberNoIntegerHoldsIsNoCode) {
+    for (const char* huge : {"1e300", "-3e9", "inf", "nan"}) {
+        SCOPED_TRACE(huge);
+        Parsing p;
+        // The overall code (not 2 or 6) leaves the segment's code to decide.
+        const std::string answer = std::string("0,") + huge + ",3,0,1.5,1.6";
+        ASSERT_TRUE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs, p.r.records,
+                                                          answer.c_str(), answer.c_str(), 3));
+        EXPECT_EQ(p.r.records[0].m_TxQualityReliability, KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
+        const std::string index = std::string("0,0,3,0,") + huge;
+        ASSERT_TRUE(p.programs.SUB6_MELM_Parse_IBE_WorstRBIndex(p.state, p.log.helper, &p.cache, &p.inputs,
+                                                                p.r.records, index.c_str()));
+        EXPECT_EQ(p.r.records[0].m_IbeWorstRB, static_cast<std::uint16_t>(-999));
+    }
+}
+
 TEST(ParseResults, FlatnessIbeAndObwFields) {
     Parsing p;
     p.inputs.m_MeasTxIbeDetails = true;
