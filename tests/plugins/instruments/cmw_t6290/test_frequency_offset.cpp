@@ -210,6 +210,9 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
          {77, 88, 1}},
         {"a zero UL frequency", [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1200); },
          false, {77, 88, 0}, [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 0; }},
+        // 10 MHz of error at 1 MHz: 1e10 ppb, more than 32 bits hold.
+        {"an offset beyond 32-bit ppb", [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1e7); },
+         false, {77, 88, 0}, [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 1; }},
         // The fetch of a segment not measured queues an error, which fails the abort.
         {"not measured yet", [](InitStation& s) { s.tester.Model().NeverCompleteRuns(); }, false, {77, 88, 1}},
     };
