@@ -43,3 +43,4 @@ void BM_LossTableCommands_4Ports2000Points(benchmark::State& state) {
 BENCHMARK(BM_LossTableCommands_4Ports2000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -39,12 +39,16 @@ inline const char* const kNames[] = {
 
 using Measure = KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Measure;
 
+// The device configuration of the simulated tester with its RF port item.
+inline std::string Config(const std::string& ports = "PORT1") {
+    return std::string("VISA=") + kResource + "|RF_PORT_ID=" + ports;
+}
+
 struct Station {
-    explicit Station(const std::string& model = "rv5410", const std::string& more = "|RF_PORT_ID=PORT1",
-                     int measures = 1)
+    explicit Station(const std::string& model = "rv5410", const std::string& config = Config(), int measures = 1)
         : tester(sim::MakeTester(model)),
           endpoint(tester, kResource),
-          device(&session, kDeviceType, std::string("VISA=") + kResource + more, "SN1", "20260101_000000") {
+          device(&session, kDeviceType, config, "SN1", "20260101_000000") {
         EXPECT_TRUE(kVisaLibraryChosen);
         EXPECT_TRUE(endpoint.registered());
         clock.SetWaitsAdvance(true);

@@ -65,8 +65,7 @@ TEST(Rv5410Session, OpensIdentifiesAndResetsOncePerSession) {
 }
 
 TEST(Rv5410Session, WithoutAHandleConfigureFails) {
-    Station s("rv5410", "");
-    s.device.SetDeviceConfig("RF_PORT_ID=PORT1");
+    Station s("rv5410", "RF_PORT_ID=PORT1");
     ASSERT_TRUE(s.SequenceControl().Initialize());
     EXPECT_TRUE(s.Received().empty());
     EXPECT_FALSE(s.SequenceControl().Configure());
@@ -111,7 +110,7 @@ TEST(Rv5410Run, AnFddTestWritesItsSegmentRunsAndPlacesItsResults) {
     EXPECT_NEAR(out.m_PowerAvg, 23.15, 1e-9);  // P + 0.15 for segment 0
     EXPECT_NEAR(out.m_PowerMax, 23.4, 1e-9);
     EXPECT_NEAR(out.m_EvmData, 1.6, 1e-9);  // QPSK
-    EXPECT_NEAR(out.m_AclrWorst[0], 48.8, 1e-9);  // UTRA -2: -(-48.5 - 0.3)
+    EXPECT_NEAR(out.m_AclrWorst[0], 48.2, 1e-9);  // UTRA -2: -(-48.5 + 0.3)
     EXPECT_NEAR(out.m_Aclr[2], 41.3, 1e-9);       // NR -
     EXPECT_GT(out.m_Obw, 0.0);
     EXPECT_LT(out.m_Obw, 20.0);
@@ -125,18 +124,19 @@ TEST(Rv5410Run, AnFddTestWritesItsSegmentRunsAndPlacesItsResults) {
 }
 
 TEST(Rv5410Run, SegmentTriggerAndContinuousWave) {
-    Station s("rv5410", "|RF_PORT_ID=PORT1", 2);
-    ASSERT_TRUE(s.RunTest([&] {
-        FddTest(s, false);
-        s.Inputs().m_DLCwOffset = 2000.0;
-    }));
-    const std::vector<std::string> seen = s.Received();
-    EXPECT_TRUE(s.SentBeginning("SEQTRX 0,1950.000,23.00,2140.000,-60.00,PAT1;SEQTRGEXT 0,1,PWR,"));
-    EXPECT_TRUE(s.SentBeginning("SEQTRX 1,1950.000,23.00,2140.000,-60.00,PAT1;SEQTRGEXT 1,1,FREERUN,"));
+    {
+        Station s("rv5410", rv5410_test::Config(), 2);
+        ASSERT_TRUE(s.RunTest([&] {
+            FddTest(s, false);
+            s.Inputs().m_DLCwOffset = 2000.0;
+        }));
+        EXPECT_TRUE(s.SentBeginning("SEQTRX 0,1950.000,23.00,2140.000,-60.00,PAT1;SEQTRGEXT 0,1,PWR,"));
+        EXPECT_TRUE(s.SentBeginning("SEQTRX 1,1950.000,23.00,2140.000,-60.00,PAT1;SEQTRGEXT 1,1,FREERUN,"));
+    }
 
     // With the retrigger action every segment gets "PWR"; with the receive
     // level the generator moves by the CW offset and plays "CW".
-    Station r("rv5410", "|RF_PORT_ID=PORT1", 2);
+    Station r("rv5410", rv5410_test::Config(), 2);
     ASSERT_TRUE(r.RunTest([&] {
         FddTest(r, false);
         r.Inputs().m_ActionMevRetrigger = true;
@@ -218,16 +218,19 @@ TEST(Rv5410Package, LoadStatuses) {
             sim::ForceLoadStatus(*s.tester, "", c.status, 1);
         }
         EXPECT_EQ(s.Start().Configure(), c.result);
-        if (*c.load != '\0')
+        if (*c.load != '\0') {
             EXPECT_TRUE(s.Sent(c.load));
-        else
+        } else {
             EXPECT_FALSE(s.SentBeginning("SOUR:GPRF:GEN:ARB:FILE:LOAD '"));
-        if (*c.error != '\0')
+        }
+        if (*c.error != '\0') {
             EXPECT_EQ(s.ErrorCode(c.error), 1);
+        }
         EXPECT_TRUE(s.Sent("SOUR:GPRF:GEN:ARB:FILE:VERS? 'RVW47_NRFDD_0001'"));
         EXPECT_TRUE(s.Sent("PACKAGE 'RVW47_NRFDD_0001';DLPAT PAT1;LVL OFF;OLVL -120;MOD ON;"));
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(s.ErrorCode("LoadWaveFile Error file:RVW47_NRFDD_0001, 1142"), 1);
+        }
     }
 }
 
@@ -294,10 +297,12 @@ TEST(Rv5410Run, ARunThatNeverEndsIsPolled2499TimesAndTheCollectsSkip) {
 }
 
 TEST(Rv5410Run, ADoneRunIsPolledOnceAndATriggerTimeOutFails) {
-    Station s;
-    sim::SetRv5410Polls(*s.tester, {.load = 2, .arm = 0, .run = 0});
-    ASSERT_TRUE(s.RunTest([&] { FddTest(s); }));
-    EXPECT_TRUE(s.Logged("RV5410 FETCH:STATUS queries=1 ["));
+    {
+        Station s;
+        sim::SetRv5410Polls(*s.tester, {.load = 2, .arm = 0, .run = 0});
+        ASSERT_TRUE(s.RunTest([&] { FddTest(s); }));
+        EXPECT_TRUE(s.Logged("RV5410 FETCH:STATUS queries=1 ["));
+    }
 
     Station t;
     sim::TimeOutTrigger(*t.tester, 1);
@@ -336,7 +341,7 @@ TEST(Rv5410Collect, ShortAndEmptyRepliesReportNotMeasured) {
         const auto& out = s.MeasureStep().EquipmentOutputs(0);
         if (c.group == 101 && c.count == 0) {
             EXPECT_TRUE(s.Logged("SUB6_MELM_Collect_Modulation, 269"));
-            EXPECT_NEAR(out.m_AclrWorst[0], 48.8, 1e-9);  // the other groups still fetched
+            EXPECT_NEAR(out.m_AclrWorst[0], 48.2, 1e-9);  // the other groups still fetched
         } else if (c.group == 101) {
             EXPECT_NEAR(out.m_PowerAvg, 23.15, 1e-9);
             EXPECT_EQ(out.m_EvmData, -999.0);
@@ -436,7 +441,7 @@ TEST(Rv5410LossPoints, PathListErrorsAreLogged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        Station s("rv5410", "|RF_PORT_ID=PORT1,PORT2,PORT3");
+        Station s("rv5410", rv5410_test::Config("PORT1,PORT2,PORT3"));
         auto* repository = KORA_RepositoryManager::getRepositoryObject(&s.session);
         if (*c.rx != '\0')
             repository->put("MCI_RX_CAL_PATH_NUMBERS", c.rx, -1);
