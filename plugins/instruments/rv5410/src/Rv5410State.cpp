@@ -1,6 +1,8 @@
 #include "Rv5410State.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 #include <cstring>
 
 #include "InstrumentModels.h"
@@ -166,26 +168,36 @@ void PathLoss_Cache_Update(const KORA_LogServicesHelper& log, KORA_PathLossManag
 
 namespace {
 
+// Appends `value` with `decimals` fixed decimals (as "%0.Nf" writes it).
+void AppendFixed(std::string& text, double value, int decimals) {
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    text.append(digits, written.ec == std::errc() ? written.ptr : digits);
+}
+
 void AppendList(std::vector<std::string>& commands, const std::string& port, const char* direction,
                 const PathLossTable& table, int count, PathLossTable::Column frequency,
                 PathLossTable::Column loss) {
     if (count <= 0)
         return;
     constexpr std::size_t kMost = kLossCommand - 1;
+    const std::string head = ";LOSSTBLVALIND " + port + "," + direction + ",";
     std::string command;
-    char point[160];
+    command.reserve(kLossCommand);
+    std::string point;
     for (int i = 0; i < count; ++i) {
-        const int length = std::snprintf(point, sizeof point, ";LOSSTBLVALIND %s,%s,%0.3fMHZ,%0.2f",
-                                         port.c_str(), direction, table.m_Rows[i][frequency],
-                                         table.m_Rows[i][loss]);
-        const std::size_t pointLength = length > 0 ? static_cast<std::size_t>(length) : 0;
+        point.assign(head);
+        AppendFixed(point, table.m_Rows[i][frequency], 3);
+        point += "MHZ,";
+        AppendFixed(point, table.m_Rows[i][loss], 2);
         // The closing ";" of a list's last command must still fit behind it.
         const std::size_t reserve = i + 1 == count ? 1 : 0;
-        if (!command.empty() && command.size() + pointLength + reserve > kMost) {
+        if (!command.empty() && command.size() + point.size() + reserve > kMost) {
             commands.push_back(std::move(command));
             command.clear();
+            command.reserve(kLossCommand);
         }
-        command.append(point, pointLength);
+        command += point;
     }
     command += ";";
     commands.push_back(std::move(command));
