@@ -514,3 +514,41 @@ TEST(Rv5410Session, ACommandPastItsBufferIsRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rv5410Session, AnOptionLateInALongIdentityIsSeen) {
+    rv5410_test::Station s("rv5410-single");
+    kora::sim::tester::AnswerFault fault;
+    fault.kind = kora::sim::tester::AnswerFault::Kind::Replace;
+    fault.pattern = "*IDN?";
+    fault.text = "MORGAL,RV5410,SIM0001,1.00,RVK10,RVK11,RVK12,RVK13,RVK14,RVK15,RVK16,RVK31";
+    s.tester->AddAnswerFault(fault);
+    ASSERT_GT(fault.text.find("RVK31"), 64u);
+    ASSERT_TRUE(s.SequenceControl().Initialize());
+    EXPECT_TRUE(s.State().m_MultiPortOption);
+}
+
+TEST(Rv5410Frame, FactoryNamesAndOneSharedState) {
+    rv5410_test::Station s;
+    KORA_AlgorithmFactory* factory =
+        KORA_AlgorithmFactoryManager::GetFactory(&s.session, rv5410_test::kDeviceType, rv5410_test::kNames[4]);
+    ASSERT_NE(factory, nullptr);
+    KORA_Algorithm* stop = factory->CreateAlgorithm("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP");
+    EXPECT_NE(dynamic_cast<KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Stop*>(stop), nullptr);
+    EXPECT_EQ(factory->CreateAlgorithm("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_stop"), nullptr);
+    EXPECT_EQ(factory->CreateAlgorithm("UNKNOWN"), nullptr);
+
+    ASSERT_TRUE(s.Start().Initialize());
+    ASSERT_TRUE(s.MeasureStep().Initialize());
+    rv5410::State* state = s.StateInSession();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state, &s.State());
+    EXPECT_EQ(state->m_GeneratorPort, "UNKNOWN");
+    EXPECT_EQ(state->m_AnalyzerPort, "UNKNOWN");
+    EXPECT_EQ(s.MeasureStep().Count1(), 3u);
+    EXPECT_EQ(s.MeasureStep().Count2(), 3u);
+    EXPECT_EQ(s.MeasureStep().Count3(), 3u);
+}
+
+}  // namespace
