@@ -171,6 +171,8 @@ TEST(Rv5410Run, TwoUplinkCarriersGiveTwoHalfSegmentsAndFillRecordsZeroAndOne) {
         in.m_CarrierData[1].m_ULPower = 20.0;
         in.m_ULCAType = static_cast<KORA_NR_UL_CA_TYPE>(1);
         in.m_MeasTxSpecFlatness = true;
+        in.m_MeasTxIbe = true;
+        in.m_MeasTxIbeDetails = true;
         s.Cache().m_CarrierMarks[0] = 0;
         s.Cache().m_CarrierMarks[1] = 0;
     }));
@@ -186,6 +188,10 @@ TEST(Rv5410Run, TwoUplinkCarriersGiveTwoHalfSegmentsAndFillRecordsZeroAndOne) {
     EXPECT_NEAR(first.m_PowerAvg, 23.15, 1e-9);  // only carrier 0 places the power block
     EXPECT_NE(first.m_FlatnessR1, 0.0);
     EXPECT_NE(second.m_FlatnessR1, 0.0);  // carrier 1's flatness goes to record 1
+    EXPECT_NE(first.m_IbeWorstMargin, 0.0);
+    EXPECT_NE(second.m_IbeWorstMargin, 0.0);  // and its in-band emission
+    EXPECT_EQ(second.m_PowerMeasCount, 0);  // no power block for carrier 1
+    EXPECT_FALSE(s.Inputs().m_MeasTxIbeDetails);
 }
 
 // ---- waveform package -------------------------------------------------------
