@@ -28,7 +28,8 @@ std::string ExampleAt(std::uint16_t port,
     const std::size_t at = xml.find(kExampleAddress);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress), "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
     for (const auto& [from, to] : changes) {
         const std::size_t where = xml.find(from);
         EXPECT_NE(where, std::string::npos) << from;
@@ -84,7 +85,8 @@ ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
     const fs::path station = scratch.Write("station.xml", ExampleAt(simulator.Port(), changes));
     const fs::path out = scratch / "out";
     const auto began = std::chrono::steady_clock::now();
-    run.result = runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const fs::path log = out / "SN01_20261227_030000_KORA_Result.xml";
     run.resultLog = ReadFileBytes(log);
@@ -105,10 +107,13 @@ TEST(Rv5410ExampleStation, RunsToPassWithTheEquipmentRecords) {
     const std::size_t queries = run.hostLog.find("RV5410 FETCH:STATUS queries=");
     EXPECT_NE(queries, std::string::npos) << run.hostLog;
     if (queries != std::string::npos)
-        RecordProperty("fetch_status", run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries));
+        RecordProperty("fetch_status",
+                       run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries));
     RecordProperty("wall_seconds", std::to_string(run.seconds));
     std::printf("rv5410 e2e: %.3f s, %s\n", run.seconds,
-                queries == std::string::npos ? "" : run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries).c_str());
+                queries == std::string::npos
+                    ? ""
+                    : run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries).c_str());
 }
 
 TEST(Rv5410ExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
@@ -124,9 +129,10 @@ TEST(Rv5410ExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
 
 TEST(Rv5410ExampleStation, ARunThatNeverEndsEndsTheTestInError) {
     const ExampleRun run =
-        RunExample({"--never-complete", "*"}, {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
-                                               "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
-                                               "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"500\"/>"}});
+        RunExample({"--never-complete", "*"},
+                   {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
+                     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
+                     "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"500\"/>"}});
     EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;
     EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
     EXPECT_NE(run.hostLog.find("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)"), std::string::npos)

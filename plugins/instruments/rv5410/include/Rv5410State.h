@@ -90,8 +90,8 @@ void Ports_SelectGenerator(State& state, const KORA_LogServicesHelper& log);
 
 // Records one segment's loss points (first carrier block's frequencies).
 void PathLoss_Cache_Update(const KORA_LogServicesHelper& log, KORA_PathLossManager* manager,
-                           KORA_Device* device, const KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
-                           State& state, double downlinkMHz, double uplinkMHz);
+                           KORA_Device* device, const KORA_Algorithm_Vantor_SUB6_Inputs& inputs, State& state,
+                           double downlinkMHz, double uplinkMHz);
 
 // The loss-table commands for a cache, in the order they are written (the
 // reset first, "EXTLOSSW COMMON" last). Each list's points go out in order,

@@ -38,7 +38,8 @@ bool SequenceControl::Initialize() {
             rv5410::Send(state, m_LogServicesHelper, "RFMODE NORMAL", rv5410::kSetupCommand);
             rv5410::Send(state, m_LogServicesHelper, "*RST;*CLS;SYSSEL CELLULAR;STDSEL SEQ;SEQTBL 0",
                          rv5410::kSetupCommand);
-            rv5410::Query(state, m_LogServicesHelper, "SYSERRALL?", rv5410::kSetupCommand, rv5410::kShortReply);
+            rv5410::Query(state, m_LogServicesHelper, "SYSERRALL?", rv5410::kSetupCommand,
+                          rv5410::kShortReply);
         }
     }
     if (state.m_hEquipment != 0) {
@@ -110,8 +111,8 @@ bool Start::Initialize() {
 bool Start::Configure() {
     if (SelfTestOn())
         return true;
-    return rv5410::SUB6_Device_Morgal_RV5410_Algorithms_Start_Configure(State(), m_LogServicesHelper, m_pDevice,
-                                                                        *m_pInputs);
+    return rv5410::SUB6_Device_Morgal_RV5410_Algorithms_Start_Configure(State(), m_LogServicesHelper,
+                                                                        m_pDevice, *m_pInputs);
 }
 
 bool Start::Collect() {
@@ -119,7 +120,8 @@ bool Start::Collect() {
         return true;
     if (m_pInputsBase->m_TriggerType != rv5410::kTriggerTx)
         return true;
-    return rv5410::FetchStatus_Wait(State(), m_LogServicesHelper, m_pDevice, m_pInputsBase->m_EquipSeqTimeoutMs);
+    return rv5410::FetchStatus_Wait(State(), m_LogServicesHelper, m_pDevice,
+                                    m_pInputsBase->m_EquipSeqTimeoutMs);
 }
 
 // ---- Measure ---------------------------------------------------------------
@@ -143,8 +145,8 @@ bool Measure::Configure() {
     m_pPathLossManager = GetPathLossManager();
     const rv5410::MeasureSetup setup{m_Count1, m_Count2, m_Count3, m_pInputsBase->m_TriggerType,
                                      m_pInputsBase->m_RxSelfTestMode};
-    const bool result = rv5410::Measure_Configure(State(), m_LogServicesHelper, m_pDevice, *m_pInputs, *m_pCache,
-                                                  m_pPathLossManager, setup);
+    const bool result = rv5410::Measure_Configure(State(), m_LogServicesHelper, m_pDevice, *m_pInputs,
+                                                  *m_pCache, m_pPathLossManager, setup);
     m_pInputsBase->m_EquipSegmentFlag = false;
     return result;
 }
@@ -159,8 +161,9 @@ bool Measure::Execute() {
 bool Measure::Collect() {
     if (SelfTestOn())
         return true;
-    rv5410::CollectContext context{State(), m_LogServicesHelper, m_pDevice, *m_pCache, *m_pInputs,
-                                   m_OutputsEquipment, m_Count1, m_Count2, m_Count3};
+    rv5410::CollectContext context{State(),    m_LogServicesHelper, m_pDevice, *m_pCache,
+                                   *m_pInputs, m_OutputsEquipment,  m_Count1,  m_Count2,
+                                   m_Count3};
     return rv5410::Measure_Collect(context);
 }
 
@@ -190,8 +193,8 @@ bool Stop::Initialize() {
 bool Stop::Configure() {
     if (SelfTestOn())
         return true;
-    return rv5410::SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure(State(), m_LogServicesHelper, m_pDevice,
-                                                                       m_pInputsBase->m_TriggerType);
+    return rv5410::SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure(
+        State(), m_LogServicesHelper, m_pDevice, m_pInputsBase->m_TriggerType);
 }
 
 bool Stop::Collect() {

@@ -50,16 +50,17 @@ std::vector<double> Values(const char* reply, int capacity, int& count) {
 bool LongEnough(const KORA_LogServicesHelper& log, const char* group, int count, int needed) {
     if (count >= needed)
         return true;
-    log.Error(0, "Result reply %s holds %d values, %d needed: the missing ones are not measured", group, count,
-              needed);
+    log.Error(0, "Result reply %s holds %d values, %d needed: the missing ones are not measured", group,
+              count, needed);
     return false;
 }
 
 // One result query; an empty reply is logged with the program and its line.
 std::string ResultQuery(CollectContext& c, int group, const char* program, int line, bool& ok) {
     const int n = static_cast<int>(c.state.m_SegmentCursor) - 1;
-    const std::string reply = Query(c.state, c.log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,%d;", n, group),
-                                    kSegmentCommand, kLongReply);
+    const std::string reply =
+        Query(c.state, c.log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,%d;", n, group),
+              kSegmentCommand, kLongReply);
     ok = !reply.empty();
     if (!ok)
         c.log.Error(0, "Error [%s],%s, %d ", reply.c_str(), (std::string(kUtility) + program).c_str(), line);
@@ -101,14 +102,15 @@ bool SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure(State& state, const KOR
     }
     state.PathLoss_Table_Create(log, device);
     Query(state, log, "BANDCAL_TEMP 2;*OPC?", kSetupCommand, kShortReply);
-    const std::string started = Query(
-        state, log,
-        kora::instrument::FormatText("SEQTBL 0;SEQCTRL 0,%d;LVL ON;*CLS;SNGLS;SYSERRALL?",
-                                     static_cast<int>(state.m_SegmentCursor) - 1),
-        kSetupCommand, kShortReply);
+    const std::string started =
+        Query(state, log,
+              kora::instrument::FormatText("SEQTBL 0;SEQCTRL 0,%d;LVL ON;*CLS;SNGLS;SYSERRALL?",
+                                           static_cast<int>(state.m_SegmentCursor) - 1),
+              kSetupCommand, kShortReply);
     if (!Begins(started, '0'))
         log.Error(1, "Fail to set common parameter:%s, %s, %d ", started.c_str(),
-                  (std::string(kUtility) + "SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure").c_str(), 1367);
+                  (std::string(kUtility) + "SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure").c_str(),
+                  1367);
     if (triggerType == kTriggerRx)
         return true;
     std::string reply;
@@ -159,11 +161,16 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
 int Segment_StatusToReliability(unsigned status) {
     switch (status) {
         case 0:
-        case 10: return 1;
-        case 2: return 2;
-        case 5: return 5;
-        case 12: return 6;
-        default: return 0;
+        case 10:
+            return 1;
+        case 2:
+            return 2;
+        case 5:
+            return 5;
+        case 12:
+            return 6;
+        default:
+            return 0;
     }
 }
 
@@ -293,7 +300,7 @@ bool ObwAclr_Parse(CollectContext& c, const char* reply, int reliability) {
         static constexpr int kWorst[6] = {24, 25, 22, 23, 26, 27};
         static constexpr int kOffsets[6] = {-3, -2, -1, 1, 2, 3};
         const double limits[6] = {in.m_MeasTxAclrUtraNeg2LowerLimit, in.m_MeasTxAclrUtraNeg1LowerLimit,
-                                  in.m_MeasTxAclrNrNegLowerLimit,   in.m_MeasTxAclrNrPosLowerLimit,
+                                  in.m_MeasTxAclrNrNegLowerLimit,    in.m_MeasTxAclrNrPosLowerLimit,
                                   in.m_MeasTxAclrUtraPos1LowerLimit, in.m_MeasTxAclrUtraPos2LowerLimit};
         for (int i = 0; i < 6; ++i) {
             out.m_Aclr[i] = -v[kFirst[i]];
@@ -329,18 +336,21 @@ bool Sem_Parse(CollectContext& c, const char* reply, int reliability) {
     struct Area {
         int area, level;
     };
-    static constexpr Area kAreas[8] = {{-4, 12}, {-3, 10}, {-2, 8}, {-1, 6}, {1, 14}, {2, 16}, {3, 18}, {4, 20}};
+    static constexpr Area kAreas[8] = {{-4, 12}, {-3, 10}, {-2, 8}, {-1, 6},
+                                       {1, 14},  {2, 16},  {3, 18}, {4, 20}};
     KORA_NR_SEM_limits_Map limits;
     for (const Area& a : kAreas)
-        limits.insert(KORA_NR_SEM_limits_Map::value_type(a.area, KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0}));
+        limits.insert(
+            KORA_NR_SEM_limits_Map::value_type(a.area, KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0}));
     KORA_LogServicesHelper helper = c.log;
     const int active = ActiveIndex(in);
     // The emission-mask template's aggregation case follows the active
     // carrier's cache entry.
     KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_SEM_LIMITS_MAP(
-        &helper, &limits, in.m_MeasSemDeltaLimit, static_cast<KORA_NR_CA_TYPE>(c.cache.m_CarrierMarks[active]),
-        in.m_CarrierData[0].m_Bandwidth, in.m_CarrierData[1].m_Bandwidth, in.m_ULCAType,
-        static_cast<KORA_NR_CARRIER>(in.m_ActiveCarrier), in.m_NSValue, in.m_SubCarrierSpacing);
+        &helper, &limits, in.m_MeasSemDeltaLimit,
+        static_cast<KORA_NR_CA_TYPE>(c.cache.m_CarrierMarks[active]), in.m_CarrierData[0].m_Bandwidth,
+        in.m_CarrierData[1].m_Bandwidth, in.m_ULCAType, static_cast<KORA_NR_CARRIER>(in.m_ActiveCarrier),
+        in.m_NSValue, in.m_SubCarrierSpacing);
     bool first = true;
     for (const Area& a : kAreas) {
         const int slot = a.area < 0 ? -a.area - 1 : 5 + a.area;

@@ -27,9 +27,23 @@ int ActiveIndex(const Inputs& inputs) {
 
 std::string Bandwidth_ToText(int kHz) {
     switch (kHz) {
-        case 5000: case 7000: case 10000: case 15000: case 20000: case 25000: case 30000: case 40000:
-        case 50000: case 60000: case 70000: case 75000: case 80000: case 90000: case 100000:
-        case 200000: case 400000:
+        case 5000:
+        case 7000:
+        case 10000:
+        case 15000:
+        case 20000:
+        case 25000:
+        case 30000:
+        case 40000:
+        case 50000:
+        case 60000:
+        case 70000:
+        case 75000:
+        case 80000:
+        case 90000:
+        case 100000:
+        case 200000:
+        case 400000:
             return std::to_string(kHz / 1000) + "MHZ";
         default:
             return {};
@@ -38,22 +52,33 @@ std::string Bandwidth_ToText(int kHz) {
 
 std::string Scs_ToText(int spacing) {
     switch (spacing) {
-        case 0: return "15KHZ";
-        case 2: return "60KHZ";
-        case 3: return "120KHZ";
-        case 4: return "240KHZ";
-        default: return "30KHZ";
+        case 0:
+            return "15KHZ";
+        case 2:
+            return "60KHZ";
+        case 3:
+            return "120KHZ";
+        case 4:
+            return "240KHZ";
+        default:
+            return "30KHZ";
     }
 }
 
 std::string Modulation_ToText(int modulation) {
     switch (modulation) {
-        case 0: return "QPSK";
-        case 1: return "16QAM";
-        case 2: return "64QAM";
-        case 3: return "256QAM";
-        case 4: return "PI2BPSK";
-        default: return {};
+        case 0:
+            return "QPSK";
+        case 1:
+            return "16QAM";
+        case 2:
+            return "64QAM";
+        case 3:
+            return "256QAM";
+        case 4:
+            return "PI2BPSK";
+        default:
+            return {};
     }
 }
 
@@ -65,10 +90,10 @@ std::string TestPattern_ForBandwidth(const std::string& duplex, int kHz) {
         const char* tdd;
     };
     static constexpr Row kRows[] = {
-        {5000, "PAT45", "PAT1"},    {10000, "PAT25", "PAT25"}, {15000, "PAT29", "PAT29"},
-        {20000, "PAT1", "PAT1"},    {25000, "PAT41", "PAT1"},  {30000, "PAT33", "PAT1"},
-        {40000, "PAT13", "PAT13"},  {50000, "PAT21", "PAT21"}, {60000, "PAT5", "PAT5"},
-        {80000, "PAT17", "PAT17"},  {90000, "PAT37", "PAT1"},  {100000, "PAT9", "PAT9"},
+        {5000, "PAT45", "PAT1"},   {10000, "PAT25", "PAT25"}, {15000, "PAT29", "PAT29"},
+        {20000, "PAT1", "PAT1"},   {25000, "PAT41", "PAT1"},  {30000, "PAT33", "PAT1"},
+        {40000, "PAT13", "PAT13"}, {50000, "PAT21", "PAT21"}, {60000, "PAT5", "PAT5"},
+        {80000, "PAT17", "PAT17"}, {90000, "PAT37", "PAT1"},  {100000, "PAT9", "PAT9"},
     };
     for (const Row& row : kRows)
         if (row.kHz == kHz)
@@ -89,12 +114,23 @@ TddPattern DutyCycle_ToTddPattern(int continuous, int kind, int spacing) {
     if (continuous != 0)
         return pattern;
     switch (kind) {
-        case 0: pattern = {"10", 2}; break;
-        case 1: pattern = {"2_500", 1}; break;
-        case 2: pattern = {"10", 1}; break;
-        case 3: pattern = {"2_500", 2}; break;
-        case 10: full(); break;
-        default: break;
+        case 0:
+            pattern = {"10", 2};
+            break;
+        case 1:
+            pattern = {"2_500", 1};
+            break;
+        case 2:
+            pattern = {"10", 1};
+            break;
+        case 3:
+            pattern = {"2_500", 2};
+            break;
+        case 10:
+            full();
+            break;
+        default:
+            break;
     }
     return pattern;
 }
@@ -126,8 +162,8 @@ std::string Segment_Command(State& state, const KORA_LogServicesHelper& log, con
     const std::string bandwidth = Bandwidth_ToText(active.m_Bandwidth);
     const char* waveform = active.m_OfdmType == 2 ? "CPOFDM" : "DFTOFDM";
     std::string pattern = TestPattern_ForBandwidth(duplex, active.m_Bandwidth);
-    const TddPattern tdd =
-        DutyCycle_ToTddPattern(active.m_TxDutyCycleContinuous, active.m_TxDutyCyclePattern, active.m_SubCarrierSpacing);
+    const TddPattern tdd = DutyCycle_ToTddPattern(active.m_TxDutyCycleContinuous, active.m_TxDutyCyclePattern,
+                                                  active.m_SubCarrierSpacing);
 
     double generatorMHz = active.m_DLFrequencyMHz;
     if (active.m_MeasEstSen || active.m_MeasRxLevel || continuousWave) {
@@ -144,19 +180,20 @@ std::string Segment_Command(State& state, const KORA_LogServicesHelper& log, con
 
     return kora::instrument::FormatText(
         "SEQTRX %d,%.3f,%.2f,%.3f,%.2f,%s;SEQTRGEXT %d,1,%s,RISE,-20,0,0.1;SEQSGPORT %d,%s;SEQSAPORT %d,%s;"
-        "SEQMEAS %d,NR,%d,%d;NR_SETUP %d,1,%s,%s,%s,%d,%s,%s,%s,%sMS,%d,%d,%d,%s,SINGLE,%d,0,3,TYPE1,OFF,OFF,0,"
+        "SEQMEAS %d,NR,%d,%d;NR_SETUP "
+        "%d,1,%s,%s,%s,%d,%s,%s,%s,%sMS,%d,%d,%d,%s,SINGLE,%d,0,3,TYPE1,OFF,OFF,0,"
         "OFF,ON;NR_MEAS %d,%s,%d,%s,%d,%s,%d,%s,%d,%s,%d;",
         n, active.m_ULFrequencyMHz, active.m_ULPower, generatorMHz, active.m_DLPower, pattern.c_str(),  //
-        n, trigger.c_str(),                                                                            //
-        n, state.m_GeneratorPort.c_str(),                                                              //
-        n, state.m_AnalyzerPort.c_str(),                                                               //
-        n, static_cast<int>(durationMs), n,                                                            //
+        n, trigger.c_str(),                                                                             //
+        n, state.m_GeneratorPort.c_str(),                                                               //
+        n, state.m_AnalyzerPort.c_str(),                                                                //
+        n, static_cast<int>(durationMs), n,                                                             //
         n, band.c_str(), duplex.c_str(), "PUSCH", 3, waveform, bandwidth.c_str(), spacing.c_str(),
-        tdd.period.c_str(), tdd.slots, static_cast<int>(active.m_ULRBNumberOf), static_cast<int>(active.m_ULRBStart),
-        modulation.c_str(), 0,  //
-        n, onOff(inputs.m_MeasULPower), static_cast<int>(count1), onOff(modulationOn), static_cast<int>(count1),
-        onOff(inputs.m_MeasObw), static_cast<int>(count2), onOff(inputs.m_MeasSem), static_cast<int>(count2),
-        onOff(inputs.m_MeasAclr), static_cast<int>(count3));
+        tdd.period.c_str(), tdd.slots, static_cast<int>(active.m_ULRBNumberOf),
+        static_cast<int>(active.m_ULRBStart), modulation.c_str(), 0,  //
+        n, onOff(inputs.m_MeasULPower), static_cast<int>(count1), onOff(modulationOn),
+        static_cast<int>(count1), onOff(inputs.m_MeasObw), static_cast<int>(count2), onOff(inputs.m_MeasSem),
+        static_cast<int>(count2), onOff(inputs.m_MeasAclr), static_cast<int>(count3));
 }
 
 bool Segment_Add(State& state, const KORA_LogServicesHelper& log, const Inputs& inputs, unsigned durationMs,
@@ -176,7 +213,8 @@ bool Measure_Configure(State& state, const KORA_LogServicesHelper& log, KORA_Dev
     if (setup.triggerType == kTriggerTx) {
         const int active = ActiveIndex(inputs);
         if (cache.m_CarrierMarks[active] != 0 || inputs.m_ULCAType != 1) {
-            result = Segment_Add(state, log, inputs, duration, setup.count1, setup.count2, setup.count3, false);
+            result =
+                Segment_Add(state, log, inputs, duration, setup.count1, setup.count2, setup.count3, false);
         } else {
             const bool second = inputs.m_CarrierData[1].m_ULRBNumberOf != 0;
             const unsigned each = second ? duration / 2 : duration;
@@ -187,8 +225,9 @@ bool Measure_Configure(State& state, const KORA_LogServicesHelper& log, KORA_Dev
                 inputs.m_ActiveCarrier = 1;
                 ++state.m_SegmentCursor;
                 ++state.m_SegmentCount;
-                result = Segment_Add(state, log, inputs, each, setup.count1, setup.count2, setup.count3, false) &&
-                         result;
+                result =
+                    Segment_Add(state, log, inputs, each, setup.count1, setup.count2, setup.count3, false) &&
+                    result;
             }
             inputs.m_ActiveCarrier = saved;
         }

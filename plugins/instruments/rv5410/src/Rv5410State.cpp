@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <system_error>
 #include <cstring>
+#include <system_error>
 
 #include "InstrumentModels.h"
 #include "InstrumentSession.h"
@@ -115,7 +115,8 @@ void Ports_Resolve(State& state, KORA_Device* device, const KORA_LogServicesHelp
         // stay as they were and the tester's sequence check finds the rest.
         log.Error(0, "Error getting ports: %s", exception.get_ExceptionText());
     }
-    const int active = inputs.m_ActiveCarrier >= 0 && inputs.m_ActiveCarrier < 10 ? inputs.m_ActiveCarrier : 0;
+    const int active =
+        inputs.m_ActiveCarrier >= 0 && inputs.m_ActiveCarrier < 10 ? inputs.m_ActiveCarrier : 0;
     state.m_GeneratorPortMask = inputs.m_CarrierData[active].m_SelectedRxChainMask;
     Ports_SelectGenerator(state, log);
 }
@@ -149,8 +150,8 @@ void Ports_SelectGenerator(State& state, const KORA_LogServicesHelper& log) {
 }
 
 void PathLoss_Cache_Update(const KORA_LogServicesHelper& log, KORA_PathLossManager* manager,
-                           KORA_Device* device, const KORA_Algorithm_Vantor_SUB6_Inputs& inputs,
-                           State& state, double downlinkMHz, double uplinkMHz) {
+                           KORA_Device* device, const KORA_Algorithm_Vantor_SUB6_Inputs& inputs, State& state,
+                           double downlinkMHz, double uplinkMHz) {
     const kora::instrument::PathLossRequest request{log,
                                                     manager,
                                                     device,
@@ -171,7 +172,8 @@ namespace {
 // Appends `value` with `decimals` fixed decimals (as "%0.Nf" writes it).
 void AppendFixed(std::string& text, double value, int decimals) {
     char digits[64];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     text.append(digits, written.ec == std::errc() ? written.ptr : digits);
 }
 
@@ -209,10 +211,10 @@ std::vector<std::string> LossTable_Commands(const kora::instrument::PathLossPoin
     std::vector<std::string> commands;
     commands.emplace_back("LOSSTBL 1;DELLOSSTBL");
     for (const auto& [port, table] : cache) {
-        AppendList(commands, port, "OUTPUT", table, table.m_GeneratorPointCount, PathLossTable::GeneratorFrequencyMHz,
-                   PathLossTable::GeneratorLossDb);
-        AppendList(commands, port, "INPUT", table, table.m_AnalyzerPointCount, PathLossTable::AnalyzerFrequencyMHz,
-                   PathLossTable::AnalyzerLossDb);
+        AppendList(commands, port, "OUTPUT", table, table.m_GeneratorPointCount,
+                   PathLossTable::GeneratorFrequencyMHz, PathLossTable::GeneratorLossDb);
+        AppendList(commands, port, "INPUT", table, table.m_AnalyzerPointCount,
+                   PathLossTable::AnalyzerFrequencyMHz, PathLossTable::AnalyzerLossDb);
     }
     commands.emplace_back("EXTLOSSW COMMON");
     return commands;

@@ -45,7 +45,8 @@ inline std::string Config(const std::string& ports = "PORT1") {
 }
 
 struct Station {
-    explicit Station(const std::string& model = "rv5410", const std::string& config = Config(), int measures = 1)
+    explicit Station(const std::string& model = "rv5410", const std::string& config = Config(),
+                     int measures = 1)
         : tester(sim::MakeTester(model)),
           endpoint(tester, kResource),
           device(&session, kDeviceType, config, "SN1", "20260101_000000") {
@@ -72,7 +73,8 @@ struct Station {
     Station& operator=(const Station&) = delete;
 
     KORA_Algorithm* Make(const char* name) {
-        KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
+        KORA_AlgorithmFactory* factory =
+            KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
         KORA_Algorithm* algorithm = factory != nullptr ? factory->CreateAlgorithm(name) : nullptr;
         EXPECT_NE(algorithm, nullptr) << name;
         if (algorithm == nullptr)
@@ -104,7 +106,8 @@ struct Station {
     }
     rv5410::State& State() { return *rv5410::State::State_Get(&device); }
     KORA_Algorithm_Vantor_SUB6_Inputs& Inputs() {
-        return *static_cast<KORA_Algorithm_Vantor_SUB6_Inputs*>(session.GetObjectA(AlgorithmSessionKeys::Inputs_ID));
+        return *static_cast<KORA_Algorithm_Vantor_SUB6_Inputs*>(
+            session.GetObjectA(AlgorithmSessionKeys::Inputs_ID));
     }
     KORA_Algorithm_Vantor_SUB6_Internals& Internals() {
         return *static_cast<KORA_Algorithm_Vantor_SUB6_Internals*>(
@@ -115,7 +118,8 @@ struct Station {
             session.GetObjectA(KORA_Algorithm_Vantor_SUB6_Base::m_Inputs_Base_ID));
     }
     KORA_Algorithm_Vantor_SUB6_Cache& Cache() {
-        return *static_cast<KORA_Algorithm_Vantor_SUB6_Cache*>(session.GetObjectA(AlgorithmSessionKeys::Cache_ID));
+        return *static_cast<KORA_Algorithm_Vantor_SUB6_Cache*>(
+            session.GetObjectA(AlgorithmSessionKeys::Cache_ID));
     }
     // Sets an attribute on every algorithm (the runner delivers a test's
     // attributes to each step).
@@ -166,9 +170,9 @@ struct Station {
         for (KORA_Algorithm* a : algorithms)
             result = a->Initialize() && result;
         setup();
-        for (auto op : {&KORA_Algorithm::PreSequence, &KORA_Algorithm::Configure,
-                        &KORA_Algorithm::Execute, &KORA_Algorithm::Collect, &KORA_Algorithm::Process,
-                        &KORA_Algorithm::Report, &KORA_Algorithm::ResetActions})
+        for (auto op : {&KORA_Algorithm::PreSequence, &KORA_Algorithm::Configure, &KORA_Algorithm::Execute,
+                        &KORA_Algorithm::Collect, &KORA_Algorithm::Process, &KORA_Algorithm::Report,
+                        &KORA_Algorithm::ResetActions})
             for (KORA_Algorithm* a : algorithms)
                 result = (a->*op)() && result;
         return result;

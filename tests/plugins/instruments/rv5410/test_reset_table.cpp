@@ -35,7 +35,8 @@ TEST(Rv5410ResetActions, TheRunnersResetTableClearsEveryNameTheyClear) {
     rv5410_test::Station station;
     for (const Cleared& c : kCleared) {
         SCOPED_TRACE(c.name);
-        KORA_Algorithm& step = c.byStop ? station.Stop() : static_cast<KORA_Algorithm&>(station.MeasureStep());
+        KORA_Algorithm& step =
+            c.byStop ? station.Stop() : static_cast<KORA_Algorithm&>(station.MeasureStep());
         ASSERT_TRUE(step.Initialize());
         ASSERT_TRUE(step.AddAttribute(c.name, "TRUE"));
         EXPECT_TRUE(station.Inputs().*c.field);

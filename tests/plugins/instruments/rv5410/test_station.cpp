@@ -109,7 +109,7 @@ TEST(Rv5410Run, AnFddTestWritesItsSegmentRunsAndPlacesItsResults) {
     EXPECT_EQ(out.m_PowerMeasCount, 3);
     EXPECT_NEAR(out.m_PowerAvg, 23.15, 1e-9);  // P + 0.15 for segment 0
     EXPECT_NEAR(out.m_PowerMax, 23.4, 1e-9);
-    EXPECT_NEAR(out.m_EvmData, 1.6, 1e-9);  // QPSK
+    EXPECT_NEAR(out.m_EvmData, 1.6, 1e-9);        // QPSK
     EXPECT_NEAR(out.m_AclrWorst[0], 48.2, 1e-9);  // UTRA -2: -(-48.5 + 0.3)
     EXPECT_NEAR(out.m_Aclr[2], 41.3, 1e-9);       // NR -
     EXPECT_GT(out.m_Obw, 0.0);
@@ -190,7 +190,7 @@ TEST(Rv5410Run, TwoUplinkCarriersGiveTwoHalfSegmentsAndFillRecordsZeroAndOne) {
     EXPECT_NE(second.m_FlatnessR1, 0.0);  // carrier 1's flatness goes to record 1
     EXPECT_NE(first.m_IbeWorstMargin, 0.0);
     EXPECT_NE(second.m_IbeWorstMargin, 0.0);  // and its in-band emission
-    EXPECT_EQ(second.m_PowerMeasCount, 0);  // no power block for carrier 1
+    EXPECT_EQ(second.m_PowerMeasCount, 0);    // no power block for carrier 1
     EXPECT_FALSE(s.Inputs().m_MeasTxIbeDetails);
 }
 
@@ -328,8 +328,9 @@ TEST(Rv5410Collect, SegmentStatusBecomesTheReliability) {
         const auto& out = s.MeasureStep().EquipmentOutputs(0);
         EXPECT_EQ(out.m_PowerReliability, reliability);
         EXPECT_EQ(out.m_AclrReliability, reliability);
-        EXPECT_EQ(s.Logged("*** Warning: Segment0 measurement failed(Status:" + std::to_string(status) + ")."),
-                  reliability != 1);
+        EXPECT_EQ(
+            s.Logged("*** Warning: Segment0 measurement failed(Status:" + std::to_string(status) + ")."),
+            reliability != 1);
         EXPECT_NEAR(out.m_PowerAvg, 23.15, 1e-9);  // placed whatever the status
     }
 }
@@ -385,11 +386,13 @@ TEST(Rv5410Collect, MaskWorstMarginKeepsTheFirstOfATie) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = s.Inputs();
     KORA_NR_SEM_limits_Map limits;
     for (int area : {-4, -3, -2, -1, 1, 2, 3, 4})
-        limits.insert(KORA_NR_SEM_limits_Map::value_type(area, KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0}));
+        limits.insert(
+            KORA_NR_SEM_limits_Map::value_type(area, KORA_NR_SEM_limits_Information{0.0, 0.0, 0.0, 0.0}));
     KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_SEM_LIMITS_MAP(
-        &s.log.helper, &limits, in.m_MeasSemDeltaLimit, static_cast<KORA_NR_CA_TYPE>(s.Cache().m_CarrierMarks[0]),
-        in.m_CarrierData[0].m_Bandwidth, in.m_CarrierData[1].m_Bandwidth, in.m_ULCAType,
-        static_cast<KORA_NR_CARRIER>(0), in.m_NSValue, in.m_SubCarrierSpacing);
+        &s.log.helper, &limits, in.m_MeasSemDeltaLimit,
+        static_cast<KORA_NR_CA_TYPE>(s.Cache().m_CarrierMarks[0]), in.m_CarrierData[0].m_Bandwidth,
+        in.m_CarrierData[1].m_Bandwidth, in.m_ULCAType, static_cast<KORA_NR_CARRIER>(0), in.m_NSValue,
+        in.m_SubCarrierSpacing);
     // Areas -1 (v[6]) and 3 (v[18]) 10 dB over their limits.
     s.tester->OverrideValue(0, "2", 6, limits[-1].m_Limit + 10.0);
     s.tester->OverrideValue(0, "2", 18, limits[3].m_Limit + 10.0);
@@ -537,8 +540,8 @@ TEST(Rv5410Session, AnOptionLateInALongIdentityIsSeen) {
 
 TEST(Rv5410Frame, FactoryNamesAndOneSharedState) {
     rv5410_test::Station s;
-    KORA_AlgorithmFactory* factory =
-        KORA_AlgorithmFactoryManager::GetFactory(&s.session, rv5410_test::kDeviceType, rv5410_test::kNames[4]);
+    KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(
+        &s.session, rv5410_test::kDeviceType, rv5410_test::kNames[4]);
     ASSERT_NE(factory, nullptr);
     KORA_Algorithm* stop = factory->CreateAlgorithm("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP");
     EXPECT_NE(dynamic_cast<KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Stop*>(stop), nullptr);

@@ -43,7 +43,7 @@ TEST(Rv5410Texts, SpacingModulationAndPatterns) {
         const char* fdd;
         const char* tdd;
     };
-    const Case cases[] = {{5000, "PAT45", "PAT1"}, {20000, "PAT1", "PAT1"},   {25000, "PAT41", "PAT1"},
+    const Case cases[] = {{5000, "PAT45", "PAT1"},  {20000, "PAT1", "PAT1"},  {25000, "PAT41", "PAT1"},
                           {30000, "PAT33", "PAT1"}, {90000, "PAT37", "PAT1"}, {100000, "PAT9", "PAT9"},
                           {70000, "PAT9", "PAT9"}};
     for (const Case& c : cases) {
@@ -60,9 +60,9 @@ TEST(Rv5410Texts, DutyCycleGivesPeriodAndSlotsLimitedBySpacing) {
         int slots;
     };
     const Case cases[] = {
-        {0, 0, 1, "10", 2},    {0, 1, 1, "2_500", 1}, {0, 2, 1, "10", 1}, {0, 3, 1, "2_500", 2},
-        {0, 10, 0, "10", 9},   {0, 10, 1, "10", 19},  {0, 10, 2, "10", 39}, {0, 10, 3, "10", 39},
-        {1, 0, 0, "10", 9},    {1, 7, 1, "10", 19},   {0, 7, 1, "", 1},     {2, 0, 1, "", 1},
+        {0, 0, 1, "10", 2},  {0, 1, 1, "2_500", 1}, {0, 2, 1, "10", 1},   {0, 3, 1, "2_500", 2},
+        {0, 10, 0, "10", 9}, {0, 10, 1, "10", 19},  {0, 10, 2, "10", 39}, {0, 10, 3, "10", 39},
+        {1, 0, 0, "10", 9},  {1, 7, 1, "10", 19},   {0, 7, 1, "", 1},     {2, 0, 1, "", 1},
     };
     for (const Case& c : cases) {
         const rv5410::TddPattern p = rv5410::DutyCycle_ToTddPattern(c.continuous, c.kind, c.spacing);
@@ -72,7 +72,8 @@ TEST(Rv5410Texts, DutyCycleGivesPeriodAndSlotsLimitedBySpacing) {
 }
 
 TEST(Rv5410Texts, SegmentStatusToReliability) {
-    const std::pair<unsigned, int> cases[] = {{0, 1}, {10, 1}, {2, 2}, {5, 5}, {12, 6}, {1, 0}, {9, 0}, {99, 0}};
+    const std::pair<unsigned, int> cases[] = {{0, 1},  {10, 1}, {2, 2}, {5, 5},
+                                              {12, 6}, {1, 0},  {9, 0}, {99, 0}};
     for (auto [status, reliability] : cases)
         EXPECT_EQ(rv5410::Segment_StatusToReliability(status), reliability) << status;
 }
@@ -141,7 +142,8 @@ std::string PointText(const std::string& port, const char* direction, double mhz
 
 // Splits the commands back into their points (the ';'-pieces), checking the
 // form of every command of a list on the way.
-std::vector<std::string> PointsOf(const std::vector<std::string>& commands, std::size_t from, std::size_t to) {
+std::vector<std::string> PointsOf(const std::vector<std::string>& commands, std::size_t from,
+                                  std::size_t to) {
     std::vector<std::string> points;
     for (std::size_t k = from; k < to; ++k) {
         const std::string& c = commands[k];
