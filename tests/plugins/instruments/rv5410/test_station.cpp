@@ -561,3 +561,17 @@ TEST(Rv5410Frame, FactoryNamesAndOneSharedState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rv5410Run, StopCollectTurnsTheGeneratorOffOnlyWhenAsked) {
+    rv5410_test::Station s;
+    s.Open();
+    ASSERT_TRUE(s.Stop().Collect());
+    EXPECT_FALSE(s.Sent("MEASSTOP;LVL OFF"));
+    ASSERT_TRUE(s.Stop().AddAttribute("NR_ACTION_RF_GEN_OFF", "TRUE"));
+    ASSERT_TRUE(s.Stop().Collect());
+    EXPECT_EQ(s.Count("MEASSTOP;LVL OFF"), 1u);
+}
+
+}  // namespace
