@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ class KORA_Device_Brenwick_Falvo_Algorithm_Utility {
 
     bool m_WinsockStarted = false;
     int m_SendTimeoutMs = -1;
+    // The receive buffer of the connection's replies, made on first use.
+    std::unique_ptr<char[]> m_ReceiveBuffer;
     int m_TesterType = falvo::kTesterUnknown;
     bool m_PortsFromMultiplex = false;
     std::deque<std::string> m_PendingPortCommands;

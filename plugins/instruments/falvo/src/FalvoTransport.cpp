@@ -83,58 +83,60 @@ bool SetSendTimeout(int socket, int timeoutMs) {
     return ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) == 0;
 }
 
-// Reads one reply into `reply`; the status of the read.
-const char* ReadReply(KORA_LogServicesHelper* log, int socket, int timeoutMs, std::string& reply) {
+// Reads one reply into `reply`; the status of the read. The bytes go straight
+// into the connection's buffer; the scan resumes where it stopped; a receive
+// is tried first and waited for only when nothing is there.
+const char* ReadReply(KORA_LogServicesHelper* log, Utility& utility, int timeoutMs, std::string& reply) {
     using Clock = std::chrono::steady_clock;
+    const int socket = utility.m_hSocket;
+    if (!utility.m_ReceiveBuffer)
+        utility.m_ReceiveBuffer.reset(new char[kReplyBufferBytes]);
+    char* buffer = utility.m_ReceiveBuffer.get();
+    std::size_t size = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
-    std::string buffer;
-    buffer.reserve(4096);
     ReplyScanner scanner;
-    char chunk[65536];
+    const auto keep = [&](const char* status) {
+        reply.assign(buffer, size);
+        return status;
+    };
     while (true) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            reply = buffer;
-            FALVO_ERROR(log, "No reply from the tester within %d ms (%zu bytes arrived)", timeoutMs, buffer.size());
-            return kReplyTimedOut;
-        }
-        pollfd waiting{socket, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 1000)));
-        if (ready < 0 && errno != EINTR) {
-            reply = buffer;
-            FALVO_ERROR(log, "Socket error while waiting for a reply: %d", errno);
-            return kReceiveFailed;
-        }
-        if (ready <= 0)
-            continue;
-        const std::size_t room = std::min(sizeof chunk, kReplyCapacity - buffer.size());
-        const ssize_t got = ::recv(socket, chunk, room, 0);
+        const ssize_t got = ::recv(socket, buffer + size, kReplyCapacity - size, MSG_DONTWAIT);
         if (got == 0) {
-            reply = buffer;
-            FALVO_ERROR(log, "The tester closed the connection during a reply (%zu bytes arrived)", buffer.size());
-            return kConnectionClosed;
+            FALVO_ERROR(log, "The tester closed the connection during a reply (%zu bytes arrived)", size);
+            return keep(kConnectionClosed);
         }
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EINTR)
                 continue;
-            reply = buffer;
-            FALVO_ERROR(log, "Socket error during receive operation: %d", errno);
-            return kReceiveFailed;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                FALVO_ERROR(log, "Socket error during receive operation: %d", errno);
+                return keep(kReceiveFailed);
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                FALVO_ERROR(log, "No reply from the tester within %d ms (%zu bytes arrived)", timeoutMs, size);
+                return keep(kReplyTimedOut);
+            }
+            pollfd waiting{socket, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno != EINTR) {
+                FALVO_ERROR(log, "Socket error while waiting for a reply: %d", errno);
+                return keep(kReceiveFailed);
+            }
+            continue;
         }
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        const std::size_t end = scanner.FindEnd(buffer);
-        if (end != std::string::npos) {
-            if (end + 1 < buffer.size())
-                FALVO_ERROR(log, "Discarded %zu bytes after the reply from the tester", buffer.size() - end - 1);
-            buffer.resize(end + 1);
-            reply = std::move(buffer);
-            return kSuccess;
+        size += static_cast<std::size_t>(got);
+        const std::size_t end = scanner.FindEnd(std::string_view(buffer, size));
+        if (end != std::string_view::npos) {
+            if (end + 1 < size)
+                FALVO_ERROR(log, "Discarded %zu bytes after the reply from the tester", size - end - 1);
+            size = end + 1;
+            return keep(kSuccess);
         }
-        if (buffer.size() >= kReplyCapacity) {
-            reply = std::move(buffer);
+        if (size >= kReplyCapacity) {
             FALVO_ERROR(log, "Reply from the tester longer than %zu bytes: read stopped", kReplyCapacity);
-            return kReplyTooLong;
+            return keep(kReplyTooLong);
         }
     }
 }
@@ -313,7 +315,7 @@ std::string Instrument_Send(KORA_LogServicesHelper* log, KORA_Device* device, st
     }
     if (!query)
         return kSuccess;
-    const char* status = ReadReply(log, socket, timeoutMs, *reply);
+    const char* status = ReadReply(log, utility, timeoutMs, *reply);
     LogExchange(log, kReplyPrefix, *reply);
     return status;
 }

@@ -3,6 +3,7 @@
 // reads command lines and answers each as the test scripts it, in pieces with
 // pauses between them, not at all, or by closing the connection.
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,8 @@ class RawServer {
             const int client = ::accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::string pending;
             char chunk[65536];
             bool open = true;
