@@ -3,7 +3,9 @@
 // one process on their own connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +159,78 @@ TEST(FalvoAlgorithms, WithoutTheTokenTheTestSendsNothingThatChangesTheTester) {
         EXPECT_TRUE(allowed) << command;
     }
     EXPECT_TRUE(station.log.Contains("*** PRIOR ERROR: NO DATA COLLECTED ***"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FalvoAlgorithms, AReceiveTriggeredTestRunsItsSequenceInStartExecute) {
+    Tester t;
+    Station station(ConfigFor(t.simulator.Port()));
+    ASSERT_TRUE(station.SequenceControl().AddAttribute("BASE_COMMON_TRIGGER_TYPE", "Rx"));
+    ASSERT_TRUE(station.Measure().AddAttribute("NR_MEAS_UL_POWER", "TRUE"));
+    HostTest test(station);
+    EXPECT_TRUE(test.Run()) << station.log.Text();
+    const std::vector<std::string> sent = station.SentCommands();
+    // A continuous wave at the plain downlink; the Measure step, which computes
+    // the downlink with the offset the Start step recorded, sends no other.
+    EXPECT_EQ(t.simulator.Setting("VSG", "FREQ"), std::optional<std::string>("3500000000"));
+    EXPECT_NE(std::find_if(sent.begin(), sent.end(),
+                           [](const std::string& c) { return c.find("WAVE:GEN:CWAV 0,0;") != std::string::npos; }),
+              sent.end());
+    EXPECT_EQ(station.Measure().EquipmentOutputs().m_PowerReliability, 1);
+    EXPECT_EQ(t.simulator.TokenHolder(5), 0);
+}
+
+TEST(FalvoAlgorithms, TheInitModesOfThePresequence) {
+    Tester t;
+    Station station(ConfigFor(t.simulator.Port()));
+    ASSERT_TRUE(station.SequenceControl().Initialize());
+    ASSERT_TRUE(station.Init().Initialize());
+    ASSERT_TRUE(station.Start().Initialize());
+    station.log.Clear();
+    station.Inputs().m_InitMode = 1;
+    EXPECT_TRUE(station.Init().PreSequence());
+    EXPECT_TRUE(station.SentCommands().empty());
+    station.Inputs().m_InitMode = 6;
+    EXPECT_TRUE(station.Init().PreSequence());
+    EXPECT_TRUE(station.log.Contains("unhandled eInitMode"));
+    station.Inputs().m_InitMode = 3;
+    EXPECT_TRUE(station.Init().PreSequence());
+    EXPECT_TRUE(station.log.Contains("Rx frequency adjust skip. "));
+    EXPECT_TRUE(station.Utility().m_TokenHeld);  // kept for the Start step
+}
+
+TEST(FalvoAlgorithms, ARefusedTokenFailsThePresequenceProgramButNotThePresequence) {
+    Options options;
+    options.faults.refuseTokens = true;
+    Tester t(options);
+    Station station(ConfigFor(t.simulator.Port()));
+    ASSERT_TRUE(station.SequenceControl().Initialize());
+    ASSERT_TRUE(station.Init().Initialize());
+    ASSERT_TRUE(station.Start().Initialize());
+    station.Inputs().m_InitMode = 3;
+    station.Inputs().m_ForceLegacyFreqAdjust = true;
+    EXPECT_TRUE(station.Init().PreSequence());
+    EXPECT_TRUE(station.log.Contains("Tester reset skipped: the tester token is not held"));
+}
+
+TEST(FalvoAlgorithms, TheMeasureStepClearsTheOneShotFrequencyErrorFlag) {
+    Tester t;
+    Station station(ConfigFor(t.simulator.Port()));
+    for (KORA_Algorithm* a : {&station.SequenceControl(), &station.Start(),
+                              static_cast<KORA_Algorithm*>(&station.Measure())})
+        ASSERT_TRUE(a->Initialize());
+    ASSERT_TRUE(station.Start().Configure());
+    station.BaseInputs().m_EquipSegmentFlag = true;
+    station.Inputs().m_MeasEstSen = true;
+    ASSERT_TRUE(station.Measure().Configure());
+    EXPECT_FALSE(station.BaseInputs().m_EquipSegmentFlag);
+    EXPECT_TRUE(station.log.Contains(
+        "Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = 1, dFreq_Dnlink_MHz = 0.000MHz, "
+        "pInputs->dRxFreqErrCWOffsetKHz = 50.000KHz;"))
+        << station.log.Text();
 }
 
 }  // namespace

@@ -124,3 +124,55 @@ TEST(FalvoSequenceRun, PathLossSwitchedOffSkipsTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Points {
+    Points() : station(falvo_test::ConfigFor(1)) {
+        station.Utility().Segments_Reset();
+        station.Utility().m_TesterType = falvo::kTesterSupported;
+        station.Utility().m_TcpPortText = "24000";
+        manager = KORA_PathLossManager::ForSession(&station.session);
+    }
+    void Update(double generatorMHz, double analyzerMHz) {
+        falvo::PathLoss_Cache_Update(&station.log.helper, manager, &station.device, station.Inputs(), 4, 5,
+                                     generatorMHz, analyzerMHz);
+    }
+    Station station;
+    KORA_PathLossManager* manager;
+};
+
+TEST(FalvoPathLossPoints, OnePointPerPortRoleAndFrequency) {
+    Points p;
+    p.Update(3500, 3500.000);
+    p.Update(3500, 3500.005);
+    const auto& table = p.station.Utility().m_PathLossPoints.at("1");
+    EXPECT_EQ(table.m_AnalyzerPointCount, 1);
+    EXPECT_EQ(table.m_GeneratorPointCount, 1);
+    p.Update(3500, 3500.02);
+    EXPECT_EQ(p.station.Utility().m_PathLossPoints.at("1").m_AnalyzerPointCount, 2);
+    // The calibration configuration is the inputs' path label.
+    bool labelled = false;
+    for (const std::string& call : p.manager->GetCallStrings())
+        labelled = labelled || call.rfind("SetCalConfiguration(5GNR_SUB6)", 0) == 0;
+    EXPECT_TRUE(labelled);
+    // The port is analyzer and generator: two tables.
+    const std::string text = falvo::PathLoss_Tables_Text(p.station.Utility());
+    EXPECT_NE(text.find("TABL \"kora_ul_Sub6_RF1_24000\""), std::string::npos);
+    EXPECT_NE(text.find("TABL \"kora_dl_Sub6_RF1_24000\""), std::string::npos);
+    EXPECT_NE(text.find("TABL:INS:POIN 3500000000, 0.0000, 3500020000, 0.0000;"), std::string::npos) << text;
+}
+
+TEST(FalvoPathLossPoints, ABadPathConfigurationIsLoggedAndEndsTheUpdate) {
+    Points p;
+    p.station.SetRepository("MCI_TX_CAL_PATH_NUMBERS", "3,4");
+    p.Update(3500, 3500);
+    EXPECT_TRUE(p.station.log.Contains("Error getting pathloss from: Analyzer Port configuration is not valid"))
+        << p.station.log.Text();
+    EXPECT_TRUE(p.station.Utility().m_PathLossPoints.empty());
+    p.station.SetRepository("MCI_TX_CAL_PATH_NUMBERS", "x");
+    p.Update(3500, 3500);
+    EXPECT_TRUE(p.station.log.Contains("Error getting pathloss from: invalid stoi argument")) << p.station.log.Text();
+}
+
+}  // namespace
