@@ -1,7 +1,7 @@
-// One reply of 1 MiB less a byte (the largest the station takes) holding a definite-length block, sent in 4 KiB pieces over
-// loopback, read by Instrument_Send against a plain recv loop that reads the
-// same bytes (the goal: at most 1.5 times the plain loop's time); and a
-// sequence of 3000 measuring segments configured and sent as one block.
+// One reply of 1 MiB less a byte (the largest the station takes) holding a definite-length block, sent in 4
+// KiB pieces over loopback, read by Instrument_Send against a plain recv loop that reads the same bytes (the
+// goal: at most 1.5 times the plain loop's time); and a sequence of 3000 measuring segments configured and
+// sent as one block.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -71,7 +71,8 @@ void BM_InstrumentSendMebibyteReply(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kReplyBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kReplyBytes));
 }
 BENCHMARK(BM_InstrumentSendMebibyteReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -101,7 +102,8 @@ void BM_PlainRecvLoopMebibyteReply(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     ::close(socket);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kReplyBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kReplyBytes));
 }
 BENCHMARK(BM_PlainRecvLoopMebibyteReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -129,8 +131,8 @@ void BM_Sequence3000Segments(benchmark::State& state) {
         for (int segment = 0; segment < 3000; ++segment) {
             // Every segment at its own uplink frequency: each writes its FREQ.
             first.m_ULFrequencyMHz = 3500 + segment * 0.1;
-            falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(utility, nullptr, &station.device, inputs,
-                                                                           nullptr, 1, false, false);
+            falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(utility, nullptr, &station.device,
+                                                                           inputs, nullptr, 1, false, false);
         }
         falvo::Sequence_Execute(nullptr, &station.device);
     }

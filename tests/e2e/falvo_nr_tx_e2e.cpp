@@ -36,8 +36,9 @@ class Tester {
     Tester(const fs::path& folder, std::vector<std::string> options) : m_Folder(folder) {
         fs::create_directories(folder / "transcripts");
         const fs::path portFile = folder / "port";
-        std::vector<std::string> arguments = {"--port", "0", "--port-file", portFile.string(), "--time-scale", "0.01",
-                                              "--transcript-dir", (folder / "transcripts").string()};
+        std::vector<std::string> arguments = {
+            "--port",       "0",    "--port-file",      portFile.string(),
+            "--time-scale", "0.01", "--transcript-dir", (folder / "transcripts").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         m_Pid = kora_test::StartProgram(KORA_SIM_FALVO_EXECUTABLE, arguments, (folder / "sim.out").string(),
                                         kora_test::ErrorOutput::WithOutput);
@@ -65,7 +66,8 @@ class Tester {
             m_Pid = -1;
         }
         std::vector<std::vector<std::string>> lines;
-        for (const std::string& line : runner_e2e::Lines(ReadFileBytes(m_Folder / "transcripts" / "tester.log")))
+        for (const std::string& line :
+             runner_e2e::Lines(ReadFileBytes(m_Folder / "transcripts" / "tester.log")))
             lines.push_back(runner_e2e::Fields(line));
         return lines;
     }
@@ -103,7 +105,8 @@ bool WaitForText(const fs::path& file, const std::string& text, std::chrono::mil
     const auto end = std::chrono::steady_clock::now() + limit;
     const fs::path running = file.string() + ".tmp";
     while (std::chrono::steady_clock::now() < end) {
-        if (ReadFileBytes(running).find(text) != std::string::npos || ReadFileBytes(file).find(text) != std::string::npos)
+        if (ReadFileBytes(running).find(text) != std::string::npos ||
+            ReadFileBytes(file).find(text) != std::string::npos)
             return true;
         std::this_thread::sleep_for(10ms);
     }
@@ -128,7 +131,8 @@ std::vector<Entry> Entries(const std::vector<std::vector<std::string>>& lines) {
 }
 
 // The sequence number of the first entry of `connection` of `kind` holding `text`; -1 without one.
-long First(const std::vector<Entry>& entries, int connection, const std::string& kind, const std::string& text) {
+long First(const std::vector<Entry>& entries, int connection, const std::string& kind,
+           const std::string& text) {
     for (const Entry& e : entries) {
         if (e.connection == connection && e.kind == kind && e.text.find(text) != std::string::npos)
             return e.sequence;
@@ -206,7 +210,8 @@ TEST(FalvoExampleStation, AHolderThatDiesFreesTheTokenForTheOther) {
     const fs::path a = Station(scratch, tester.Port(), "SNA");
     const fs::path b = Station(scratch, tester.Port(), "SNB");
     runner_e2e::RunningKora first(RunArguments(scratch, a, "SNA"), {"KORA_FALVO_WAIT_SCALE=1"});
-    ASSERT_TRUE(WaitForText(HostLog(scratch, "SNA"), "VSG; WAVE:LOAD?")) << ReadFileBytes(HostLog(scratch, "SNA"));
+    ASSERT_TRUE(WaitForText(HostLog(scratch, "SNA"), "VSG; WAVE:LOAD?"))
+        << ReadFileBytes(HostLog(scratch, "SNA"));
     runner_e2e::RunningKora second(RunArguments(scratch, b, "SNB"), {kWaitScale});
     ASSERT_TRUE(WaitForText(HostLog(scratch, "SNB"), "TOK:REQ:TIM 120; TOK5:REQ?"));
     first.Signal(SIGKILL);

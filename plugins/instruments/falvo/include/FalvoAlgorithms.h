@@ -88,7 +88,9 @@ class KORA_Device_Brenwick_Falvo_Algorithms_RFDAX_SUB6_Measure
     std::uint32_t Averages() const { return m_Averages; }
     std::uint32_t SecondCount() const { return m_SecondCount; }
     std::uint32_t ThirdCount() const { return m_ThirdCount; }
-    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& EquipmentOutputs() const { return m_OutputsEquipment[0]; }
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& EquipmentOutputs() const {
+        return m_OutputsEquipment[0];
+    }
 
   private:
     KORA_PathLossManager* m_pPathLossManager = nullptr;

@@ -40,7 +40,8 @@ double WaveformHeadroom(const KORA_SUB6_CC_Data& carrier);
 
 // The NR analysis settings from the frame type to the tracking switches, the
 // power-compensation switch with "CC1" or "cc1".
-void AppendNrAnalysis(std::ostringstream& text, const KORA_SUB6_CC_Data& first, bool upperCasePowerCompensation);
+void AppendNrAnalysis(std::ostringstream& text, const KORA_SUB6_CC_Data& first,
+                      bool upperCasePowerCompensation);
 
 // Whether the loaded waveform's name holds `expected` (any letter case).
 bool Waveform_Check(KORA_LogServicesHelper* log, KORA_Device* device, const std::string& expected);
@@ -61,8 +62,9 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(Utility& utility, KO
 // tables reloaded. True.
 bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, KORA_LogServicesHelper* log,
                                                              KORA_Device* device, Inputs& inputs,
-                                                             KORA_PathLossManager* manager, unsigned firstCount,
-                                                             bool rxTrigger, bool rxFreqErrorFlag);
+                                                             KORA_PathLossManager* manager,
+                                                             unsigned firstCount, bool rxTrigger,
+                                                             bool rxFreqErrorFlag);
 // One Measure step's results fetched into `outputs`. False only when the
 // first collect's wait for the end of the run failed (the no-data byte is then
 // set and the following collects skip).
@@ -80,8 +82,8 @@ bool Reliability_FromStatus(int status, int& reliability);
 void Index_OfMax(const std::vector<double>& values, int first, int last, int& index);
 // The capture name of a segment (without folder, label and extension), at
 // the given local time.
-std::string Capture_Name(const Utility& utility, const Inputs& inputs, int month, int day, int hour, int minute,
-                         int second);
+std::string Capture_Name(const Utility& utility, const Inputs& inputs, int month, int day, int hour,
+                         int minute, int second);
 // Stores segment n's capture on the tester under the label and the name.
 void SaveCapture(Utility& utility, const Inputs& inputs, KORA_LogServicesHelper* log, KORA_Device* device,
                  int segment, const char* label);

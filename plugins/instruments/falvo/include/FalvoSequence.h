@@ -27,7 +27,8 @@ std::string Block_Wrap(std::string_view text);
 // frequency (see PathLossPoints.h); failures are logged and end the update.
 void PathLoss_Cache_Update(KORA_LogServicesHelper* log, KORA_PathLossManager* manager, KORA_Device* device,
                            const KORA_Algorithm_Vantor_SUB6_Inputs& inputs, int defaultGeneratorPath,
-                           int defaultAnalyzerPath, double generatorFrequencyMHz, double analyzerFrequencyMHz);
+                           int defaultAnalyzerPath, double generatorFrequencyMHz,
+                           double analyzerFrequencyMHz);
 // The command that defines and binds every port's tables (ending "*OPC?\n").
 std::string PathLoss_Tables_Text(const Utility& utility);
 // Sends PathLoss_Tables_Text, unless path loss is switched off (logged) or

@@ -74,11 +74,11 @@ class ReplyScanner {
 
 // What the device configuration says about the connection.
 struct ConnectionConfig {
-    bool found = false;  // an item names CONNECT
-    bool valid = false;  // its value has at least five ':'-separated elements
-    std::string value;   // the text after the item's first '='
-    std::string host;    // element 2
-    std::string service; // element 4
+    bool found = false;   // an item names CONNECT
+    bool valid = false;   // its value has at least five ':'-separated elements
+    std::string value;    // the text after the item's first '='
+    std::string host;     // element 2
+    std::string service;  // element 4
 };
 
 // Reads the items of a device configuration ('|'-separated): the CONNECT item

@@ -97,8 +97,8 @@ bool Init::PreSequence() {
         return true;
     }
     if (initMode == kInitModeFreqOffsetCompute)
-        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(State(), &m_LogServicesHelper, m_pDevice,
-                                                                      *m_pInputs, *m_pInternals);
+        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(State(), &m_LogServicesHelper,
+                                                                      m_pDevice, *m_pInputs, *m_pInternals);
     return true;
 }
 
@@ -153,8 +153,8 @@ bool Measure::Configure() {
 bool Measure::Collect() {
     if (SelfTestOn())
         return true;
-    return falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(State(), &m_LogServicesHelper, m_pDevice,
-                                                                        *m_pInputs, m_OutputsEquipment[0]);
+    return falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(
+        State(), &m_LogServicesHelper, m_pDevice, *m_pInputs, m_OutputsEquipment[0]);
 }
 
 bool Measure::Report() {
@@ -222,7 +222,8 @@ const kora::instrument::PluginRow kPlugin =
 
 }  // namespace
 
-KORA_SUB6_Device_Brenwick_Falvo_AlgorithmFactory::KORA_SUB6_Device_Brenwick_Falvo_AlgorithmFactory(void* session)
+KORA_SUB6_Device_Brenwick_Falvo_AlgorithmFactory::KORA_SUB6_Device_Brenwick_Falvo_AlgorithmFactory(
+    void* session)
     : InstrumentAlgorithmFactory(session, kFactory) {}
 
 const kora::instrument::PluginRow& kora::instrument::ThisPlugin() {

@@ -21,7 +21,8 @@ namespace falvo {
 namespace {
 
 constexpr const char* kConfigureName =
-    "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure";
+    "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_"
+    "Configure";
 
 void Classic(std::ostringstream& stream) {
     stream.imbue(std::locale::classic());
@@ -42,8 +43,9 @@ double Flatness(double value) {
 
 bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, KORA_LogServicesHelper* log,
                                                              KORA_Device* device, Inputs& inputs,
-                                                             KORA_PathLossManager* manager, unsigned firstCount,
-                                                             bool rxTrigger, bool rxFreqErrorFlag) {
+                                                             KORA_PathLossManager* manager,
+                                                             unsigned firstCount, bool rxTrigger,
+                                                             bool rxFreqErrorFlag) {
     const KORA_SUB6_CC_Data& first = inputs.m_CarrierData[0];
     const bool firstSegment = utility.m_SegmentIndex == 0;
     const bool newChain = firstSegment || inputs.m_ActionMevRetrigger;
@@ -80,19 +82,20 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
             downlinkMHz += inputs.m_DLCwOffset / 1000.0;
         } else {
             if (log != nullptr)
-                log->Log("Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = %d, dFreq_Dnlink_MHz = %.3fMHz, "
-                         "pInputs->dRxFreqErrCWOffsetKHz = %.3fKHz;",
-                         1, downlinkMHz, inputs.m_RxFreqErrCwOffsetKHz);
+                log->Log(
+                    "Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = %d, dFreq_Dnlink_MHz = %.3fMHz, "
+                    "pInputs->dRxFreqErrCWOffsetKHz = %.3fKHz;",
+                    1, downlinkMHz, inputs.m_RxFreqErrCwOffsetKHz);
             downlinkMHz += inputs.m_RxFreqErrCwOffsetKHz / 1000.0;
             downlinkPower = -85.0;
             if (firstSegment) {
                 const std::string& g = utility.m_GeneratorModule;
                 if (combinedMultiplex)
-                    immediate << "MVSGALL; MOD:STAT OFF;POW -85;FREQ " << std::setprecision(10) << downlinkMHz * 1e6
-                              << ";";
-                else
-                    immediate << g << "; MOD:STAT OFF;" << g << "; POW -85;" << g << "; FREQ " << std::setprecision(10)
+                    immediate << "MVSGALL; MOD:STAT OFF;POW -85;FREQ " << std::setprecision(10)
                               << downlinkMHz * 1e6 << ";";
+                else
+                    immediate << g << "; MOD:STAT OFF;" << g << "; POW -85;" << g << "; FREQ "
+                              << std::setprecision(10) << downlinkMHz * 1e6 << ";";
                 utility.m_GeneratorLevel = -85.0;
                 utility.m_GeneratorFrequency = downlinkMHz;
                 utility.m_LastGeneratorModulationOn = generatorSegment;
@@ -119,7 +122,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
         analysis << "MRST;CONF:STAN NR;";
         AppendNrAnalysis(analysis, first, true);
         analysis << (wideBand ? "CONF:ACLR:SEM:TYPE WIDE;" : "CONF:ACLR:SEM:TYPE NORMal;")
-                 << "CONF:nr:aclr:sem:CSP 3GPP;5G;CONF:ACLR:CFOF 0;CONF:OBW:SPAN " << bandwidthHz * 1.2288 << ";";
+                 << "CONF:nr:aclr:sem:CSP 3GPP;5G;CONF:ACLR:CFOF 0;CONF:OBW:SPAN " << bandwidthHz * 1.2288
+                 << ";";
     }
 
     // 4. A new trigger chain.
@@ -147,7 +151,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
             utility.m_LastGeneratorModulationOn = generatorSegment;
         }
         if (downlinkMHz != utility.m_GeneratorFrequency || downlinkPower != utility.m_GeneratorLevel) {
-            generator << "PFR:NBL " << downlinkPower << "," << std::setprecision(10) << downlinkMHz * 1e6 << ";";
+            generator << "PFR:NBL " << downlinkPower << "," << std::setprecision(10) << downlinkMHz * 1e6
+                      << ";";
             utility.m_GeneratorFrequency = downlinkMHz;
             utility.m_GeneratorLevel = downlinkPower;
         }
@@ -159,8 +164,9 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
     // 8. The segment's analysis.
     if (measures) {
         analysis << std::setprecision(10) << "CONF:CFR:cc1 " << uplinkHz << ";CONF:NR:CBW:CC1 " << bandwidthHz
-                 << ";CONF:NR:RBC:RBD:CC1 " << first.m_ULRBNumberOf << ";CONF:NR:RBC:RBOF:CC1 " << first.m_ULRBStart
-                 << ";CONF:NR:PUSC:MOD:cc1 " << Modulation_ToText(first.m_ULModulationType) << ";"
+                 << ";CONF:NR:RBC:RBD:CC1 " << first.m_ULRBNumberOf << ";CONF:NR:RBC:RBOF:CC1 "
+                 << first.m_ULRBStart << ";CONF:NR:PUSC:MOD:cc1 "
+                 << Modulation_ToText(first.m_ULModulationType) << ";"
                  << (wideBand ? "CONF:ACLR:SEM:TYPE WIDE;" : "CONF:ACLR:SEM:TYPE NORM;") << "CONF:ACLR:BW "
                  << bandwidthHz << ";";
     }
@@ -204,8 +210,9 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
     if (measures || (newChain && !rxTrigger)) {
         const int count = utility.m_SegmentIndex + 1;
         if (count > kMaxSegments && log != nullptr)
-            log->Error(0, "[ERROR] Segments requested (%d) is greater than number of segments supported = %d in %s",
-                       count, kMaxSegments, kConfigureName);
+            log->Error(
+                0, "[ERROR] Segments requested (%d) is greater than number of segments supported = %d in %s",
+                count, kMaxSegments, kConfigureName);
         if (utility.m_TriggerOffset != 0) {
             analyzer << "TRIG:OFFS:TIME 0;";
             utility.m_TriggerOffset = 0;
@@ -222,8 +229,9 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
                           << (rxTrigger ? marker : std::string("VID")) << ";TIM4:ARM;";
                 utility.m_WideBandTimerSet = true;
             }
-            analyzer << "TRIG:SOUR TIM4;FREQ:STEP 200MHZ;FREQ DOWN;INIT:AINS;FREQ:STEP 400MHZ;FREQ UP;INIT:AINS;"
-                        "FREQ:STEP 200MHZ;FREQ DOWN;FREQ:STEP DEF;";
+            analyzer
+                << "TRIG:SOUR TIM4;FREQ:STEP 200MHZ;FREQ DOWN;INIT:AINS;FREQ:STEP 400MHZ;FREQ UP;INIT:AINS;"
+                   "FREQ:STEP 200MHZ;FREQ DOWN;FREQ:STEP DEF;";
             wideBandCapture = true;
         }
         segment.measured = true;
@@ -272,7 +280,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
     if (!analyzerText.empty())
         utility.m_SequenceText << utility.m_AnalyzerModule << ";" << analyzerText;
     if (!generatorText.empty())
-        utility.m_SequenceText << (combinedMultiplex ? std::string("MVSGALL;") : utility.m_GeneratorModule + ";")
+        utility.m_SequenceText << (combinedMultiplex ? std::string("MVSGALL;")
+                                                     : utility.m_GeneratorModule + ";")
                                << generatorText;
     if (!analysisText.empty())
         utility.m_SequenceText << "5G;" << analysisText;
@@ -311,32 +320,32 @@ std::vector<std::vector<double>> Values_ParseGroups(const std::string& reply) {
 
 bool Reliability_FromStatus(int status, int& reliability) {
     switch (status) {
-    case 0:
-    case 1:
-    case 2:
-    case 10:
-    case 11:
-        reliability = 1;
-        break;
-    case -11:
-        reliability = 4;
-        break;
-    case -12:
-        reliability = 6;
-        break;
-    case -1:
-    case -2:
-    case -13:
-    case -21:
-    case -31:
-    case -32:
-    case -33:
-    case -225:
-        reliability = 8;
-        break;
-    default:
-        reliability = 0;
-        break;
+        case 0:
+        case 1:
+        case 2:
+        case 10:
+        case 11:
+            reliability = 1;
+            break;
+        case -11:
+            reliability = 4;
+            break;
+        case -12:
+            reliability = 6;
+            break;
+        case -1:
+        case -2:
+        case -13:
+        case -21:
+        case -31:
+        case -32:
+        case -33:
+        case -225:
+            reliability = 8;
+            break;
+        default:
+            reliability = 0;
+            break;
     }
     return true;
 }
@@ -349,16 +358,16 @@ void Index_OfMax(const std::vector<double>& values, int first, int last, int& in
     }
 }
 
-std::string Capture_Name(const Utility& utility, const Inputs& inputs, int month, int day, int hour, int minute,
-                         int second) {
+std::string Capture_Name(const Utility& utility, const Inputs& inputs, int month, int day, int hour,
+                         int minute, int second) {
     const KORA_SUB6_CC_Data& first = inputs.m_CarrierData[0];
     std::ostringstream name;
     Classic(name);
-    name << "N" << static_cast<int>(first.m_Band) << "_" << first.m_ULFrequencyMHz << "MHz_" << first.m_ULRBStart << "@"
-         << first.m_ULRBNumberOf << "_" << Modulation_ToText(first.m_ULModulationType) << "_"
-         << static_cast<int>(first.m_Bandwidth) / 1000 << "M_" << first.m_ULPower << "dBm_" << utility.m_AnalyzerPort
-         << "_" << utility.m_TcpPortText << "_" << month << "M" << day << "D" << hour << "h" << minute << "m" << second
-         << "s";
+    name << "N" << static_cast<int>(first.m_Band) << "_" << first.m_ULFrequencyMHz << "MHz_"
+         << first.m_ULRBStart << "@" << first.m_ULRBNumberOf << "_"
+         << Modulation_ToText(first.m_ULModulationType) << "_" << static_cast<int>(first.m_Bandwidth) / 1000
+         << "M_" << first.m_ULPower << "dBm_" << utility.m_AnalyzerPort << "_" << utility.m_TcpPortText << "_"
+         << month << "M" << day << "D" << hour << "h" << minute << "m" << second << "s";
     return name.str();
 }
 
@@ -371,8 +380,8 @@ void SaveCapture(Utility& utility, const Inputs& inputs, KORA_LogServicesHelper*
     if (log != nullptr)
         log->Log("*** SaveCapture -- %s ***", name.c_str());
     std::string reply;
-    Instrument_SendFormat(log, device, kCommandTimeoutMs, &reply, "sys;capt:segm%d:stor '/Capture/%s_%s.iqvsa';*opc?;",
-                          segment, label, name.c_str());
+    Instrument_SendFormat(log, device, kCommandTimeoutMs, &reply,
+                          "sys;capt:segm%d:stor '/Capture/%s_%s.iqvsa';*opc?;", segment, label, name.c_str());
 }
 
 namespace {
@@ -382,14 +391,19 @@ class Collector {
   public:
     Collector(Utility& utility, KORA_LogServicesHelper* log, KORA_Device* device, Inputs& inputs,
               EquipmentOutputs& outputs, const Segment& segment, int number)
-        : m_Utility(utility), m_Log(log), m_Device(device), m_Inputs(inputs), m_Out(outputs), m_Segment(segment),
+        : m_Utility(utility),
+          m_Log(log),
+          m_Device(device),
+          m_Inputs(inputs),
+          m_Out(outputs),
+          m_Segment(segment),
           m_Number(number) {}
 
     void Run() {
         if (m_Inputs.m_MeasULPower)
             Power();
-        if (m_Inputs.m_MeasTxEvm || m_Inputs.m_MeasTxFreqError || m_Inputs.m_MeasTxIbe || m_Inputs.m_MeasTxOrigOffset ||
-            m_Inputs.m_MeasTxSpecFlatness)
+        if (m_Inputs.m_MeasTxEvm || m_Inputs.m_MeasTxFreqError || m_Inputs.m_MeasTxIbe ||
+            m_Inputs.m_MeasTxOrigOffset || m_Inputs.m_MeasTxSpecFlatness)
             Modulation();
         if (m_Inputs.m_MeasTxIbe)
             InBandEmission();
@@ -406,17 +420,19 @@ class Collector {
   private:
     // The first group of a fetch's reply, or nothing (logged) when it holds
     // fewer than `needed` values.
-    bool Fetch(const char* query, std::size_t needed, std::vector<double>& values, const char* label = nullptr) {
+    bool Fetch(const char* query, std::size_t needed, std::vector<double>& values,
+               const char* label = nullptr) {
         std::string reply;
-        Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply, "5G;FETC:SEGM%d:%s\n", m_Number, query);
+        Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply, "5G;FETC:SEGM%d:%s\n", m_Number,
+                              query);
         if (label != nullptr && m_Utility.m_SaveCapture)
             SaveCapture(m_Utility, m_Inputs, m_Log, m_Device, m_Number, label);
         const std::vector<std::vector<double>> groups = Values_ParseGroups(reply);
         values = groups.empty() ? std::vector<double>{} : groups[0];
         if (values.size() < needed) {
             if (m_Log != nullptr)
-                m_Log->Error(0, "Reply to %s holds %zu values, %zu needed: \"%s\" left out", query, values.size(),
-                             needed, Trim(reply).c_str());
+                m_Log->Error(0, "Reply to %s holds %zu values, %zu needed: \"%s\" left out", query,
+                             values.size(), needed, Trim(reply).c_str());
             return false;
         }
         return true;
@@ -499,9 +515,10 @@ class Collector {
         m_Out.m_AclrMeasCount = m_Segment.spectrumAverages;
         m_Out.m_AclrReliability = Reliability(v);
         const double values[6] = {-v[6], -v[7], -v[2], -v[4], -v[9], -v[10]};
-        const double limits[6] = {m_Inputs.m_MeasTxAclrUtraNeg2LowerLimit, m_Inputs.m_MeasTxAclrUtraNeg1LowerLimit,
-                                  m_Inputs.m_MeasTxAclrNrNegLowerLimit,    m_Inputs.m_MeasTxAclrNrPosLowerLimit,
-                                  m_Inputs.m_MeasTxAclrUtraPos1LowerLimit, m_Inputs.m_MeasTxAclrUtraPos2LowerLimit};
+        const double limits[6] = {
+            m_Inputs.m_MeasTxAclrUtraNeg2LowerLimit, m_Inputs.m_MeasTxAclrUtraNeg1LowerLimit,
+            m_Inputs.m_MeasTxAclrNrNegLowerLimit,    m_Inputs.m_MeasTxAclrNrPosLowerLimit,
+            m_Inputs.m_MeasTxAclrUtraPos1LowerLimit, m_Inputs.m_MeasTxAclrUtraPos2LowerLimit};
         constexpr int kOffsets[6] = {-3, -2, -1, 1, 2, 3};
         double worst = 999;
         int offset = 0;
@@ -612,10 +629,12 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(Utility& utility, KOR
         if (utility.m_SegmentIndex == 0) {
             utility.m_MeasuredSegmentCounter = 0;
             std::string reply;
-            const std::string status = Instrument_Send(log, device, "*WAI;ERR:ALL?\n", &reply, kEndOfRunTimeoutMs);
+            const std::string status =
+                Instrument_Send(log, device, "*WAI;ERR:ALL?\n", &reply, kEndOfRunTimeoutMs);
             if (status != kSuccess) {
                 if (log != nullptr)
-                    log->Error(0, "The tester's sequence did not finish (%s): no data collected", status.c_str());
+                    log->Error(0, "The tester's sequence did not finish (%s): no data collected",
+                               status.c_str());
                 device->m_NoDataCollectedFlag = 1;
                 collect = false;
                 result = false;

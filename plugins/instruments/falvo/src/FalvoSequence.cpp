@@ -51,7 +51,8 @@ std::string Block_Wrap(std::string_view text) {
 
 void PathLoss_Cache_Update(KORA_LogServicesHelper* log, KORA_PathLossManager* manager, KORA_Device* device,
                            const KORA_Algorithm_Vantor_SUB6_Inputs& inputs, int defaultGeneratorPath,
-                           int defaultAnalyzerPath, double generatorFrequencyMHz, double analyzerFrequencyMHz) {
+                           int defaultAnalyzerPath, double generatorFrequencyMHz,
+                           double analyzerFrequencyMHz) {
     Utility& utility = *Utility::Utility_Get(device);
     KORA_LogServicesHelper none;
     const KORA_LogServicesHelper& sink = log != nullptr ? *log : none;
@@ -75,17 +76,20 @@ std::string PathLoss_Tables_Text(const Utility& utility) {
     const bool combinedMultiplex = utility.m_PortsFromMultiplex && utility.m_ModuleCombine;
     std::string text;
     for (const auto& [port, table] : utility.m_PathLossPoints) {
-        const std::string portName = Port_ToInstrumentName(port, utility.m_TesterType, utility.m_ModuleCombine);
+        const std::string portName =
+            Port_ToInstrumentName(port, utility.m_TesterType, utility.m_ModuleCombine);
         const bool second = portName.find('B') != std::string::npos;
         if (table.m_AnalyzerPointCount > 0) {
             const std::string module = combinedMultiplex ? (second ? "VSA12" : "VSA11") : "VSA1;";
             AppendTable(text, "kora_ul_Sub6_" + portName + "_" + utility.m_TcpPortText, portName, table,
-                        table.m_AnalyzerPointCount, Table::AnalyzerFrequencyMHz, Table::AnalyzerLossDb, module);
+                        table.m_AnalyzerPointCount, Table::AnalyzerFrequencyMHz, Table::AnalyzerLossDb,
+                        module);
         }
         if (table.m_GeneratorPointCount > 0) {
             const std::string module = combinedMultiplex ? (second ? "VSG12;" : "VSG11;") : "VSG1;";
             AppendTable(text, "kora_dl_Sub6_" + portName + "_" + utility.m_TcpPortText, portName, table,
-                        table.m_GeneratorPointCount, Table::GeneratorFrequencyMHz, Table::GeneratorLossDb, module);
+                        table.m_GeneratorPointCount, Table::GeneratorFrequencyMHz, Table::GeneratorLossDb,
+                        module);
         }
     }
     return text + "*OPC?\n";

@@ -18,7 +18,8 @@ namespace falvo {
 namespace {
 
 constexpr const char* kPresequenceName =
-    "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence";
+    "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Init_"
+    "Presequence";
 
 std::ostringstream NumberStream() {
     std::ostringstream stream;
@@ -30,35 +31,35 @@ std::ostringstream NumberStream() {
 
 const char* Waveform_NameForBandwidth(int bandwidthKHz) {
     switch (bandwidthKHz) {
-    case 40000:
-        return "nr5g_ul_fs240p0_mu1_bw040_64qam_tfpc0_rbo000_rbd106_1ms.iqvsg";
-    case 50000:
-        return "nr5g_ul_fs240p0_1cc_mu1_bw50_64qam_tfpc0_rbo0_rbd132.iqvsg";
-    case 60000:
-        return "nr5g_ul_fs240p0_mu1_bw060_64qam_tfpc0_rbo000_rbd162_1ms.iqvsg";
-    case 80000:
-        return "nr5g_ul_fs240p0_mu1_bw080_64qam_tfpc0_rbo000_rbd217_1ms.iqvsg";
-    case 90000:
-        return "nr5g_ul_fs240p0_1cc_mu1_bw90_64qam_tfpc0_rbo0_rbd245.iqvsg";
-    case 100000:
-        return "nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg";
-    default:
-        return "nr5g_ul_fs240p0_mu1_bw020_64qam_cid0_nid0_rb051_1ms.iqvsg";
+        case 40000:
+            return "nr5g_ul_fs240p0_mu1_bw040_64qam_tfpc0_rbo000_rbd106_1ms.iqvsg";
+        case 50000:
+            return "nr5g_ul_fs240p0_1cc_mu1_bw50_64qam_tfpc0_rbo0_rbd132.iqvsg";
+        case 60000:
+            return "nr5g_ul_fs240p0_mu1_bw060_64qam_tfpc0_rbo000_rbd162_1ms.iqvsg";
+        case 80000:
+            return "nr5g_ul_fs240p0_mu1_bw080_64qam_tfpc0_rbo000_rbd217_1ms.iqvsg";
+        case 90000:
+            return "nr5g_ul_fs240p0_1cc_mu1_bw90_64qam_tfpc0_rbo0_rbd245.iqvsg";
+        case 100000:
+            return "nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg";
+        default:
+            return "nr5g_ul_fs240p0_mu1_bw020_64qam_cid0_nid0_rb051_1ms.iqvsg";
     }
 }
 
 const char* Modulation_ToText(int modulation) {
     switch (modulation) {
-    case 0:
-        return "QPSK";
-    case 1:
-        return "16QAM";
-    case 2:
-        return "64QAM";
-    case 3:
-        return "256QAM";
-    default:
-        return "AUTO";
+        case 0:
+            return "QPSK";
+        case 1:
+            return "16QAM";
+        case 2:
+            return "64QAM";
+        case 3:
+            return "256QAM";
+        default:
+            return "AUTO";
     }
 }
 
@@ -76,7 +77,8 @@ double ReferenceLevel_Presequence(const Utility& utility, const Inputs& inputs) 
 bool Waveform_Check(KORA_LogServicesHelper* log, KORA_Device* device, const std::string& expected) {
     Utility& utility = *Utility::Utility_Get(device);
     std::string reply;
-    Instrument_SendFormat(log, device, kCommandTimeoutMs, &reply, "%s; WAVE:LOAD?", utility.m_GeneratorModule.c_str());
+    Instrument_SendFormat(log, device, kCommandTimeoutMs, &reply, "%s; WAVE:LOAD?",
+                          utility.m_GeneratorModule.c_str());
     if (ToUpper(reply).find(ToUpper(expected)) == std::string::npos) {
         if (log != nullptr)
             log->Error(0, "Error: ARB Waveform File [%s] not found.", expected.c_str());
@@ -111,10 +113,11 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(Utility& utility, KOR
     const double frequencyHz = first.m_DLFrequencyMHz * 1e6;
     text << std::setprecision(6);
     if (combinedMultiplex)
-        text << "MVSGALL; POW " << first.m_DLPower << ";MVSGALL; FREQ " << std::setprecision(10) << frequencyHz << ";";
-    else
-        text << generator << ";POW " << first.m_DLPower << ";" << generator << ";FREQ " << std::setprecision(10)
+        text << "MVSGALL; POW " << first.m_DLPower << ";MVSGALL; FREQ " << std::setprecision(10)
              << frequencyHz << ";";
+    else
+        text << generator << ";POW " << first.m_DLPower << ";" << generator << ";FREQ "
+             << std::setprecision(10) << frequencyHz << ";";
     double generatorFrequencyMHz = first.m_DLFrequencyMHz;
     const bool continuousWave = rxTrigger && inputs.m_DLCwOffset != 0;
     const std::string waveform = Waveform_NameForBandwidth(static_cast<int>(first.m_Bandwidth));
@@ -122,7 +125,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(Utility& utility, KOR
         text << "WAVE:GEN:CWAV 0,0;";
         generatorFrequencyMHz = first.m_DLFrequencyMHz + inputs.m_DLCwOffset / 1000.0;
     } else if (combinedMultiplex) {
-        text << "VSG11; WAVE:LOAD '/user/" << waveform << "';*WAI;VSG12; WAVE:LOAD '/user/" << waveform << "';*WAI;";
+        text << "VSG11; WAVE:LOAD '/user/" << waveform << "';*WAI;VSG12; WAVE:LOAD '/user/" << waveform
+             << "';*WAI;";
     } else {
         text << generator << "; WAVE:LOAD '/user/" << waveform << "';*WAI;";
     }
@@ -141,7 +145,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(Utility& utility, KOR
 }
 
 // The NR analysis settings from the frame type to the tracking switches.
-void AppendNrAnalysis(std::ostringstream& text, const KORA_SUB6_CC_Data& first, bool upperCasePowerCompensation) {
+void AppendNrAnalysis(std::ostringstream& text, const KORA_SUB6_CC_Data& first,
+                      bool upperCasePowerCompensation) {
     const bool cpOfdm = first.m_OfdmType == 2;
     const double uplinkHz = first.m_ULFrequencyMHz * 1e6;
     text << "CONF:NR:FTYP " << static_cast<int>(first.m_DuplexMode) << ";"
@@ -196,30 +201,32 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(Utility& utility, KO
     const std::vector<std::vector<double>> groups = Values_ParseGroups(reply);
     if (groups.empty() || groups[0].size() < 4) {
         if (log != nullptr)
-            log->Error(0, "[ERROR] FETC:TXQ? reply too short: \"%s\" ,%s, %d ", Trim(reply).c_str(), kPresequenceName,
-                       __LINE__);
+            log->Error(0, "[ERROR] FETC:TXQ? reply too short: \"%s\" ,%s, %d ", Trim(reply).c_str(),
+                       kPresequenceName, __LINE__);
         return false;
     }
     const std::vector<double>& v = groups[0];
     const int status = static_cast<int>(v[0]);
     if (status != 0) {
         if (log != nullptr)
-            log->Error(0, "[ERROR] FETC:TXQ?_Error_Status_Code = %d. ,%s, %d ", status, kPresequenceName, __LINE__);
+            log->Error(0, "[ERROR] FETC:TXQ?_Error_Status_Code = %d. ,%s, %d ", status, kPresequenceName,
+                       __LINE__);
         return false;
     }
     const long offsetHz = static_cast<long>(-v[3]);
     long offsetPpb = 0;
     if (internals.m_ULFrequencyMHz == 0) {
         if (log != nullptr)
-            log->Error(0, "Reference frequency 0 MHz: frequency offset stored as 0 ppb ,%s, %d ", kPresequenceName,
-                       __LINE__);
+            log->Error(0, "Reference frequency 0 MHz: frequency offset stored as 0 ppb ,%s, %d ",
+                       kPresequenceName, __LINE__);
     } else {
         offsetPpb = offsetHz * 1000 / static_cast<long>(internals.m_ULFrequencyMHz);
     }
     internals.m_RxFreqErrorHz = static_cast<std::int32_t>(offsetHz);
     internals.m_RxFreqError = static_cast<std::int32_t>(offsetPpb);
     if (log != nullptr)
-        log->Log("Equip: bAction_FreqOffset_Compute: [computed value= %ld Hz : %ld ppb]", offsetHz, offsetPpb);
+        log->Log("Equip: bAction_FreqOffset_Compute: [computed value= %ld Hz : %ld ppb]", offsetHz,
+                 offsetPpb);
     return true;
 }
 

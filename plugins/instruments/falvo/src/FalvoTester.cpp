@@ -34,7 +34,8 @@ bool Holds(const std::string& text, char c) {
 
 std::string RepositoryValue(KORA_Device* device, const std::string& key) {
     std::string value;
-    if (KORA_RepositoryManager* repository = KORA_RepositoryManager::getRepositoryObject(device->GetSession()))
+    if (KORA_RepositoryManager* repository =
+            KORA_RepositoryManager::getRepositoryObject(device->GetSession()))
         repository->get(key, value, -1);
     return value;
 }
@@ -65,8 +66,9 @@ bool Tester_Lock(KORA_LogServicesHelper* log, KORA_Device* device) {
         return true;
     std::string reply;
     if (utility.m_TokenNumber == -1) {
-        const std::string status = Instrument_Send(
-            log, device, std::string("TOK:NAME:MAP:REQ? \"") + kTokenName + "\"\n", &reply, kCommandTimeoutMs);
+        const std::string status =
+            Instrument_Send(log, device, std::string("TOK:NAME:MAP:REQ? \"") + kTokenName + "\"\n", &reply,
+                            kCommandTimeoutMs);
         if (status != kSuccess) {
             LogError(log, "Error: no token number from the tester (" + status + ")");
             return false;
@@ -75,11 +77,10 @@ bool Tester_Lock(KORA_LogServicesHelper* log, KORA_Device* device) {
         if (utility.m_TokenNumber < 1 || utility.m_TokenNumber > 1000)
             LogError(log, "Unhandled token number assigned: " + std::to_string(utility.m_TokenNumber));
     }
-    const std::string status =
-        Instrument_Send(log, device,
-                        "TOK:REQ:TIM " + std::to_string(kTokenWaitSeconds) + "; TOK" +
-                            std::to_string(utility.m_TokenNumber) + ":REQ?\n",
-                        &reply, kTokenTimeoutMs);
+    const std::string status = Instrument_Send(log, device,
+                                               "TOK:REQ:TIM " + std::to_string(kTokenWaitSeconds) + "; TOK" +
+                                                   std::to_string(utility.m_TokenNumber) + ":REQ?\n",
+                                               &reply, kTokenTimeoutMs);
     if (status == kSuccess && Holds(reply, '1')) {
         utility.m_TokenHeld = true;
         return true;
@@ -127,7 +128,8 @@ std::string Port_ToInstrumentName(const std::string& port, int testerType, bool 
 
 void Ports_Resolve(KORA_LogServicesHelper* log, KORA_Device* device, Utility& utility) {
     auto* session = KORA_Session::FromHandle(device->GetSession());
-    if (session == nullptr || session->GetObjectA(KORA_Algorithm_Vantor_SUB6_Base::m_Inputs_Base_ID) == nullptr)
+    if (session == nullptr ||
+        session->GetObjectA(KORA_Algorithm_Vantor_SUB6_Base::m_Inputs_Base_ID) == nullptr)
         throw KORA_Exception("Unitialized Inputs Base", 500);
     utility.m_GeneratorPorts.clear();
     const std::string dutIndex = RepositoryValue(device, "DUT_INDEX");
@@ -141,20 +143,24 @@ void Ports_Resolve(KORA_LogServicesHelper* log, KORA_Device* device, Utility& ut
         KORA_Utility_Vantor_Equipment_Communication_Manager::RfPortID_Get(device, log, analyzer, 32);
         utility.m_GeneratorPorts.push_back(
             Port_ToInstrumentName(generator, utility.m_TesterType, utility.m_ModuleCombine));
-        utility.m_AnalyzerPort = Port_ToInstrumentName(analyzer, utility.m_TesterType, utility.m_ModuleCombine);
+        utility.m_AnalyzerPort =
+            Port_ToInstrumentName(analyzer, utility.m_TesterType, utility.m_ModuleCombine);
         utility.m_PortsFromMultiplex = false;
-        LogLine(log, std::string("RF port assignment from config and sequence XML files: VSA on ") + analyzer +
-                         "; VSG on " + generator + ".");
+        LogLine(log, std::string("RF port assignment from config and sequence XML files: VSA on ") +
+                         analyzer + "; VSG on " + generator + ".");
         return;
     }
     const std::vector<std::string> elements = SplitKeepingEmpty(Trim(multiplex), ':');
     if (elements.size() != 3)
         throw KORA_Exception("RF Port configuration is not valid", 0);
-    utility.m_AnalyzerPort = Port_ToInstrumentName(elements[1], utility.m_TesterType, utility.m_ModuleCombine);
+    utility.m_AnalyzerPort =
+        Port_ToInstrumentName(elements[1], utility.m_TesterType, utility.m_ModuleCombine);
     for (const std::string& port : SplitKeepingEmpty(elements[2], ','))
-        utility.m_GeneratorPorts.push_back(Port_ToInstrumentName(port, utility.m_TesterType, utility.m_ModuleCombine));
+        utility.m_GeneratorPorts.push_back(
+            Port_ToInstrumentName(port, utility.m_TesterType, utility.m_ModuleCombine));
     utility.m_PortsFromMultiplex = true;
-    LogLine(log, "RF port assignment from Multiplex Manager: VSA on " + elements[1] + "; VSG on " + elements[2] + ".");
+    LogLine(log, "RF port assignment from Multiplex Manager: VSA on " + elements[1] + "; VSG on " +
+                     elements[2] + ".");
 }
 
 bool Tester_Reset(KORA_LogServicesHelper* log, KORA_Device* device) {
@@ -175,9 +181,9 @@ bool Tester_Reset(KORA_LogServicesHelper* log, KORA_Device* device) {
             Instrument_Send(log, device, deletions, nullptr, kCommandTimeoutMs);
     }
     if (utility.m_TesterType == kTesterSupported) {
-        const std::string status =
-            Instrument_Send(log, device, utility.m_GeneratorModule + "; HELP:SYNT? \"FREQ:LOSC:SOUR\";ERR:ALL?;\n",
-                            &reply, kCommandTimeoutMs);
+        const std::string status = Instrument_Send(
+            log, device, utility.m_GeneratorModule + "; HELP:SYNT? \"FREQ:LOSC:SOUR\";ERR:ALL?;\n", &reply,
+            kCommandTimeoutMs);
         // Only an answer tells the tester's kind; a failed exchange changes nothing.
         if (status == kSuccess && reply.find("No error") == std::string::npos)
             utility.m_ModuleCombine = true;
@@ -185,20 +191,21 @@ bool Tester_Reset(KORA_LogServicesHelper* log, KORA_Device* device) {
     Ports_Resolve(log, device, utility);
     const bool combinedMultiplex = utility.m_PortsFromMultiplex && utility.m_ModuleCombine;
     if (utility.m_ModuleCombine) {
-        Instrument_Send(log, device, "VSG11;MRST;VSG12;MRST;VSA11;MRST;VSA12;MRST;ROUT11;MRST;ROUT12;MRST;", nullptr,
-                        kCommandTimeoutMs);
+        Instrument_Send(log, device, "VSG11;MRST;VSG12;MRST;VSA11;MRST;VSA12;MRST;ROUT11;MRST;ROUT12;MRST;",
+                        nullptr, kCommandTimeoutMs);
         if (utility.m_PortsFromMultiplex) {
             Instrument_Send(log, device, "OPT?;\n", &reply, kCommandTimeoutMs);
             if (reply.find("0417-TROSK") == std::string::npos)
                 throw KORA_Exception("MIMO License Required!", 500);
-            Instrument_Send(log, device,
-                            "SYS;MVSG:DEL; MVSG:DEF VSG11; MVSG:DEF VSG12; MVSGALL:LIST:DEF MVSG1,MVSG2;*WAI;",
-                            nullptr, kCommandTimeoutMs);
+            Instrument_Send(
+                log, device,
+                "SYS;MVSG:DEL; MVSG:DEF VSG11; MVSG:DEF VSG12; MVSGALL:LIST:DEF MVSG1,MVSG2;*WAI;", nullptr,
+                kCommandTimeoutMs);
         }
     } else {
         Instrument_Send(log, device,
-                        utility.m_GeneratorModule + ";MRST;" + utility.m_AnalyzerModule + ";MRST;" + utility.m_Router +
-                            ";MRST;",
+                        utility.m_GeneratorModule + ";MRST;" + utility.m_AnalyzerModule + ";MRST;" +
+                            utility.m_Router + ";MRST;",
                         nullptr, kCommandTimeoutMs);
     }
     if (combinedMultiplex) {
@@ -219,7 +226,8 @@ bool Tester_Reset(KORA_LogServicesHelper* log, KORA_Device* device) {
     Instrument_Send(log, device, routing, nullptr, kCommandTimeoutMs);
     if (utility.m_TesterType == kTesterSupported)
         Instrument_Send(log, device,
-                        utility.m_GeneratorModule + (utility.m_ModuleCombine ? ";*CLS;FREQ:LINK ON;" : ";FREQ:LOSC:SOUR LO2;"),
+                        utility.m_GeneratorModule +
+                            (utility.m_ModuleCombine ? ";*CLS;FREQ:LINK ON;" : ";FREQ:LOSC:SOUR LO2;"),
                         nullptr, kCommandTimeoutMs);
     if (!utility.m_EnablePathLoss) {
         std::string correction = utility.m_GeneratorModule + ";";
@@ -231,7 +239,8 @@ bool Tester_Reset(KORA_LogServicesHelper* log, KORA_Device* device) {
     return true;
 }
 
-std::string Ports_Reroute(KORA_LogServicesHelper* log, KORA_Device* device, Utility& utility, bool immediate) {
+std::string Ports_Reroute(KORA_LogServicesHelper* log, KORA_Device* device, Utility& utility,
+                          bool immediate) {
     const std::string previousAnalyzer = utility.m_AnalyzerPort;
     const std::vector<std::string> previousGenerators = utility.m_GeneratorPorts;
     Ports_Resolve(log, device, utility);
@@ -243,7 +252,8 @@ std::string Ports_Reroute(KORA_LogServicesHelper* log, KORA_Device* device, Util
     }
     if (utility.m_AnalyzerPort == previousAnalyzer && utility.m_GeneratorPorts == previousGenerators)
         return {};
-    std::string text = utility.m_Router + ";PORT:RES " + utility.m_AnalyzerPort + "," + utility.m_AnalyzerModule + ";";
+    std::string text =
+        utility.m_Router + ";PORT:RES " + utility.m_AnalyzerPort + "," + utility.m_AnalyzerModule + ";";
     for (const std::string& port : utility.m_GeneratorPorts) {
         if (combinedMultiplex) {
             const Placement placement = GeneratorPlacement(port, true);

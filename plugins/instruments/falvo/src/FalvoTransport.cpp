@@ -53,10 +53,10 @@ double& Scale() {
 }
 
 // An error line through a log helper that may be absent.
-#define FALVO_ERROR(log, ...)                  \
-    do {                                       \
-        if ((log) != nullptr)                  \
-            (log)->Error(0, __VA_ARGS__);      \
+#define FALVO_ERROR(log, ...)             \
+    do {                                  \
+        if ((log) != nullptr)             \
+            (log)->Error(0, __VA_ARGS__); \
     } while (false)
 
 // Bytes left on the socket from an earlier exchange (a reply that came after
@@ -115,7 +115,8 @@ const char* ReadReply(KORA_LogServicesHelper* log, Utility& utility, int timeout
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
-                FALVO_ERROR(log, "No reply from the tester within %d ms (%zu bytes arrived)", timeoutMs, size);
+                FALVO_ERROR(log, "No reply from the tester within %d ms (%zu bytes arrived)", timeoutMs,
+                            size);
                 return keep(kReplyTimedOut);
             }
             pollfd waiting{socket, POLLIN, 0};
@@ -222,21 +223,22 @@ int StartSocketLayer() {
 
 void LogSocketStartupError(KORA_LogServicesHelper* log, int code, const char* operation, int line) {
     switch (code) {
-    case 10091:
-        FALVO_ERROR(log, "WSAStartup returned WSASYSNOTREADY,  Function,Line: %s,%d\n", operation, line);
-        break;
-    case 10092:
-        FALVO_ERROR(log, "WSAStartup returned WSAVERNOTSUPPORTED,  Function,Line: %s,%d\n", operation, line);
-        break;
-    case 10036:
-        FALVO_ERROR(log, "WSAStartup returned WSAEINPROGRESS,  Function,Line: %s,%d\n", operation, line);
-        break;
-    case 10067:
-        FALVO_ERROR(log, "WSAStartup returned WSAEPROCLIM,  Function,Line: %s,%d\n", operation, line);
-        break;
-    default:
-        FALVO_ERROR(log, "WSAStartup returned %d,  Function,Line: %s,%d\n", code, operation, line);
-        break;
+        case 10091:
+            FALVO_ERROR(log, "WSAStartup returned WSASYSNOTREADY,  Function,Line: %s,%d\n", operation, line);
+            break;
+        case 10092:
+            FALVO_ERROR(log, "WSAStartup returned WSAVERNOTSUPPORTED,  Function,Line: %s,%d\n", operation,
+                        line);
+            break;
+        case 10036:
+            FALVO_ERROR(log, "WSAStartup returned WSAEINPROGRESS,  Function,Line: %s,%d\n", operation, line);
+            break;
+        case 10067:
+            FALVO_ERROR(log, "WSAStartup returned WSAEPROCLIM,  Function,Line: %s,%d\n", operation, line);
+            break;
+        default:
+            FALVO_ERROR(log, "WSAStartup returned %d,  Function,Line: %s,%d\n", code, operation, line);
+            break;
     }
 }
 
@@ -369,11 +371,13 @@ int Utility::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     }
     if (!connection.valid) {
         if (connection.found)
-            FALVO_ERROR(log, "CONNECT value \"%s\" has fewer than five ':'-separated elements,  Function,Line: %s,%d\n",
-                     connection.value.c_str(), falvo::kHandleGet, __LINE__);
+            FALVO_ERROR(
+                log,
+                "CONNECT value \"%s\" has fewer than five ':'-separated elements,  Function,Line: %s,%d\n",
+                connection.value.c_str(), falvo::kHandleGet, __LINE__);
         else
-            FALVO_ERROR(log, "No CONNECT item in the device configuration,  Function,Line: %s,%d\n", falvo::kHandleGet,
-                     __LINE__);
+            FALVO_ERROR(log, "No CONNECT item in the device configuration,  Function,Line: %s,%d\n",
+                        falvo::kHandleGet, __LINE__);
         return 0;
     }
     addrinfo hints{};
@@ -381,7 +385,8 @@ int Utility::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(connection.host.c_str(), connection.service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    if (::getaddrinfo(connection.host.c_str(), connection.service.c_str(), &hints, &found) != 0 ||
+        found == nullptr) {
         FALVO_ERROR(log, "getaddrinfo failed, Function,Line: %s,%d\n", falvo::kHandleGet, __LINE__);
         return 0;
     }
@@ -394,8 +399,8 @@ int Utility::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     }
     if (socket < 0) {
         ::freeaddrinfo(found);
-        FALVO_ERROR(log, "Attempt to create instrument socket failed, Function,Line: %s,%d\n", falvo::kHandleGet,
-                 __LINE__);
+        FALVO_ERROR(log, "Attempt to create instrument socket failed, Function,Line: %s,%d\n",
+                    falvo::kHandleGet, __LINE__);
         return 0;
     }
     const int connected = ::connect(socket, found->ai_addr, found->ai_addrlen);
@@ -403,13 +408,13 @@ int Utility::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     if (connected != 0) {
         ::close(socket);
         FALVO_ERROR(log, "Attempt to connect to instrument failed, Function,Line: %s,%d\n", falvo::kHandleGet,
-                 __LINE__);
+                    __LINE__);
         return 0;
     }
     const int one = 1;
     if (::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
         FALVO_ERROR(log, "Unable to disable Nagle's algorithm on instrument socket,Function,Line: %s,%d\n",
-                 falvo::kHandleGet, __LINE__);
+                    falvo::kHandleGet, __LINE__);
     utility.m_TcpPortText = connection.service;
     return socket;
 }

@@ -45,7 +45,8 @@ struct Station {
         group.AddDevice(&device);
         EXPECT_TRUE(fnKORA_SetSession(&session));
         for (const char* name : kNames) {
-            KORA_AlgorithmFactory* factory = KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
+            KORA_AlgorithmFactory* factory =
+                KORA_AlgorithmFactoryManager::GetFactory(&session, kDeviceType, name);
             KORA_Algorithm* algorithm = factory != nullptr ? factory->CreateAlgorithm(name) : nullptr;
             EXPECT_NE(algorithm, nullptr) << name;
             if (algorithm == nullptr)
@@ -71,7 +72,9 @@ struct Station {
     KORA_Algorithm& SequenceControl() { return *algorithms.at(0); }
     KORA_Algorithm& Init() { return *algorithms.at(1); }
     KORA_Algorithm& Start() { return *algorithms.at(2); }
-    auto& Measure() { return dynamic_cast<KORA_Device_Brenwick_Falvo_Algorithms_RFDAX_SUB6_Measure&>(*algorithms.at(3)); }
+    auto& Measure() {
+        return dynamic_cast<KORA_Device_Brenwick_Falvo_Algorithms_RFDAX_SUB6_Measure&>(*algorithms.at(3));
+    }
     KORA_Algorithm& Stop() { return *algorithms.at(4); }
 
     falvo::Utility* UtilityInSession() {
@@ -86,7 +89,8 @@ struct Station {
         return utility.m_hSocket != 0;
     }
     KORA_Algorithm_Vantor_SUB6_Inputs& Inputs() {
-        return *static_cast<KORA_Algorithm_Vantor_SUB6_Inputs*>(session.GetObjectA(AlgorithmSessionKeys::Inputs_ID));
+        return *static_cast<KORA_Algorithm_Vantor_SUB6_Inputs*>(
+            session.GetObjectA(AlgorithmSessionKeys::Inputs_ID));
     }
     KORA_Algorithm_Vantor_SUB6_Internals& Internals() {
         return *static_cast<KORA_Algorithm_Vantor_SUB6_Internals*>(

@@ -139,7 +139,8 @@ TEST(FalvoAlgorithms, TwoSessionsOfOneProcessKeepTheirOwnConnections) {
     EXPECT_NE(first.Utility().m_hSocket, second.Utility().m_hSocket);
     // The first session's connection still answers after the second opened.
     std::string reply;
-    EXPECT_EQ(falvo::Instrument_Send(&first.log.helper, &first.device, "*OPC?", &reply, 5000), falvo::kSuccess);
+    EXPECT_EQ(falvo::Instrument_Send(&first.log.helper, &first.device, "*OPC?", &reply, 5000),
+              falvo::kSuccess);
     EXPECT_EQ(reply, "1\n");
     EXPECT_EQ(t.simulator.Transcript(1).back().kind, EntryKind::Reply);
 }
@@ -154,8 +155,8 @@ TEST(FalvoAlgorithms, WithoutTheTokenTheTestSendsNothingThatChangesTheTester) {
     EXPECT_FALSE(test.Run());
     EXPECT_EQ(station.device.m_NoDataCollectedFlag, 1);
     for (const std::string& command : station.SentCommands()) {
-        const bool allowed = command.find("*IDN?") != std::string::npos || command.rfind("CHAN1;*WAI;ERR:ALL?", 0) == 0 ||
-                             command.rfind("TOK", 0) == 0;
+        const bool allowed = command.find("*IDN?") != std::string::npos ||
+                             command.rfind("CHAN1;*WAI;ERR:ALL?", 0) == 0 || command.rfind("TOK", 0) == 0;
         EXPECT_TRUE(allowed) << command;
     }
     EXPECT_TRUE(station.log.Contains("*** PRIOR ERROR: NO DATA COLLECTED ***"));
@@ -176,9 +177,10 @@ TEST(FalvoAlgorithms, AReceiveTriggeredTestRunsItsSequenceInStartExecute) {
     // A continuous wave at the plain downlink; the Measure step, which computes
     // the downlink with the offset the Start step recorded, sends no other.
     EXPECT_EQ(t.simulator.Setting("VSG", "FREQ"), std::optional<std::string>("3500000000"));
-    EXPECT_NE(std::find_if(sent.begin(), sent.end(),
-                           [](const std::string& c) { return c.find("WAVE:GEN:CWAV 0,0;") != std::string::npos; }),
-              sent.end());
+    EXPECT_NE(
+        std::find_if(sent.begin(), sent.end(),
+                     [](const std::string& c) { return c.find("WAVE:GEN:CWAV 0,0;") != std::string::npos; }),
+        sent.end());
     EXPECT_EQ(station.Measure().EquipmentOutputs().m_PowerReliability, 1);
     EXPECT_EQ(t.simulator.TokenHolder(5), 0);
 }
@@ -219,8 +221,8 @@ TEST(FalvoAlgorithms, ARefusedTokenFailsThePresequenceProgramButNotThePresequenc
 TEST(FalvoAlgorithms, TheMeasureStepClearsTheOneShotFrequencyErrorFlag) {
     Tester t;
     Station station(ConfigFor(t.simulator.Port()));
-    for (KORA_Algorithm* a : {&station.SequenceControl(), &station.Start(),
-                              static_cast<KORA_Algorithm*>(&station.Measure())})
+    for (KORA_Algorithm* a :
+         {&station.SequenceControl(), &station.Start(), static_cast<KORA_Algorithm*>(&station.Measure())})
         ASSERT_TRUE(a->Initialize());
     ASSERT_TRUE(station.Start().Configure());
     station.BaseInputs().m_EquipSegmentFlag = true;

@@ -21,8 +21,10 @@ using falvo_test::RawServer;
 using falvo_test::Station;
 
 TEST(FalvoWaveforms, OneFilePerBandwidthAndTheTwentyMegahertzOneOtherwise) {
-    EXPECT_STREQ(falvo::Waveform_NameForBandwidth(100000), "nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg");
-    EXPECT_STREQ(falvo::Waveform_NameForBandwidth(50000), "nr5g_ul_fs240p0_1cc_mu1_bw50_64qam_tfpc0_rbo0_rbd132.iqvsg");
+    EXPECT_STREQ(falvo::Waveform_NameForBandwidth(100000),
+                 "nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg");
+    EXPECT_STREQ(falvo::Waveform_NameForBandwidth(50000),
+                 "nr5g_ul_fs240p0_1cc_mu1_bw50_64qam_tfpc0_rbo0_rbd132.iqvsg");
     for (int other : {25000, 15000, 20000, 5000, 70000})
         EXPECT_STREQ(falvo::Waveform_NameForBandwidth(other),
                      "nr5g_ul_fs240p0_mu1_bw020_64qam_cid0_nid0_rb051_1ms.iqvsg")
@@ -50,7 +52,8 @@ TEST(FalvoReferenceLevel, FromTheHandsetPowerOrTheTestPlan) {
         inputs->m_ULPowerRefLevel = c.ref;
         inputs->m_ULPowerRefHeadroom = c.headroom;
         inputs->m_CarrierData[0].m_OfdmType = static_cast<NR5G_UL_WAVEFORM>(c.ofdm);
-        EXPECT_DOUBLE_EQ(falvo::ReferenceLevel_Presequence(utility, *inputs), c.level) << c.ul << " " << c.ref;
+        EXPECT_DOUBLE_EQ(falvo::ReferenceLevel_Presequence(utility, *inputs), c.level)
+            << c.ul << " " << c.ref;
     }
 }
 
@@ -86,14 +89,18 @@ TEST(FalvoPresequence, TheOffsetInHertzAndPartsPerBillion) {
     s.station.Inputs().m_ForceLegacyFreqAdjust = true;
     s.station.Internals().m_ULFrequencyMHz = 3500;
     EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(
-        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(), s.station.Internals()))
+        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(),
+        s.station.Internals()))
         << s.station.log.Text();
     EXPECT_EQ(s.station.Internals().m_RxFreqErrorHz, -1234);
     EXPECT_EQ(s.station.Internals().m_RxFreqError, -352);
-    EXPECT_TRUE(s.station.log.Contains("Equip: bAction_FreqOffset_Compute: [computed value= -1234 Hz : -352 ppb]"));
+    EXPECT_TRUE(
+        s.station.log.Contains("Equip: bAction_FreqOffset_Compute: [computed value= -1234 Hz : -352 ppb]"));
     const std::vector<std::string> sent = s.station.SentCommands();
     EXPECT_NE(std::find_if(sent.begin(), sent.end(),
-                           [](const std::string& c) { return c.find("CONF:ACLR:SEM:TYPE WIDE;") != std::string::npos; }),
+                           [](const std::string& c) {
+                               return c.find("CONF:ACLR:SEM:TYPE WIDE;") != std::string::npos;
+                           }),
               sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(),
                         "VSA;SRAT 240e6;CAPT:TIME 0.003;RLEV 32;FREQ 3500000000;TRIG:SOUR IMM;TRIG:OFFS:time "
@@ -110,7 +117,8 @@ TEST(FalvoPresequence, AReferenceFrequencyOfZeroGivesZeroPartsPerBillion) {
     s.station.Inputs().m_ForceLegacyFreqAdjust = true;
     s.station.Internals().m_ULFrequencyMHz = 0;
     EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(
-        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(), s.station.Internals()));
+        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(),
+        s.station.Internals()));
     EXPECT_EQ(s.station.Internals().m_RxFreqErrorHz, -1234);
     EXPECT_EQ(s.station.Internals().m_RxFreqError, 0);
     ASSERT_EQ(s.station.log.Errors().size(), 1u);
@@ -120,7 +128,8 @@ TEST(FalvoPresequence, AReferenceFrequencyOfZeroGivesZeroPartsPerBillion) {
 TEST(FalvoPresequence, WithoutTheLegacySwitchOnlyTheResetRuns) {
     Simulated s;
     EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(
-        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(), s.station.Internals()));
+        s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(),
+        s.station.Internals()));
     EXPECT_TRUE(s.station.log.Contains("Rx frequency adjust skip. "));
     EXPECT_TRUE(s.station.Utility().m_TokenHeld);
 }
@@ -134,8 +143,9 @@ TEST(FalvoStartConfigure, AContinuousWaveForAReceiveTriggeredTest) {
     EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(
         s.station.Utility(), &s.station.log.helper, &s.station.device, inputs, 1, true));
     const std::vector<std::string> sent = s.station.SentCommands();
-    EXPECT_EQ(sent.back(), "VSG;WAVE:EXEC OFF;MARK:EXT1 VSGM;VSA;TIM2:SOUR EXT1;TIM2:TIME 0.005;TIM2:ARM;VSG;POW "
-                           "-60;VSG;FREQ 3500000000;WAVE:GEN:CWAV 0,0; MOD:STAT ON; WAVE:EXEC ON;*WAI;*OPC?;ERR:ALL?");
+    EXPECT_EQ(sent.back(),
+              "VSG;WAVE:EXEC OFF;MARK:EXT1 VSGM;VSA;TIM2:SOUR EXT1;TIM2:TIME 0.005;TIM2:ARM;VSG;POW "
+              "-60;VSG;FREQ 3500000000;WAVE:GEN:CWAV 0,0; MOD:STAT ON; WAVE:EXEC ON;*WAI;*OPC?;ERR:ALL?");
     EXPECT_DOUBLE_EQ(s.station.Utility().m_GeneratorFrequency, 3500.5);
     EXPECT_DOUBLE_EQ(s.station.Utility().m_AnalyzerFrequency, 3500);
     EXPECT_DOUBLE_EQ(inputs.m_DLLevelLowerLimit, -130.0);
@@ -154,10 +164,11 @@ TEST(FalvoStartConfigure, TheWaveformIsLoadedAndCheckedInAnyLetterCase) {
         << s.station.log.Text();
     const std::vector<std::string> sent = s.station.SentCommands();
     ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[sent.size() - 2],
-              "VSG;POW -40;VSG;FREQ 3500000000;VSG; WAVE:LOAD "
-              "'/user/nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg';*WAI; MOD:STAT ON; WAVE:EXEC "
-              "ON;*WAI;*OPC?;ERR:ALL?");
+    EXPECT_EQ(
+        sent[sent.size() - 2],
+        "VSG;POW -40;VSG;FREQ 3500000000;VSG; WAVE:LOAD "
+        "'/user/nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg';*WAI; MOD:STAT ON; WAVE:EXEC "
+        "ON;*WAI;*OPC?;ERR:ALL?");
     EXPECT_EQ(sent.back(), "VSG; WAVE:LOAD?");
 }
 
@@ -188,9 +199,8 @@ struct Segments : Simulated {
     // The segment text the call appends.
     std::string Configure(bool rx = false) {
         const std::string before = station.Utility().m_SequenceText.str();
-        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(station.Utility(), &station.log.helper,
-                                                                       &station.device, station.Inputs(), nullptr, 1,
-                                                                       rx, false);
+        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(
+            station.Utility(), &station.log.helper, &station.device, station.Inputs(), nullptr, 1, rx, false);
         return station.Utility().m_SequenceText.str().substr(before.size());
     }
 };
@@ -228,7 +238,8 @@ TEST(FalvoMeasureConfigure, WideBandSpectrumSweepsAndSetsTimerFourOnce) {
     const std::string first = s.Configure();
     const std::string second = s.Configure();
     for (const std::string* text : {&first, &second})
-        EXPECT_NE(text->find("TRIG:SOUR TIM4;FREQ:STEP 200MHZ;FREQ DOWN;INIT:AINS;"), std::string::npos) << *text;
+        EXPECT_NE(text->find("TRIG:SOUR TIM4;FREQ:STEP 200MHZ;FREQ DOWN;INIT:AINS;"), std::string::npos)
+            << *text;
     EXPECT_NE(first.find("CAPT:TIME 0.005;"), std::string::npos) << first;
     EXPECT_NE(first.find("CALC:SPEC 0, 4;"), std::string::npos) << first;
     int timers = 0;
@@ -253,7 +264,8 @@ TEST(FalvoMeasureConfigure, BeyondThreeThousandSegmentsIsLoggedAndStillConfigure
     s.Configure();
     EXPECT_TRUE(s.station.log.Contains(
         "[ERROR] Segments requested (3001) is greater than number of segments supported = 3000 in "
-        "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure"));
+        "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_"
+        "Configure"));
     EXPECT_EQ(s.station.Utility().m_SegmentIndex, 3001);
 }
 
@@ -291,9 +303,8 @@ struct Collect {
         outputs = std::make_unique<KORA_Algorithm_Vantor_SUB6_Outputs_Equipment>();
     }
     bool Run() {
-        return falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(station.Utility(), &station.log.helper,
-                                                                            &station.device, station.Inputs(),
-                                                                            *outputs);
+        return falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(
+            station.Utility(), &station.log.helper, &station.device, station.Inputs(), *outputs);
     }
     std::map<std::string, std::string> replies;
     RawServer server;
@@ -303,9 +314,9 @@ struct Collect {
 
 TEST(FalvoCollect, PowerModulationAndFlatness) {
     Collect c(Replies{{"5G;FETC:SEGM1:POW?", "0,23.5"},
-               {"5G;FETC:SEGM1:TXQ?", "0,23.4,25,1950,0.1,2.5,9,3.5,9,0.01,0.02,1e-9,-45"},
-               {"5G;FETC:SEGM1:SFL:PPR?", "0,1000,2,3,4"},
-               {"5G;FETC:SEGM1:SFL:PEAK?", "0,1,2,3,4"}});
+                      {"5G;FETC:SEGM1:TXQ?", "0,23.4,25,1950,0.1,2.5,9,3.5,9,0.01,0.02,1e-9,-45"},
+                      {"5G;FETC:SEGM1:SFL:PPR?", "0,1000,2,3,4"},
+                      {"5G;FETC:SEGM1:SFL:PEAK?", "0,1,2,3,4"}});
     KORA_Algorithm_Vantor_SUB6_Inputs& inputs = c.station.Inputs();
     inputs.m_CarrierData[0].m_ULFrequencyMHz = 1950;
     inputs.m_MeasULPower = inputs.m_MeasTxEvm = inputs.m_MeasTxFreqError = inputs.m_MeasTxOrigOffset = true;
@@ -343,7 +354,7 @@ TEST(FalvoCollect, AclrMarginsAndTies) {
 
 TEST(FalvoCollect, SemAreasFromNineValues) {
     Collect c(Replies{{"5G;FETC:SEGM1:SEM:WORS?", "0,-41,-42,-43,-44,-45,-46,-47,-48"},
-               {"5G;FETC:SEGM1:SEM:WORS:FOOB?", "0,1e6,2e6,3e6,4e6,5e6,6e6,7e6,8e6"}});
+                      {"5G;FETC:SEGM1:SEM:WORS:FOOB?", "0,1e6,2e6,3e6,4e6,5e6,6e6,7e6,8e6"}});
     c.station.Inputs().m_MeasSem = true;
     c.Run();
     const auto& out = *c.outputs;
@@ -364,8 +375,8 @@ TEST(FalvoCollect, SemAreasFromNineValues) {
 
 TEST(FalvoCollect, ShortRepliesLeaveTheirGroupUnchanged) {
     Collect c(Replies{{"5G;FETC:SEGM1:POW?", ""},
-               {"5G;FETC:SEGM1:SEM:WORS?", "0,1,2,3,4,5"},
-               {"5G;FETC:SEGM1:ACLR:REL?", "0,1,2"}});
+                      {"5G;FETC:SEGM1:SEM:WORS?", "0,1,2,3,4,5"},
+                      {"5G;FETC:SEGM1:ACLR:REL?", "0,1,2"}});
     c.station.Inputs().m_MeasULPower = c.station.Inputs().m_MeasSem = c.station.Inputs().m_MeasAclr = true;
     c.outputs->m_PowerMax = 7;
     c.outputs->m_SemWorstMargin = 8;
@@ -393,7 +404,8 @@ TEST(FalvoCollect, ARunThatDoesNotEndSetsTheNoDataByte) {
 
 TEST(FalvoCollect, StatusesAndTheOrderOfMeasuredSegments) {
     int reliability = -1;
-    const std::pair<int, int> cases[] = {{0, 1}, {2, 1}, {11, 1}, {-11, 4}, {-12, 6}, {-225, 8}, {-2, 8}, {5, 0}};
+    const std::pair<int, int> cases[] = {{0, 1},   {2, 1},    {11, 1}, {-11, 4},
+                                         {-12, 6}, {-225, 8}, {-2, 8}, {5, 0}};
     for (const auto& [status, expected] : cases) {
         EXPECT_TRUE(falvo::Reliability_FromStatus(status, reliability));
         EXPECT_EQ(reliability, expected) << status;

@@ -46,9 +46,10 @@ TEST(FalvoLossTables, OneUplinkPointAsTheTesterTakesIt) {
     utility.m_ModuleCombine = true;
     utility.m_TcpPortText = "24000";
     AddPoint(utility, "1", true, 3500, 1.25);
-    EXPECT_EQ(falvo::PathLoss_Tables_Text(utility),
-              "TABL \"kora_ul_Sub6_RF1A_24000\";MEM:DEL;TABL \"kora_ul_Sub6_RF1A_24000\";TABL:DEF \"FREQ, LOSS\";"
-              "TABL:INS:POIN 3500000000, 1.2500;VSA1;;RFC:USE \"kora_ul_Sub6_RF1A_24000\", RF1A;*OPC?\n");
+    EXPECT_EQ(
+        falvo::PathLoss_Tables_Text(utility),
+        "TABL \"kora_ul_Sub6_RF1A_24000\";MEM:DEL;TABL \"kora_ul_Sub6_RF1A_24000\";TABL:DEF \"FREQ, LOSS\";"
+        "TABL:INS:POIN 3500000000, 1.2500;VSA1;;RFC:USE \"kora_ul_Sub6_RF1A_24000\", RF1A;*OPC?\n");
 }
 
 TEST(FalvoLossTables, BothDirectionsOfAPortAndTheCombinedModules) {
@@ -59,16 +60,19 @@ TEST(FalvoLossTables, BothDirectionsOfAPortAndTheCombinedModules) {
     AddPoint(utility, "2", true, 1950.5, 0.5);
     AddPoint(utility, "2", true, 1951, 0.75);
     AddPoint(utility, "2", false, 2140, 1);
-    EXPECT_EQ(falvo::PathLoss_Tables_Text(utility),
-              "TABL \"kora_ul_Sub6_RF2_7\";MEM:DEL;TABL \"kora_ul_Sub6_RF2_7\";TABL:DEF \"FREQ, LOSS\";"
-              "TABL:INS:POIN 1950500000, 0.5000, 1951000000, 0.7500;VSA1;;RFC:USE \"kora_ul_Sub6_RF2_7\", RF2;"
-              "TABL \"kora_dl_Sub6_RF2_7\";MEM:DEL;TABL \"kora_dl_Sub6_RF2_7\";TABL:DEF \"FREQ, LOSS\";"
-              "TABL:INS:POIN 2140000000, 1.0000;VSG1;;RFC:USE \"kora_dl_Sub6_RF2_7\", RF2;*OPC?\n");
+    EXPECT_EQ(
+        falvo::PathLoss_Tables_Text(utility),
+        "TABL \"kora_ul_Sub6_RF2_7\";MEM:DEL;TABL \"kora_ul_Sub6_RF2_7\";TABL:DEF \"FREQ, LOSS\";"
+        "TABL:INS:POIN 1950500000, 0.5000, 1951000000, 0.7500;VSA1;;RFC:USE \"kora_ul_Sub6_RF2_7\", RF2;"
+        "TABL \"kora_dl_Sub6_RF2_7\";MEM:DEL;TABL \"kora_dl_Sub6_RF2_7\";TABL:DEF \"FREQ, LOSS\";"
+        "TABL:INS:POIN 2140000000, 1.0000;VSG1;;RFC:USE \"kora_dl_Sub6_RF2_7\", RF2;*OPC?\n");
     utility.m_ModuleCombine = true;
     utility.m_PortsFromMultiplex = true;
     const std::string combined = falvo::PathLoss_Tables_Text(utility);
-    EXPECT_NE(combined.find("0.7500;VSA12;RFC:USE \"kora_ul_Sub6_RF1B_7\", RF1B;"), std::string::npos) << combined;
-    EXPECT_NE(combined.find("1.0000;VSG12;;RFC:USE \"kora_dl_Sub6_RF1B_7\", RF1B;"), std::string::npos) << combined;
+    EXPECT_NE(combined.find("0.7500;VSA12;RFC:USE \"kora_ul_Sub6_RF1B_7\", RF1B;"), std::string::npos)
+        << combined;
+    EXPECT_NE(combined.find("1.0000;VSG12;;RFC:USE \"kora_dl_Sub6_RF1B_7\", RF1B;"), std::string::npos)
+        << combined;
 }
 
 struct Connected {
@@ -96,10 +100,11 @@ TEST(FalvoSequenceRun, RunningTwiceSendsOnlyTheFinalArming) {
     EXPECT_FALSE(utility.m_TokenHeld);
     utility.m_TokenHeld = true;
     EXPECT_TRUE(falvo::Sequence_Execute(&c.station.log.helper, &c.station.device));
-    EXPECT_EQ(c.station.SentCommands(),
-              (std::vector<std::string>{"*OPC?", "SYS; SEQ1:DEF:INP #222VSA;INIT;;VSG;QWA:ARM;", "*WAI;ERR:ALL?",
-                                        "SEQ:EXEC:HSN?", "*WAI; TOK5:REL;", "SYS; SEQ1:DEF:INP #213;VSG;QWA:ARM;",
-                                        "*WAI;ERR:ALL?", "SEQ:EXEC:HSN?", "*WAI; TOK5:REL;"}));
+    EXPECT_EQ(
+        c.station.SentCommands(),
+        (std::vector<std::string>{"*OPC?", "SYS; SEQ1:DEF:INP #222VSA;INIT;;VSG;QWA:ARM;", "*WAI;ERR:ALL?",
+                                  "SEQ:EXEC:HSN?", "*WAI; TOK5:REL;", "SYS; SEQ1:DEF:INP #213;VSG;QWA:ARM;",
+                                  "*WAI;ERR:ALL?", "SEQ:EXEC:HSN?", "*WAI; TOK5:REL;"}));
     EXPECT_TRUE(c.station.log.Contains("Segment Duration Total     = 30 ms"));
     EXPECT_TRUE(c.station.log.Contains("MELM Measurement Time Total= 20 ms"));
 }
@@ -167,12 +172,14 @@ TEST(FalvoPathLossPoints, ABadPathConfigurationIsLoggedAndEndsTheUpdate) {
     Points p;
     p.station.SetRepository("MCI_TX_CAL_PATH_NUMBERS", "3,4");
     p.Update(3500, 3500);
-    EXPECT_TRUE(p.station.log.Contains("Error getting pathloss from: Analyzer Port configuration is not valid"))
+    EXPECT_TRUE(
+        p.station.log.Contains("Error getting pathloss from: Analyzer Port configuration is not valid"))
         << p.station.log.Text();
     EXPECT_TRUE(p.station.Utility().m_PathLossPoints.empty());
     p.station.SetRepository("MCI_TX_CAL_PATH_NUMBERS", "x");
     p.Update(3500, 3500);
-    EXPECT_TRUE(p.station.log.Contains("Error getting pathloss from: invalid stoi argument")) << p.station.log.Text();
+    EXPECT_TRUE(p.station.log.Contains("Error getting pathloss from: invalid stoi argument"))
+        << p.station.log.Text();
 }
 
 }  // namespace

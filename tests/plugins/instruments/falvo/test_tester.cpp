@@ -100,9 +100,12 @@ TEST(FalvoTokens, ASilentTesterEndsTheRequestAtTheScaledTimeOut) {
 
 TEST(FalvoIdentity, SupportedModels) {
     const std::pair<const char*, int> cases[] = {
-        {"Brenwick,VORNEL-5G,SIM0001,1.0.0\n", 2},  {"Brenwick,VORNEL-5G2,SIM1,1\n", 1},
-        {"Brenwick, Falvo-5G Pro ,SIM1,1\n", 2},    {"Brenwick,VORNEL-M8W,1,1", 2},
-        {"Brenwick,Falvo-LTE,SIM0004,1.0.0\n", 1}, {"no comma at all\n", 1},
+        {"Brenwick,VORNEL-5G,SIM0001,1.0.0\n", 2},
+        {"Brenwick,VORNEL-5G2,SIM1,1\n", 1},
+        {"Brenwick, Falvo-5G Pro ,SIM1,1\n", 2},
+        {"Brenwick,VORNEL-M8W,1,1", 2},
+        {"Brenwick,Falvo-LTE,SIM0004,1.0.0\n", 1},
+        {"no comma at all\n", 1},
         {"", 1},
     };
     for (const auto& [reply, type] : cases) {
@@ -120,7 +123,7 @@ TEST(FalvoPorts, TesterPortNames) {
         const char* name;
     };
     const Case cases[] = {
-        {"1", 2, false, "RF1"},  {"1", 2, true, "RF1A"}, {"2", 2, true, "RF1B"},  {"3", 2, true, "RF2A"},
+        {"1", 2, false, "RF1"},   {"1", 2, true, "RF1A"},  {"2", 2, true, "RF1B"},  {"3", 2, true, "RF2A"},
         {"1A", 2, false, "RF1A"}, {"2B", 2, true, "RF2B"}, {"1A", 1, false, "RF1"}, {"x", 2, false, "RF0"},
     };
     for (const Case& c : cases)
@@ -135,7 +138,8 @@ TEST(FalvoPorts, FromTheMultiplexConfigurationOrTheDevice) {
     EXPECT_EQ(utility.m_AnalyzerPort, "RF1");
     EXPECT_EQ(utility.m_GeneratorPorts, (std::vector<std::string>{"RF1"}));
     EXPECT_FALSE(utility.m_PortsFromMultiplex);
-    EXPECT_TRUE(station.log.Contains("RF port assignment from config and sequence XML files: VSA on 1; VSG on 1."));
+    EXPECT_TRUE(
+        station.log.Contains("RF port assignment from config and sequence XML files: VSA on 1; VSG on 1."));
 
     utility.m_ModuleCombine = true;
     station.SetRepository("DUT_INDEX", "2");
@@ -169,11 +173,12 @@ TEST(FalvoReset, ThePlainDialogue) {
     utility.m_TcpPortText = "2400";  // the station's port text, as another tester set-up would have it
     ASSERT_TRUE(falvo::Tester_Reset(s.log(), s.device())) << s.station.log.Text();
     EXPECT_EQ(s.station.SentCommands(),
-              (std::vector<std::string>{kMap, kRequest, "MEM:STR:LIST?;",
-                                        "MEM:STR:DEL \"2400\";MEM:STR:DEL \"cal_2400\";MEM:STR:DEL \"x2400y\";",
-                                        "VSG; HELP:SYNT? \"FREQ:LOSC:SOUR\";ERR:ALL?;", "VSG;MRST;VSA;MRST;ROUT;MRST;",
-                                        "ROUT; PORT:RES RF1,VSA;ROUT; PORT:RES:ADD RF1,VSG;", "VSG;FREQ:LOSC:SOUR LO2;",
-                                        "VSG;RFC:STAT ON,RF1;VSA;RFC:STAT ON,RF1;"}));
+              (std::vector<std::string>{
+                  kMap, kRequest, "MEM:STR:LIST?;",
+                  "MEM:STR:DEL \"2400\";MEM:STR:DEL \"cal_2400\";MEM:STR:DEL \"x2400y\";",
+                  "VSG; HELP:SYNT? \"FREQ:LOSC:SOUR\";ERR:ALL?;", "VSG;MRST;VSA;MRST;ROUT;MRST;",
+                  "ROUT; PORT:RES RF1,VSA;ROUT; PORT:RES:ADD RF1,VSG;", "VSG;FREQ:LOSC:SOUR LO2;",
+                  "VSG;RFC:STAT ON,RF1;VSA;RFC:STAT ON,RF1;"}));
     EXPECT_EQ(s.simulator.StoredStrings(), (std::vector<std::string>{"cal_24000"}));
     EXPECT_FALSE(utility.m_ModuleCombine);
 }
@@ -190,11 +195,13 @@ TEST(FalvoReset, ACombinedModuleTesterWithMultiplexedPorts) {
     EXPECT_TRUE(utility.m_ModuleCombine);  // from the tester's answer alone
     const std::vector<std::string> sent = s.station.SentCommands();
     const std::vector<std::string> tail(sent.end() - 5, sent.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "VSG11;MRST;VSG12;MRST;VSA11;MRST;VSA12;MRST;ROUT11;MRST;ROUT12;MRST;", "OPT?;",
-                        "SYS;MVSG:DEL; MVSG:DEF VSG11; MVSG:DEF VSG12; MVSGALL:LIST:DEF MVSG1,MVSG2;*WAI;",
-                        "ROUT12;; PORT:RES RF1B,VSA12;ROUT11;; PORT:RES:ADD RF1A,VSG11;ROUT12;; PORT:RES:ADD RF1B,VSG12;",
-                        "VSG12;*CLS;FREQ:LINK ON;"}));
+    EXPECT_EQ(
+        tail,
+        (std::vector<std::string>{
+            "VSG11;MRST;VSG12;MRST;VSA11;MRST;VSA12;MRST;ROUT11;MRST;ROUT12;MRST;", "OPT?;",
+            "SYS;MVSG:DEL; MVSG:DEF VSG11; MVSG:DEF VSG12; MVSGALL:LIST:DEF MVSG1,MVSG2;*WAI;",
+            "ROUT12;; PORT:RES RF1B,VSA12;ROUT11;; PORT:RES:ADD RF1A,VSG11;ROUT12;; PORT:RES:ADD RF1B,VSG12;",
+            "VSG12;*CLS;FREQ:LINK ON;"}));
     EXPECT_EQ(utility.m_AnalyzerModule, "VSA12");
 }
 

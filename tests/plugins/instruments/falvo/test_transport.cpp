@@ -53,7 +53,7 @@ TEST(FalvoReplyScanner, EndsAtTheFirstLineFeedOutsideABlock) {
 
 TEST(FalvoReplyScanner, APieceAtATimeFindsTheSameEnd) {
     for (const std::string& reply : {std::string("#15AB\nCD\n"), std::string("0,#203\n\n\n;#0;x\n"),
-                                    std::string("#") + "71000000" + std::string(1000000, '\n') + "\n"}) {
+                                     std::string("#") + "71000000" + std::string(1000000, '\n') + "\n"}) {
         falvo::ReplyScanner whole;
         const std::size_t expected = whole.FindEnd(reply);
         ASSERT_NE(expected, std::string::npos);
@@ -78,17 +78,17 @@ TEST(FalvoDeviceConfig, ConnectionAndSwitches) {
         bool pathLoss, timestamps, combine, capture, referenceLevel;
     };
     const Case cases[] = {
-        {"CONNECT=TCPIP0::10.0.0.5::24000::SOCKET|ENABLE_PATHLOSS=false", true, "10.0.0.5", "24000", false, false,
-         false, false, false},
+        {"CONNECT=TCPIP0::10.0.0.5::24000::SOCKET|ENABLE_PATHLOSS=false", true, "10.0.0.5", "24000", false,
+         false, false, false, false},
         {"CONNECT=TCPIP0::h::1::SOCKET|ENABLE_PATHLOSS=NO", true, "h", "1", true, false, false, false, false},
         {"CONNECT=TCPIP0::h::1::SOCKET|MODULE_COMBINE=true", true, "h", "1", true, false, true, false, false},
-        {"CONNECT=TCPIP0::h::1::SOCKET|MODULE_COMBINE=yes|MODULE_COMBINE=1", true, "h", "1", true, false, false,
-         false, false},
+        {"CONNECT=TCPIP0::h::1::SOCKET|MODULE_COMBINE=yes|MODULE_COMBINE=1", true, "h", "1", true, false,
+         false, false, false},
         // A TRUE switch stays set; ENABLE_PATHLOSS follows its last item.
-        {"SEQUENCE_TIMESTAMPS=TRUE|SEQUENCE_TIMESTAMPS=false|ENABLE_PATHLOSS=False|ENABLE_PATHLOSS=x", false, "", "",
-         true, true, false, false, false},
-        {"SaveCapture=True|USE_TEST_PLAN_REFERENCE_LEVEL=tRuE|SAVECAPTURE=TRUE", false, "", "", true, false, false,
-         true, true},
+        {"SEQUENCE_TIMESTAMPS=TRUE|SEQUENCE_TIMESTAMPS=false|ENABLE_PATHLOSS=False|ENABLE_PATHLOSS=x", false,
+         "", "", true, true, false, false, false},
+        {"SaveCapture=True|USE_TEST_PLAN_REFERENCE_LEVEL=tRuE|SAVECAPTURE=TRUE", false, "", "", true, false,
+         false, true, true},
         {"CONNECT=TCPIP0::h", false, "", "", true, false, false, false, false},
         {"CONNECT=TCPIP0::h::1", true, "h", "1", true, false, false, false, false},
         {"CONNECT=TCPIP0::h::", true, "h", "", true, false, false, false, false},
@@ -139,7 +139,8 @@ TEST(FalvoHandleGet, SocketLayerStartUpFailuresAreLoggedByCode) {
         Station station(ConfigFor(1));
         EXPECT_EQ(falvo::Utility::Handle_Get(&station.device, &station.log.helper), 0);
         ASSERT_EQ(station.log.Errors().size(), 1u) << code;
-        EXPECT_EQ(station.log.Errors()[0].rfind(text + "KORA_Device_Brenwick_Falvo_Algorithm_Utility::Handle_Get,", 0),
+        EXPECT_EQ(station.log.Errors()[0].rfind(
+                      text + "KORA_Device_Brenwick_Falvo_Algorithm_Utility::Handle_Get,", 0),
                   0u)
             << station.log.Errors()[0];
         EXPECT_FALSE(station.Utility().m_WinsockStarted);
@@ -195,7 +196,8 @@ struct Connected {
         : server(std::move(handler)), station(ConfigFor(server.Port()), scale) {
         EXPECT_TRUE(station.Connect()) << station.log.Text();
     }
-    std::string Send(const std::string& command, std::string* reply, int timeoutMs = falvo::kCommandTimeoutMs) {
+    std::string Send(const std::string& command, std::string* reply,
+                     int timeoutMs = falvo::kCommandTimeoutMs) {
         return falvo::Instrument_Send(&station.log.helper, &station.device, command, reply, timeoutMs);
     }
     RawServer server;
@@ -294,7 +296,8 @@ TEST(FalvoInstrumentSend, TheSendTimeOutIsSetOnlyWhenItChanges) {
     EXPECT_EQ(now.tv_sec, 7);  // not set again
     c.Send("C;", nullptr, 121000);
     ASSERT_EQ(::getsockopt(utility.m_hSocket, SOL_SOCKET, SO_SNDTIMEO, &now, &size), 0);
-    EXPECT_NEAR(static_cast<double>(now.tv_sec * 1000 + now.tv_usec / 1000), 1210.0, 10.0);  // 121 s at the scale of 0.01
+    EXPECT_NEAR(static_cast<double>(now.tv_sec * 1000 + now.tv_usec / 1000), 1210.0,
+                10.0);  // 121 s at the scale of 0.01
 }
 
 TEST(FalvoInstrumentSend, WithoutAConnectionNothingGoesOut) {
@@ -331,7 +334,8 @@ TEST(FalvoLogExchange, LongTextsAreLoggedInPiecesOf11979) {
         at += sizes[i];
     }
     EXPECT_EQ(falvo::LogLines(falvo::kReplyPrefix, std::string(11979, 'z')).size(), 1u);
-    EXPECT_EQ(falvo::LogLines(falvo::kReplyPrefix, "1\n"), (std::vector<std::string>{"Instrument->KORA: \"1\n\""}));
+    EXPECT_EQ(falvo::LogLines(falvo::kReplyPrefix, "1\n"),
+              (std::vector<std::string>{"Instrument->KORA: \"1\n\""}));
     kora_test::LogCapture log;
     falvo::LogExchange(&log.helper, falvo::kCommandPrefix, text);
     EXPECT_EQ(log.Lines().size(), 3u);
@@ -341,8 +345,9 @@ TEST(FalvoClearErrors, SendsTheChannelModulesClearingCommand) {
     Connected c([](const std::string&) { return Answer{{"0,\"No error\"\n"}}; });
     c.station.Utility().Segments_Reset();
     falvo::Instrument_ClearErrors(&c.station.log.helper, &c.station.device);
-    EXPECT_EQ(c.server.Lines(), (std::vector<std::string>{
-                                    "CHAN1;*WAI;ERR:ALL?;CRST;FORM:READ:DATA ASC;SEQ:CMEM OFF;SEQ:ABOR:HERR ON;"}));
+    EXPECT_EQ(c.server.Lines(),
+              (std::vector<std::string>{
+                  "CHAN1;*WAI;ERR:ALL?;CRST;FORM:READ:DATA ASC;SEQ:CMEM OFF;SEQ:ABOR:HERR ON;"}));
 }
 
 }  // namespace
