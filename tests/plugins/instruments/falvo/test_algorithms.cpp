@@ -236,3 +236,43 @@ TEST(FalvoAlgorithms, TheMeasureStepClearsTheOneShotFrequencyErrorFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FalvoAlgorithms, CapturesAndTimeStampsWhenSwitchedOn) {
+    Tester t;
+    Station station(ConfigFor(t.simulator.Port(), "|SaveCapture=TRUE|SEQUENCE_TIMESTAMPS=TRUE"));
+    ASSERT_TRUE(station.Measure().AddAttribute("NR_MEAS_UL_POWER", "TRUE"));
+    ASSERT_TRUE(station.Measure().AddAttribute("NR_MEAS_OBW", "TRUE"));
+    HostTest test(station);
+    EXPECT_TRUE(test.Run()) << station.log.Text();
+    const std::vector<std::string> captures = t.simulator.Captures();
+    ASSERT_EQ(captures.size(), 2u) << station.log.Text();
+    for (const std::string& capture : captures) {
+        EXPECT_TRUE(capture.rfind("/Capture/POW_N", 0) == 0 || capture.rfind("/Capture/OBW_N", 0) == 0)
+            << capture;
+        EXPECT_NE(capture.find("MHz_"), std::string::npos) << capture;
+        EXPECT_EQ(capture.substr(capture.size() - 6), ".iqvsa") << capture;
+    }
+    const std::vector<std::string> sent = station.SentCommands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SEQ:EXEC:TST?"), sent.end());
+    EXPECT_NE(std::find_if(sent.begin(), sent.end(),
+                           [](const std::string& c) {
+                               return c.rfind("SYS; SEQ1:DEF:INP #", 0) == 0 &&
+                                      c.find("SEQ:EXEC:TST:STAT ON;") != std::string::npos;
+                           }),
+              sent.end());
+}
+
+TEST(FalvoAlgorithms, AFetchStatusShowsInTheReliability) {
+    Options options;
+    options.faults.statuses.push_back({0, "POW?", -12});
+    Tester t(options);
+    Station station(ConfigFor(t.simulator.Port()));
+    ASSERT_TRUE(station.Measure().AddAttribute("NR_MEAS_UL_POWER", "TRUE"));
+    HostTest test(station);
+    test.Run();
+    EXPECT_EQ(station.Measure().EquipmentOutputs().m_PowerReliability, 6);
+}
+
+}  // namespace
