@@ -437,3 +437,40 @@ TEST(FalvoCollect, TheCaptureName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FalvoStartConfigure, TheCombinedModulesOfMultiplexedPortsMoveTogether) {
+    kora::sim::falvo::Options options;
+    options.faults.combinedModule = true;
+    Simulated s(options);
+    s.station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "0:1:1,2");
+    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = s.station.Inputs();
+    inputs.m_CarrierData[0].m_DuplexMode = KORA_NR_DUPLEX_FDD;
+    inputs.m_CarrierData[0].m_DLPower = -40;
+    EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(
+        s.station.Utility(), &s.station.log.helper, &s.station.device, inputs, 1, false))
+        << s.station.log.Text();
+    const std::vector<std::string> sent = s.station.SentCommands();
+    ASSERT_GE(sent.size(), 2u);
+    const std::string file = "'/user/nr5g_ul_fs240p0_mu1_bw100_64qam_cid0_nid0_rb273_1ms.iqvsg'";
+    EXPECT_EQ(sent[sent.size() - 2], "MVSGALL; POW -40;MVSGALL; FREQ 3500000000;VSG11; WAVE:LOAD " + file +
+                                         ";*WAI;VSG12; WAVE:LOAD " + file +
+                                         ";*WAI;MVSGALL; MOD:STAT ON; WAVE:EXEC ON; *WAI;*OPC?;ERR:ALL?");
+    EXPECT_EQ(sent.back(), "VSG12; WAVE:LOAD?");
+}
+
+TEST(FalvoMeasureConfigure, PortsThatChangeWithinAChainWaitForTheNextSegment) {
+    Segments s;
+    s.station.Inputs().m_MeasULPower = true;
+    s.Configure();
+    s.station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "0:2:3");
+    const std::string second = s.Configure();
+    EXPECT_EQ(second.find("PORT:RES"), std::string::npos) << second;
+    ASSERT_EQ(s.station.Utility().m_PendingPortCommands.size(), 1u);
+    const std::string third = s.Configure();
+    EXPECT_EQ(third.rfind("ROUT;ROUT;PORT:RES RF2,VSA;ROUT;PORT:RES:ADD RF3,VSG;VSA;", 0), 0u) << third;
+    EXPECT_TRUE(s.station.Utility().m_PendingPortCommands.empty());
+}
+
+}  // namespace
