@@ -74,7 +74,9 @@ class AnalyzerResults {
     // The fifteen statistics in output order (index 0 is output 1).
     bool GetModulationStatistics(std::uint32_t n, std::int32_t& flags, std::array<double, 15>& outputs) const;
     bool GetModulationValue(std::size_t index, std::int32_t& flags, double& value) const;
-    bool GetModulationValue4(std::int32_t& flags, double& value) const { return GetModulationValue(4, flags, value); }
+    bool GetModulationValue4(std::int32_t& flags, double& value) const {
+        return GetModulationValue(4, flags, value);
+    }
     bool GetAclr(std::uint32_t n, double& reference, std::vector<double>& lower, std::vector<double>& upper,
                  std::int32_t& flags) const;
     bool GetSemValues(std::uint32_t n, std::vector<double>& values, std::int32_t& flags) const;
@@ -85,14 +87,12 @@ class AnalyzerResults {
   private:
     bool Parse(const double* numbers, std::size_t count);
     const MeasurementResult* FirstRecord(std::uint32_t n, std::int32_t bit, std::int32_t& flags) const;
-    RecordList AllRecords(std::uint32_t n, std::int32_t bit,
-                                                       std::int32_t& flags) const;
+    RecordList AllRecords(std::uint32_t n, std::int32_t bit, std::int32_t& flags) const;
 };
 
 // Statistics over the value at `index` of each record (a NaN counts as 9.91e37).
 double RecordsMaximum(const RecordList& records, std::size_t index);
-void RecordsMinimumMaximum(const RecordList& records, std::size_t index,
-                           double& minimum, double& maximum);
+void RecordsMinimumMaximum(const RecordList& records, std::size_t index, double& minimum, double& maximum);
 double RecordsMean(const RecordList& records, std::size_t index);
 double RecordsPowerAverage(const RecordList& records, std::size_t index);
 

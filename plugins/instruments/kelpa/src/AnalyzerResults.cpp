@@ -18,7 +18,8 @@ double Valid(double value) {
     return std::isnan(value) ? kNoValue : value;
 }
 
-[[noreturn]] void OutOfRange(const char* first, std::size_t a, const char* second, std::size_t b, const char* third) {
+[[noreturn]] void OutOfRange(const char* first, std::size_t a, const char* second, std::size_t b,
+                             const char* third) {
     std::string text = first;
     AppendInteger(text, static_cast<long long>(a));
     text += second;
@@ -117,8 +118,8 @@ bool AnalyzerResults::Parse(const double* numbers, std::size_t count) {
     NumberReader reader(std::span<const double>(numbers, count));
     AnalyzerResults parsed;
     const bool whole = [&] {
-        if (!reader.NextInt(parsed.m_First) || !reader.Next(parsed.m_Second) || !reader.NextInt(parsed.m_Third) ||
-            !reader.NextCount(parsed.m_AcquisitionCount, 2))
+        if (!reader.NextInt(parsed.m_First) || !reader.Next(parsed.m_Second) ||
+            !reader.NextInt(parsed.m_Third) || !reader.NextCount(parsed.m_AcquisitionCount, 2))
             return false;
         parsed.m_Acquisitions.resize(parsed.m_AcquisitionCount);
         for (AcquisitionResult& acquisition : parsed.m_Acquisitions) {
@@ -135,7 +136,8 @@ bool AnalyzerResults::Parse(const double* numbers, std::size_t count) {
                         continue;
                     MeasurementResult measurement;
                     measurement.bit = static_cast<std::int32_t>(bit);
-                    if (!reader.NextInt(measurement.reliability) || !reader.NextCount(measurement.valueCount, 1))
+                    if (!reader.NextInt(measurement.reliability) ||
+                        !reader.NextCount(measurement.valueCount, 1))
                         return false;
                     const auto values = reader.Take(measurement.valueCount);
                     measurement.values.assign(values.begin(), values.end());
@@ -157,7 +159,8 @@ const AcquisitionResult& AnalyzerResults::GetAcquisitionResult(std::uint32_t n) 
     return m_Acquisitions[n - 1];
 }
 
-const MeasurementResult* AnalyzerResults::FirstRecord(std::uint32_t n, std::int32_t bit, std::int32_t& flags) const {
+const MeasurementResult* AnalyzerResults::FirstRecord(std::uint32_t n, std::int32_t bit,
+                                                      std::int32_t& flags) const {
     for (const AnalysisResult& analysis : GetAcquisitionResult(n).analyses) {
         if ((analysis.bitmap & bit) == 0)
             continue;
@@ -173,7 +176,7 @@ const MeasurementResult* AnalyzerResults::FirstRecord(std::uint32_t n, std::int3
 }
 
 AnalyzerResults::RecordList AnalyzerResults::AllRecords(std::uint32_t n, std::int32_t bit,
-                                                                    std::int32_t& flags) const {
+                                                        std::int32_t& flags) const {
     RecordList records;
     flags = 0;
     for (const AnalysisResult& analysis : GetAcquisitionResult(n).analyses) {
@@ -201,8 +204,7 @@ double RecordsMaximum(const RecordList& records, std::size_t index) {
     return maximum;
 }
 
-void RecordsMinimumMaximum(const RecordList& records, std::size_t index,
-                           double& minimum, double& maximum) {
+void RecordsMinimumMaximum(const RecordList& records, std::size_t index, double& minimum, double& maximum) {
     minimum = 9.99e99;
     maximum = -9.99e99;
     for (const auto* record : records) {
@@ -238,8 +240,8 @@ double RecordsPowerAverage(const RecordList& records, std::size_t index) {
     return 10.0 * std::log10(sum / static_cast<double>(records.size()));
 }
 
-bool AnalyzerResults::GetPowerStatistics(std::uint32_t n, std::int32_t& flags, double& average, double& minimum,
-                                         double& maximum) const {
+bool AnalyzerResults::GetPowerStatistics(std::uint32_t n, std::int32_t& flags, double& average,
+                                         double& minimum, double& maximum) const {
     const auto records = AllRecords(n, kBitPower, flags);
     if (records.empty()) {
         average = minimum = maximum = kNoValue;

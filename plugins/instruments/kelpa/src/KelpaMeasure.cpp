@@ -17,6 +17,7 @@
 #include "KORA_Device.h"
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_PathLossUtility_SUB6.h"
+#include "KelpaNumber.h"
 #include "KelpaPrograms.h"
 
 namespace kelpa {
@@ -272,15 +273,15 @@ UlBwpSummary QueryUlBwpSummary(std::uint32_t acquisition) {
     if (count > 1)
         summary.a = r[1];
     if (count > 2)
-        summary.b = static_cast<int>(r[2]);
+        summary.b = SaturatedInt32(r[2]);
     if (count > 5)
         summary.d = r[5];
     if (count > 6)
-        summary.c = static_cast<int>(r[6]);
+        summary.c = SaturatedInt32(r[6]);
     if (count > 8)
         summary.f = r[8];
     if (count > 9)
-        summary.e = static_cast<int>(r[9]);
+        summary.e = SaturatedInt32(r[9]);
     if (count > 11)
         summary.g = r[11];
     return summary;

@@ -2,10 +2,21 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
 namespace kelpa {
+
+std::int32_t SaturatedInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
 
 void AppendNumber(std::string& text, double value, int digits) {
     if (digits < 1)
@@ -59,7 +70,8 @@ std::string FormatFixed(double value, int decimals) {
     if (decimals > 17)
         decimals = 17;
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc())
         return "0";
     return std::string(buffer, end);

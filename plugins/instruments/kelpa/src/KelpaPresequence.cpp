@@ -298,8 +298,7 @@ bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_
             log.Error(0, "%s::Init_Presequence: %s", kUtility, error.what());
         }
         if (measured && flags == 0 && internals != nullptr) {
-            const auto hz = static_cast<std::int32_t>(value);
-            const std::int32_t offset = -hz;
+            const std::int32_t offset = SaturatedInt32(-value);
             if (internals->m_ULFrequencyMHz == 0)
                 log.Log("Equip: bAction_FreqOffset_Compute: uplink carrier of 0 MHz, offset stored as 0 ppb");
             const std::int32_t ppb = OffsetPpb(offset, internals->m_ULFrequencyMHz);

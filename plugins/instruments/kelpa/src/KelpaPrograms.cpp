@@ -8,6 +8,7 @@
 #include "InstIo.h"
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
+#include "KelpaNumber.h"
 #include "KelpaState.h"
 #include "Stopwatch.h"
 #include "kora/win32_time.h"
@@ -84,7 +85,7 @@ AlignmentState AlignmentStateQuery() {
     AlignmentState state;
     const char* text = answer.c_str();
     char* end = nullptr;
-    state.secondsSinceAlignment = static_cast<int>(std::strtod(text, &end));
+    state.secondsSinceAlignment = SaturatedInt32(std::strtod(text, &end));
     if (*end == ';') {
         state.temperatureThen = std::strtod(end + 1, &end);
         if (*end == ';')

@@ -3,7 +3,8 @@
 #include "InstrumentModels.h"
 #include "InstrumentSession.h"
 
-KORA_Device_Danvik_Kelpa_Algorithm_State* KORA_Device_Danvik_Kelpa_Algorithm_State::State_Get(KORA_Device* device) {
+KORA_Device_Danvik_Kelpa_Algorithm_State* KORA_Device_Danvik_Kelpa_Algorithm_State::State_Get(
+    KORA_Device* device) {
     return kora::instrument::SessionObject<KORA_Device_Danvik_Kelpa_Algorithm_State>(
         device, kora::instrument::kKelpaModel.stateKey, &State_Release);
 }

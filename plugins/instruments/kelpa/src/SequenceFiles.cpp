@@ -44,7 +44,8 @@ void EndRow(std::string& text) {
 
 // ---- analyzer ---------------------------------------------------------------
 
-KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile()
+KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::
+    KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile()
     : m_Acquisitions(1) {}
 
 kelpa::Acquisition& KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::At(std::uint32_t number) {
@@ -97,9 +98,9 @@ double KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::ConfigureAcquis
     if (r.number < 1)
         throw std::runtime_error(kAnalyzerCountError);
     SetNumAcquisitions(r.number);
-    SetAcquisition(r.number, {r.radioStandard, r.radioBand, "MS", r.frequency, 1, r.peakPower, "LOW", recovery,
-                              duration, input, r.triggerLevel, r.triggerDelay, output, 0, r.multiportInputPath,
-                              false, r.integrationType});
+    SetAcquisition(r.number, {r.radioStandard, r.radioBand, "MS", r.frequency, 1, r.peakPower, "LOW",
+                              recovery, duration, input, r.triggerLevel, r.triggerDelay, output, 0,
+                              r.multiportInputPath, false, r.integrationType});
     return duration;
 }
 
@@ -109,8 +110,9 @@ void KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::SetNumAnalyses(st
 }
 
 void KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::SetAnalysis(std::uint32_t acquisition,
-                                                                           std::uint32_t analysis, double offset,
-                                                                           double interval, std::uint32_t bitmap,
+                                                                           std::uint32_t analysis,
+                                                                           double offset, double interval,
+                                                                           std::uint32_t bitmap,
                                                                            double expectedPower) {
     kelpa::Acquisition& a = At(acquisition);
     if (analysis < 1)
@@ -188,7 +190,8 @@ std::string KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::Sequence()
 
 // ---- source -----------------------------------------------------------------
 
-KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile()
+KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::
+    KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile()
     : m_Steps(1) {}
 
 void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetNumSteps(std::uint32_t count) {
@@ -198,14 +201,14 @@ void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetNumSteps(std::ui
 }
 
 void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetStep(std::uint32_t number,
-                                                                      const kelpa::SourceStep& step) {
+                                                                     const kelpa::SourceStep& step) {
     if (number < 1 || number > m_Steps.size())
         OutOfRange("step", number, m_Steps.size());
     m_Steps[number - 1] = step;
 }
 
 void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetStepDuration(std::uint32_t number,
-                                                                              const std::string& duration) {
+                                                                             const std::string& duration) {
     if (number < 1 || number > m_Steps.size())
         OutOfRange("step", number, m_Steps.size());
     m_Steps[number - 1].duration = duration;
@@ -221,7 +224,8 @@ void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::ConfigureStep(const
         throw std::runtime_error(kSourceCountError);
     if (r.leadIn && r.number == 1) {
         SetNumSteps(1);
-        SetStep(1, {"IMMediate", 1.0, "NONE", "DOWN", r.frequency, r.power, waveform, "CONTinuous", 1.0, false, 1});
+        SetStep(1, {"IMMediate", 1.0, "NONE", "DOWN", r.frequency, r.power, waveform, "CONTinuous", 1.0,
+                    false, 1});
         m_CurrentWaveform = waveform;
     }
     const std::string trigger = (r.number == 1 || r.burst) ? "INTernal" : "IMMediate";
@@ -235,7 +239,8 @@ void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::ConfigureStep(const
         column = waveform;
         m_CurrentWaveform = waveform;
     }
-    SetStep(number, {trigger, 1.0, "NONE", "DOWN", r.frequency, r.power, column, "TIME", r.stepTime, false, 1});
+    SetStep(number,
+            {trigger, 1.0, "NONE", "DOWN", r.frequency, r.power, column, "TIME", r.stepTime, false, 1});
 }
 
 void KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::WriteSequence(std::string& text) const {

@@ -500,4 +500,25 @@ TEST(PathLossTables, NothingToWriteAndTheCommandLimit) {
     EXPECT_TRUE(station.tester.Model().PendingErrors().empty());
 }
 
+TEST(PathLossTables, ATableNameBeyondItsLimitIsLoggedAndTheOtherPortsAreStillWritten) {
+    PathLossStation station;
+    station.Collect(1950.0, 1760.0);
+    auto& points = station.State().m_PathLossPoints;
+    const std::string port = points.begin()->first;
+    // A port of 37 characters takes both table names (prefixes of 28 and 27) past the 63 a name may hold.
+    const std::string longPort = port + std::string(37 - port.size(), 'X');
+    points[longPort] = points.begin()->second;
+    station.State().PathLoss_Table_Create(station.log.helper, &station.device);
+
+    ASSERT_EQ(station.Sent().size(), 2u);  // the short port, both directions
+    for (const std::string& command : station.Sent())
+        EXPECT_EQ(command.find(longPort), std::string::npos) << command;
+    EXPECT_EQ(station.Errors(),
+              std::vector<std::string>(
+                  {"Path loss table of port " + longPort + " not written: its name KORA_PathLoss__RF_Generator_" +
+                       longPort + " is longer than 63 characters",
+                   "Path loss table of port " + longPort + " not written: its name KORA_PathLoss__RF_Analyzer_" +
+                       longPort + " is longer than 63 characters"}));
+}
+
 }  // namespace

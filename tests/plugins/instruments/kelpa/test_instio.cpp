@@ -43,7 +43,8 @@ std::string Block(const std::string& data) {
 struct IoStation {
     using Answer = std::function<std::string(const std::string& message)>;
     explicit IoStation(Answer answer)
-        : device(&session, "KORA_DEVICE_Danvik_Kelpa", std::string("VISA=") + kResource, "SN1", "20260101_000000"),
+        : device(&session, "KORA_DEVICE_Danvik_Kelpa", std::string("VISA=") + kResource, "SN1",
+                 "20260101_000000"),
           instrument(kResource, std::move(answer)) {
         EXPECT_TRUE(kVisaLibraryChosen);
         clock.SetWaitsAdvance(true);
@@ -82,12 +83,13 @@ TEST(KelpaIo, BlockHeaders) {
         {"#", 0, "block size < 2"},
         {"X1\n", 0, "block[0] != '#'"},
         {"#A\n", 0, "block[1] is not a digit"},
-        {"#7200000\n", 0, "length is not a number"},     // fewer length digits than announced
+        {"#7200000\n", 0, "length is not a number"},                  // fewer length digits than announced
         {"#72000001" + std::string(8, 'z'), 0, "exceeds the limit"},  // past the cap: never allocated
         {"#4a234\n", 0, "length is not a number"},
     };
     for (const Case& c : cases) {
-        IoStation station([&](const std::string& message) { return message == "Q?" ? c.reply : std::string(); });
+        IoStation station(
+            [&](const std::string& message) { return message == "Q?" ? c.reply : std::string(); });
         kelpa::io::Write("Q?");
         try {
             EXPECT_EQ(kelpa::io::GetBlockSize(1), c.length) << c.reply.substr(0, 12);
@@ -180,7 +182,8 @@ TEST(KelpaIo, TheListFetchInTextAndBinaryAndAListThatNeverEnds) {
             return std::string(measuring || polls < 3 ? "48\n" : "0\n");
         }
         if (message == "FETC:LSEQ?")
-            return kelpa::io::BinaryFormat() ? Block(Doubles(answer)) : std::string("0,0,0,1,0,1,5,1,0,4,-10,-11,-12,-13\n");
+            return kelpa::io::BinaryFormat() ? Block(Doubles(answer))
+                                             : std::string("0,0,0,1,0,1,5,1,0,4,-10,-11,-12,-13\n");
         return std::string();
     });
     auto& store = kelpa::AnalyzerList().m_Results;
@@ -198,7 +201,7 @@ TEST(KelpaIo, TheListFetchInTextAndBinaryAndAListThatNeverEnds) {
     measuring = true;
     polls = 0;
     EXPECT_FALSE(kelpa::io::FetchListSequence(1000, 20, seconds));
-    EXPECT_GE(polls, 20);  // every 50 ms for a second
+    EXPECT_GE(polls, 20);                     // every 50 ms for a second
     EXPECT_EQ(store.m_AcquisitionCount, 1u);  // the store keeps the last result
 }
 

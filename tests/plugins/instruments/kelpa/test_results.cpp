@@ -85,7 +85,8 @@ TEST(AnalyzerResults, TheTextAnswersOfTheExamples) {
 }
 
 TEST(AnalyzerResults, BothParsersReadTheSameAnswer) {
-    const auto numbers = Answer({{{1 | 2048, {{1, 2, 3, -7.5}, std::vector<double>(23, 0.25)}}}, {{256, {{9.5e37, -1}}}}});
+    const auto numbers =
+        Answer({{{1 | 2048, {{1, 2, 3, -7.5}, std::vector<double>(23, 0.25)}}}, {{256, {{9.5e37, -1}}}}});
     AnalyzerResults text, reals;
     ASSERT_TRUE(text.ParseResultsText(Text(numbers)));
     ASSERT_TRUE(reals.ParseResultsReals(numbers));
@@ -135,7 +136,8 @@ TEST(AnalyzerResults, CountsTheNumbersDoNotBearOutFailTheParseAndEmptyTheStore) 
 
 TEST(AnalyzerResults, PowerStatisticsOverTheAnalysesOfAnAcquisition) {
     AnalyzerResults store;
-    ASSERT_TRUE(store.ParseResultsReals(Answer({{{1, {{0, 0, 0, -10}}, 1}, {2, {{0}}}, {1, {{0, 0, 0, -20}}, 4}}})));
+    ASSERT_TRUE(
+        store.ParseResultsReals(Answer({{{1, {{0, 0, 0, -10}}, 1}, {2, {{0}}}, {1, {{0, 0, 0, -20}}, 4}}})));
     std::int32_t flags = 0;
     double average = 0, minimum = 0, maximum = 0;
     ASSERT_TRUE(store.GetPowerStatistics(1, flags, average, minimum, maximum));
@@ -201,12 +203,10 @@ TEST(AnalyzerResults, ModulationStatistics) {
         double output5, output9;
     };
     const Case cases[] = {
-        {-3, 2, -5, -3, -5},            // a real maximum is passed on
-        {-2, 3, -1000, 3, -1000},
-        {-3, 3, 998.9, -3, 998.9},
-        {-3, 3, 999, -3, -999},         // 999 and more is no measured value
-        {-3, 3, kNoValue, -3, -999},
-        {-3, 3, std::nan(""), -3, -999},
+        {-3, 2, -5, -3, -5},  // a real maximum is passed on
+        {-2, 3, -1000, 3, -1000},    {-3, 3, 998.9, -3, 998.9},
+        {-3, 3, 999, -3, -999},  // 999 and more is no measured value
+        {-3, 3, kNoValue, -3, -999}, {-3, 3, std::nan(""), -3, -999},
     };
     for (const Case& c : cases) {
         AnalyzerResults store;

@@ -13,8 +13,10 @@ using Source = KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile;
 
 // The three header lines of each text, by the digest of the text as the tester
 // takes it.
-constexpr const char* kAnalyzerHeaderSha256 = "39dd9732f4a925258a6187feb87ef592075541258c6243e0e55994b889b48836";
-constexpr const char* kSourceHeaderSha256 = "da5d77d5885dc0f92896d0f52494170239cdffd1209a97708da37c1ff1929996";
+constexpr const char* kAnalyzerHeaderSha256 =
+    "39dd9732f4a925258a6187feb87ef592075541258c6243e0e55994b889b48836";
+constexpr const char* kSourceHeaderSha256 =
+    "da5d77d5885dc0f92896d0f52494170239cdffd1209a97708da37c1ff1929996";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -50,8 +52,8 @@ std::string Row(std::initializer_list<const char*> fields, int leadingTabs = 0) 
 }
 
 const std::string kDefaultAcquisitionRow =
-    Row({"1", "NONE", "NONE", "MS", "1", "1", "30", "LOW", "1", "2", "IMMediate", "0", "0", "NONE", "0", "RFIO0",
-         "False", "NORMal"});
+    Row({"1", "NONE", "NONE", "MS", "1", "1", "30", "LOW", "1", "2", "IMMediate", "0", "0", "NONE", "0",
+         "RFIO0", "False", "NORMal"});
 
 TEST(AnalyzerSequenceFile, ANewListWritesTheHeaderAndOneDefaultRow) {
     Analyzer analyzer;
@@ -79,8 +81,9 @@ TEST(AnalyzerSequenceFile, ResizingKeepsTheFirstAcquisitionAndZeroIsRefused) {
         analyzer.SetNumAcquisitions(0);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::SetNumAcquisitions num_acq < 1");
+        EXPECT_STREQ(
+            e.what(),
+            "KORA_Device_Danvik_Kelpa_Algorithms_AnalyzerSequenceFile::SetNumAcquisitions num_acq < 1");
     }
     EXPECT_EQ(analyzer.Acquisitions().size(), 1u);
     const auto lines = Lines(analyzer.Sequence());
@@ -165,8 +168,8 @@ TEST(AnalyzerSequenceFile, ConfigureAcquisitionSplitsTheTimeAndChoosesTheTrigger
     request.integrationType = "NORMal";
     analyzer.ConfigureAcquisition(request);
     EXPECT_EQ(Lines(analyzer.Sequence())[3],
-              Row({"1", "NR5G", "n78", "MS", "3550290000", "1", "23.4568", "LOW", "4.5", "0.5", "RFBurst", "0", "0",
-                   "INTernal", "0", "RFIO2", "False", "NORMal"}));
+              Row({"1", "NR5G", "n78", "MS", "3550290000", "1", "23.4568", "LOW", "4.5", "0.5", "RFBurst",
+                   "0", "0", "INTernal", "0", "RFIO2", "False", "NORMal"}));
     request.number = 0;
     EXPECT_THROW(analyzer.ConfigureAcquisition(request), std::runtime_error);
     EXPECT_EQ(analyzer.Acquisitions().size(), 1u);
@@ -178,8 +181,8 @@ TEST(AnalyzerSequenceFile, SmallNumbersTakeThreeExponentDigitsAndPreampIsTrue) {
                                 "A/B path", true, "NORMal"});
     analyzer.SetAnalysis(1, 1, 1e-5, 1, 1, 30);
     const auto lines = Lines(analyzer.Sequence());
-    EXPECT_EQ(lines[3], Row({"1", "NONE", "NONE", "MS", "1", "1", "30", "LOW", "1e-005", "2", "IMMediate", "0", "0",
-                             "NONE", "0", "A/B path", "True", "NORMal"}));
+    EXPECT_EQ(lines[3], Row({"1", "NONE", "NONE", "MS", "1", "1", "30", "LOW", "1e-005", "2", "IMMediate",
+                             "0", "0", "NONE", "0", "A/B path", "True", "NORMal"}));
     EXPECT_EQ(lines[4], Row({"1", "1e-005", "1", "1", "30"}, 18));
 }
 
@@ -211,8 +214,8 @@ TEST(SourceSequenceFile, ConfigureStepBuildsTheStepsOfEachRequest) {
         Source source;
         source.ConfigureStep(Step("OFF", 1));
         ASSERT_EQ(source.Steps().size(), 1u);
-        EXPECT_EQ(Lines(source.Sequence())[3], Row({"1", "INTernal", "1", "NONE", "DOWN", "3550290000", "-60", "CW",
-                                                    "TIME", "10", "FALSE", "1"}));
+        EXPECT_EQ(Lines(source.Sequence())[3], Row({"1", "INTernal", "1", "NONE", "DOWN", "3550290000", "-60",
+                                                    "CW", "TIME", "10", "FALSE", "1"}));
         EXPECT_EQ(source.CurrentWaveform(), "CW");
         source.ConfigureStep(Step("OFF", 2));  // CW is never continued
         EXPECT_EQ(source.Steps()[1].waveform, "CW");
@@ -263,7 +266,8 @@ TEST(SourceSequenceFile, CountsAndNumbersOutsideTheListAreRefused) {
         source.SetNumSteps(0);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetNumSteps num_steps < 1");
+        EXPECT_STREQ(e.what(),
+                     "KORA_Device_Danvik_Kelpa_Algorithms_SourceSequenceFile::SetNumSteps num_steps < 1");
     }
     EXPECT_THROW(source.ConfigureStep(Step("W", 0)), std::runtime_error);
     EXPECT_EQ(source.Steps().size(), 2u);
@@ -273,8 +277,8 @@ TEST(SourceSequenceFile, CountsAndNumbersOutsideTheListAreRefused) {
     step.outputTrigger = true;
     step.portBitmap = -3;
     source.SetStep(2, step);
-    EXPECT_EQ(Lines(source.Sequence())[4], Row({"2", "IMMediate", "1", "NONE", "DOWN", "1000000000", "-140", "OFF",
-                                                "COUNt", "1", "TRUE", "-3"}));
+    EXPECT_EQ(Lines(source.Sequence())[4], Row({"2", "IMMediate", "1", "NONE", "DOWN", "1000000000", "-140",
+                                                "OFF", "COUNt", "1", "TRUE", "-3"}));
 }
 
 }  // namespace

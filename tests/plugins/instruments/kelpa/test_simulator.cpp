@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "InstIo.h"
 #include "KORA_Core_DLL.h"
@@ -32,7 +32,8 @@ struct SimStation {
     explicit SimStation(sim::TesterProfile profile = sim::KelpaKx3517cProfile())
         : model(std::make_shared<sim::TesterModel>(std::move(profile))),
           tester(model, kResource),
-          device(&session, "KORA_DEVICE_Danvik_Kelpa", std::string("VISA=") + kResource, "SN1", "20260101_000000") {
+          device(&session, "KORA_DEVICE_Danvik_Kelpa", std::string("VISA=") + kResource, "SN1",
+                 "20260101_000000") {
         EXPECT_TRUE(kVisaLibraryChosen);
         EXPECT_TRUE(tester.registered());
         clock.SetWaitsAdvance(true);
@@ -175,7 +176,7 @@ struct Alignment {
     long seconds;
     double then, now;
     bool drifts;
-    int polls;  // alignmentPolls or calibrationPolls
+    int polls;           // alignmentPolls or calibrationPolls
     const char* prefix;  // null: nothing logged
     bool bounded;
 };
@@ -190,8 +191,10 @@ TEST(KelpaSimulator, TheAlignmentCheckAgainstEachModelsLimits) {
          "Time since last alignment = 25h00m00s > 24h limit [", false},
         {"KX3517C 4 degrees", sim::KelpaKx3517cProfile, 100, 30, 34, false, 1,
          "Temperature difference since last alignment = 4.0C > 3.0C limit [", false},
-        {"KX3517C drifting, never done", sim::KelpaKx3517cProfile, 30000, 30, 30, true, never, "Time since", true},
-        {"Tarso calibration never done", sim::KelpaKx3520aProfile, 90000, 30, 30, false, never, "Time since", true},
+        {"KX3517C drifting, never done", sim::KelpaKx3517cProfile, 30000, 30, 30, true, never, "Time since",
+         true},
+        {"Tarso calibration never done", sim::KelpaKx3520aProfile, 90000, 30, 30, false, never, "Time since",
+         true},
     };
     for (const Alignment& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,11 +227,14 @@ TEST(KelpaSimulator, ThePresetOfEachModel) {
         std::vector<std::string> lines;  // the preset's commands after the device clear
     };
     const std::string common[] = {"FORM REAL,64;FORM:BORD SWAP",
-                                  ":SERV:TRIG:LSEQ:GMAS:TYP LOW;TIM 0.0002;:TRIG:LSEQ:VID:SLOP POS", "CORR:CSET:ALL:DEL"};
+                                  ":SERV:TRIG:LSEQ:GMAS:TYP LOW;TIM 0.0002;:TRIG:LSEQ:VID:SLOP POS",
+                                  "CORR:CSET:ALL:DEL"};
     const Case cases[] = {
-        {sim::KelpaKx3517cProfile, true,
+        {sim::KelpaKx3517cProfile,
+         true,
          {"*CLS", common[0], common[1], common[2], "LSEQ:MPAD:PORT:INP:MODE LIST", "*OPC?"}},
-        {sim::KelpaKx2861aProfile, false,
+        {sim::KelpaKx2861aProfile,
+         false,
          {"*CLS", "*RST", common[0], common[1], common[2], "LSEQ:POW:ATT 6", "*OPC?"}},
         {sim::KelpaKx3520aProfile, true, {"*CLS", common[0], common[1], common[2], "*OPC?"}},
     };
@@ -264,8 +270,7 @@ TEST(KelpaPrograms, ResetAndItsChecksAgainstTheSimulator) {
     station.model->ClearTranscript();
     EXPECT_TRUE(kelpa::Reset(*station.log.get()));
     EXPECT_FALSE(kelpa::io::BinaryFormat());
-    EXPECT_EQ(station.model->TranscriptText(),
-              "> *RST;*CLS\n> *OPC?\n< 1\n> SYST:ERR?\n< +0,\"No error\"\n");
+    EXPECT_EQ(station.model->TranscriptText(), "> *RST;*CLS\n> *OPC?\n< 1\n> SYST:ERR?\n< +0,\"No error\"\n");
     // A queued error fails the check and is logged with the caller and line.
     station.model->AddErrorAfter("*OPC?", -221);
     EXPECT_FALSE(kelpa::CheckOpc(*station.log.get(), "Caller", 7));

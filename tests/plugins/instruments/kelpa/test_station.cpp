@@ -492,6 +492,18 @@ TEST(KelpaStation, TheFrequencyOffsetMeasurement) {
          -12,
          -3},
         {"an uplink carrier of 0 MHz: 0 ppb", 78, 1, 20000, 1, 12, 0, true, {}, {}, -12, 0},
+        {"an error beyond 32 bits is held at the end of the range",
+         78,
+         1,
+         20000,
+         1,
+         1e20,
+         3550,
+         true,
+         {},
+         {},
+         INT32_MIN,
+         -604924971},
     };
     for (const Presequence& c : cases) {
         SCOPED_TRACE(c.name);
