@@ -474,3 +474,50 @@ TEST(FalvoMeasureConfigure, PortsThatChangeWithinAChainWaitForTheNextSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FalvoCollect, OnlyMeasuredSegmentsAreNumberedAndFetched) {
+    Collect c(Replies{{"5G;FETC:SEGM1:POW?", "0,1"}, {"5G;FETC:SEGM2:POW?", "0,2"}});
+    c.station.Inputs().m_MeasULPower = true;
+    falvo::Segment idle;
+    falvo::Segment measured = c.station.Utility().m_Segments[0];
+    c.station.Utility().m_Segments = {measured, idle, measured};
+    std::vector<double> powers;
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_TRUE(c.Run());
+        powers.push_back(c.outputs->m_PowerAvg);
+    }
+    EXPECT_EQ(powers, (std::vector<double>{1, 1, 2}));
+    EXPECT_EQ(c.server.Lines(),
+              (std::vector<std::string>{"*WAI;ERR:ALL?", "5G;FETC:SEGM1:POW?", "5G;FETC:SEGM2:POW?"}));
+    EXPECT_EQ(c.station.Utility().m_SegmentIndex, 3);
+    EXPECT_EQ(c.station.Utility().m_MeasuredSegmentCounter, 2);
+}
+
+TEST(FalvoCollect, InBandEmissionPlacesOnlyAnswersOfStatusZero) {
+    Collect c(Replies{{"5G;FETC:SEGM1:IEM:MARG:WORS?", "0,3.5"},
+                      {"5G;FETC:SEGM1:IEM:MARG:WORS:RB?", "0,17.9"},
+                      {"5G;FETC:SEGM1:IEM:IQG:MARG:WORS?", "-1,9.91e37"},
+                      {"5G;FETC:SEGM1:IEM:IQG:MARG:WORS:RB?", "0,4"},
+                      {"5G;FETC:SEGM1:IEM:CLE?", "0,-30"},
+                      {"5G;FETC:SEGM1:IEM:CLE:MARG:WORS?", "0,6"},
+                      {"5G;FETC:SEGM1:TXQ?", "0,1,2,3"}});
+    c.station.Inputs().m_MeasTxIbe = true;
+    c.station.Inputs().m_MeasTxIbeDetails = true;
+    c.outputs->m_IbeGeneralPower = 77;
+    c.outputs->m_IbeIqImagePower = 5;
+    c.Run();
+    const auto& out = *c.outputs;
+    EXPECT_DOUBLE_EQ(out.m_IbeWorstMargin, 3.5);
+    EXPECT_EQ(out.m_IbeWorstRB, 17);
+    EXPECT_DOUBLE_EQ(out.m_IbeGeneralPower, 77);  // status -1: left as it was
+    EXPECT_DOUBLE_EQ(out.m_IbeGeneralMargin, 0);
+    EXPECT_EQ(out.m_IbeGeneralRB, 4);
+    EXPECT_DOUBLE_EQ(out.m_IbeIqImagePower, 0);
+    EXPECT_DOUBLE_EQ(out.m_IbeCarrierLeakageMargin, 6);  // the second answer replaces the first
+    EXPECT_FALSE(c.station.Inputs().m_MeasTxIbeDetails);
+    EXPECT_EQ(out.m_TxQualityMeasCount, 3);  // the modulation group ran first
+}
+
+}  // namespace
