@@ -521,3 +521,29 @@ TEST(FalvoCollect, InBandEmissionPlacesOnlyAnswersOfStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FalvoMeasureConfigure, AReceiveTriggeredFirstSegmentOnCombinedModules) {
+    Segments s;
+    falvo::Utility& utility = s.station.Utility();
+    utility.m_ModuleCombine = true;
+    s.station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "0:2:1");
+    falvo::Ports_Resolve(&s.station.log.helper, &s.station.device, utility);
+    s.station.Inputs().m_MeasULPower = true;
+    s.station.Inputs().m_DLCwOffset = 0;
+    s.station.log.Clear();
+    const std::string text = s.Configure(true);
+    // The analyzer port RF1B is on the second analyzer module (its text, as the
+    // re-route sets it, ends in ';'); the generators move together.
+    EXPECT_EQ(text.rfind("VSA12;;TRIG:SOUR EXT1;TIM1:TIME 0.01;TIM1:ARM;", 0), 0u) << text;
+    EXPECT_NE(text.find("INIT;TRIG:SOUR TIM1;QWA:SOUR TIM1;MVSGALL;QWA:SOUR EXT1;"), std::string::npos)
+        << text;
+    const std::vector<std::string> sent = s.station.SentCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.front().find("TIM1:SOUR EXT1;QWA:SOUR EXT1;TRIG:TYPE EDGE;"), std::string::npos)
+        << sent.front();
+    EXPECT_NE(sent.front().find("MVSGALL;TIM1:SOUR EXT1 ;QWA:TIM 5;"), std::string::npos) << sent.front();
+}
+
+}  // namespace
