@@ -197,10 +197,11 @@ struct Segments : Simulated {
         falvo::Ports_Resolve(&station.log.helper, &station.device, station.Utility());
     }
     // The segment text the call appends.
-    std::string Configure(bool rx = false) {
+    std::string Configure(bool rx = false, bool rxFreqError = false) {
         const std::string before = station.Utility().m_SequenceText.str();
-        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(
-            station.Utility(), &station.log.helper, &station.device, station.Inputs(), nullptr, 1, rx, false);
+        falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(station.Utility(), &station.log.helper,
+                                                                       &station.device, station.Inputs(),
+                                                                       nullptr, 1, rx, rxFreqError);
         return station.Utility().m_SequenceText.str().substr(before.size());
     }
 };
@@ -544,6 +545,147 @@ TEST(FalvoMeasureConfigure, AReceiveTriggeredFirstSegmentOnCombinedModules) {
     EXPECT_NE(sent.front().find("TIM1:SOUR EXT1;QWA:SOUR EXT1;TRIG:TYPE EDGE;"), std::string::npos)
         << sent.front();
     EXPECT_NE(sent.front().find("MVSGALL;TIM1:SOUR EXT1 ;QWA:TIM 5;"), std::string::npos) << sent.front();
+}
+
+}  // namespace
+
+namespace {
+
+// The generator's marker drives the analyzer's timer 2 whenever the test is
+// triggered by the receiver, or on a TDD carrier unless the mode field is 1.
+TEST(FalvoStartConfigure, TheMarkerAndTimerForReceiveTriggersAndTddCarriersOutsideModeOne) {
+    struct Case {
+        KORA_NR_DuplexingMode_TYPE duplex;
+        int mode;
+        bool rx;
+        bool combined;
+        const char* marker;  // the text before the level and frequency
+    };
+    const char* const separate =
+        "VSG;WAVE:EXEC OFF;MARK:EXT1 VSGM;VSA;TIM2:SOUR EXT1;TIM2:TIME 0.005;TIM2:ARM;";
+    const Case cases[] = {
+        {KORA_NR_DUPLEX_TDD, 0, false, false, separate},
+        {KORA_NR_DUPLEX_TDD, 2, false, false, separate},
+        {KORA_NR_DUPLEX_TDD, 1, false, false, ""},
+        {KORA_NR_DUPLEX_FDD, 0, false, false, ""},
+        {KORA_NR_DUPLEX_FDD, 1, true, false, separate},
+        {KORA_NR_DUPLEX_TDD, 1, true, false, separate},
+        {KORA_NR_DUPLEX_TDD, 3, false, true,
+         "MVSGALL;WAVE:EXEC OFF;MARK:EXT1 VSGM;VSA11;TIM2:SOUR EXT1;TIM2:TIME 0.005;TIM2:ARM;"},
+        {KORA_NR_DUPLEX_TDD, 1, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "duplex " << c.duplex << " mode " << c.mode << " rx " << c.rx
+                                        << " combined " << c.combined);
+        kora::sim::falvo::Options options;
+        options.faults.combinedModule = c.combined;
+        Simulated s(options);
+        if (c.combined)
+            s.station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "0:1:1,2");
+        KORA_Algorithm_Vantor_SUB6_Inputs& inputs = s.station.Inputs();
+        inputs.m_CarrierData[0].m_DuplexMode = c.duplex;
+        inputs.m_CarrierData[0].m_DLPower = -40;
+        inputs.m_DLCwOffset = 0;  // a receive trigger still loads the waveform
+        EXPECT_TRUE(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Start_Configure(
+            s.station.Utility(), &s.station.log.helper, &s.station.device, inputs, c.mode, c.rx))
+            << s.station.log.Text();
+        const std::vector<std::string> sent = s.station.SentCommands();
+        ASSERT_GE(sent.size(), 2u);
+        const std::string& generator = sent[sent.size() - 2];
+        const std::string level = c.combined ? "MVSGALL; POW -40;" : "VSG;POW -40;";
+        EXPECT_EQ(generator.substr(0, generator.find(level)), c.marker) << generator;
+        EXPECT_NE(generator.find(level), std::string::npos) << generator;
+        EXPECT_NE(generator.find("WAVE:LOAD '/user/"), std::string::npos) << generator;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A receive frequency-error segment first in its test: the generator is
+// silenced and moved to the error offset at once, and the segment itself then
+// finds nothing to change.
+TEST(FalvoMeasureConfigure, TheFirstSegmentOfAReceiveFrequencyErrorSetsTheGeneratorAtOnce) {
+    struct Case {
+        bool combined;
+        const char* generator;  // the immediate text's start
+    };
+    const Case cases[] = {
+        {false, "VSG; MOD:STAT OFF;VSG; POW -85;VSG; FREQ 3500020000;VSA;SRAT 240e6;"},
+        // The re-routed analyzer module text ends in its own ';'.
+        {true, "MVSGALL; MOD:STAT OFF;POW -85;FREQ 3500020000;VSA11;;SRAT 240e6;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.combined ? "combined" : "separate");
+        Segments s;
+        falvo::Utility& utility = s.station.Utility();
+        if (c.combined) {
+            utility.m_ModuleCombine = true;
+            s.station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "0:1:1,2");
+            falvo::Ports_Resolve(&s.station.log.helper, &s.station.device, utility);
+        }
+        KORA_Algorithm_Vantor_SUB6_Inputs& inputs = s.station.Inputs();
+        inputs.m_MeasULPower = true;
+        inputs.m_DLCwOffset = 500;
+        inputs.m_RxFreqErrCwOffsetKHz = 20;
+        inputs.m_CarrierData[0].m_DLPower = -60;
+        s.station.log.Clear();
+        const std::string text = s.Configure(false, true);
+        EXPECT_TRUE(s.station.log.Contains(
+            "Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = 1, dFreq_Dnlink_MHz = 3500.000MHz, "
+            "pInputs->dRxFreqErrCWOffsetKHz = 20.000KHz;"));
+        const std::vector<std::string> sent = s.station.SentCommands();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front().rfind(c.generator, 0), 0u) << sent.front();
+        EXPECT_DOUBLE_EQ(utility.m_GeneratorLevel, -85.0);
+        EXPECT_DOUBLE_EQ(utility.m_GeneratorFrequency, 3500.02);
+        EXPECT_TRUE(utility.m_LastGeneratorModulationOn);
+        // The segment repeats none of it, and neither the carrier's own power nor the CW offset.
+        for (const char* absent : {"MOD:STAT", "POW -", "PFR:NBL", "3500500000", "3500020000"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
+    }
+}
+
+TEST(FalvoMeasureConfigure, ALaterReceiveFrequencyErrorSegmentSetsTheGeneratorInTheSegment) {
+    Segments s;
+    KORA_Algorithm_Vantor_SUB6_Inputs& inputs = s.station.Inputs();
+    inputs.m_MeasULPower = true;
+    inputs.m_DLCwOffset = 500;
+    inputs.m_RxFreqErrCwOffsetKHz = 20;
+    inputs.m_CarrierData[0].m_DLPower = -60;
+    s.Configure();
+    const std::size_t sentBefore = s.station.SentCommands().size();
+    const std::string text = s.Configure(false, true);
+    EXPECT_NE(text.find("VSG;MOD:STAT ON;PFR:NBL -85,3500020000;QWA:ARM;"), std::string::npos) << text;
+    // Only the first segment sets the generator at once; this one sends only
+    // its (here empty) loss tables.
+    const std::vector<std::string> sent = s.station.SentCommands();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end()),
+              std::vector<std::string>{"*OPC?"});
+}
+
+TEST(FalvoMeasureConfigure, TimerFourUnderAReceiveTriggerStartsFromTheMarker) {
+    Segments s;
+    s.station.Inputs().m_MeasAclr = true;
+    const std::string first = s.Configure(true);
+    const std::string second = s.Configure(true);
+    int timers = 0;
+    for (const std::string& c : s.station.SentCommands()) {
+        timers +=
+            c.find("VSA;TIM4:STOP;TIM4:TIME 0.001;TIM4:SOUR EXT1;TIM4:ARM;") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(c.find("TIM4:SOUR VID"), std::string::npos) << c;
+    }
+    EXPECT_EQ(timers, 1);
+    const std::string sweep =
+        "INIT;TRIG:SOUR TIM4;FREQ:STEP 200MHZ;FREQ DOWN;INIT:AINS;FREQ:STEP 400MHZ;FREQ "
+        "UP;INIT:AINS;FREQ:STEP "
+        "200MHZ;FREQ DOWN;FREQ:STEP DEF;TRIG:SOUR TIM1;";
+    // The first segment starts a chain from the marker; the second only returns
+    // the trigger to timer 1 after its sweep.
+    EXPECT_EQ(first.rfind("VSA;TRIG:SOUR EXT1;", 0), 0u) << first;
+    EXPECT_NE(first.find(sweep + "QWA:SOUR TIM1;VSG;"), std::string::npos) << first;
+    EXPECT_EQ(second.rfind("VSA;" + sweep + "VSG;QWA:ARM;5G;", 0), 0u) << second;
 }
 
 }  // namespace
