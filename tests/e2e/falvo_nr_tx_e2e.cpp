@@ -2,7 +2,9 @@
 // kora-sim-falvo on a free loopback port: alone it passes; two stations share
 // the tester through its token, one after the other; a holder that dies frees
 // the token for the other; a holder that never gives it back makes the other
-// end in ERROR without touching the tester.
+// end in ERROR without touching the tester; a tester that falls silent or
+// drops the connection ends the test in ERROR, not with a verdict on the
+// handset.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -246,6 +248,46 @@ TEST(FalvoExampleStation, AHolderThatNeverReleasesLeavesTheOtherInError) {
         EXPECT_NE(e.kind, "warning") << e.text;
     }
     EXPECT_GT(commands, 0);
+}
+
+TEST(FalvoExampleStation, ATesterFaultEndsTheTestInErrorWithItsCause) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault;
+        const char* cause;       // in the host log
+        const char* failedStep;  // the runner's line for the step
+    };
+    const Case cases[] = {
+        // The waveform check gets no reply.
+        {"silent",
+         {"--silent", "WAVE:LOAD?"},
+         "No reply from the tester within 5000 ms",
+         "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START on handset, tester: ERROR in Configure"},
+        // The connection drops three bytes into the first fetch's reply.
+        {"dropped",
+         {"--cut-reply", "FETC:SEGM1:POW?=3"},
+         "Fetch of POW? from segment 1 failed (CONNECTION_CLOSED): its results are not collected",
+         "KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE on handset, tester: ERROR in Collect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner_e2e::Scratch scratch;
+        Tester tester(scratch.Root(), c.fault);
+        ASSERT_NE(tester.Port(), 0);
+        const fs::path station = Station(scratch, tester.Port(), "SN78");
+        const runner_e2e::Result run =
+            runner_e2e::RunKora(RunArguments(scratch, station, "SN78"), {kWaitScale});
+        EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+        EXPECT_NE(run.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.failedStep), std::string::npos) << run.out;
+        const std::string hostLog = ReadFileBytes(HostLog(scratch, "SN78"));
+        EXPECT_NE(hostLog.find(c.cause), std::string::npos) << hostLog;
+        // The token went back to the tester either way.
+        const std::vector<Entry> entries = Entries(tester.Stop());
+        const long granted = First(entries, 1, "event", "token 5 granted");
+        EXPECT_GT(granted, 0);
+        EXPECT_GT(First(entries, 1, "event", "token 5 released"), granted);
+    }
 }
 
 }  // namespace

@@ -399,7 +399,10 @@ class Collector {
           m_Segment(segment),
           m_Number(number) {}
 
-    void Run() {
+    // False when an exchange with the tester failed (no connection, no reply in
+    // time): the results are then incomplete, which is a station error, not a
+    // measured value.
+    bool Run() {
         if (m_Inputs.m_MeasULPower)
             Power();
         if (m_Inputs.m_MeasTxEvm || m_Inputs.m_MeasTxFreqError || m_Inputs.m_MeasTxIbe ||
@@ -415,16 +418,24 @@ class Collector {
             Sem();
         if (m_Inputs.m_MeasObw)
             Obw();
+        return m_FailedExchanges == 0;
     }
 
   private:
-    // The first group of a fetch's reply, or nothing (logged) when it holds
-    // fewer than `needed` values.
+    // The first group of a fetch's reply, or nothing (logged) when the exchange
+    // failed or the group holds fewer than `needed` values.
     bool Fetch(const char* query, std::size_t needed, std::vector<double>& values,
                const char* label = nullptr) {
         std::string reply;
-        Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply, "5G;FETC:SEGM%d:%s\n", m_Number,
-                              query);
+        const std::string status = Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply,
+                                                         "5G;FETC:SEGM%d:%s\n", m_Number, query);
+        if (status != kSuccess) {
+            ++m_FailedExchanges;
+            if (m_Log != nullptr)
+                m_Log->Error(0, "Fetch of %s from segment %d failed (%s): its results are not collected",
+                             query, m_Number, status.c_str());
+            return false;  // what arrived may be cut short: not taken as values
+        }
         if (label != nullptr && m_Utility.m_SaveCapture)
             SaveCapture(m_Utility, m_Inputs, m_Log, m_Device, m_Number, label);
         const std::vector<std::vector<double>> groups = Values_ParseGroups(reply);
@@ -613,6 +624,7 @@ class Collector {
     EquipmentOutputs& m_Out;
     const Segment& m_Segment;
     int m_Number;
+    int m_FailedExchanges = 0;
 };
 
 }  // namespace
@@ -645,7 +657,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(Utility& utility, KOR
         const auto index = static_cast<std::size_t>(utility.m_SegmentIndex);
         if (collect && index < utility.m_Segments.size() && utility.m_Segments[index].measured) {
             const int number = ++utility.m_MeasuredSegmentCounter;
-            Collector(utility, log, device, inputs, outputs, utility.m_Segments[index], number).Run();
+            if (!Collector(utility, log, device, inputs, outputs, utility.m_Segments[index], number).Run())
+                result = false;
         }
     }
     ++utility.m_SegmentIndex;

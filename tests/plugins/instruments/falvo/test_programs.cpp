@@ -288,6 +288,9 @@ struct Collect {
         : replies(std::move(scripted)),
           server([this](const std::string& line) {
               auto found = this->replies.find(line);
+              const std::string close = "<close>";  // the rest without its line feed, then closed
+              if (found != this->replies.end() && found->second.rfind(close, 0) == 0)
+                  return Answer{{found->second.substr(close.size())}, 0, true};
               if (found != this->replies.end())
                   return found->second == "<silent>" ? Answer{} : Answer{{found->second + "\n"}};
               return line.find('?') != std::string::npos ? Answer{{"0,\"No error\"\n"}} : Answer{};
@@ -686,6 +689,44 @@ TEST(FalvoMeasureConfigure, TimerFourUnderAReceiveTriggerStartsFromTheMarker) {
     EXPECT_EQ(first.rfind("VSA;TRIG:SOUR EXT1;", 0), 0u) << first;
     EXPECT_NE(first.find(sweep + "QWA:SOUR TIM1;VSG;"), std::string::npos) << first;
     EXPECT_EQ(second.rfind("VSA;" + sweep + "VSG;QWA:ARM;5G;", 0), 0u) << second;
+}
+
+}  // namespace
+
+namespace {
+
+// A fetch that fails on the way (no reply in time, the connection closed in
+// the middle of a reply) fails the step: nothing of what arrived is taken as a
+// value, so the handset is not judged on results the tester never gave.
+TEST(FalvoCollect, AFetchLostOnTheWayFailsTheStepAndKeepsItsGroup) {
+    struct Case {
+        const char* power;  // the scripted answer to the power fetch
+        const char* status;
+        bool modulationCollected;  // the fetch after it still answered
+    };
+    const Case cases[] = {
+        {"<silent>", "REPLY_TIMED_OUT", true},
+        {"<close>0,23.5", "CONNECTION_CLOSED", false},
+        {"<close>", "CONNECTION_CLOSED", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.power);
+        Collect collect(
+            Replies{{"5G;FETC:SEGM1:POW?", c.power}, {"5G;FETC:SEGM1:TXQ?", "0,0,0,0,0,2.5,0,3.5"}});
+        KORA_Algorithm_Vantor_SUB6_Inputs& inputs = collect.station.Inputs();
+        inputs.m_MeasULPower = inputs.m_MeasTxEvm = true;
+        collect.outputs->m_PowerMax = 7;
+        EXPECT_FALSE(collect.Run());
+        EXPECT_DOUBLE_EQ(collect.outputs->m_PowerMax, 7);
+        EXPECT_EQ(collect.outputs->m_PowerReliability, 0);
+        EXPECT_DOUBLE_EQ(collect.outputs->m_EvmData, c.modulationCollected ? 2.5 : 0.0);
+        EXPECT_TRUE(collect.station.log.Contains("Fetch of POW? from segment 1 failed (" +
+                                                 std::string(c.status) + "): its results are not collected"))
+            << collect.station.log.Text();
+        // The run itself ended: the no-data byte stays clear for the next steps.
+        EXPECT_EQ(collect.station.device.m_NoDataCollectedFlag, 0);
+        EXPECT_EQ(collect.station.Utility().m_SegmentIndex, 1);
+    }
 }
 
 }  // namespace
