@@ -1,6 +1,6 @@
 # examples/falvo_nr_tx.xml through kora-run against kora-sim-falvo: one
-# station, two stations sharing the tester, a holder that dies and one that
-# never gives the token back.
+# station, two stations sharing the tester, a holder that dies, one that never
+# gives the token back, and a tester that falls silent or drops the connection.
 find_package(LibXml2 REQUIRED)
 set(KORA_RUNNER_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/platform/host/runner)
 kora_add_test(falvo_nr_tx_e2e
