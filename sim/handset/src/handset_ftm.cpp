@@ -124,8 +124,8 @@ std::vector<Property> RfTestProperties(std::uint16_t command, const std::vector<
                 if (asked(5))
                     out.push_back({12, 150});
                 if (asked(6))
-                    for (std::uint32_t t = 14; t <= 18; ++t)
-                        out.push_back({t, negative(-4500)});
+                    for (std::uint32_t t = 13; t <= 18; ++t)  // the six ACLR channels
+                        out.push_back({t, 4500});
                 if (asked(7))
                     out.push_back({19, 120});
                 if (asked(178))

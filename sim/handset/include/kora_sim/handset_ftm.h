@@ -61,7 +61,7 @@
 //         (20 + block), 15 = antenna number (block), 16 = PLL id (block); 17 =
 //         900 us when asked;
 //       7 Tx measure: per block opened by property 2 (carrier): 2 = carrier,
-//         11 = 2,300 (power x 100) for 4, 12 = 150 for 5, 14-18 = -4,500 for
+//         11 = 2,300 (power x 100) for 4, 12 = 150 for 5, 13-18 = 4,500 (45 dB) for
 //         6, 19 = 120 for 7, 20-24 = -3,000 for 178, 184 = 99,000,000 for 183,
 //         25 = 50 for 10; 129 = 2,000 us for 128;
 //       10 wait trigger: the request's properties;
