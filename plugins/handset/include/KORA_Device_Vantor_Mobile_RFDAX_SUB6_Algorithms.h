@@ -57,6 +57,12 @@ class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm : public Base {
     KORA_Device_Vantor_Mobile_Algorithm_State_RFDAX_TYPE* GetState() const { return m_pState; }
     const KORA_MobileResponseStore& GetResponses() const { return *m_Responses; }
     KORA_MobileResponseStore& Responses() { return *m_Responses; }
+    // The session records and the results, for tests and the reports.
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& GetOutputsMobile(int carrier) const {
+        return this->m_OutputsMobile[carrier];
+    }
+    KORA_Algorithm_Vantor_SUB6_Inputs* GetInputs() const { return this->m_pInputs; }
+    KORA_Algorithm_Vantor_SUB6_Internals* GetInternals() const { return this->m_pInternals; }
 
   protected:
     using Kind = KORA_MobileResponseKind;
