@@ -31,12 +31,14 @@ constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
 // kora-sim-handset in a folder of its own, stopped by its process id.
 class HandsetSimulator {
   public:
-    explicit HandsetSimulator(const fs::path& folder, const std::vector<std::string>& options) : m_Folder(folder) {
-        std::vector<std::string> arguments = {"--slave-path-file", (folder / "slave.txt").string(), "--transcript",
-                                              Transcript().string()};
+    explicit HandsetSimulator(const fs::path& folder, const std::vector<std::string>& options)
+        : m_Folder(folder) {
+        std::vector<std::string> arguments = {"--slave-path-file", (folder / "slave.txt").string(),
+                                              "--transcript", Transcript().string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        m_Pid = kora_test::StartProgram(KORA_SIM_HANDSET_EXECUTABLE, arguments, (folder / "handset.out").string(),
-                                        kora_test::ErrorOutput::WithOutput);
+        m_Pid =
+            kora_test::StartProgram(KORA_SIM_HANDSET_EXECUTABLE, arguments, (folder / "handset.out").string(),
+                                    kora_test::ErrorOutput::WithOutput);
         for (int i = 0; i < 2000 && m_Slave.empty(); ++i) {
             usleep(5000);
             m_Slave = ReadFileBytes(folder / "slave.txt");
@@ -70,7 +72,8 @@ std::string ExampleAt(std::uint16_t port, const Changes& changes) {
     const std::size_t at = xml.find(kExampleAddress);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress), "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
     for (const auto& [from, to] : changes) {
         const std::size_t where = xml.find(from);
         EXPECT_NE(where, std::string::npos) << from;
@@ -115,8 +118,8 @@ struct ExampleRun {
     bool resultLogAccepted = false;
 };
 
-ExampleRun RunExample(const std::vector<std::string>& testerOptions, const std::vector<std::string>& handsetOptions,
-                      const Changes& changes = {}) {
+ExampleRun RunExample(const std::vector<std::string>& testerOptions,
+                      const std::vector<std::string>& handsetOptions, const Changes& changes = {}) {
     runner_e2e::Scratch scratch;
     ExampleRun run;
     kora::sim::tester::TesterProcess tester;
@@ -135,8 +138,9 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions, const std::
     }
     const fs::path station = scratch.Write("station.xml", ExampleAt(tester.Port(), changes));
     const fs::path out = scratch / "out";
-    run.result = runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()},
-                                     {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()},
+                            {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
     const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
     run.resultLog = ReadFileBytes(log);
     run.resultLogAccepted = XmllintAccepts(log);
@@ -173,7 +177,8 @@ TEST(HandsetExampleStation, PassesInSequenceModeWithOneQueueOneExecuteAndOneFetc
     EXPECT_EQ(Count(run.transcript, kExecute), 1u) << run.transcript;
     EXPECT_EQ(Count(run.transcript, kFetch), 1u) << run.transcript;
     // The segment's 50 ms after the transmit change, and the call release.
-    EXPECT_NE(run.hostLog.find("XRAL_FTM_SEQ_ADD_WAIT(50000 micro seconds): Status: 1 [Mid-test/End-Segment Delay]"),
+    EXPECT_NE(run.hostLog.find(
+                  "XRAL_FTM_SEQ_ADD_WAIT(50000 micro seconds): Status: 1 [Mid-test/End-Segment Delay]"),
               std::string::npos)
         << run.hostLog;
     EXPECT_NE(run.hostLog.find("Stop Tech: Status: 1"), std::string::npos) << run.hostLog;
@@ -187,7 +192,8 @@ TEST(HandsetExampleStation, AnAclrOfTheTesterBeyondItsLimitFails) {
     EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
     for (const char* name : kEquipmentRecords)
-        EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS") << name;
+        EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
+            << name;
 }
 
 TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
@@ -196,9 +202,11 @@ TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
         EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.hostLog;
         EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
         EXPECT_EQ(VerdictOf(run.resultLog, "FTM_SET_SELFTEST_MODE"), "PASS");
-        EXPECT_NE(run.resultLog.find("name=\"Tx ACLR SelfTest\" type=\"double\" value=\"45\""), std::string::npos)
+        EXPECT_NE(run.resultLog.find("name=\"Tx ACLR SelfTest\" type=\"double\" value=\"45\""),
+                  std::string::npos)
             << run.resultLog;
-        EXPECT_NE(run.resultLog.find("name=\"Tx Power_SelfTest\" type=\"double\" value=\"23\""), std::string::npos)
+        EXPECT_NE(run.resultLog.find("name=\"Tx Power_SelfTest\" type=\"double\" value=\"23\""),
+                  std::string::npos)
             << run.resultLog;
         EXPECT_NE(run.hostLog.find("TxMeasure: Status: 1"), std::string::npos);
     }
@@ -212,9 +220,10 @@ TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
               "        <attribute name=\"NR_MEAS_TX_ACLR_NR_OFFSET_NEG_LOWER_LIMIT\" value=\"50\"/>"}});
         EXPECT_EQ(run.result.exitCode, 1) << run.result.out;
         EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxACLR"), "FAIL") << run.resultLog;
-        EXPECT_NE(run.resultLog.find("value=\"45\" unit=\"dB\" scale=\"0\" radix=\"10\" valid=\"true\" low=\"50\" "
-                                     "verdict=\"FAIL\""),
-                  std::string::npos)
+        EXPECT_NE(
+            run.resultLog.find("value=\"45\" unit=\"dB\" scale=\"0\" radix=\"10\" valid=\"true\" low=\"50\" "
+                               "verdict=\"FAIL\""),
+            std::string::npos)
             << run.resultLog;
     }
 }
@@ -234,10 +243,9 @@ TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeO
 }
 
 TEST(HandsetExampleStation, PassesInStepModeToo) {
-    const ExampleRun run = RunExample(
-        {}, {},
-        {{"<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"TRUE\"/>",
-          "<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"FALSE\"/>"}});
+    const ExampleRun run = RunExample({}, {},
+                                      {{"<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"TRUE\"/>",
+                                        "<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"FALSE\"/>"}});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.hostLog;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
     for (const char* name : kEquipmentRecords)

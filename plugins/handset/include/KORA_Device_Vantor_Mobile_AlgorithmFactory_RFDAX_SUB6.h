@@ -32,7 +32,8 @@ class KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6 : public KORA_Algori
     // Registers the five names (the result is not looked at).
     explicit KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6(void* session);
     ~KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6() override;
-    KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6(const KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6&) = delete;
+    KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6(
+        const KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6&) = delete;
     KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6& operator=(
         const KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6&) = delete;
 

@@ -81,8 +81,12 @@ class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm : public Base {
     XRAL_HANDLE Handle() const { return m_pState != nullptr ? m_pState->m_Handle : nullptr; }
     int NextIndex() { return m_pState != nullptr ? m_pState->m_CommandIndex++ : 0; }
     KORA_MobileResponse& Response(Kind kind) { return (*m_Responses)[kind]; }
-    bool TxTrigger() const { return this->m_pInputsBase == nullptr || this->m_pInputsBase->m_TriggerType == 0; }
-    bool TimingProfile() const { return this->m_pInputsBase != nullptr && this->m_pInputsBase->m_CommandTimingProfile; }
+    bool TxTrigger() const {
+        return this->m_pInputsBase == nullptr || this->m_pInputsBase->m_TriggerType == 0;
+    }
+    bool TimingProfile() const {
+        return this->m_pInputsBase != nullptr && this->m_pInputsBase->m_CommandTimingProfile;
+    }
     bool UlAggregated() const { return this->m_pInputs->m_ULCAType >= 1; }
     std::uint32_t LastDlCarrier() const;
 

@@ -82,7 +82,8 @@ bool Factory::DeleteAlgorithms() {
 bool Factory::RegisterAlgorithms() {
     bool all = true;
     for (const Row& row : kRows) {
-        const bool one = KORA_AlgorithmFactoryManager::RegisterFactory(m_pSession, N::DEVICE_TYPE, row.name, this);
+        const bool one =
+            KORA_AlgorithmFactoryManager::RegisterFactory(m_pSession, N::DEVICE_TYPE, row.name, this);
         all = all && one;
     }
     return all;
@@ -99,7 +100,8 @@ bool KORA_Device_Vantor_Mobile_SetSession(KORA_Session* session) {
         if (session->GetObjectA(MobileSessionNames::ALGORITHM_FACTORY) != nullptr)
             return true;
         Factory* factory = new (std::nothrow) Factory(session);
-        session->RegisterObject(MobileSessionNames::ALGORITHM_FACTORY, factory, &KORA_Device_Vantor_Mobile_ReleaseFactory);
+        session->RegisterObject(MobileSessionNames::ALGORITHM_FACTORY, factory,
+                                &KORA_Device_Vantor_Mobile_ReleaseFactory);
     } catch (...) {
         // Nothing may reach the host through the C entry.
     }

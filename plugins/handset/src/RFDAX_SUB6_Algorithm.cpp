@@ -57,14 +57,15 @@ void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::StatusError(std::uint
 }
 
 template <class Base>
-std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddWait(std::int32_t us, std::uint16_t* code,
+std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddWait(std::int32_t us,
+                                                                           std::uint16_t* code,
                                                                            const char* suffix, const char* fn,
                                                                            int line) {
     const std::uint8_t status = XRAL_FTM_SEQ_ADD_WAIT(Handle(), us, code);
     const int index = NextIndex();
     if (suffix != nullptr && *suffix != '\0')
-        this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d %s", index, us,
-                                      status, suffix);
+        this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d %s", index,
+                                      us, status, suffix);
     else
         this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d", index, us,
                                       status);
@@ -81,21 +82,21 @@ bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetupPrimaryCarrier()
         return false;
     }
     c.m_DuplexMode = FM::KORA_UTIL_NR_Band_to_DuplexingMode(c.m_Band);
-    FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing,
-                                             c.m_SubBandId, c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh,
-                                             c.m_SubBandULChannelLow, &c.m_PointAChannel);
-    const double offset =
-        FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_BandwidthPartOffset);
+    FM::KORA_UTIL_NR_ChannelRange_to_Channel(
+        c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_SubBandId,
+        c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh, c.m_SubBandULChannelLow, &c.m_PointAChannel);
+    const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log, c.m_Bandwidth, c.m_SubCarrierSpacing,
+                                                                    c.m_BandwidthPartOffset);
     this->m_pInternals->m_CenterOffsetMHz = offset;
     FM::KORA_UTIL_NR_PtAChannel_to_Freq(log, c.m_Band, offset, this->m_pInputs->m_ApplyPointAChannel,
                                         c.m_ChannelRange, c.m_PointAChannel, &c.m_DLFrequencyMHz,
-                                        &c.m_ULFrequencyMHz, &c.m_DLChannel, &c.m_ULChannel, &c.m_ULPointAChannel,
-                                        &c.m_DLPointAChannel);
+                                        &c.m_ULFrequencyMHz, &c.m_DLChannel, &c.m_ULChannel,
+                                        &c.m_ULPointAChannel, &c.m_DLPointAChannel);
     if (c.m_SubBandULChannelRangeSet &&
         (c.m_ULChannel > c.m_SubBandULChannelHigh || c.m_ULChannel < c.m_SubBandULChannelLow))
         log->Error(0, "The expected channel(%d) is not within assigned channel range", c.m_ULChannel);
-    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, c.m_RBAllocation, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_OfdmType,
-                                           &c.m_ULRBStart, &c.m_ULRBNumberOf);
+    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, c.m_RBAllocation, c.m_Bandwidth, c.m_SubCarrierSpacing,
+                                           c.m_OfdmType, &c.m_ULRBStart, &c.m_ULRBNumberOf);
     return true;
 }
 
@@ -113,7 +114,8 @@ void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::StoreFrequencyErrorPp
     const std::uint32_t mhz = this->m_pInternals->m_ULFrequencyMHz;
     if (mhz == 0) {
         this->m_LogServicesHelper.Error(
-            0, "Rx Measurement Freq Error: no UL frequency to refer %0.3f Hz to; ppb value left unchanged", errorHz);
+            0, "Rx Measurement Freq Error: no UL frequency to refer %0.3f Hz to; ppb value left unchanged",
+            errorHz);
         return;
     }
     const auto milli = static_cast<std::int64_t>(errorHz * 1000000.0 / static_cast<double>(mhz));

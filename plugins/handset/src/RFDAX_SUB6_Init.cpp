@@ -11,7 +11,8 @@ namespace {
 constexpr char kFn[] = "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init::PreSequence";
 }
 
-Init::KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init(void* session) : KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm(session) {}
+Init::KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init(void* session)
+    : KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm(session) {}
 Init::~KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init() = default;
 
 bool Init::Initialize() {
@@ -65,7 +66,8 @@ bool Init::PreSequence() {
             internals.m_MobileFreqAdjustHz =
                 static_cast<std::int32_t>(m_pFtmRfTestManager->ReadCarrierDeviceProperty(0, radio.list));
             m_LogServicesHelper.Log("Freq Error Setup(%d Hz : %d ppb) Mobile Frequency Adjust=%d Hz",
-                                    internals.m_RxFreqErrorHz, internals.m_RxFreqError, internals.m_MobileFreqAdjustHz);
+                                    internals.m_RxFreqErrorHz, internals.m_RxFreqError,
+                                    internals.m_MobileFreqAdjustHz);
             KORA_MobileResponse& on = Response(Kind::TxControlOn);
             ok = m_pFtmRfTestManager->ControlTx(Handle(), in, 1, &on.list, &on.ftmError);
             m_LogServicesHelper.Log("[%d] TxControl(): Status: %d", NextIndex(), ok ? 1 : 0);
@@ -78,7 +80,8 @@ bool Init::PreSequence() {
                 m_dStartTechTime_ms = m_pFtmRfTestManager->ReadProperty19Milli(0, tech.list);
                 AddCmdExeTime(m_dStartTechTime_ms, KORA_FTM_RFT_CMD_START_TECH, KORA_SEGMENT_TX_FREQ_ADJUST);
                 AddCmdExeTime(m_dRRATime_ms, KORA_FTM_RFT_CMD_RRA, KORA_SEGMENT_TX_FREQ_ADJUST);
-                AddCmdExeTime(m_dRadioConfigTime_ms, KORA_FTM_RFT_CMD_RADIO_CONFIGURE, KORA_SEGMENT_TX_FREQ_ADJUST);
+                AddCmdExeTime(m_dRadioConfigTime_ms, KORA_FTM_RFT_CMD_RADIO_CONFIGURE,
+                              KORA_SEGMENT_TX_FREQ_ADJUST);
                 AddCmdExeTime(m_dTxControlTime_ms, KORA_FTM_RFT_CMD_TX_ON, KORA_SEGMENT_TX_FREQ_ADJUST);
                 AddCmdExeTime(m_dWaitTime_ms, KORA_FTM_RFT_CMD_WAIT, KORA_SEGMENT_TX_FREQ_ADJUST);
             }
@@ -100,14 +103,16 @@ bool Init::PreSequence() {
             internals.m_MobileFreqAdjustHz =
                 static_cast<std::int32_t>(m_pFtmRfTestManager->ReadCarrierDeviceProperty(0, radio.list));
             m_LogServicesHelper.Log("Measured Freq Error(%d Hz : %d ppb) Mobile Frequency Adjust=%d Hz",
-                                    internals.m_RxFreqErrorHz, internals.m_RxFreqError, internals.m_MobileFreqAdjustHz);
+                                    internals.m_RxFreqErrorHz, internals.m_RxFreqError,
+                                    internals.m_MobileFreqAdjustHz);
             if (profile) {
                 m_dDisableTxTime_ms = m_pFtmRfTestManager->ReadProperty16Milli(off.list);
                 m_dRRATime_ms = m_pFtmRfTestManager->GetCarrierStoredValueMilli(0);
                 m_dRadioConfigTime_ms = m_pFtmRfTestManager->ReadProperty19Milli(0, radio.list);
                 AddCmdExeTime(m_dDisableTxTime_ms, KORA_FTM_RFT_CMD_TX_OFF, KORA_SEGMENT_TX_FREQ_ADJUST);
                 AddCmdExeTime(m_dRRATime_ms, KORA_FTM_RFT_CMD_RRA, KORA_SEGMENT_TX_FREQ_ADJUST);
-                AddCmdExeTime(m_dRadioConfigTime_ms, KORA_FTM_RFT_CMD_RADIO_CONFIGURE, KORA_SEGMENT_TX_FREQ_ADJUST);
+                AddCmdExeTime(m_dRadioConfigTime_ms, KORA_FTM_RFT_CMD_RADIO_CONFIGURE,
+                              KORA_SEGMENT_TX_FREQ_ADJUST);
             }
             return true;
         }
@@ -126,9 +131,11 @@ bool Init::PreSequence() {
             AddCmdExeTime(m_dStopTechTime_ms, KORA_FTM_RFT_CMD_STOP_TECH, KORA_SEGMENT_TX_FREQ_ADJUST);
         }
         const KORA_SUB6_CC_Data& c0 = in.m_CarrierData[0];
-        m_LogServicesHelper.Error(
-            0, "Reliability indicator: %d. Failed to make frequency error measurement for NR. [Band %d: PtA Channel %d]",
-            internals.m_RxFreqErrorReliability, static_cast<int>(c0.m_Band), c0.m_PointAChannel);
+        m_LogServicesHelper.Error(0,
+                                  "Reliability indicator: %d. Failed to make frequency error measurement for "
+                                  "NR. [Band %d: PtA Channel %d]",
+                                  internals.m_RxFreqErrorReliability, static_cast<int>(c0.m_Band),
+                                  c0.m_PointAChannel);
         return true;
     });
 }
@@ -144,7 +151,8 @@ bool Init::Report() {
             m_LogServicesHelper.Log("RFDAX NR5G Init MOB: Tx Control Time: %0.3f", m_dTxControlTime_ms);
             m_LogServicesHelper.Log("RFDAX NR5G Init MOB: Wait Time: %0.3f", m_dWaitTime_ms);
         } else if (mode == 4 && profile) {
-            m_LogServicesHelper.Log("===================== Freq Offset Set Mobile============================");
+            m_LogServicesHelper.Log(
+                "===================== Freq Offset Set Mobile============================");
             m_LogServicesHelper.Log("RFDAX NR5G Init MOB: Disable Tx Time: %0.3f", m_dDisableTxTime_ms);
             m_LogServicesHelper.Log("RFDAX NR5G Init MOB: RRA Time: %0.3f", m_dRRATime_ms);
             m_LogServicesHelper.Log("RFDAX NR5G Init MOB: Radio Config Time: %0.3f", m_dRadioConfigTime_ms);

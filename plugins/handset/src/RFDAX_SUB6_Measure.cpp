@@ -14,8 +14,8 @@ namespace {
 constexpr char kFn[] = "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Measure::Configure";
 
 bool SelfTestRequested(const KORA_Algorithm_Vantor_SUB6_Inputs& in) {
-    return in.m_SelfTestMeasULPower || in.m_SelfTestMeasEvm || in.m_SelfTestMeasAclr || in.m_SelfTestMeasVswr ||
-           in.m_SelfTestMeasSem || in.m_SelfTestMeasObw || in.m_SelfTestMeasSpecFlat;
+    return in.m_SelfTestMeasULPower || in.m_SelfTestMeasEvm || in.m_SelfTestMeasAclr ||
+           in.m_SelfTestMeasVswr || in.m_SelfTestMeasSem || in.m_SelfTestMeasObw || in.m_SelfTestMeasSpecFlat;
 }
 
 void SetTxOn(KORA_Device_Vantor_Mobile_Algorithm_State_RFDAX_TYPE* state, bool aggregated, bool on) {
@@ -51,7 +51,8 @@ bool Measure::Initialize() {
 bool Measure::Configure() {
     return Guarded(kFn, [this] {
         KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
-        const bool sequenceMode = KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession());
+        const bool sequenceMode =
+            KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession());
         const bool profile = TimingProfile();
         const bool tx = TxTrigger();
         const bool aggregated = UlAggregated();
@@ -117,8 +118,8 @@ bool Measure::Configure() {
         budget -= endPad;
         std::int32_t remaining = budget;
         if (budget < 0) {
-            m_LogServicesHelper.Error(0, "Error in Intra-Segment Timing (overrun= %d us). [ Ref: %s, %d ]", budget,
-                                      kFn, 210);
+            m_LogServicesHelper.Error(0, "Error in Intra-Segment Timing (overrun= %d us). [ Ref: %s, %d ]",
+                                      budget, kFn, 210);
             result = false;
             remaining = 0;
         }
@@ -180,7 +181,8 @@ bool Measure::Configure() {
             ok = mgr.StartStopTechnology(Handle(), false, &stop.list, &stop.ftmError);
             CommandError(ok, stop.ftmError, "RF Test Failed to config stop tech", kFn, 291);
             KORA_MobileResponse& radio = Response(Kind::RadioConfigure);
-            ok = mgr.ConfigureRadio(Handle(), in, FrequencyAdjustment(), tx, &radio.list, &radio.ftmError, true);
+            ok = mgr.ConfigureRadio(Handle(), in, FrequencyAdjustment(), tx, &radio.list, &radio.ftmError,
+                                    true);
             if (!ok || radio.ftmError != 0)
                 m_LogServicesHelper.Error(0, "RF Test Failed to configure radio on Band n%d at [%s, %d]",
                                           static_cast<int>(in.m_Band), kFn, 297);
@@ -190,7 +192,8 @@ bool Measure::Configure() {
                     fm.dWaitTime_ms += 10.0;
                 fm.dRRATime_ms = mgr.GetCarrierStoredValueMilli(0);
             }
-            const bool sdlOnly = FM::KORA_UTIL_NR_is_SDL_Band(in.m_CarrierData[0].m_Band) && in.m_DownlinkOnly;
+            const bool sdlOnly =
+                FM::KORA_UTIL_NR_is_SDL_Band(in.m_CarrierData[0].m_Band) && in.m_DownlinkOnly;
             if (tx && channelChanged && !in.m_ForceLegacyFreqAdjust && !sdlOnly &&
                 selfTest != KORA_TX_SELF_TEST_MODE_ON) {
                 const bool cw = in.m_RxFreqAdjustByChannel ? channelChanged : bandChanged;
@@ -202,7 +205,8 @@ bool Measure::Configure() {
             if (tx && in.m_TxPowerAfterRadioTune) {
                 KORA_MobileResponse& on = Response(Kind::TxControlOn);
                 ok = mgr.ControlTx(Handle(), in, 1, &on.list, &on.ftmError);
-                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d", NextIndex(), in.m_ULPower, ok ? 1 : 0);
+                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d", NextIndex(), in.m_ULPower,
+                                        ok ? 1 : 0);
                 CommandError(ok, on.ftmError, "RF Test Failed to setup Tx", kFn, 327);
                 fm.txOnIssued = true;
                 SetTxOn(m_pState, aggregated, true);
@@ -213,24 +217,26 @@ bool Measure::Configure() {
         if (tx && m_pState != nullptr) {
             const KORA_SUB6_CC_Data& was = m_pState->m_Carrier[0];
             const KORA_SUB6_CC_Data& now = in.m_CarrierData[0];
-            const bool unchanged = m_pState->m_WaveformType == static_cast<std::uint8_t>(in.m_TxWaveformType) &&
-                                   m_pState->m_ULModulationType == in.m_ULModulationType &&
-                                   was.m_ULRBStart == now.m_ULRBStart && was.m_ULRBNumberOf == now.m_ULRBNumberOf &&
-                                   was.m_ULPower == now.m_ULPower;
+            const bool unchanged =
+                m_pState->m_WaveformType == static_cast<std::uint8_t>(in.m_TxWaveformType) &&
+                m_pState->m_ULModulationType == in.m_ULModulationType && was.m_ULRBStart == now.m_ULRBStart &&
+                was.m_ULRBNumberOf == now.m_ULRBNumberOf && was.m_ULPower == now.m_ULPower;
             if (!unchanged) {
                 if (!(scs && in.m_TxDutyCycleContinuous != 0)) {
                     AddWait(10000, &m_usTxControlWaitCode, "[Tx Control]", kFn, 362);
                     remaining -= 10000;
                     KORA_MobileResponse& off = Response(Kind::TxControlOff);
                     const bool ok = mgr.ControlTx(Handle(), in, 0, &off.list, &off.ftmError);
-                    m_LogServicesHelper.Log("[%d] TxControl(Stop Waveform): Status: %d", NextIndex(), ok ? 1 : 0);
+                    m_LogServicesHelper.Log("[%d] TxControl(Stop Waveform): Status: %d", NextIndex(),
+                                            ok ? 1 : 0);
                     CommandError(ok, off.ftmError, "RF Test Failed to setup Tx", kFn, 368);
                     AddWait(10000, &m_usTxControlWaitCode, "[Tx Control]", kFn, 372);
                     remaining -= 10000;
                 }
                 KORA_MobileResponse& on = Response(Kind::TxControlOn);
                 const bool ok = mgr.ControlTx(Handle(), in, 1, &on.list, &on.ftmError);
-                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d", NextIndex(), in.m_ULPower, ok ? 1 : 0);
+                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d", NextIndex(), in.m_ULPower,
+                                        ok ? 1 : 0);
                 CommandError(ok, on.ftmError, "RF Test Failed to setup Tx", kFn, 379);
                 fm.txOnIssued = true;
                 SetTxOn(m_pState, aggregated, true);
@@ -267,13 +273,14 @@ bool Measure::Configure() {
         // Mid-test or end-of-segment delay.
         if (sequenceMode) {
             if (remaining > 0) {
-                AddWait(remaining, &m_Cache.Timing_MidSeg.usFTM_EC_AddWait.code, "[Mid-test/End-Segment Delay]", kFn,
-                        443);
+                AddWait(remaining, &m_Cache.Timing_MidSeg.usFTM_EC_AddWait.code,
+                        "[Mid-test/End-Segment Delay]", kFn, 443);
                 m_Cache.Timing_MidSeg.usFTM_EC_AddWait.issued = true;
             } else if (remaining < 0) {
-                m_LogServicesHelper.Error(
-                    0, ">>> Error: Algorithm step requested %d ms to complete segment. FTM action(s) require at least %d ms.",
-                    d, d - remaining / 1000);
+                m_LogServicesHelper.Error(0,
+                                          ">>> Error: Algorithm step requested %d ms to complete segment. "
+                                          "FTM action(s) require at least %d ms.",
+                                          d, d - remaining / 1000);
             }
         }
 
@@ -295,15 +302,17 @@ bool Measure::Configure() {
                 SetTxOn(m_pState, aggregated, false);
                 const std::uint8_t status =
                     XRAL_FTM_SEQ_ADD_WAIT(Handle(), 3000, &m_Cache.RxMeasureReport.usFTM_EC_ExtraWait_TDD);
-                m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d", NextIndex(), 3000, status);
+                m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d", NextIndex(), 3000,
+                                        status);
                 StatusError(status, kFn, 476);
                 endPad -= 3000;
                 if (profile)
                     fm.dWaitTime_ms += 3.0;
             } else if (!tdd && act.m_MeasEstSen && tx) {
                 rbReplaced = true;
-                FM::KORA_UTIL_NR_RBConfig_for_Sensitivity(act.m_Band, act.m_Bandwidth, act.m_SubCarrierSpacing,
-                                                          &act.m_ULRBStart, &act.m_ULRBNumberOf);
+                FM::KORA_UTIL_NR_RBConfig_for_Sensitivity(act.m_Band, act.m_Bandwidth,
+                                                          act.m_SubCarrierSpacing, &act.m_ULRBStart,
+                                                          &act.m_ULRBNumberOf);
                 if (m_pState != nullptr) {
                     m_pState->m_Carrier[active].m_ULRBStart = act.m_ULRBStart;
                     m_pState->m_Carrier[active].m_ULRBNumberOf = act.m_ULRBNumberOf;
@@ -321,7 +330,8 @@ bool Measure::Configure() {
             if (profile)
                 fm.dWaitTime_ms += offset / 1000;
             const std::uint8_t skip =
-                m_pInputsBase != nullptr && m_pInputsBase->m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_ON ? 1 : 0;
+                m_pInputsBase != nullptr && m_pInputsBase->m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_ON ? 1
+                                                                                                         : 0;
             if (act.m_MeasRxLevel) {
                 KORA_MobileResponse& rx = Response(Kind::RxMeasure);
                 mgr.MeasureRx(Handle(), m_pCache->m_CarrierMarks, in, skip, &rx.list, &rx.ftmError);
@@ -397,8 +407,9 @@ void Measure::DecodeSelfTest() {
         const auto& v = r.values;
         out.m_SelfTestTxPower = v[11];
         out.m_SelfTestEvm = v[12];
-        out.m_SelfTestMeasCount =
-            m_pInputsBase != nullptr ? static_cast<double>(m_pInputsBase->m_SelfTestMeasNumberOfAverage) : 0.0;
+        out.m_SelfTestMeasCount = m_pInputsBase != nullptr
+                                      ? static_cast<double>(m_pInputsBase->m_SelfTestMeasNumberOfAverage)
+                                      : 0.0;
         out.m_SelfTestSpareA = v[19];
         out.m_SelfTestErrorCode = (static_cast<std::uint64_t>(r.pair189[1]) << 32) | r.pair189[0];
         const int aclr[6] = {16, 14, 18, 17, 13, 15};
@@ -430,7 +441,8 @@ void Measure::DecodeSelfTest() {
 
         if (r.semOffsets.size() != r.semWorstPowers.size() || r.semOffsets.size() > 8)
             m_LogServicesHelper.Log(
-                "ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs returned by self test");
+                "ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs "
+                "returned by self test");
         const std::size_t pairs = std::min<std::size_t>({r.semOffsets.size(), r.semWorstPowers.size(), 8});
         for (std::size_t i = 0; i < pairs; ++i) {
             out.m_SelfTestSemFreqOffset[i] = r.semOffsets[i] / 1000.0;
@@ -489,7 +501,8 @@ bool Measure::Collect() {
         if (profile)
             AddCmdExeTime(fm.dTxContol_ms, KORA_FTM_RFT_CMD_TX_ON, KORA_SEGMENT_MEASURE);
 
-        const bool rxSelfTest = m_pInputsBase != nullptr && m_pInputsBase->m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_ON;
+        const bool rxSelfTest =
+            m_pInputsBase != nullptr && m_pInputsBase->m_RxSelfTestMode == KORA_RX_SELF_TEST_MODE_ON;
         if (!rxSelfTest) {
             if (act.m_MeasRxLevel)
                 DecodeReceive(Response(Kind::RxMeasure), false, true);
@@ -533,18 +546,23 @@ bool Measure::Report() {
         const auto& fm = c.FTM_RF_Measure;
         if (TimingProfile()) {
             if (fm.radioConfigIssued) {
-                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dRRATime_ms       = %.2f", fm.dRRATime_ms);
+                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dRRATime_ms       = %.2f",
+                        fm.dRRATime_ms);
                 log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dRadioConfig_ms       = %.2f",
                         fm.dRadioConfig_ms);
             }
             if (fm.txOnIssued)
-                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dTxContol_ms       = %.2f", fm.dTxContol_ms);
+                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dTxContol_ms       = %.2f",
+                        fm.dTxContol_ms);
             if (fm.txOffIssued)
-                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dDisableTx_ms       = %.2f", fm.dDisableTx_ms);
+                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dDisableTx_ms       = %.2f",
+                        fm.dDisableTx_ms);
             if (m_pInputs->m_DropRadio)
-                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dDropRadio_ms       = %.2f", fm.dDropRadio_ms);
+                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dDropRadio_ms       = %.2f",
+                        fm.dDropRadio_ms);
             if (fm.dWaitTime_ms > 0.0)
-                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dWaitTime_ms       = %.2f", fm.dWaitTime_ms);
+                log.Log("RFDAX NR5G Measure MOB: m_Cache.FTM_RF_Measure.dWaitTime_ms       = %.2f",
+                        fm.dWaitTime_ms);
         }
         // The allocation the handset used goes into the inputs for the reports.
         KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;

@@ -31,7 +31,8 @@ Start::~KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start() = default;
 bool Start::Initialize() {
     return Guarded("KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start::Initialize", [this] {
         FetchShared(KORA_MobileAlgorithmKind::Start);
-        m_dTechStartTime_ms = m_dRRATime_ms = m_dRadioConfigTime_ms = m_dTxControlTime_ms = m_dWaitTime_ms = 0.0;
+        m_dTechStartTime_ms = m_dRRATime_ms = m_dRadioConfigTime_ms = m_dTxControlTime_ms = m_dWaitTime_ms =
+            0.0;
         m_usFTM_EC_AddWait = 1;
         m_Cache.TimingMarker.usFTM_EC = 1;
         return true;
@@ -40,7 +41,8 @@ bool Start::Initialize() {
 
 bool Start::Configure() {
     return Guarded(kFn, [this] {
-        const bool sequenceMode = KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession());
+        const bool sequenceMode =
+            KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession());
         KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
         SetupPrimaryCarrier();
         SetInternalsUlFrequency();
@@ -69,8 +71,8 @@ bool Start::Configure() {
         XRAL_FTM_SET_TRM_ANT_PORT_STATE(Handle(), in.m_AntPortState, &portB, &portA);
 
         KORA_MobileResponse& radio = Response(Kind::RadioConfigure);
-        ok = m_pFtmRfTestManager->ConfigureRadio(Handle(), in, FrequencyAdjustment(), TxTrigger(), &radio.list,
-                                                 &radio.ftmError, true);
+        ok = m_pFtmRfTestManager->ConfigureRadio(Handle(), in, FrequencyAdjustment(), TxTrigger(),
+                                                 &radio.list, &radio.ftmError, true);
         if (!ok || radio.ftmError != 0)
             m_LogServicesHelper.Error(0, "RF Test Failed to configure radio on Band n%d at [%s, %d]",
                                       static_cast<int>(in.m_Band), kFn, 104);
@@ -78,7 +80,8 @@ bool Start::Configure() {
         if (TxTrigger()) {
             const KORA_TX_SELF_TEST_MODE selfTest =
                 m_pInputsBase != nullptr ? m_pInputsBase->m_TxSelfTestMode : KORA_TX_SELF_TEST_MODE_OFF;
-            const bool sdlOnly = FM::KORA_UTIL_NR_is_SDL_Band(in.m_CarrierData[0].m_Band) && in.m_DownlinkOnly;
+            const bool sdlOnly =
+                FM::KORA_UTIL_NR_is_SDL_Band(in.m_CarrierData[0].m_Band) && in.m_DownlinkOnly;
             if (!in.m_ForceLegacyFreqAdjust && !sdlOnly && selfTest != KORA_TX_SELF_TEST_MODE_ON) {
                 if (m_pInputsBase != nullptr)
                     m_pInputsBase->m_EquipSegmentFlag = true;
@@ -90,13 +93,14 @@ bool Start::Configure() {
                 KORA_MobileResponse& on = Response(Kind::TxControlOn);
                 ok = m_pFtmRfTestManager->ControlTx(Handle(), in, 1, &on.list, &on.ftmError);
                 CommandError(ok, on.ftmError, "RF Test Failed to setup Tx", kFn, 122);
-                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d [Tx Control]", NextIndex(), in.m_ULPower,
-                                        ok ? 1 : 0);
+                m_LogServicesHelper.Log("[%d] TxControl(%0.2f): Status: %d [Tx Control]", NextIndex(),
+                                        in.m_ULPower, ok ? 1 : 0);
                 AddWait(20000, &m_usFTM_EC_AddWait, "[Tx Control]", kFn, 127);
             }
             if (in.m_QueryUnifiedTxInfo) {
                 KORA_MobileResponse& uti = Response(Kind::UnifiedTxInfo);
-                ok = m_pFtmRfTestManager->QueryUnifiedTxInfo(Handle(), in, &uti.list, &uti.ftmError, &uti.status);
+                ok = m_pFtmRfTestManager->QueryUnifiedTxInfo(Handle(), in, &uti.list, &uti.ftmError,
+                                                             &uti.status);
                 CommandError(ok, uti.status, "RF Test Failed to query the Unified Tx Info", kFn, 133);
             }
         }
@@ -106,7 +110,8 @@ bool Start::Configure() {
                 m_dWaitTime_ms += 20.0;
         }
         if (sequenceMode && TxTrigger()) {
-            const std::uint8_t status = XRAL_FTM_SEQ_ADD_TIMING_MARKER(Handle(), &m_Cache.TimingMarker.usFTM_EC);
+            const std::uint8_t status =
+                XRAL_FTM_SEQ_ADD_TIMING_MARKER(Handle(), &m_Cache.TimingMarker.usFTM_EC);
             m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_TIMING_MARKER(): Status: %d", NextIndex(), status);
             StatusError(status, kFn, 151);
         }
@@ -146,8 +151,10 @@ bool Start::Collect() {
         KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
         const bool profile = TimingProfile();
         if (profile) {
-            m_dTechStartTime_ms = m_pFtmRfTestManager->ReadProperty19Milli(0, Response(Kind::StartTechnology).list);
-            m_dRadioConfigTime_ms = m_pFtmRfTestManager->ReadProperty19Milli(0, Response(Kind::RadioConfigure).list);
+            m_dTechStartTime_ms =
+                m_pFtmRfTestManager->ReadProperty19Milli(0, Response(Kind::StartTechnology).list);
+            m_dRadioConfigTime_ms =
+                m_pFtmRfTestManager->ReadProperty19Milli(0, Response(Kind::RadioConfigure).list);
             AddCmdExeTime(m_dTechStartTime_ms, KORA_FTM_RFT_CMD_START_TECH, KORA_SEGMENT_START_CALL);
             AddCmdExeTime(m_dRadioConfigTime_ms, KORA_FTM_RFT_CMD_RADIO_CONFIGURE, KORA_SEGMENT_START_CALL);
         }
@@ -167,7 +174,8 @@ bool Start::Collect() {
         if (in.m_QueryUnifiedTxInfo && uti.status == 0 && uti.list.count > 0) {
             double maxPower = in.m_MeasULPowerLevelLimitMax;
             std::uint8_t classes = 0;
-            const std::uint32_t carrier = in.m_ActiveCarrier < 0 ? 99u : static_cast<std::uint32_t>(in.m_ActiveCarrier);
+            const std::uint32_t carrier =
+                in.m_ActiveCarrier < 0 ? 99u : static_cast<std::uint32_t>(in.m_ActiveCarrier);
             if (m_pFtmRfTestManager->ReadUnifiedTxInfo(carrier, uti.list, maxPower, classes)) {
                 in.m_MeasULPowerLevelLimitMax = maxPower;
                 in.m_PowerClassSpare = classes;
@@ -176,8 +184,9 @@ bool Start::Collect() {
                      (classes & (1u << in.m_ULPowerClassOverride)) == 0))
                     m_LogServicesHelper.Error(0, "Power Class override configuration %d not supported",
                                               in.m_ULPowerClassOverride);
-                m_LogServicesHelper.Log("UTI Query: UE Max Power Limit: %0.3f; UE Supported Power Classes: %s",
-                                        maxPower, PowerClassText(classes).c_str());
+                m_LogServicesHelper.Log(
+                    "UTI Query: UE Max Power Limit: %0.3f; UE Supported Power Classes: %s", maxPower,
+                    PowerClassText(classes).c_str());
             }
         }
         if (profile && in.m_TxPowerAfterRadioTune && TxTrigger()) {
@@ -191,10 +200,13 @@ bool Start::Collect() {
 
 bool Start::Report() {
     return Guarded("KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start::Report", [this] {
-        m_LogServicesHelper.Log("RFDAX NR5G Start MOB: Report: === Cached Data ====================================");
-        if (KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession()) && TxTrigger())
+        m_LogServicesHelper.Log(
+            "RFDAX NR5G Start MOB: Report: === Cached Data ====================================");
+        if (KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession()) &&
+            TxTrigger())
             m_LogServicesHelper.Log(
-                "RFDAX NR5G Start MOB: Report: m_Cache.TimingMarker.usFTM_EC                                    = %d",
+                "RFDAX NR5G Start MOB: Report: m_Cache.TimingMarker.usFTM_EC                                 "
+                "   = %d",
                 m_Cache.TimingMarker.usFTM_EC);
         m_LogServicesHelper.Log("RFDAX NR5G Start MOB: ==============");
         if (!TimingProfile())

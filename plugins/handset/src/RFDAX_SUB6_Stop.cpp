@@ -8,7 +8,8 @@ namespace {
 constexpr char kFn[] = "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Stop::Configure";
 }
 
-Stop::KORA_Device_Vantor_Mobile_RFDAX_SUB6_Stop(void* session) : KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm(session) {}
+Stop::KORA_Device_Vantor_Mobile_RFDAX_SUB6_Stop(void* session)
+    : KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm(session) {}
 Stop::~KORA_Device_Vantor_Mobile_RFDAX_SUB6_Stop() = default;
 
 bool Stop::Initialize() {
@@ -69,9 +70,11 @@ bool Stop::Collect() {
 bool Stop::Report() {
     return Guarded("KORA_Device_Vantor_Mobile_RFDAX_SUB6_Stop::Report", [this] {
         if (m_pInputs->m_ActionCallRelease) {
-            m_LogServicesHelper.Log("RFDAX NR5G Stop MOB: Report: === Cached Data ====================================");
-            m_LogServicesHelper.Log("RFDAX NR5G Stop MOB: Report: m_Cache.FTM_RF_Stop.usFTM_EC_AddWait     = %d",
-                                    m_Cache.FTM_RF_Stop.usFTM_EC_AddWait);
+            m_LogServicesHelper.Log(
+                "RFDAX NR5G Stop MOB: Report: === Cached Data ====================================");
+            m_LogServicesHelper.Log(
+                "RFDAX NR5G Stop MOB: Report: m_Cache.FTM_RF_Stop.usFTM_EC_AddWait     = %d",
+                m_Cache.FTM_RF_Stop.usFTM_EC_AddWait);
         }
         if (!TimingProfile())
             return true;

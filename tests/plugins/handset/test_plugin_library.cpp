@@ -46,7 +46,8 @@ TEST(HandsetPluginLibrary, ExportsOnlyTheEntryWhichRegistersOneFactoryPerSession
         EXPECT_EQ(r.deviceType, "KORA_DEVICE_VANTOR_MOBILE");
         EXPECT_EQ(static_cast<void*>(r.factory), factory);
     }
-    KORA_Algorithm* measure = registrations[3].factory->CreateAlgorithm("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE");
+    KORA_Algorithm* measure =
+        registrations[3].factory->CreateAlgorithm("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE");
     EXPECT_NE(measure, nullptr);
     EXPECT_TRUE(registrations[3].factory->DeleteAlgorithms());
     session.ReleaseObjects();

@@ -60,7 +60,8 @@ TEST(HandsetFactory, OneFactoryPerSessionCreatingByExactName) {
         EXPECT_EQ(sequence->GetTechnologyHistory().size() > historyBefore, c.setsTechnology) << c.name;
     }
     EXPECT_STREQ(sequence->GetCurrentTechnology(), "NR-FR1");
-    EXPECT_NE(dynamic_cast<KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start*>(factory->CreatedAlgorithms().back()), nullptr);
+    EXPECT_NE(dynamic_cast<KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start*>(factory->CreatedAlgorithms().back()),
+              nullptr);
 
     // Teardown with and without the disconnect variable; a second call finds
     // the list empty.
@@ -96,7 +97,8 @@ class RfAlgorithms : public MobileStation {
     // Sequence control, Start and `measures` Measure objects, initialised in
     // the host's order; sequence control configured (batch mode on when
     // sequence mode is); Start configured.
-    void Begin(const Attributes& control, std::size_t measures = 1, const Attributes& start = {{"NR_BAND", "78"}}) {
+    void Begin(const Attributes& control, std::size_t measures = 1,
+               const Attributes& start = {{"NR_BAND", "78"}}) {
         control_ = Make<KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl>();
         start_ = Make<KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start>();
         for (std::size_t i = 0; i < measures; ++i)
@@ -199,7 +201,11 @@ TEST_F(RfAlgorithms, MeasureLaysOutTheSegmentBudgetOnTheQueue) {
         const char* error;
     } cases[] = {
         {"D = 20 alone", kQuiet, {"W20000"}, true, nullptr},
-        {"begin pad 5", With(kQuiet, {{"NR_SEGMENT_TIMING_PAD_BEGIN_MS", "5"}}), {"W5000", "W15000"}, true, nullptr},
+        {"begin pad 5",
+         With(kQuiet, {{"NR_SEGMENT_TIMING_PAD_BEGIN_MS", "5"}}),
+         {"W5000", "W15000"},
+         true,
+         nullptr},
         {"end pad, receive with TX off, offset 2",
          With(kQuiet, {{"NR_SEGMENT_TIMING_PAD_END_MS", "1"},
                        {"NR_MEAS_RX_LEVEL", "TRUE"},
@@ -286,8 +292,9 @@ TEST_F(RfAlgorithms, MeasureDecodesTheSelfTestAndBoundsTheEmissionPairs) {
     EXPECT_DOUBLE_EQ(out.m_SelfTestSemPower[6], 7.0);
     EXPECT_DOUBLE_EQ(out.m_SelfTestTxPower, 21.0);
     EXPECT_TRUE(out.m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_POWER]);
-    EXPECT_TRUE(HasInfo(
-        "ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs returned by self test"));
+    EXPECT_TRUE(
+        HasInfo("ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs "
+                "returned by self test"));
 }
 
 TEST_F(RfAlgorithms, StartKeepsTheWholeUlFrequencyAndDecodesWithoutTheTimingProfile) {
@@ -313,7 +320,9 @@ TEST_F(RfAlgorithms, StopReleasesTheCallAndEndsTheSelfTest) {
         Attributes attributes;
         std::vector<std::string> records;
     } cases[] = {
-        {"call release, Tx", {{"NR_ACTION_CALL_RELEASE", "TRUE"}}, {"TXOFF", "W5000", "CFG", "W25000", "CFG"}},
+        {"call release, Tx",
+         {{"NR_ACTION_CALL_RELEASE", "TRUE"}},
+         {"TXOFF", "W5000", "CFG", "W25000", "CFG"}},
         {"call release, Rx",
          {{"NR_ACTION_CALL_RELEASE", "TRUE"}, {"BASE_COMMON_TRIGGER_TYPE", "Rx"}},
          {"W5000", "CFG", "W25000", "CFG"}},
@@ -324,7 +333,8 @@ TEST_F(RfAlgorithms, StopReleasesTheCallAndEndsTheSelfTest) {
         TearDown();
         SetUp();
         Begin(kSequenceMode, 0);
-        Add(*stop_, With(c.attributes, {{"FTM_COMMAND_TIMING_PROFILE", "TRUE"}, {"TX_SELF_TEST_MODE", "ON"}}));
+        Add(*stop_,
+            With(c.attributes, {{"FTM_COMMAND_TIMING_PROFILE", "TRUE"}, {"TX_SELF_TEST_MODE", "ON"}}));
         ASSERT_TRUE(stop_->Configure());
         Run();
         std::vector<std::string> records = SegmentRecords();
