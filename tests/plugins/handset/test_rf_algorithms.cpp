@@ -168,6 +168,13 @@ class RfAlgorithms : public MobileStation {
         }
         return "other";
     }
+    bool HasInfoStarting(const std::string& start) const {
+        for (const std::string& line : Infos()) {
+            if (line.rfind(start, 0) == 0)
+                return true;
+        }
+        return false;
+    }
     bool HasErrorContaining(const std::string& text) const {
         for (const std::string& e : Errors()) {
             if (e.find(text) != std::string::npos)
@@ -350,6 +357,62 @@ TEST_F(RfAlgorithms, StopReleasesTheCallAndEndsTheSelfTest) {
         measures_.clear();
         stop_.reset();
     }
+}
+
+TEST_F(RfAlgorithms, StartChecksThePowerClassOverrideAgainstTheHandsetsClasses) {
+    // The handset reports power classes 1 and 2 (mask 0b11) and 23.0 dBm.
+    const struct {
+        const char* override;
+        const char* error;
+    } cases[] = {
+        {"2", nullptr},
+        {"0", nullptr},
+        {"3", "Power Class override configuration 2 not supported"},  // last: the log is kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.override);
+        TearDown();
+        SetUp();
+        // Step mode: the query's answer is there when Configure returns.
+        ftm_.SetUnifiedTxInfoWord(0);
+        Begin({}, 0, {{"NR_BAND", "78"}, {"NR_UL_POWER_CLASS_OVERRIDE", c.override}});
+        ASSERT_TRUE(start_->Collect());
+        EXPECT_TRUE(
+            HasInfo("UTI Query: UE Max Power Limit: 23.000; UE Supported Power Classes: Power Class 1,2,"));
+        EXPECT_EQ(start_->GetInputs()->m_PowerClassSpare, 3);
+        EXPECT_DOUBLE_EQ(start_->GetInputs()->m_MeasULPowerLevelLimitMax, 23.0);
+        EXPECT_EQ(HasErrorContaining("Power Class override configuration"), c.error != nullptr);
+        if (c.error != nullptr) {
+            EXPECT_TRUE(HasErrorContaining(c.error));
+        }
+        control_.reset();
+        start_.reset();
+        stop_.reset();
+    }
+}
+
+TEST_F(RfAlgorithms, InitSetsTheFrequencyOffsetOrTakesTheRadioDown) {
+    auto init = Make<KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init>();
+    Begin({}, 0);
+    ASSERT_TRUE(init->Initialize());
+    Add(*init, {{"NR_FORCE_LEGACY_FREQ_ADJUST", "TRUE"}, {"NR_INIT_MODE", "FREQ_OFFSET_SET_MOBILE"}});
+    // An unreliable measurement: TX off, drop radio, technology stop, the
+    // reliability error.
+    init->GetInternals()->m_RxFreqErrorReliability = 3;
+    const std::size_t before = ftm_.Executions();
+    ASSERT_TRUE(init->PreSequence());
+    EXPECT_EQ(ftm_.Executions(), before);  // sent at once, nothing queued
+    EXPECT_TRUE(
+        HasErrorContaining("Reliability indicator: 3. Failed to make frequency error measurement for NR."));
+    EXPECT_TRUE(HasInfoStarting("[2] TxControl(Stop Waveform): Status: 1"));  // after Start's two lines
+    // A mode above 5 is refused in PreSequence and in Report.
+    init->GetInputs()->m_InitMode = 6;
+    ASSERT_TRUE(init->PreSequence());
+    ASSERT_TRUE(init->Report());
+    std::size_t unhandled = 0;
+    for (const std::string& e : Errors())
+        unhandled += e == "unhandled eInitMode" ? 1 : 0;
+    EXPECT_EQ(unhandled, 2u);
 }
 
 }  // namespace
