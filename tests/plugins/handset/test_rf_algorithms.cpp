@@ -415,4 +415,33 @@ TEST_F(RfAlgorithms, InitSetsTheFrequencyOffsetOrTakesTheRadioDown) {
     EXPECT_EQ(unhandled, 2u);
 }
 
+TEST_F(RfAlgorithms, AFrequencyErrorWithoutAnUlFrequencyLeavesThePpbValue) {
+    ftm_.SetRfTestProperties(2, std::vector<std::pair<std::uint32_t, std::uint64_t>>{{2, 0}, {42, 1000}});
+    Begin(kSequenceMode);
+    Run();
+    KORA_Algorithm_Vantor_SUB6_Internals& internals = *start_->GetInternals();
+    internals.m_ULFrequencyMHz = 0;  // as after a failed carrier set-up
+    internals.m_RxFreqError = 77;
+    ASSERT_TRUE(start_->Collect());
+    EXPECT_EQ(internals.m_RxFreqError, 77);
+    EXPECT_TRUE(HasErrorContaining("no UL frequency"));
+}
+
+TEST_F(RfAlgorithms, InitModeFourWithAReliableMeasurementReconfiguresWithoutTransmitterOn) {
+    auto init = Make<KORA_Device_Vantor_Mobile_RFDAX_SUB6_Init>();
+    Begin({}, 0);
+    ASSERT_TRUE(init->Initialize());
+    Add(*init, {{"NR_FORCE_LEGACY_FREQ_ADJUST", "TRUE"}, {"NR_INIT_MODE", "FREQ_OFFSET_SET_MOBILE"}});
+    init->GetInternals()->m_RxFreqErrorReliability = 0;
+    init->GetInternals()->m_RxFreqErrorHz = -120;
+    ASSERT_TRUE(init->PreSequence());
+    // Kept as the procedure describes it: TX off, then the radio configuration
+    // (with the measured offset), and no transmitter on.
+    EXPECT_TRUE(HasInfoStarting("[2] TxControl(Stop Waveform): Status: 1"));
+    EXPECT_TRUE(HasInfoStarting("[3] RadioConfigure(): Status: 1"));
+    EXPECT_FALSE(HasInfoStarting("[4]"));
+    EXPECT_TRUE(HasInfoStarting("Measured Freq Error(-120 Hz : "));
+    EXPECT_FALSE(HasErrorContaining("Reliability indicator"));
+}
+
 }  // namespace
