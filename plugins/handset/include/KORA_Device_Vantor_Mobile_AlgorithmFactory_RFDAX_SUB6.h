@@ -5,11 +5,16 @@
 // and creates them by exact (case-sensitive) name; creating a Start makes
 // "NR-FR1" the host's current technology. DeleteAlgorithms releases every
 // connection context the handset library holds, then deletes the algorithms.
-// The destructor deletes any algorithm still in the list, so a session torn
-// down without DeleteAlgorithms leaks nothing.
+// Algorithms still in the list when the session ends are deleted too, before
+// the session records they use: the session releases its objects last first,
+// and every creation registers after the algorithm (so after the records its
+// construction registered) an object whose release deletes what is left. The
+// factory's destructor deletes what is left as well (for a factory released
+// while the records are still there).
 //
 // Threads: the host's thread; no lock.
 
+#include <memory>
 #include <vector>
 
 #include "KORA_Algorithm.h"
@@ -45,10 +50,17 @@ class KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6 : public KORA_Algori
     // All five registrations, every time; their AND.
     bool RegisterAlgorithms() override;
 
-    const std::vector<KORA_Algorithm*>& CreatedAlgorithms() const { return m_Algorithms; }
+    const std::vector<KORA_Algorithm*>& CreatedAlgorithms() const { return m_Algorithms->list; }
+
+    // The created algorithms, shared with the session objects that delete
+    // what is left.
+    struct Created {
+        std::vector<KORA_Algorithm*> list;
+        void DeleteAll();
+    };
 
   private:
-    std::vector<KORA_Algorithm*> m_Algorithms;
+    std::shared_ptr<Created> m_Algorithms = std::make_shared<Created>();
     void* m_pSession;
 };
 

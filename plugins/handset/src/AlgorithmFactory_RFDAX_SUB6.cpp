@@ -39,9 +39,24 @@ Factory::KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6(void* session) : 
     RegisterAlgorithms();
 }
 
-Factory::~KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6() {
-    for (KORA_Algorithm* algorithm : m_Algorithms)
+void Factory::Created::DeleteAll() {
+    std::vector<KORA_Algorithm*> taken;
+    taken.swap(list);
+    for (KORA_Algorithm* algorithm : taken)
         delete algorithm;
+}
+
+namespace {
+// The session object that deletes what the factory left.
+void ReleaseLeftovers(void* object) {
+    auto* created = static_cast<std::shared_ptr<Factory::Created>*>(object);
+    (*created)->DeleteAll();
+    delete created;
+}
+}  // namespace
+
+Factory::~KORA_Device_Vantor_Mobile_AlgorithmFactory_RFDAX_SUB6() {
+    m_Algorithms->DeleteAll();
 }
 
 KORA_Algorithm* Factory::CreateAlgorithm(const char* name) {
@@ -58,7 +73,13 @@ KORA_Algorithm* Factory::CreateAlgorithm(const char* name) {
         KORA_Algorithm* algorithm = row.create(m_pSession);
         if (algorithm == nullptr)
             return nullptr;
-        m_Algorithms.push_back(algorithm);
+        m_Algorithms->list.push_back(algorithm);
+        if (m_pSession != nullptr) {
+            auto* holder = new (std::nothrow) std::shared_ptr<Created>(m_Algorithms);
+            if (holder != nullptr &&
+                !static_cast<KORA_Session*>(m_pSession)->RegisterObject(holder, &ReleaseLeftovers))
+                delete holder;
+        }
         if (sequence != nullptr)
             sequence->SetCurrentTechnology(N::TECHNOLOGY);
         return algorithm;
@@ -73,9 +94,7 @@ bool Factory::DeleteAlgorithms() {
         (void)disconnect;
     }
     XRal_ResourceManager::ReleaseAllContexts();
-    for (KORA_Algorithm* algorithm : m_Algorithms)
-        delete algorithm;
-    m_Algorithms.clear();
+    m_Algorithms->DeleteAll();
     return true;
 }
 

@@ -80,6 +80,15 @@ TEST(HandsetFactory, OneFactoryPerSessionCreatingByExactName) {
 
 class RfAlgorithms : public MobileStation {
   protected:
+    // The algorithms go before the session that holds their records.
+    void TearDown() override {
+        control_.reset();
+        start_.reset();
+        measures_.clear();
+        stop_.reset();
+        MobileStation::TearDown();
+    }
+
     template <class A>
     std::unique_ptr<A> Make() {
         auto a = std::make_unique<A>(&session_);
