@@ -113,7 +113,11 @@ function(kora_add_deliverable name)
     LIBRARY_OUTPUT_DIRECTORY ${KORA_LIB_DIR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Every library resolves all its symbols itself; not in the fuzz build, where
+  # clang leaves the sanitizer runtime to the fuzz program that loads the library.
+  if(NOT KORA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   # A library with a fixed entry list exports those names and nothing else: hidden
   # visibility alone still lets template statics of the standard library (such as
   # std::piecewise_construct) through as unique global symbols.

@@ -16,5 +16,5 @@ find_program(KORA_XMLLINT xmllint)
 if(KORA_XMLLINT)
   target_compile_definitions(kelpa_nr_tx_e2e PRIVATE XMLLINT_EXECUTABLE="${KORA_XMLLINT}")
 endif()
-add_dependencies(kelpa_nr_tx_e2e kora-run kora-sim-tester KORA_Device_Test_Recorder
+add_dependencies(kelpa_nr_tx_e2e kora-run kora-sim-tester KORA_Device_Test_Recorder kora_visa
   KORA_Device_Danvik_Kelpa_RFDAX_SUB6)

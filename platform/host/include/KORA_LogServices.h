@@ -53,6 +53,8 @@ class KORA_EXPORT KORA_LogServices {
 
     // --- host side --------------------------------------------------------
     void Write(KORA_LogKind kind, int code, const std::string& text);
+    // The same, taking the text over (no copy of it is made).
+    void Write(KORA_LogKind kind, int code, std::string&& text);
     void SetSourceFolderName(const std::string& windowsFolder);
     std::string GetSourceFolderName() const;
     // Also write every line to this file (a native path, meant to be a

@@ -16,10 +16,16 @@ namespace {
 constexpr size_t kFolderBufferSize = 1024;   // the plug-ins' buffer of get_SourceFolderName
 constexpr size_t kMessageBufferSize = 8192;  // longer messages are cut
 
-// One line per call: line breaks inside a message become blanks.
+// One line per call: line breaks inside a message become blanks. Most
+// messages have none, which two memchr scans find out at once.
 void FlattenLineBreaks(std::string& text) {
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (const char lineBreak : {'\r', '\n'}) {
+        char* at = text.data();
+        char* const end = at + text.size();
+        while ((at = static_cast<char*>(memchr(at, lineBreak, static_cast<size_t>(end - at)))) != nullptr) {
+            *at++ = ' ';
+        }
+    }
 }
 
 // The length of the first `cut` bytes of a longer text, less a UTF-8
@@ -63,7 +69,7 @@ std::string TimeStamp() {
 }
 
 // The text of a printf-style message, cut to the message buffer without
-// splitting a UTF-8 sequence; line breaks become blanks.
+// splitting a UTF-8 sequence (Write makes it one line).
 std::string FormatText(const char* format, va_list args) KORA_PRINTF_FORMAT(1, 0);
 
 std::string FormatText(const char* format, va_list args) {
@@ -77,9 +83,7 @@ std::string FormatText(const char* format, va_list args) {
             buffer[TrimSplitSequence(buffer, sizeof(buffer) - 1)] = '\0';  // cut
         }
     }
-    std::string text(buffer);
-    FlattenLineBreaks(text);
-    return text;
+    return std::string(buffer);
 }
 
 }  // namespace
@@ -119,11 +123,16 @@ void KORA_LogServices::RegistInstruHandle(int* handleAddress) {
 }
 
 void KORA_LogServices::Write(KORA_LogKind kind, int code, const std::string& text) {
-    KORA_LogLine line{kind, kind == KORA_LogKind::Log ? 0 : code,
-                      text.substr(0, CutLength(text.data(), text.size(), kMessageBufferSize - 1))};
-    FlattenLineBreaks(line.text);
+    Write(kind, code, text.substr(0, CutLength(text.data(), text.size(), kMessageBufferSize - 1)));
+}
+
+void KORA_LogServices::Write(KORA_LogKind kind, int code, std::string&& text) {
+    text.resize(CutLength(text.data(), text.size(), kMessageBufferSize - 1));
+    FlattenLineBreaks(text);
+    KORA_LogLine line{kind, kind == KORA_LogKind::Log ? 0 : code, std::move(text)};
 
     std::function<void(const KORA_LogLine&)> echo;
+    KORA_LogLine echoed;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_HostLog != nullptr) {
@@ -134,12 +143,15 @@ void KORA_LogServices::Write(KORA_LogKind kind, int code, const std::string& tex
                 m_HostLogFailed = true;
             }
         }
-        m_Lines.push_back(line);
-        echo = m_Echo;
+        if (m_Echo) {
+            echo = m_Echo;
+            echoed = line;
+        }
+        m_Lines.push_back(std::move(line));
     }
     // Outside the lock, so that an echo that logs again cannot dead-lock.
     if (echo) {
-        echo(line);
+        echo(echoed);
     }
 }
 
@@ -276,17 +288,17 @@ KORA_LogServicesHelper::~KORA_LogServicesHelper() = default;
 void KORA_LogServicesHelper::Log(const char* format, ...) const {
     va_list args;
     va_start(args, format);
-    const std::string text = FormatText(format, args);
+    std::string text = FormatText(format, args);
     va_end(args);
-    GetLogServices()->Write(KORA_LogKind::Log, 0, text);
+    GetLogServices()->Write(KORA_LogKind::Log, 0, std::move(text));
 }
 
 void KORA_LogServicesHelper::Error(int code, const char* format, ...) const {
     va_list args;
     va_start(args, format);
-    const std::string text = FormatText(format, args);
+    std::string text = FormatText(format, args);
     va_end(args);
-    GetLogServices()->Write(KORA_LogKind::Error, code, text);
+    GetLogServices()->Write(KORA_LogKind::Error, code, std::move(text));
 }
 
 KORA_LogServices* KORA_LogServicesHelper::GetLogServices() const {

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <variant>
+#include <string_view>
 
 #include "KORA_LogFiles.h"
 
@@ -21,40 +24,116 @@ using Args = std::vector<std::string>;
 
 // --- texts ------------------------------------------------------------------
 
-std::string FormatDouble(double value) {
+// Room for any double or int text below.
+using NumberText = std::array<char, 32>;
+
+// The text of a double in `text`; its length.
+size_t FormatDouble(double value, NumberText& text) {
     // Not-a-number and the infinities in the XML Schema forms, which the
     // host's number rules and strtod read back (a NaN's sign means nothing).
+    const auto put = [&](std::string_view form) {
+        memcpy(text.data(), form.data(), form.size());
+        return form.size();
+    };
     if (std::isnan(value)) {
-        return "NaN";
+        return put("NaN");
     }
     if (std::isinf(value)) {
-        return value > 0 ? "INF" : "-INF";
+        return put(value > 0 ? "INF" : "-INF");
     }
     // "%.10g" in the C locale, whatever locale the process has set.
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 10);
-    return std::string(text, result.ptr);
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 10);
+    return static_cast<size_t>(result.ptr - text.data());
+}
+
+std::string FormatDouble(double value) {
+    NumberText text;
+    return std::string(text.data(), FormatDouble(value, text));
+}
+
+// An int in decimal (as std::to_string writes it); its length.
+size_t FormatInt(int value, NumberText& text) {
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return static_cast<size_t>(result.ptr - text.data());
 }
 
 const char* FormatBool(bool value) {
     return value ? "true" : "false";
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
+// What the log's texts are written into: a buffer that doubles when it is
+// full, so that a piece costs one check of the room and one copy.
+class TextBuffer {
+  public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // Room for `n` more bytes.
+    void Reserve(size_t n) {
+        if (static_cast<size_t>(m_Limit - m_End) < n) {
+            Grow(n);
+        }
+    }
+    TextBuffer& operator+=(char c) {
+        Reserve(1);
+        *m_End++ = c;
+        return *this;
+    }
+    TextBuffer& operator+=(std::string_view text) {
+        Reserve(text.size());
+        if (!text.empty()) {
+            memcpy(m_End, text.data(), text.size());
+            m_End += text.size();
+        }
+        return *this;
+    }
+    void Fill(size_t n, char c) {
+        Reserve(n);
+        memset(m_End, c, n);
+        m_End += n;
+    }
+    // After a Reserve that makes room for it.
+    void PutReserved(char c) { *m_End++ = c; }
+
+    size_t Size() const { return static_cast<size_t>(m_End - m_Data.get()); }
+    std::string Text() const { return std::string(m_Data.get(), Size()); }
+
+  private:
+    void Grow(size_t n) {
+        const size_t size = Size();
+        const size_t capacity =
+            std::max({2 * static_cast<size_t>(m_Limit - m_Data.get()), size + n, size_t{256}});
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size > 0) {
+            memcpy(data.get(), m_Data.get(), size);
+        }
+        m_Data = std::move(data);
+        m_End = m_Data.get() + size;
+        m_Limit = m_Data.get() + capacity;
+    }
+    std::unique_ptr<char[]> m_Data;
+    char* m_End = nullptr;
+    char* m_Limit = nullptr;
+};
+
+void AppendUtf8(TextBuffer& out, uint32_t cp) {
+    out.Reserve(4);
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        out.PutReserved(static_cast<char>(cp));
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.PutReserved(static_cast<char>(0xC0 | (cp >> 6)));
+        out.PutReserved(static_cast<char>(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.PutReserved(static_cast<char>(0xE0 | (cp >> 12)));
+        out.PutReserved(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.PutReserved(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.PutReserved(static_cast<char>(0xF0 | (cp >> 18)));
+        out.PutReserved(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.PutReserved(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.PutReserved(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
@@ -67,7 +146,7 @@ constexpr uint32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Length of the well-formed UTF-8 sequence at s[i] (0 when there is none) and its code point.
-size_t DecodeUtf8(const std::string& s, size_t i, uint32_t& cp) {
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
     const size_t left = s.size() - i;
@@ -95,13 +174,33 @@ size_t DecodeUtf8(const std::string& s, size_t i, uint32_t& cp) {
     return 0;
 }
 
+// The bytes an attribute value holds as they are: printable ASCII other than
+// the markup characters.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    }
+    return plain;
+}();
+
 // An attribute value: well-formed UTF-8 is kept, a byte that starts no UTF-8
 // sequence is read as Windows-1252 (the code page of the instruments' and
 // Windows texts), characters XML cannot hold become U+FFFD, and the markup
 // characters and white space that attribute normalisation would eat are
 // written as references.
-void AppendAttributeText(std::string& out, const std::string& text) {
+void AppendAttributeText(TextBuffer& out, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        // A run of bytes that are written as they are, at once.
+        size_t plain = i;
+        while (plain < text.size() && kPlainBytes[static_cast<unsigned char>(text[plain])]) {
+            ++plain;
+        }
+        if (plain > i) {
+            out += text.substr(i, plain - i);
+            i = plain;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
@@ -130,11 +229,7 @@ void AppendAttributeText(std::string& out, const std::string& text) {
                     out += "&#13;";
                     break;
                 default:
-                    if (c < 0x20) {
-                        AppendUtf8(out, kReplacement);
-                    } else {
-                        out += static_cast<char>(c);
-                    }
+                    AppendUtf8(out, kReplacement);  // the other control characters
             }
             ++i;
             continue;
@@ -168,43 +263,54 @@ const std::string& VerdictText(const std::string& verdict) {
 }
 
 // --- the result model -------------------------------------------------------
+//
+// A record keeps its items as plain values: numbers as numbers (their texts
+// are made when the record is written out), and the item's texts (name, unit,
+// text value, text limits) in one text store of the record. An item is then
+// a plain value, copied as bytes, and a call costs no allocation of its own.
 
-struct Item {
-    bool result = false;
-    std::string name;
-    std::string type;  // "int", "double", "text"
-    std::string value;
-    std::string unit;
-    int scale = 0;
-    int radix = 10;
-    bool valid = true;
-    bool hasLow = false;
-    bool hasHigh = false;
-    std::string low;
-    std::string high;
-    int verdict = -1;  // -1 none, 0 FAIL, 1 PASS
+// A text in a record's store: `size` bytes from `at`.
+struct TextRef {
+    size_t at = 0;
+    size_t size = 0;
 };
 
-Item MakeItem(bool result, const std::string& name, const char* type, const std::string& value,
-              const std::string& unit, int scale, int radix, bool valid = true) {
-    Item item;
-    item.result = result;
-    item.name = name;
-    item.type = type;
-    item.value = value;
-    item.unit = unit;
-    item.scale = scale;
-    item.radix = radix;
-    item.valid = valid;
-    return item;
-}
+enum class ValueType : uint8_t { Int, Double, Text };
+enum class BoundKind : uint8_t { None, Number, Text };
 
+// A low or high limit: none, a double or a text.
+struct Bound {
+    BoundKind kind = BoundKind::None;
+    double number = 0.0;
+    TextRef text;
+};
+
+struct Item {
+    TextRef name;
+    TextRef unit;
+    TextRef text;         // the value of a text item
+    double number = 0.0;  // the value of a double item
+    int integer = 0;      // the value of an int item
+    int scale = 0;
+    int radix = 10;
+    ValueType type = ValueType::Int;
+    bool result = false;
+    bool valid = true;
+    int8_t verdict = -1;  // -1 none, 0 FAIL, 1 PASS
+    Bound low;
+    Bound high;
+};
+
+// A data set: the items [first, first + count) of its test. Data sets do not
+// nest and an ended one gets nothing more, so the items of each are the ones
+// added one after the other while it was open.
 struct DataSet {
-    std::string name;
+    TextRef name;
     int handle = 0;
     int verdict = -1;  // -1 none, 0 FAIL, 1 PASS: the AND of the verdict calls made inside it
     bool valid = true;
-    std::vector<Item> items;
+    size_t first = 0;
+    size_t count = 0;
 };
 
 // A verdict call: the AND with what the record (or data set) holds already.
@@ -218,7 +324,61 @@ struct Test {
     std::string description;
     int verdict = -1;  // -1 NONE
     bool valid = true;
-    std::vector<std::variant<Item, DataSet>> children;
+    // The items in the order they were added, the data sets in the order
+    // they were begun (each written before the item at its `first`), and the
+    // store of their texts.
+    std::vector<Item> items;
+    std::vector<DataSet> sets;
+    std::string texts;
+
+    TextRef Keep(const std::string& text) {
+        if (text.empty()) {
+            return {};
+        }
+        if (texts.capacity() == 0) {
+            texts.reserve(firstTexts);
+        }
+        const TextRef ref{texts.size(), text.size()};
+        texts += text;
+        return ref;
+    }
+    std::string_view Text(TextRef ref) const { return std::string_view(texts).substr(ref.at, ref.size); }
+
+    Item& AddItem(const Item& item) {
+        if (items.capacity() == 0) {
+            items.reserve(firstItems);
+        }
+        items.push_back(item);
+        return items.back();
+    }
+
+    // Nothing more is added: room it took and left for the most part is given back.
+    void Closed() {
+        if (items.capacity() > 2 * items.size()) {
+            // A copy of its size (items are plain values) rather than
+            // shrink_to_fit, whose move iterators make this library define a
+            // loader-unique symbol; that changes which plug-in dependencies
+            // the loader keeps when a plug-in is unloaded.
+            std::vector<Item>(items.begin(), items.end()).swap(items);
+        }
+        if (texts.capacity() > 2 * texts.size()) {
+            texts.shrink_to_fit();
+        }
+    }
+
+    // Its records are written out: only the verdict still counts.
+    void DropRecords() {
+        std::vector<Item>().swap(items);
+        std::vector<DataSet>().swap(sets);
+        std::string().swap(texts);
+    }
+
+    // The room taken at the first item and text: what the record before
+    // this one held (a report's records are much alike), within bounds.
+    size_t firstItems = kMinItems;
+    size_t firstTexts = kMinTexts;
+    static constexpr size_t kMinItems = 16, kMaxItems = 256;
+    static constexpr size_t kMinTexts = 512, kMaxTexts = 16384;
 };
 
 struct SequenceTest {
@@ -238,16 +398,20 @@ struct TopNode {
     std::string text;
 };
 
-// A small indenting writer of elements and attributes. A writer at a depth
-// above 0 writes a fragment (no XML declaration) indented for that depth.
+// A small indenting writer of elements and attributes onto the end of a
+// text. A writer at a depth above 0 writes a fragment (no XML declaration)
+// indented for that depth.
 class XmlWriter {
   public:
-    explicit XmlWriter(size_t depth = 0) : m_Depth(depth) {
+    explicit XmlWriter(TextBuffer& out, size_t depth = 0) : m_Out(out), m_Depth(depth) {
         if (depth == 0) {
-            m_Out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            m_Out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         }
     }
-    void Open(const char* element) {
+    XmlWriter(const XmlWriter&) = delete;
+    XmlWriter& operator=(const XmlWriter&) = delete;
+
+    void Open(std::string_view element) {
         CloseStartTag();
         Indent();
         m_Out += '<';
@@ -255,15 +419,26 @@ class XmlWriter {
         m_Stack.push_back(element);
         m_StartOpen = true;
     }
-    void Attribute(const char* name, const std::string& value) {
-        m_Out += ' ';
-        m_Out += name;
-        m_Out += "=\"";
+    // A text, escaped.
+    void Attribute(std::string_view name, std::string_view value) {
+        Append(' ', name, "=\"");
         AppendAttributeText(m_Out, value);
         m_Out += '"';
     }
+    // A text that needs no escaping: a number, or a word of this writer's.
+    void PlainAttribute(std::string_view name, std::string_view value) {
+        Append(' ', name, "=\"", value, "\"");
+    }
+    void Attribute(std::string_view name, int value) {
+        NumberText text;
+        PlainAttribute(name, std::string_view(text.data(), FormatInt(value, text)));
+    }
+    void Attribute(std::string_view name, double value) {
+        NumberText text;
+        PlainAttribute(name, std::string_view(text.data(), FormatDouble(value, text)));
+    }
     void Close() {
-        const std::string element = m_Stack.back();
+        const std::string_view element = m_Stack.back();
         m_Stack.pop_back();
         if (m_StartOpen) {
             m_Out += "/>\n";
@@ -271,56 +446,83 @@ class XmlWriter {
             return;
         }
         Indent();
-        m_Out += "</" + element + ">\n";
+        m_Out += "</";
+        m_Out += element;
+        m_Out += ">\n";
     }
-    std::string Take() {
+    // Ends every element that is open.
+    void Finish() {
         while (!m_Stack.empty()) {
             Close();
         }
-        return std::move(m_Out);
     }
-    // The text so far, the start tag of the open element ended; the elements
-    // stay open (their end tags are the caller's).
-    std::string TakeOpen() {
+    // Ends the start tag of the open element; the elements stay open (their
+    // end tags are the caller's).
+    void FinishOpen() {
         CloseStartTag();
         m_Stack.clear();
-        return std::move(m_Out);
     }
 
   private:
+    template <class... Pieces>
+    void Append(char first, Pieces... pieces) {
+        m_Out += first;
+        ((m_Out += std::string_view(pieces)), ...);
+    }
+
     void CloseStartTag() {
         if (m_StartOpen) {
             m_Out += ">\n";
             m_StartOpen = false;
         }
     }
-    void Indent() { m_Out.append(2 * (m_Depth + m_Stack.size()), ' '); }
+    void Indent() { m_Out.Fill(2 * (m_Depth + m_Stack.size()), ' '); }
+    TextBuffer& m_Out;
     size_t m_Depth;
-    std::string m_Out;
-    std::vector<std::string> m_Stack;
+    std::vector<std::string_view> m_Stack;
     bool m_StartOpen = false;
 };
 
-void WriteItem(XmlWriter& w, const Item& item) {
-    w.Open(item.result ? "Result" : "Parameter");
-    w.Attribute("name", item.name);
-    w.Attribute("type", item.type);
-    w.Attribute("value", item.value);
-    if (!item.unit.empty()) {
-        w.Attribute("unit", item.unit);
+const char* VerdictWord(int verdict) {
+    return verdict ? "PASS" : "FAIL";
+}
+
+void WriteBound(XmlWriter& w, std::string_view name, const Bound& bound, const Test& test) {
+    if (bound.kind == BoundKind::Number) {
+        w.Attribute(name, bound.number);
+    } else if (bound.kind == BoundKind::Text) {
+        w.Attribute(name, test.Text(bound.text));
     }
-    w.Attribute("scale", std::to_string(item.scale));
-    w.Attribute("radix", std::to_string(item.radix));
+}
+
+void WriteItem(XmlWriter& w, const Item& item, const Test& test) {
+    w.Open(item.result ? "Result" : "Parameter");
+    w.Attribute("name", test.Text(item.name));
+    switch (item.type) {
+        case ValueType::Int:
+            w.PlainAttribute("type", "int");
+            w.Attribute("value", item.integer);
+            break;
+        case ValueType::Double:
+            w.PlainAttribute("type", "double");
+            w.Attribute("value", item.number);
+            break;
+        case ValueType::Text:
+            w.PlainAttribute("type", "text");
+            w.Attribute("value", test.Text(item.text));
+            break;
+    }
+    if (item.unit.size > 0) {
+        w.Attribute("unit", test.Text(item.unit));
+    }
+    w.Attribute("scale", item.scale);
+    w.Attribute("radix", item.radix);
     if (item.result) {
-        w.Attribute("valid", FormatBool(item.valid));
-        if (item.hasLow) {
-            w.Attribute("low", item.low);
-        }
-        if (item.hasHigh) {
-            w.Attribute("high", item.high);
-        }
+        w.PlainAttribute("valid", FormatBool(item.valid));
+        WriteBound(w, "low", item.low, test);
+        WriteBound(w, "high", item.high, test);
         if (item.verdict >= 0) {
-            w.Attribute("verdict", item.verdict ? "PASS" : "FAIL");
+            w.PlainAttribute("verdict", VerdictWord(item.verdict));
         }
     }
     w.Close();
@@ -329,28 +531,30 @@ void WriteItem(XmlWriter& w, const Item& item) {
 void WriteTest(XmlWriter& w, const Test& test) {
     w.Open("Test");
     w.Attribute("name", test.name);
-    w.Attribute("id", std::to_string(test.id));
+    w.Attribute("id", test.id);
     if (!test.description.empty()) {
         w.Attribute("description", test.description);
     }
-    w.Attribute("verdict", test.verdict < 0 ? "NONE" : (test.verdict ? "PASS" : "FAIL"));
-    w.Attribute("valid", FormatBool(test.valid));
-    for (const auto& child : test.children) {
-        if (const Item* item = std::get_if<Item>(&child)) {
-            WriteItem(w, *item);
-        } else {
-            const DataSet& set = std::get<DataSet>(child);
+    w.PlainAttribute("verdict", test.verdict < 0 ? "NONE" : VerdictWord(test.verdict));
+    w.PlainAttribute("valid", FormatBool(test.valid));
+    size_t next = 0;  // the next data set
+    for (size_t i = 0; i < test.items.size() || next < test.sets.size();) {
+        if (next < test.sets.size() && test.sets[next].first <= i) {
+            const DataSet& set = test.sets[next++];
             w.Open("DataSet");
-            w.Attribute("name", set.name);
-            w.Attribute("handle", std::to_string(set.handle));
+            w.Attribute("name", test.Text(set.name));
+            w.Attribute("handle", set.handle);
             if (set.verdict >= 0) {
-                w.Attribute("verdict", set.verdict ? "PASS" : "FAIL");
-                w.Attribute("valid", FormatBool(set.valid));
+                w.PlainAttribute("verdict", VerdictWord(set.verdict));
+                w.PlainAttribute("valid", FormatBool(set.valid));
             }
-            for (const Item& inner : set.items) {
-                WriteItem(w, inner);
+            for (size_t k = set.first; k < set.first + set.count; ++k) {
+                WriteItem(w, test.items[k], test);
             }
+            i = set.first + set.count;
             w.Close();
+        } else {
+            WriteItem(w, test.items[i++], test);
         }
     }
     w.Close();
@@ -364,8 +568,8 @@ void WriteNode(XmlWriter& w, const TopNode& node) {
     const SequenceTest& sequence = *node.sequence;
     w.Open("SequenceTest");
     w.Attribute("name", sequence.name);
-    w.Attribute("index", std::to_string(sequence.index));
-    w.Attribute("verdict", sequence.ended ? sequence.verdict : std::string("ERROR"));
+    w.Attribute("index", sequence.index);
+    w.Attribute("verdict", sequence.ended ? std::string_view(sequence.verdict) : std::string_view("ERROR"));
     for (const auto& test : sequence.tests) {
         WriteTest(w, *test);
     }
@@ -439,11 +643,12 @@ struct KORA_XML_Logger::Impl {
 
     SequenceTest* openSequence = nullptr;
     Test* openTest = nullptr;
-    long openDataSet = -1;  // index into openTest->children
-    long lastResultChild = -1;
-    long lastResultItem = -1;  // index inside the data set, -1 when the item is the child itself
+    long openDataSet = -1;  // index into openTest->sets
+    long lastResult = -1;   // index into openTest->items
     bool hasDataSetName = false;
     std::string dataSetName;
+    size_t itemsHint = Test::kMinItems;  // what the record closed last held
+    size_t textsHint = Test::kMinTexts;
     int nextHandle = 1;
     int sequenceCount = 0;
     size_t recordCount = 0;
@@ -462,14 +667,18 @@ struct KORA_XML_Logger::Impl {
         if (openTest == nullptr || openDataSet < 0) {
             return nullptr;
         }
-        return &std::get<DataSet>(openTest->children[static_cast<size_t>(openDataSet)]);
+        return &openTest->sets[static_cast<size_t>(openDataSet)];
     }
 
     void CloseTest() {
+        if (openTest != nullptr) {
+            openTest->Closed();
+            itemsHint = std::clamp(openTest->items.size(), Test::kMinItems, Test::kMaxItems);
+            textsHint = std::clamp(openTest->texts.size(), Test::kMinTexts, Test::kMaxTexts);
+        }
         openTest = nullptr;
         openDataSet = -1;
-        lastResultChild = -1;
-        lastResultItem = -1;
+        lastResult = -1;
         hasDataSetName = false;
         dataSetName.clear();
     }
@@ -479,6 +688,8 @@ struct KORA_XML_Logger::Impl {
         auto test = std::make_unique<Test>();
         test->name = name;
         test->id = id;
+        test->firstItems = itemsHint;
+        test->firstTexts = textsHint;
         openTest = test.get();
         if (openSequence != nullptr) {
             openSequence->tests.push_back(std::move(test));
@@ -494,34 +705,39 @@ struct KORA_XML_Logger::Impl {
         return *openTest;
     }
 
-    void AddItem(Item item) {
+    // A new item of the open test (a test is begun when none is), in the
+    // data set that is open or else in the test itself; its texts are kept
+    // in the test's store.
+    Item& AddItem(bool result, ValueType type, const std::string& name, const std::string& unit, int scale,
+                  int radix, bool valid = true) {
         Test& test = EnsureTest();
-        const bool result = item.result;
+        Item& item = test.AddItem(Item{.name = test.Keep(name),
+                                       .unit = test.Keep(unit),
+                                       .text = {},
+                                       .number = 0.0,
+                                       .integer = 0,
+                                       .scale = scale,
+                                       .radix = radix,
+                                       .type = type,
+                                       .result = result,
+                                       .valid = valid,
+                                       .verdict = -1,
+                                       .low = {},
+                                       .high = {}});
         if (openDataSet >= 0) {
-            DataSet& set = std::get<DataSet>(test.children[static_cast<size_t>(openDataSet)]);
-            set.items.push_back(std::move(item));
-            if (result) {
-                lastResultChild = openDataSet;
-                lastResultItem = static_cast<long>(set.items.size()) - 1;
-            }
-        } else {
-            test.children.emplace_back(std::move(item));
-            if (result) {
-                lastResultChild = static_cast<long>(test.children.size()) - 1;
-                lastResultItem = -1;
-            }
+            ++test.sets[static_cast<size_t>(openDataSet)].count;
         }
+        if (result) {
+            lastResult = static_cast<long>(test.items.size()) - 1;
+        }
+        return item;
     }
 
     Item* LastResult() {
-        if (openTest == nullptr || lastResultChild < 0) {
+        if (openTest == nullptr || lastResult < 0) {
             return nullptr;
         }
-        auto& child = openTest->children[static_cast<size_t>(lastResultChild)];
-        if (lastResultItem < 0) {
-            return &std::get<Item>(child);
-        }
-        return &std::get<DataSet>(child).items[static_cast<size_t>(lastResultItem)];
+        return &openTest->items[static_cast<size_t>(lastResult)];
     }
 
     // A call that changes the last result: recorded (a test is begun when none
@@ -538,15 +754,28 @@ struct KORA_XML_Logger::Impl {
 
     // The limits given (null: left as they are) of the last result.
     template <class Args>
+    void SetLastLimits(const char* operation, Args&& args, const double* low, const double* high) {
+        UpdateLastResult(operation, args, [&](Item& item) {
+            if (low != nullptr) {
+                item.low.kind = BoundKind::Number;
+                item.low.number = *low;
+            }
+            if (high != nullptr) {
+                item.high.kind = BoundKind::Number;
+                item.high.number = *high;
+            }
+        });
+    }
+    template <class Args>
     void SetLastLimits(const char* operation, Args&& args, const std::string* low, const std::string* high) {
         UpdateLastResult(operation, args, [&](Item& item) {
             if (low != nullptr) {
-                item.hasLow = true;
-                item.low = *low;
+                item.low.kind = BoundKind::Text;
+                item.low.text = openTest->Keep(*low);
             }
             if (high != nullptr) {
-                item.hasHigh = true;
-                item.high = *high;
+                item.high.kind = BoundKind::Text;
+                item.high.text = openTest->Keep(*high);
             }
         });
     }
@@ -567,31 +796,37 @@ struct KORA_XML_Logger::Impl {
         return count;
     }
 
-    std::string NodeText(const TopNode& node) const {
+    // The text of a node onto the end of `out`.
+    static void AppendNodeText(TextBuffer& out, const TopNode& node) {
         if (node.committed) {
-            return node.text;
+            out += node.text;
+            return;
         }
-        XmlWriter w(1);
+        XmlWriter w(out, 1);
         WriteNode(w, node);
-        return w.Take();
+        w.Finish();
     }
 
     void Commit() {
         for (; committed < top.size() && Finished(top[committed]); ++committed) {
             TopNode& node = top[committed];
-            node.text = NodeText(node);
+            TextBuffer text;
+            text.Reserve(ExpectedSize(node));
+            AppendNodeText(text, node);
+            node.text = text.Text();
             node.committed = true;
             if (node.sequence) {
                 node.sequence->tests.clear();
             } else {
-                node.test->children.clear();
+                node.test->DropRecords();
             }
         }
     }
 
     // The declaration and the root's start tag.
     std::string Header(const std::string& verdict, const char* run) const {
-        XmlWriter w;
+        TextBuffer text;
+        XmlWriter w(text);
         w.Open("ResultLog");
         w.Attribute("version", "1");
         w.Attribute("station", station);
@@ -599,28 +834,67 @@ struct KORA_XML_Logger::Impl {
         w.Attribute("start", start);
         w.Attribute("verdict", verdict);
         w.Attribute("run", run);
-        return w.TakeOpen();
+        w.FinishOpen();
+        return text.Text();
     }
 
-    // The log files, then the root's end tag.
-    std::string Footer() const {
-        XmlWriter w(1);
+    // The log files, then the root's end tag, onto the end of `out`.
+    void AppendFooter(TextBuffer& out) const {
+        XmlWriter w(out, 1);
         for (const auto& logFile : logFiles) {
             w.Open("LogFile");
             w.Attribute("kind", logFile.first);
             w.Attribute("path", logFile.second);
             w.Close();
         }
-        return w.Take() + "</ResultLog>\n";
+        out += "</ResultLog>\n";
+    }
+
+    std::string Footer() const {
+        TextBuffer text;
+        AppendFooter(text);
+        return text.Text();
+    }
+
+    // About the length of a node's text (so that the whole is made without
+    // copying it again and again).
+    static size_t ExpectedSize(const TopNode& node) {
+        const auto ofTest = [](const Test& test) {
+            return 256 + 160 * test.items.size() + 96 * test.sets.size() + test.texts.size();
+        };
+        if (node.committed) {
+            return node.text.size();
+        }
+        if (node.test) {
+            return ofTest(*node.test);
+        }
+        size_t size = 128;
+        for (const auto& test : node.sequence->tests) {
+            size += ofTest(*test);
+        }
+        return size;
+    }
+
+    // The header, the first `count` nodes and the footer.
+    std::string WholeXml(const std::string& verdict, const char* run, size_t count) const {
+        const std::string header = Header(verdict, run);
+        size_t expected = header.size() + 4096;
+        for (size_t i = 0; i < count; ++i) {
+            expected += ExpectedSize(top[i]);
+        }
+        TextBuffer text;
+        text.Reserve(expected);
+        text += header;
+        for (size_t i = 0; i < count; ++i) {
+            AppendNodeText(text, top[i]);
+        }
+        AppendFooter(text);
+        return text.Text();
     }
 
     std::string FinalXml() const {
-        std::string text = Header(runVerdictSet ? runVerdict : DerivedRunVerdict(),
-                                  interrupted ? "interrupted" : "complete");
-        for (const TopNode& node : top) {
-            text += NodeText(node);
-        }
-        return text + Footer();
+        return WholeXml(runVerdictSet ? runVerdict : DerivedRunVerdict(),
+                        interrupted ? "interrupted" : "complete", top.size());
     }
 
     // The verdict of a log of the first `count` nodes that a run may not
@@ -638,11 +912,7 @@ struct KORA_XML_Logger::Impl {
 
     std::string PartialXml() const {
         const size_t count = FinishedCount();
-        std::string text = Header(PartialVerdict(count), "incomplete");
-        for (size_t i = 0; i < count; ++i) {
-            text += NodeText(top[i]);
-        }
-        return text + Footer();
+        return WholeXml(PartialVerdict(count), "incomplete", count);
     }
 
     // Brings the file under the temporary name up to date with the finished
@@ -867,14 +1137,15 @@ int KORA_XML_Logger::BeginDataSet() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     m_Impl->Record("BeginDataSet", [] { return Args{}; });
     Test& test = m_Impl->EnsureTest();
+    static const std::string unnamed = "DataSet";
     DataSet set;
-    set.name = m_Impl->hasDataSetName ? m_Impl->dataSetName : std::string("DataSet");
+    set.name = test.Keep(m_Impl->hasDataSetName ? m_Impl->dataSetName : unnamed);
     set.handle = m_Impl->nextHandle++;
-    const int handle = set.handle;
+    set.first = test.items.size();
     // Data sets do not nest: beginning one ends the one that is open.
-    test.children.emplace_back(std::move(set));
-    m_Impl->openDataSet = static_cast<long>(test.children.size()) - 1;
-    return handle;
+    test.sets.push_back(set);
+    m_Impl->openDataSet = static_cast<long>(test.sets.size()) - 1;
+    return set.handle;
 }
 
 void KORA_XML_Logger::EndDataSet(int handle) {
@@ -890,17 +1161,16 @@ void KORA_XML_Logger::AddIntParameter(const std::string& name, int value, const 
     m_Impl->Record("AddIntParameter", [&] {
         return Args{name, std::to_string(value), unit, std::to_string(scale), std::to_string(radix)};
     });
-    m_Impl->AddItem(MakeItem(false, name, "int", std::to_string(value), unit, scale, radix));
+    m_Impl->AddItem(false, ValueType::Int, name, unit, scale, radix).integer = value;
 }
 
 void KORA_XML_Logger::AddDoubleParameter(const std::string& name, double value, const std::string& unit,
                                          int scale, int radix) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    const std::string text = FormatDouble(value);
     m_Impl->Record("AddDoubleParameter", [&] {
-        return Args{name, text, unit, std::to_string(scale), std::to_string(radix)};
+        return Args{name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix)};
     });
-    m_Impl->AddItem(MakeItem(false, name, "double", text, unit, scale, radix));
+    m_Impl->AddItem(false, ValueType::Double, name, unit, scale, radix).number = value;
 }
 
 void KORA_XML_Logger::AddTextParameter(const std::string& name, const std::string& value,
@@ -909,7 +1179,8 @@ void KORA_XML_Logger::AddTextParameter(const std::string& name, const std::strin
     m_Impl->Record("AddTextParameter", [&] {
         return Args{name, value, unit, std::to_string(scale), std::to_string(radix)};
     });
-    m_Impl->AddItem(MakeItem(false, name, "text", value, unit, scale, radix));
+    Item& item = m_Impl->AddItem(false, ValueType::Text, name, unit, scale, radix);
+    item.text = m_Impl->openTest->Keep(value);
 }
 
 void KORA_XML_Logger::AddTextParameterNoUnit(const std::string& name, const std::string& value, int scale,
@@ -918,7 +1189,8 @@ void KORA_XML_Logger::AddTextParameterNoUnit(const std::string& name, const std:
     m_Impl->Record("AddTextParameterNoUnit", [&] {
         return Args{name, value, std::to_string(scale), std::to_string(radix)};
     });
-    m_Impl->AddItem(MakeItem(false, name, "text", value, std::string(), scale, radix));
+    Item& item = m_Impl->AddItem(false, ValueType::Text, name, std::string(), scale, radix);
+    item.text = m_Impl->openTest->Keep(value);
 }
 
 void KORA_XML_Logger::AddIntResult(const std::string& name, int value, const std::string& unit, int scale,
@@ -932,17 +1204,17 @@ void KORA_XML_Logger::AddIntResult(const std::string& name, int value, const std
                     std::to_string(radix),
                     FormatBool(valid)};
     });
-    m_Impl->AddItem(MakeItem(true, name, "int", std::to_string(value), unit, scale, radix, valid));
+    m_Impl->AddItem(true, ValueType::Int, name, unit, scale, radix, valid).integer = value;
 }
 
 void KORA_XML_Logger::AddDoubleResult(const std::string& name, double value, const std::string& unit,
                                       int scale, int radix, bool valid) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    const std::string text = FormatDouble(value);
     m_Impl->Record("AddDoubleResult", [&] {
-        return Args{name, text, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
+        return Args{
+            name, FormatDouble(value), unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
     });
-    m_Impl->AddItem(MakeItem(true, name, "double", text, unit, scale, radix, valid));
+    m_Impl->AddItem(true, ValueType::Double, name, unit, scale, radix, valid).number = value;
 }
 
 void KORA_XML_Logger::AddTextResult(const std::string& name, const std::string& value,
@@ -951,18 +1223,17 @@ void KORA_XML_Logger::AddTextResult(const std::string& name, const std::string& 
     m_Impl->Record("AddTextResult", [&] {
         return Args{name, value, unit, std::to_string(scale), std::to_string(radix), FormatBool(valid)};
     });
-    m_Impl->AddItem(MakeItem(true, name, "text", value, unit, scale, radix, valid));
+    Item& item = m_Impl->AddItem(true, ValueType::Text, name, unit, scale, radix, valid);
+    item.text = m_Impl->openTest->Keep(value);
 }
 
 void KORA_XML_Logger::SetLimits(double low, double high) {
-    const std::string lowText = FormatDouble(low);
-    const std::string highText = FormatDouble(high);
     m_Impl->SetLastLimits(
         "SetLimits",
         [&] {
-            return Args{lowText, highText};
+            return Args{FormatDouble(low), FormatDouble(high)};
         },
-        &lowText, &highText);
+        &low, &high);
 }
 
 void KORA_XML_Logger::SetTextLimits(const std::string& low, const std::string& high) {
@@ -975,25 +1246,23 @@ void KORA_XML_Logger::SetTextLimits(const std::string& low, const std::string& h
 }
 
 void KORA_XML_Logger::SetLowLimit(double low) {
-    const std::string text = FormatDouble(low);
     m_Impl->SetLastLimits(
-        "SetLowLimit", [&] { return Args{text}; }, &text, nullptr);
+        "SetLowLimit", [&] { return Args{FormatDouble(low)}; }, &low, static_cast<const double*>(nullptr));
 }
 
 void KORA_XML_Logger::SetTextLowLimit(const std::string& low) {
     m_Impl->SetLastLimits(
-        "SetTextLowLimit", [&] { return Args{low}; }, &low, nullptr);
+        "SetTextLowLimit", [&] { return Args{low}; }, &low, static_cast<const std::string*>(nullptr));
 }
 
 void KORA_XML_Logger::SetHighLimit(double high) {
-    const std::string text = FormatDouble(high);
     m_Impl->SetLastLimits(
-        "SetHighLimit", [&] { return Args{text}; }, nullptr, &text);
+        "SetHighLimit", [&] { return Args{FormatDouble(high)}; }, static_cast<const double*>(nullptr), &high);
 }
 
 void KORA_XML_Logger::SetTextHighLimit(const std::string& high) {
     m_Impl->SetLastLimits(
-        "SetTextHighLimit", [&] { return Args{high}; }, nullptr, &high);
+        "SetTextHighLimit", [&] { return Args{high}; }, static_cast<const std::string*>(nullptr), &high);
 }
 
 void KORA_XML_Logger::SetPassFail(bool passed) {

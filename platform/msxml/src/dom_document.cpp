@@ -205,10 +205,10 @@ void StripBlankText(xmlDocPtr doc) {
         Item item = pending.back();
         pending.pop_back();
         bool preserve = item.preserve;
-        if (xmlChar* space = xmlGetNsProp(item.element, BAD_CAST "space", XML_XML_NAMESPACE)) {
-            if (xmlStrEqual(space, BAD_CAST "preserve"))
+        if (xmlChar* space = xmlGetNsProp(item.element, X("space"), XML_XML_NAMESPACE)) {
+            if (xmlStrEqual(space, X("preserve")))
                 preserve = true;
-            if (xmlStrEqual(space, BAD_CAST "default"))
+            if (xmlStrEqual(space, X("default")))
                 preserve = false;
             xmlFree(space);
         }
@@ -248,7 +248,7 @@ void AddDeclaration(xmlDocPtr doc, const std::string& encoding) {
         data += " standalone=\"yes\"";
     if (doc->standalone == 0)
         data += " standalone=\"no\"";
-    xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", X(data));
+    xmlNodePtr pi = xmlNewDocPI(doc, X("xml"), X(data));
     if (pi)
         LinkChild(reinterpret_cast<xmlNodePtr>(doc), pi, doc->children);
 }
@@ -554,7 +554,7 @@ class AtomicFile {
 std::shared_ptr<Tree> NewTree(bool freeThreaded, xmlDocPtr doc = nullptr) {
     EnsureXmlLibrary();
     if (!doc) {
-        doc = xmlNewDoc(BAD_CAST "1.0");
+        doc = xmlNewDoc(X("1.0"));
         // Element and attribute names come from a dictionary, as in a parsed
         // document: one copy of each name, not one per node.
         if (doc && !(doc->dict = xmlDictCreate())) {

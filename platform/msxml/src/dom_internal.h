@@ -268,6 +268,11 @@ kora::com::_bstr_t FromUtf8(std::string_view text);
 inline const xmlChar* X(const std::string& s) {
     return reinterpret_cast<const xmlChar*>(s.c_str());
 }
+// For literals: libxml2's own cast macro drops the const, which -Wcast-qual
+// refuses under clang.
+inline const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 inline const char* C(const xmlChar* s) {
     return reinterpret_cast<const char*>(s);
 }

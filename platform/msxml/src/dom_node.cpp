@@ -840,7 +840,7 @@ namespace kora::msxml::detail {
 using namespace MSXML2;
 
 bool IsXmlDeclaration(const xmlNode* node) {
-    return node->type == XML_PI_NODE && node->name && xmlStrcasecmp(node->name, BAD_CAST "xml") == 0;
+    return node->type == XML_PI_NODE && node->name && xmlStrcasecmp(node->name, X("xml")) == 0;
 }
 
 namespace {

@@ -45,7 +45,7 @@ xmlDocPtr CopyAsDocument(Tree& tree, xmlNodePtr node, bool wholeDocument) {
         copy = xmlCopyDoc(tree.doc, 1);
     } else if (node->type == XML_ELEMENT_NODE) {
         CheckElementDepth(node, "transformed");
-        copy = xmlNewDoc(BAD_CAST "1.0");
+        copy = xmlNewDoc(X("1.0"));
         if (copy) {
             xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
             if (!root) {

@@ -79,6 +79,43 @@ TEST(HostLogServices, AHugeMessageIsCutAt8KiBWithoutSplittingACharacter) {
     EXPECT_EQ(lines[2].text.size(), 8191u);
 }
 
+// A text handed to the sink as it stands, handed over, or formatted by a
+// helper becomes the same line: line breaks anywhere (first, last, in runs)
+// become blanks, and a text longer than 8 KiB is cut without splitting a
+// character. The echo sees the line that is kept.
+TEST(HostLogServices, EveryWayOfWritingMakesTheSameLine) {
+    const std::string longText = "\r\n" + std::string(8187, 'a') + "\n\xC3\xA9" + "\n tail";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\n", " "},
+        {"\r", " "},
+        {"\r\n\r\n", "    "},
+        {"\n\n\n", "   "},
+        {"a\rb\nc", "a b c"},
+        {"trailing\n", "trailing "},
+        {"\nleading", " leading"},
+        {"no break", "no break"},
+        {longText, "  " + std::string(8187, 'a') + " "},  // the character at the cut is dropped whole
+    };
+    auto services = std::make_shared<KORA_LogServices>();
+    std::vector<std::string> echoed;
+    services->SetEcho([&](const KORA_LogLine& line) { echoed.push_back(line.text); });
+    const KORA_LogServicesHelper helper(services);
+    for (const auto& [text, line] : cases) {
+        services->Write(KORA_LogKind::Error, 4, text);
+        services->Write(KORA_LogKind::Error, 4, std::string(text));
+        helper.Error(4, "%s", text.c_str());
+        const auto lines = services->GetLines();
+        ASSERT_EQ(lines.size(), 3u);
+        for (const KORA_LogLine& kept : lines) {
+            EXPECT_EQ(kept.text, line) << text.substr(0, 20);
+            EXPECT_EQ(kept.code, 4);
+        }
+        EXPECT_EQ(echoed, std::vector<std::string>(3, line));
+        services->ClearLines();
+        echoed.clear();
+    }
+}
+
 TEST(HostLogServices, HostLogFileLayout) {
     const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
     const std::string path = (folder / "host.log").string();

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,6 +466,223 @@ TEST(HostXmlLoggerXml, NotANumberAndTheInfinitiesAreWrittenReadably) {
     EXPECT_EQ(std::strtod(doc.Text("//Result[@name='nan']/@low").c_str(), nullptr),
               -std::numeric_limits<double>::infinity());
     EXPECT_EQ(logger.GetCallStrings()[1], "AddDoubleResult(nan,NaN,dB,0,10,true)");
+}
+
+// Numbers are kept as numbers and written when the log is: the texts in the
+// log are the ones of the call ("%.10g" of the C locale for doubles, decimal
+// for ints) and ignore a locale set in between.
+TEST(HostXmlLoggerXml, NumbersAreWrittenAsTheyWereGiven) {
+    std::vector<double> doubles = {0.1 + 0.2,
+                                   1e-5,
+                                   0.0001,
+                                   -0.0,
+                                   1234567890.0,
+                                   12345678901.0,
+                                   9999999999.5,
+                                   123456789012.0,
+                                   1.0 / 3.0,
+                                   -999.0,
+                                   3549.99,
+                                   1e30,
+                                   std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::min(),
+                                   std::numeric_limits<double>::denorm_min(),
+                                   std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(20261226);
+    while (doubles.size() < 400) {
+        const uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof(value));
+        if (std::isfinite(value)) {
+            doubles.push_back(value);
+        }
+    }
+    const std::vector<int> ints = {0, -1, 255, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()};
+    const auto expected = [](double value) {
+        if (std::isnan(value)) {
+            return std::string("NaN");
+        }
+        if (std::isinf(value)) {
+            return std::string(value > 0 ? "INF" : "-INF");
+        }
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.10g", value);  // the test runs in the C locale
+        return std::string(text);
+    };
+
+    KORA_XML_Logger logger;
+    logger.BeginTest("T", 1, 0);
+    for (size_t i = 0; i < doubles.size(); ++i) {
+        logger.AddDoubleParameter("p", doubles[i], "", 0, 10);
+        logger.AddDoubleResult("r", doubles[i], "", 0, 10, true);
+        logger.SetLimits(doubles[i], doubles[doubles.size() - 1 - i]);
+    }
+    for (const int value : ints) {
+        logger.AddIntResult("i", value, "", 0, 16, true);
+    }
+    const std::vector<std::string> calls = logger.GetCallStrings();
+    std::string xml;
+    {
+        kora_test::DecimalCommaLocale locale;
+        ASSERT_NE(locale.name(), nullptr)
+            << "no locale with a decimal comma installed (scripts/bootstrap makes one)";
+        xml = logger.ToXml();
+    }
+    ParsedXml doc(xml);
+    ASSERT_TRUE(doc.ok());
+    const auto parameters = doc.Texts("//Parameter/@value");
+    const auto results = doc.Texts("//Result[@type='double']/@value");
+    const auto lows = doc.Texts("//Result[@type='double']/@low");
+    const auto highs = doc.Texts("//Result[@type='double']/@high");
+    ASSERT_EQ(parameters.size(), doubles.size());
+    ASSERT_EQ(results.size(), doubles.size());
+    ASSERT_EQ(lows.size(), doubles.size());
+    ASSERT_EQ(highs.size(), doubles.size());
+    for (size_t i = 0; i < doubles.size(); ++i) {
+        const std::string text = expected(doubles[i]);
+        EXPECT_EQ(parameters[i], text) << i;
+        EXPECT_EQ(results[i], text) << i;
+        EXPECT_EQ(lows[i], text) << i;
+        EXPECT_EQ(highs[i], expected(doubles[doubles.size() - 1 - i])) << i;
+        // The call record formats the same value at call time.
+        EXPECT_EQ(calls[1 + 3 * i], "AddDoubleParameter(p," + text + ",,0,10)") << i;
+    }
+    EXPECT_EQ(calls[3], "SetLimits(" + expected(doubles[0]) + "," + expected(doubles.back()) + ")");
+    EXPECT_THAT(doc.Texts("//Result[@type='int']/@value"),
+                ::testing::ElementsAre("0", "-1", "255", "-2147483648", "2147483647"));
+    EXPECT_THAT(doc.Texts("//Result[@type='int']/@radix"), ::testing::Each(std::string("16")));
+}
+
+// A record of many items, data sets and texts (far more than a report's):
+// every item keeps its texts, its numbers and its place, in or out of a data
+// set, and a log written out test by test (the run's log on disk) is the same
+// text as one written at once.
+TEST(HostXmlLoggerXml, ManyItemsKeepTheirTextsOrderAndDataSets) {
+    const kora_test::ScratchFolder folder(kora_test::TestRoot(), "host-");
+    KORA_XML_Logger published;  // written out after every test
+    KORA_XML_Logger kept;       // written at the end only
+    ASSERT_TRUE(published.BeginLogFile((folder / "result.xml").string()));
+    // In document order: the test's children (data sets and the items outside
+    // them), and every item with its value, unit and limits.
+    std::vector<std::string> children, names, values, units, lows, highs, inSets;
+    int sets = 0, emptySets = 0;
+    const int kItems = 1200;
+    for (KORA_XML_Logger* logger : {&published, &kept}) {
+        logger->SetCallRecording(logger == &kept);
+        logger->BeginSequenceTest("many");
+        logger->BeginTest("big", 1, 0);
+        bool inSet = false;
+        std::string setName = "DataSet";
+        const bool record = logger == &kept;
+        for (int i = 0; i < kItems; ++i) {
+            const std::string n = std::to_string(i);
+            const auto beginSet = [&] {
+                logger->BeginDataSet();
+                inSet = true;
+                if (record) {
+                    children.push_back(setName);
+                    ++sets;
+                }
+            };
+            switch (i % 13) {
+                case 0:  // a named data set
+                    setName = "set " + n;
+                    logger->AddDataSet(setName);
+                    beginSet();
+                    break;
+                case 3:
+                    logger->EndDataSet(1);
+                    inSet = false;
+                    break;
+                case 5:  // another under the same name
+                    beginSet();
+                    break;
+                case 9:  // one left empty
+                    beginSet();
+                    logger->EndDataSet(1);
+                    inSet = false;
+                    emptySets += record ? 1 : 0;
+                    break;
+            }
+            // Names and texts of every length, so that the record's texts grow far.
+            const std::string name = "item " + n + " " + std::string(static_cast<size_t>(i % 37), 'x');
+            const std::string unit = i % 3 == 0 ? "" : "unit " + n;
+            std::string value, low, high;
+            switch (i % 4) {
+                case 0:
+                    value = "text <" + n + "> " + std::string(static_cast<size_t>(i % 23), 'v');
+                    logger->AddTextParameter(name, value, unit, 0, 10);
+                    break;
+                case 1:
+                    value = std::to_string(i) + ".25";
+                    logger->AddDoubleResult(name, i + 0.25, unit, 0, 10, true);
+                    logger->SetLimits(i, i + 0.5);
+                    low = n;
+                    high = n + ".5";
+                    break;
+                case 2:
+                    value = "-" + n;
+                    logger->AddIntResult(name, -i, unit, 0, 10, i % 8 == 2);
+                    logger->SetTextLimits("lo " + n,
+                                          "hi " + n + std::string(static_cast<size_t>(i % 29), 'h'));
+                    logger->SetPassFail(i % 8 == 2);
+                    low = "lo " + n;
+                    high = "hi " + n + std::string(static_cast<size_t>(i % 29), 'h');
+                    break;
+                default:
+                    value = "-";
+                    logger->AddTextResult(name, value, unit, 0, 10, true);
+                    logger->SetTextHighLimit("upper " + n);
+                    high = "upper " + n;
+                    break;
+            }
+            if (record) {
+                (inSet ? inSets : children).push_back(name);
+                names.push_back(name);
+                values.push_back(value);
+                // Each of these texts names its item, so the ones present identify it.
+                for (auto [list, text] : {std::pair{&units, &unit}, {&lows, &low}, {&highs, &high}}) {
+                    if (!text->empty()) {
+                        list->push_back(*text);
+                    }
+                }
+            }
+        }
+        logger->SetVerdict(true);
+        logger->BeginTest("small", 2, 0);
+        logger->AddIntResult("after", 7, "", 0, 10, true);
+        logger->EndSequenceTest("PASS");
+        if (logger == &published) {
+            ASSERT_TRUE(published.UpdateLogFile());
+        }
+        logger->BeginSequenceTest("next");
+        logger->BeginTest("next", 3, 0);
+        logger->AddTextParameterNoUnit("last", "one", 0, 10);
+        logger->EndSequenceTest("PASS");
+    }
+    ASSERT_TRUE(published.UpdateLogFile());
+    ASSERT_TRUE(published.FinishLogFile());
+    EXPECT_EQ(kora_test::ReadFileBytes(folder / "result.xml"), kept.ToXml());
+    EXPECT_EQ(published.ToXml(), kept.ToXml());
+
+    ParsedXml doc(kept.ToXml());
+    ASSERT_TRUE(doc.ok());
+    const std::string big = "/ResultLog/SequenceTest[1]/Test[@name='big']";
+    const std::string items = big + "//*[self::Parameter or self::Result]";
+    EXPECT_EQ(doc.Texts(big + "/*/@name"), children);
+    EXPECT_EQ(doc.Texts(big + "/DataSet/*/@name"), inSets);
+    EXPECT_EQ(doc.Texts(items + "/@name"), names);
+    EXPECT_EQ(doc.Texts(items + "/@value"), values);
+    EXPECT_EQ(doc.Texts(items + "/@unit"), units);
+    EXPECT_EQ(doc.Texts(items + "/@low"), lows);
+    EXPECT_EQ(doc.Texts(items + "/@high"), highs);
+    EXPECT_EQ(doc.Count(big + "/DataSet"), sets);
+    EXPECT_EQ(doc.Count(big + "/DataSet[not(*)]"), emptySets);
+    EXPECT_EQ(doc.Count(big + "//Result[@verdict='PASS']"), kItems / 8);
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest[1]/Test[@name='small']/Result/@name"), "after");
+    EXPECT_EQ(doc.Text("/ResultLog/SequenceTest[2]/Test/Parameter/@value"), "one");
 }
 
 class HostXmlLoggerFile : public ::testing::Test {

@@ -94,22 +94,26 @@ class KORA_CT_CLASS(Algorithms_SUB6_Common_SequenceControl)
     bool ClearSegmentNumber();
 };
 
-// Init: Initialize (state, path-loss manager, segment counters 0); it also
-// replaces PreSequence and PostSequence; the other overridden operations are
-// the true body.
+// Init: Initialize (state, path-loss manager, segment counters 0) and
+// PreSequence (the frequency offset); PostSequence and the other overridden
+// operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Init)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
-    bool PreSequence() override { return TrueBody(); }
+    // The legacy frequency-offset procedure ("NR_FORCE_LEGACY_FREQ_ADJUST",
+    // "Tx" trigger): FREQ_OFFSET_SETUP resolves the ports (and sets up the
+    // list segment in SEQUENCE mode), FREQ_OFFSET_COMPUTE loads the path
+    // losses, resets the tester and measures; other modes do nothing.
+    bool PreSequence() override;
     bool PostSequence() override { return TrueBody(); }
 };
 
 // Start: Initialize (state, then the path-loss map and time totals reset),
-// Configure (the start configuration of the tester); the other overridden
-// operations are the true body.
+// Configure (the start configuration of the tester), Collect (the wait for
+// the list); the other overridden operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start> {
   public:
@@ -117,13 +121,17 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Start)
 
     bool Initialize() override;
     bool Configure() override;
+    // "Tx": the wait for the tester to finish the list (up to
+    // "BASE_EQUIP_SEQ_TIMEOUT_MS"); "Rx": true.
+    bool Collect() override;
 };
 
 // Measure: Initialize (state, path-loss manager, segment counters 0, the three
 // statistic counts), Configure (one more segment of the lists; the TX-started
 // flag handed on and cleared whatever the segment's result), Execute (one
-// more segment), ResetActions (the nine measurement enables and the retrigger
-// action cleared); the other overridden operations are the true body.
+// more segment), Collect and Report (its results), ResetActions (the nine
+// measurement enables and the retrigger action cleared); the other overridden
+// operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure> {
   public:
@@ -132,6 +140,12 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     bool Initialize() override;
     bool Configure() override;
     bool Execute() override;
+    // The results of this step's segment into the equipment result records.
+    bool Collect() override;
+    // The equipment results judged and reported; in the DUAL self-test mode
+    // the self-test switches are taken from the measurement switches first, so
+    // that the reports compare both.
+    bool Report() override;
     bool ResetActions() override;
 
   protected:
@@ -141,14 +155,20 @@ class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Measure)
     std::int32_t m_AclrCount = 0;
 };
 
-// Stop: Initialize (state), ResetActions (the generator-off action cleared);
-// the other overridden operations are the true body.
+// Stop: Initialize (state), Configure (the run), Collect (the abort),
+// ResetActions (the generator-off action cleared); the other overridden
+// operations are the true body.
 class KORA_CT_CLASS(Algorithms_RFDAX_SUB6_Stop)
     : public cmw_t6290::PhaseAlgorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop> {
   public:
     using PhaseAlgorithm::PhaseAlgorithm;
 
     bool Initialize() override;
+    // "Tx": the run (the path-loss tables, the measurement list armed); "Rx":
+    // true (the sequence control starts an "Rx" run).
+    bool Configure() override;
+    // The measurement stopped.
+    bool Collect() override;
     bool ResetActions() override;
 };
 

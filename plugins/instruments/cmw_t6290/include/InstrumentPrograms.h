@@ -20,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "AlgorithmState.h"
@@ -50,6 +49,92 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     using Inputs = KORA_Algorithm_Vantor_SUB6_Inputs;
     using Cache = KORA_Algorithm_Vantor_SUB6_Cache;
     using Internals = KORA_Algorithm_Vantor_SUB6_Internals;
+    using Results = KORA_Algorithm_Vantor_SUB6_Outputs_Equipment;
+
+    // ---- running the lists --------------------------------------------------
+    // Arms the generator list (unless the receive self-test is on) and the
+    // measurement list over the segments configured, and starts the
+    // measurement; a refused generator block stops it before the measurement.
+    bool SUB6_MELM_Arm_Trigger(State& state, KORA_LogServicesHelper log, bool rxSelfTestOn);
+    // Starts the generator list stepping by dwell time; both blocks are sent.
+    bool SUB6_Start_GPRF_Gen_List_Mode(State& state, KORA_LogServicesHelper log);
+    // Stops the measurement (and the generator with "NR_ACTION_RF_GEN_OFF").
+    bool SUB6_MELM_Abort(State& state, KORA_LogServicesHelper log, Inputs* inputs);
+    // One status query: true when the measurement reads ready.
+    bool SUB6_MELM_Fetch_Status(State& state, KORA_LogServicesHelper log);
+    // Polls the status every 10 ms until ready or `tMaxMs` has passed; a
+    // time-out sets the device's no-data-collected flag. The error check runs
+    // in every case; true only when a query reported ready and the check passed.
+    bool SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServicesHelper log, KORA_Device* device,
+                                     Inputs* inputs, std::uint32_t tMaxMs);
+
+    // ---- results -----------------------------------------------------------
+    // Measure's Collect: the next segment's results into the records (nothing
+    // fetched after a time-out of the wait, which is logged).
+    bool KORA_CT_PROGRAM(Algorithms_Measure_Collect)(State& state, KORA_LogServicesHelper log,
+                                                     KORA_Device* device, Cache* cache, Inputs* inputs,
+                                                     Results* results, std::int32_t modulationCount,
+                                                     std::int32_t spectrumCount, std::int32_t aclrCount);
+    // The fetches and parses of the current segment for the enabled switches.
+    bool SUB6_MELM_Collect(State& state, KORA_LogServicesHelper log, KORA_Device* device, Cache* cache,
+                           Inputs* inputs, Results* results, std::int32_t modulationCount,
+                           std::int32_t spectrumCount, std::int32_t aclrCount);
+    // One fetch each into the caller's buffer of kAnswerSize characters; false
+    // (logged) for an empty answer.
+    bool SUB6_MELM_Collect_Modulation_Avg(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_Modulation_Max(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_Spec_Flatness_Avg(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_IBE_Max(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_IBE_WorstRBIndex(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_OBW_Avg(State& state, KORA_LogServicesHelper log, char* answer);
+    bool SUB6_MELM_Collect_ACLR_Avg(State& state, KORA_LogServicesHelper log, char* answer);
+    // Both sides' answers; false when either is empty.
+    bool SUB6_MELM_Collect_SEM(State& state, KORA_LogServicesHelper log, char* negative, char* positive);
+
+    // The parsers: false only for a missing text. A position the answer does
+    // not reach reads as not available (-999).
+    bool SUB6_MELM_Parse_Modulation(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                                    Results* results, const char* average, const char* extreme,
+                                    std::int32_t modulationCount);
+    bool SUB6_MELM_Parse_Spec_Flatness(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                                       Results* results, const char* text);
+    bool SUB6_MELM_Parse_IBE_Max(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                                 Results* results, const char* text);
+    bool SUB6_MELM_Parse_IBE_WorstRBIndex(State& state, KORA_LogServicesHelper log, Cache* cache,
+                                          Inputs* inputs, Results* results, const char* text);
+    bool SUB6_MELM_Parse_OBW(State& state, KORA_LogServicesHelper log, Inputs* inputs, Results* results,
+                             const char* text, std::int32_t count);
+    bool SUB6_MELM_Parse_ACLR(State& state, KORA_LogServicesHelper log, Inputs* inputs, Results* results,
+                              const char* text, std::int32_t count);
+    bool SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelper log, Inputs* inputs, Results* results,
+                             const char* negative, const char* positive, std::int32_t count);
+    // The UE power of a minimum-power segment into record 0: the CMW's
+    // average, minimum and maximum queries; the T6290's power monitor.
+    bool SUB6_MELM_Collect_Parse_UE_Power(State& state, KORA_LogServicesHelper log, Results* results);
+    bool SUB6_MELM_Collect_Parse_UE_Power_Monitor(State& state, KORA_LogServicesHelper log, Results* results);
+
+    // ---- frequency offset of the Init step ---------------------------------
+    // One measurement outside list mode, evaluated at once (the CMW's form
+    // takes the device for its connector usage; the T6290's ignores it).
+    bool KORA_CT_PROGRAM(Algorithms_Init_Presequence)(State& state, KORA_LogServicesHelper log,
+                                                      KORA_Device* device, Cache* cache, Inputs* inputs,
+                                                      Internals* internals);
+    // A list segment of its own: phase 2 sets it up and arms the list, phase 3
+    // evaluates it and stops the measurement; any other phase does nothing.
+    bool KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(State& state, KORA_LogServicesHelper log,
+                                                               Cache* cache, Inputs* inputs,
+                                                               Internals* internals, std::int32_t phase,
+                                                               std::int32_t segmentDurationMs,
+                                                               bool rxSelfTestOn);
+    bool SUB6_Init_Configure(State& state, KORA_LogServicesHelper log, Cache* cache, Inputs* inputs,
+                             const std::string& duplex, const std::string& band);
+    bool SUB6_Init_Configure_ListMode(State& state, KORA_LogServicesHelper log, Inputs* inputs,
+                                      const std::string& duplex, const std::string& band,
+                                      const std::string& ns, double levelDbm, double ulFrequencyMHz,
+                                      double triggerThreshold, double triggerTimeout,
+                                      std::int32_t modulationCount, const std::string& modulation,
+                                      std::int32_t segmentDurationMs);
+    bool SUB6_Instantaneous_Collect_Modulation_Avg(State& state, KORA_LogServicesHelper log, char* answer);
 
     // ---- start configuration ------------------------------------------------
     // Start's Configure: the RF ports, the tester's level limits into the
@@ -104,9 +189,10 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     // ---- the exchange, for every program ---------------------------------
     // Sends the block, reads its answer and checks it; on failure logs
     // "Error [%s],%s, %d " with the answer, "<class>::<program>" and the line
-    // of the call.
+    // of the call (the default argument takes the caller's line, in every
+    // compiler the build uses).
     bool OpcErrBlock(State& state, const KORA_LogServicesHelper& log, std::string block, const char* program,
-                     std::source_location where = std::source_location::current());
+                     int line = __builtin_LINE());
     // Sends the block and reads its answer into the answer buffer; true when
     // the answer passes (nothing logged).
     bool OpcErrExchange(State& state, std::string block);

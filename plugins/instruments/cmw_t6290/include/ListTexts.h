@@ -36,6 +36,12 @@ const char* WaveformFileName(int bandwidthKhz);
 
 // ---- reliability --------------------------------------------------------
 
+// A number of a fetched answer as a whole number (a code, an index),
+// truncated toward zero; -999 (not available) for a number no 32-bit integer
+// holds (an infinity, a NaN, or beyond the range), which would otherwise be
+// undefined to convert.
+int TesterCode(double value);
+
 // The system's reliability of a tester code (0 OK, 2 buffer overflow, 3
 // overdriven, 4 underdriven, 6 trigger time-out, 7 acquisition error, 8 sync
 // error; UNKNOWN otherwise). True always.

@@ -102,6 +102,27 @@ struct ModelRow {
     CwSetting (*txStartedCw)(const KORA_Algorithm_Vantor_SUB6_Inputs& inputs);
     std::string (*segmentSetPart)(const SegmentSet& set);
     std::string (*segmentPowerPart)(int segment, int count, bool minimumPower);
+
+    // ---- running the lists
+    bool logsListCounts;                   // the subframe total and segment number beside the totals
+    int segmentNumberLimit;                // the most segments a list takes (0: no check)
+    const char* generatorListStartFormat;  // the segment total
+    const char* generatorListSecondBlock;
+    const char* abortShortBlock;            // without "NR_ACTION_RF_GEN_OFF"
+    const char* fetchStatusCompleteFormat;  // queries, milliseconds
+    const char* fetchStatusTimeoutFormat;   // the time limit (ms)
+
+    // ---- results
+    bool uePowerMonitor;  // the UE power from the power monitor (else three power queries)
+
+    // ---- frequency offset of the Init step
+    bool initOptionCheck;                // the NR sub-6 option reported before a single measurement
+    bool initPortUsage;                  // the switch unit's usage set after the single measurement's reset
+    bool initReliabilityMessage;         // a failed single measurement is logged
+    bool initTriggerFollowsDutyCycle;    // 'IF Power' for a partial duty cycle
+    bool initGeneratorOff;               // the single measurement's block turns the generator off
+    const char* initFrequencyFormat;     // the single measurement's RF frequency (MHz)
+    const char* initListFrequencyFormat;  // the list segment's UL frequency (MHz)
 };
 
 inline constexpr ModelRow kRohdeSchwarzCmw{
@@ -154,6 +175,23 @@ inline constexpr ModelRow kRohdeSchwarzCmw{
     .txStartedCw = &CmwTxStartedCw,
     .segmentSetPart = &CmwSegmentSetPart,
     .segmentPowerPart = &CmwSegmentPowerPart,
+    .logsListCounts = true,
+    .segmentNumberLimit = 2000,
+    .generatorListStartFormat =
+        ":SOUR:GPRF:GEN:LIST:REP SING;:SOUR:GPRF:GEN:LIST:INCR 'Dwell Time';:SOUR:GPRF:GEN:LIST:STAR 1;"
+        ":SOUR:GPRF:GEN:LIST:STOP %d;:SOUR:GPRF:GEN:STAT OFF;*OPC?;:SYST:ERR?;",
+    .generatorListSecondBlock = ":SOUR:GPRF:GEN:STAT ON;:SOUR:GPRF:GEN:LIST:ESIN;*OPC?;:SYST:ERR?;",
+    .abortShortBlock = "*OPC?;:SYST:ERR?;",
+    .fetchStatusCompleteFormat = "CMW FETCH:STATUS queries=%d [%d msec]",
+    .fetchStatusTimeoutFormat = "CMW FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)",
+    .uePowerMonitor = false,
+    .initOptionCheck = true,
+    .initPortUsage = true,
+    .initReliabilityMessage = false,
+    .initTriggerFollowsDutyCycle = true,
+    .initGeneratorOff = true,
+    .initFrequencyFormat = ":CONF:NRS:MEAS:RFS:FREQ %0.3fe6;",
+    .initListFrequencyFormat = "%6.3fe+6",
 };
 
 // The T6290 counts as having the NR sub-6 option: without its flag every start
@@ -209,6 +247,23 @@ inline constexpr ModelRow kWelzekT6290{
     .txStartedCw = &T6290TxStartedCw,
     .segmentSetPart = &T6290SegmentSetPart,
     .segmentPowerPart = &T6290SegmentPowerPart,
+    .logsListCounts = false,
+    .segmentNumberLimit = 0,
+    .generatorListStartFormat =
+        ":SOUR:GPRF:GEN:LIST:REP SING;:SOUR:GPRF:GEN:LIST:INCR 'Dwell Time';:SOUR:GPRF:GEN:LIST:STAR 1;"
+        ":SOUR:GPRF:GEN:LIST:STOP %d;:SOUR:GPRF:GEN:STAT ON;*OPC?;:SYST:ERR?;",
+    .generatorListSecondBlock = ":SOUR:GPRF:GEN:LIST:ESIN;*OPC?;:SYST:ERR?;",
+    .abortShortBlock = ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?;",
+    .fetchStatusCompleteFormat = "T6290 FETCH:STATUS queries=%d [%d msec]",
+    .fetchStatusTimeoutFormat = "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)",
+    .uePowerMonitor = true,
+    .initOptionCheck = false,
+    .initPortUsage = false,
+    .initReliabilityMessage = true,
+    .initTriggerFollowsDutyCycle = false,
+    .initGeneratorOff = false,
+    .initFrequencyFormat = ":CONF:NRS:MEAS:RFS:FREQ %0.2fe6;",
+    .initListFrequencyFormat = "%6.2fe+6",
 };
 
 #if defined(KORA_CMW_T6290_MODEL_CMW)
@@ -235,6 +290,12 @@ static_assert(kora::instrument::FormatConversions(kModel.waveformFolderFlagged) 
 static_assert(kora::instrument::FormatConversions(kModel.waveformFolderOther) == "s");
 static_assert(kora::instrument::FormatConversions(kModel.generatorEntryFormat) == "dfdfds");
 static_assert(kora::instrument::FormatConversions(kModel.generatorOnlyFormat) == "dfdfdd");
+static_assert(kora::instrument::FormatConversions(kModel.generatorListStartFormat) == "d");
+static_assert(kora::instrument::FormatConversions(kModel.generatorListSecondBlock).empty());
+static_assert(kora::instrument::FormatConversions(kModel.fetchStatusCompleteFormat) == "dd");
+static_assert(kora::instrument::FormatConversions(kModel.fetchStatusTimeoutFormat) == "d");
+static_assert(kora::instrument::FormatConversions(kModel.initFrequencyFormat) == "f");
+static_assert(kora::instrument::FormatConversions(kModel.initListFrequencyFormat) == "f");
 // An activation takes the text so far, the port and the table name (or is none).
 constexpr bool ActivationFormatFits(const char* format) {
     return format == nullptr || kora::instrument::FormatConversions(std::string_view(

@@ -37,11 +37,11 @@ bool InstrumentPrograms::OpcErrExchange(State& state, std::string block) {
 }
 
 bool InstrumentPrograms::OpcErrBlock(State& state, const KORA_LogServicesHelper& log, std::string block,
-                                     const char* program, std::source_location where) {
+                                     const char* program, int line) {
     if (OpcErrExchange(state, std::move(block)))
         return true;
     log.Error(0, "Error [%s],%s, %d ", m_Answer, QualifiedName(program).c_str(),
-              static_cast<int>(where.line()));
+              line);
     return false;
 }
 

@@ -103,6 +103,13 @@ const char* WaveformFileName(int bandwidthKhz) {
     return name != nullptr ? *name : "";
 }
 
+int TesterCode(double value) {
+    // The range of int32 as doubles: both ends are exact.
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return -999;
+    return static_cast<int>(value);
+}
+
 bool ReliabilityIndicator_Convert(const KORA_LogServicesHelper& /*log*/, int testerCode,
                                   KORA_EQUIP_MEAS_RELIABILITY_TYPE& value) {
     const KORA_EQUIP_MEAS_RELIABILITY_TYPE* found = Find(kReliabilities, testerCode);

@@ -38,9 +38,24 @@ std::int32_t LeadingDigits(std::string_view text);
 
 // The printf conversions of a format in order, "%%" left out: "Error [%s], %s
 // %d" gives "ssd". Model tables check their message formats with it, so that
-// a format taken from a table is passed the arguments it names.
-constexpr std::string FormatConversions(std::string_view format) {
-    std::string conversions;
+// a format taken from a table is passed the arguments it names. The letters
+// are kept in a fixed array (not a std::string, which not every compiler can
+// use in a constant expression); a format of more conversions than it holds
+// gives "?" past the last one kept, which no expected list matches.
+struct FormatConversionList {
+    static constexpr std::size_t kCapacity = 32;
+    char letters[kCapacity] = {};
+    std::size_t size = 0;
+
+    constexpr std::string_view view() const { return std::string_view(letters, size); }
+    constexpr bool empty() const { return size == 0; }
+    friend constexpr bool operator==(const FormatConversionList& list, std::string_view text) {
+        return list.view() == text;
+    }
+};
+
+constexpr FormatConversionList FormatConversions(std::string_view format) {
+    FormatConversionList conversions;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%')
             continue;
@@ -48,8 +63,13 @@ constexpr std::string FormatConversions(std::string_view format) {
         while (i < format.size() &&
                std::string_view("-+ #0123456789.lhzjt").find(format[i]) != std::string_view::npos)
             ++i;
-        if (i < format.size() && format[i] != '%')
-            conversions += format[i];
+        if (i < format.size() && format[i] != '%') {
+            if (conversions.size < FormatConversionList::kCapacity) {
+                conversions.letters[conversions.size++] = format[i];
+            } else {
+                conversions.letters[FormatConversionList::kCapacity - 1] = '?';
+            }
+        }
     }
     return conversions;
 }

@@ -36,6 +36,18 @@ struct ListStation : HostStation {
         measure = Create(cmw_t6290::kMeasureName);
         control->Initialize();
         control->Configure();
+        SetCarrier();
+        start->Initialize();
+        measure->Initialize();
+        Clear();
+    }
+    ~ListStation() {
+        if (control != nullptr)
+            control->Shutdown();
+    }
+
+    // The band-1 carrier above (a construction of an algorithm resets it).
+    void SetCarrier() {
         KORA_SUB6_CC_Data& first = Inputs().m_CarrierData[0];
         first.m_Band = static_cast<KORA_NR_Band_TYPE>(1);
         first.m_DLFrequencyMHz = 2140.0;
@@ -51,13 +63,6 @@ struct ListStation : HostStation {
         first.m_OfdmType = static_cast<NR5G_UL_WAVEFORM>(2);
         Inputs().m_Bandwidth = first.m_Bandwidth;
         Inputs().m_SubCarrierSpacing = first.m_SubCarrierSpacing;
-        start->Initialize();
-        measure->Initialize();
-        Clear();
-    }
-    ~ListStation() {
-        if (control != nullptr)
-            control->Shutdown();
     }
 
     KORA_Algorithm_Vantor_SUB6_Inputs& Inputs() {

@@ -54,6 +54,7 @@ std::string Station(const Plugin& plugin, std::uint16_t port) {
       <step algorithm="START"/>
       <step algorithm="MEASURE">
         <attribute name="NR_MEAS_UL_POWER" value="TRUE"/>
+        <attribute name="NR_UL_POWER" value="20"/>
         <attribute name="NR_SEGMENT_DURATION_MS" value="10"/>
       </step>
       <step algorithm="STOP"/>
@@ -150,13 +151,26 @@ TEST(KoraRunWithTheSimulator, EachPluginRunsATestToPassAndReleasesTheTester) {
         EXPECT_EQ(logged.reads, seen.reads);
         // The run starts with the model's tester check; Start's Configure
         // resets the tester and sets up the measurement; the Measure step's
-        // segment comes last.
+        // segment is followed by the arming, the wait, the segment's fetch
+        // and, last, Stop's abort.
         EXPECT_EQ(seen.writes.front(),
                   std::string(plugin.model) == "cmw" ? "*OPT?" : "*RST;*CLS;*OPC?;:SYST:ERR?");
         EXPECT_NE(std::find(seen.writes.begin(), seen.writes.end(), "*RST;*CLS;*OPC?;:SYST:ERR?"),
                   seen.writes.end());
-        EXPECT_EQ(seen.writes.back().rfind(":CONF:NRS:MEAS:MEV:LIST:SEGM1:SET 10,", 0), 0u)
-            << seen.writes.back();
+        const auto segment = std::find_if(seen.writes.begin(), seen.writes.end(), [](const std::string& w) {
+            return w.rfind(":CONF:NRS:MEAS:MEV:LIST:SEGM1:SET 10,", 0) == 0;
+        });
+        const auto armed = std::find(seen.writes.begin(), seen.writes.end(),
+                                     ":CONF:NRS:MEAS:MEV:LIST:LRAN 1,1;:CONF:NRS:MEAS:MEV:LIST ON;"
+                                     ":INIT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?");
+        const auto fetched = std::find(seen.writes.begin(), seen.writes.end(),
+                                       ":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:AVER?");
+        ASSERT_NE(segment, seen.writes.end());
+        EXPECT_LT(segment, armed);
+        EXPECT_LT(armed, fetched);
+        EXPECT_NE(fetched, seen.writes.end());
+        EXPECT_EQ(seen.writes.back(), std::string(plugin.model) == "cmw" ? "*OPC?;:SYST:ERR?"
+                                                                          : ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?");
         EXPECT_EQ(seen.reads.back(), "1;0,\"No error\"");
         EXPECT_NE(ReadFileBytes(transcript).find("# connection 1 closed by the client"), std::string::npos);
     }

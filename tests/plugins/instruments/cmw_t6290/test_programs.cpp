@@ -31,16 +31,6 @@ bool WithLine(const std::string& text, const std::string& prefix, const std::str
     return !line.empty();
 }
 
-// A station whose state holds an open handle to the scripted tester.
-struct ProgramStation : TesterStation {
-    ProgramStation() {
-        state = cmw_t6290::AlgorithmState::State_Get(&device);
-        state->m_EquipmentHandle = Manager::Handle_Get(&device, log.get());
-    }
-    ~ProgramStation() { Manager::Handle_Release(&state->m_EquipmentHandle, &device, log.get()); }
-    cmw_t6290::AlgorithmState* state = nullptr;
-};
-
 TEST(InstrumentPrograms, TheBlocksAnswersDecide) {
     struct Answer {
         const char* reply;  // null: the tester stays silent

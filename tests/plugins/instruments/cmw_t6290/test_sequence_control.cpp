@@ -231,22 +231,39 @@ TEST(SequenceControl, ShutdownOfALaterSelfTestTestReleasesTheHandle) {
     EXPECT_EQ(station.StateInSession()->m_EquipmentHandle, 0);
 }
 
-TEST(SequenceControl, ExecuteSendsNothingForEitherTriggerType) {
+TEST(SequenceControl, ExecuteStartsTheGeneratorListOfAnRxSequenceOnly) {
+    const std::string firstBlock =
+        std::string(":SOUR:GPRF:GEN:LIST:REP SING;:SOUR:GPRF:GEN:LIST:INCR 'Dwell Time';:SOUR:GPRF:GEN:LIST:STAR 1;"
+                    ":SOUR:GPRF:GEN:LIST:STOP 0;:SOUR:GPRF:GEN:STAT ") +
+        (kCmw ? "OFF" : "ON") + ";*OPC?;:SYST:ERR?;";
+    const std::string secondBlock = kCmw ? ":SOUR:GPRF:GEN:STAT ON;:SOUR:GPRF:GEN:LIST:ESIN;*OPC?;:SYST:ERR?;"
+                                         : ":SOUR:GPRF:GEN:LIST:ESIN;*OPC?;:SYST:ERR?;";
     const struct {
         const char* trigger;
         const char* sequenceMode;
-    } cases[] = {{"Tx", "TRUE"}, {"Tx", "FALSE"}, {"Rx", "FALSE"}, {"Rx", "TRUE"}};
+        const char* rxSelfTest;
+        bool starts;
+    } cases[] = {{"Tx", "TRUE", "OFF", false},
+                 {"Tx", "FALSE", "OFF", false},
+                 {"Rx", "FALSE", "OFF", false},
+                 {"Rx", "TRUE", "ON", false},
+                 {"Rx", "TRUE", "OFF", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.trigger) + " sequence mode " + c.sequenceMode);
+        SCOPED_TRACE(std::string(c.trigger) + " sequence mode " + c.sequenceMode + " RX self-test " + c.rxSelfTest);
         TesterStation station;
+        station.tester.script()[firstBlock] = "1;0,\"No error\"";
+        station.tester.script()[secondBlock] = "1;0,\"No error\"";
         KORA_Algorithm* control = station.Create(cmw_t6290::kSequenceControlName);
-        ASSERT_TRUE(Deliver(
-            *control, {{"BASE_COMMON_TRIGGER_TYPE", c.trigger}, {"ACTIVATE_SEQUENCE_MODE", c.sequenceMode}}));
+        ASSERT_TRUE(Deliver(*control, {{"BASE_COMMON_TRIGGER_TYPE", c.trigger},
+                                       {"ACTIVATE_SEQUENCE_MODE", c.sequenceMode},
+                                       {"RX_SELF_TEST_MODE", c.rxSelfTest}}));
         ASSERT_TRUE(control->Initialize());
         station.tester.TakeMessages();
         station.StateInSession()->m_SegmentNumber = 4;
         EXPECT_TRUE(control->Execute());
-        EXPECT_TRUE(station.tester.TakeMessages().empty());
+        const std::vector<std::string> expected =
+            c.starts ? std::vector<std::string>{firstBlock, secondBlock} : std::vector<std::string>();
+        EXPECT_EQ(station.tester.TakeMessages(), expected);
         EXPECT_EQ(station.StateInSession()->m_SegmentNumber, 0);
     }
 }

@@ -17,6 +17,7 @@
 #include "Algorithms.h"
 #include "KORA_Core_DLL.h"
 #include "KORA_PathLossManager.h"
+#include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "ModelTable.h"
 #include "kora/win32_time.h"
 #include "kora_test/log_capture.h"
@@ -192,6 +193,22 @@ struct TesterStation : HostStation {
         : HostStation(std::move(config)), tester(std::move(script)) {}
 
     ScriptedTester tester;
+};
+
+// A station whose state holds an open handle to the scripted tester.
+struct ProgramStation : TesterStation {
+    explicit ProgramStation(Script script = ModelScript()) : TesterStation(std::move(script)) {
+        state = cmw_t6290::AlgorithmState::State_Get(&device);
+        state->m_EquipmentHandle =
+            KORA_Utility_Vantor_Equipment_Communication_Manager::Handle_Get(&device, log.get());
+    }
+    ~ProgramStation() {
+        KORA_Utility_Vantor_Equipment_Communication_Manager::Handle_Release(&state->m_EquipmentHandle, &device,
+                                                                           log.get());
+    }
+    ProgramStation(const ProgramStation&) = delete;
+    ProgramStation& operator=(const ProgramStation&) = delete;
+    cmw_t6290::AlgorithmState* state = nullptr;
 };
 
 // The names of the tester flags of a state that are set, in field order:

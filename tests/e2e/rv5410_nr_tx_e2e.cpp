@@ -1,0 +1,143 @@
+// The example station examples/rv5410_nr_tx.xml run by kora-run against
+// kora-sim-tester's RV5410 model over a VISA socket on a free loopback port:
+// it passes with the equipment records in a result log that xmllint accepts;
+// a tester whose ACLR lies outside its limit fails it; a run that never ends
+// ends it in ERROR, the Measure step reporting the prior error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kora_sim/tester/process.h"
+#include "runner_e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner_e2e::ReadFileBytes;
+
+constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
+
+std::string ExampleAt(std::uint16_t port,
+                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    std::string xml = ReadFileBytes(RV5410_EXAMPLE_STATION);
+    const std::size_t at = xml.find(kExampleAddress);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+    for (const auto& [from, to] : changes) {
+        const std::size_t where = xml.find(from);
+        EXPECT_NE(where, std::string::npos) << from;
+        if (where != std::string::npos)
+            xml.replace(where, from.size(), to);
+    }
+    return xml;
+}
+
+bool XmllintAccepts(const fs::path& path) {
+#ifdef XMLLINT_EXECUTABLE
+    return runner_e2e::RunProgram({XMLLINT_EXECUTABLE, "--noout", path.string()}) == 0;
+#else
+    return runner_e2e::WellFormedXml(path);
+#endif
+}
+
+struct ExampleRun {
+    runner_e2e::Result result;
+    std::string resultLog;
+    std::string hostLog;
+    bool resultLogAccepted = false;
+    double seconds = 0.0;
+};
+
+std::string VerdictOf(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find('>', at);
+    const std::size_t verdict = resultLog.find("verdict=\"", at);
+    if (verdict == std::string::npos || verdict > end)
+        return "";
+    const std::size_t from = verdict + std::strlen("verdict=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
+constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM",
+                                             "NR5G_TxOBW"};
+
+ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
+                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    runner_e2e::Scratch scratch;
+    kora::sim::tester::TesterProcess simulator;
+    std::vector<std::string> arguments = {"--model", "rv5410"};
+    arguments.insert(arguments.end(), simulatorOptions.begin(), simulatorOptions.end());
+    std::string error;
+    ExampleRun run;
+    if (!simulator.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    const fs::path station = scratch.Write("station.xml", ExampleAt(simulator.Port(), changes));
+    const fs::path out = scratch / "out";
+    const auto began = std::chrono::steady_clock::now();
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const fs::path log = out / "SN01_20261227_030000_KORA_Result.xml";
+    run.resultLog = ReadFileBytes(log);
+    run.resultLogAccepted = XmllintAccepts(log);
+    run.hostLog = ReadFileBytes(out / "SN01_20261227_030000_KORA_Host.log");
+    simulator.Stop();
+    return run;
+}
+
+TEST(Rv5410ExampleStation, RunsToPassWithTheEquipmentRecords) {
+    const ExampleRun run = RunExample({});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err << run.hostLog;
+    EXPECT_NE(run.result.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
+    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
+    // The wall time of the run and the tester's status polls, for the record.
+    const std::size_t queries = run.hostLog.find("RV5410 FETCH:STATUS queries=");
+    EXPECT_NE(queries, std::string::npos) << run.hostLog;
+    if (queries != std::string::npos)
+        RecordProperty("fetch_status",
+                       run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries));
+    RecordProperty("wall_seconds", std::to_string(run.seconds));
+    std::printf("rv5410 e2e: %.3f s, %s\n", run.seconds,
+                queries == std::string::npos
+                    ? ""
+                    : run.hostLog.substr(queries, run.hostLog.find('\n', queries) - queries).c_str());
+}
+
+TEST(Rv5410ExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
+    // The lower NR channel's worst ACLR (value 22) at -20 dBc, against 30 dB.
+    const ExampleRun run = RunExample({"--value", "*,3,22,-20"});
+    EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err << run.hostLog;
+    EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
+            << name << "\n"
+            << run.resultLog;
+}
+
+TEST(Rv5410ExampleStation, ARunThatNeverEndsEndsTheTestInError) {
+    const ExampleRun run =
+        RunExample({"--never-complete", "*"},
+                   {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
+                     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
+                     "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"500\"/>"}});
+    EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;
+    EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
+    EXPECT_NE(run.hostLog.find("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)"), std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("*** PRIOR ERROR: NO DATA COLLECTED ***"), std::string::npos) << run.hostLog;
+}
+
+}  // namespace
