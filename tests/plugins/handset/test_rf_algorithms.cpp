@@ -10,6 +10,7 @@
 #include "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithms.h"
 #include "KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl.h"
 #include "KORA_TestManager.h"
+#include "connected_ftm.h"
 #include "mobile_station.h"
 
 namespace {
@@ -289,28 +290,47 @@ TEST_F(RfAlgorithms, ASegmentOffsetLengthensTheNamedSegment) {
 }
 
 TEST_F(RfAlgorithms, MeasureDecodesTheSelfTestAndBoundsTheEmissionPairs) {
-    // Seven SEM offsets, eight worst powers.
+    // Seven SEM offsets, eight worst powers: 18 properties, more than the
+    // request's list foresees.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> answer = {{2, 0}, {11, 2100}, {13, 4600}};
     for (int i = 0; i < 7; ++i)
         answer.push_back({181, static_cast<std::uint64_t>(1000 * (i + 1))});
     for (int i = 0; i < 8; ++i)
         answer.push_back({182, static_cast<std::uint64_t>(100 * (i + 1))});
     ftm_.SetRfTestProperties(7, answer);
-    // Step mode: the answer is read when the command returns.
-    Begin({});
-    auto& measure = *measures_[0];
-    Add(measure, With(kQuiet, {{"TX_SELF_TEST_MODE", "ON"}, {"NR_SELF_TEST_MEAS_SEM", "TRUE"}}));
-    ASSERT_TRUE(measure.Configure());
-    ASSERT_TRUE(measure.Collect());
-    const auto& out = measure.GetOutputsMobile(0);
-    EXPECT_EQ(out.m_SelfTestSemPairCount, 7);
-    EXPECT_DOUBLE_EQ(out.m_SelfTestSemFreqOffset[6], 7.0);
-    EXPECT_DOUBLE_EQ(out.m_SelfTestSemPower[6], 7.0);
-    EXPECT_DOUBLE_EQ(out.m_SelfTestTxPower, 21.0);
-    EXPECT_TRUE(out.m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_POWER]);
-    EXPECT_TRUE(
-        HasInfo("ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs "
-                "returned by self test"));
+    // Step mode reads the answer when the command returns; sequence mode when
+    // the queue's responses are fetched. Both get it whole.
+    const struct {
+        const char* what;
+        Attributes control;
+    } modes[] = {{"step mode", {}}, {"sequence mode", kSequenceMode}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        Begin(mode.control);
+        auto& measure = *measures_[0];
+        Add(measure, With(kQuiet, {{"TX_SELF_TEST_MODE", "ON"}, {"NR_SELF_TEST_MEAS_SEM", "TRUE"}}));
+        ASSERT_TRUE(measure.Configure());
+        if (!mode.control.empty())
+            Run();
+        ASSERT_TRUE(measure.Collect());
+        const FTM_RF_TEST_PROPERTY_LIST& list =
+            measure.GetResponses()[KORA_MobileResponseKind::TxMeasure].list;
+        ASSERT_EQ(list.count, answer.size());
+        EXPECT_EQ(handset_test::PropertyOf(list, answer.size() - 1), answer.back());
+        const auto& out = measure.GetOutputsMobile(0);
+        EXPECT_EQ(out.m_SelfTestSemPairCount, 7);
+        EXPECT_DOUBLE_EQ(out.m_SelfTestSemFreqOffset[6], 7.0);
+        EXPECT_DOUBLE_EQ(out.m_SelfTestSemPower[6], 7.0);
+        EXPECT_DOUBLE_EQ(out.m_SelfTestTxPower, 21.0);
+        EXPECT_TRUE(out.m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_POWER]);
+        EXPECT_TRUE(
+            HasInfo("ERROR: RFDAX SUB6 Measure MOB: Incorrect number of SEM <freq offset:worst power> pairs "
+                    "returned by self test"));
+        control_.reset();
+        start_.reset();
+        measures_.clear();
+        stop_.reset();
+    }
 }
 
 TEST_F(RfAlgorithms, StartKeepsTheWholeUlFrequencyAndDecodesWithoutTheTimingProfile) {
