@@ -101,7 +101,9 @@ struct XRal_ResponseEntry {
 };
 
 // Fills the destination of `entry` from one command's answer; false (and the
-// destination untouched) when the field lies outside the answer.
+// destination untouched) when the field lies outside the answer, and false
+// when the answer counts more properties than it carries or the list's size
+// lets be copied (the list then holds the properties that fitted).
 bool XRal_ApplyResponseEntry(const XRal_ResponseEntry& entry, const std::uint8_t* answer, std::size_t length);
 
 // What OpenPort opens (the arguments of Connect).
@@ -337,7 +339,9 @@ class Diag_FTM {
     void BuildSequencerPacket(std::uint16_t command, std::uint16_t requestLength,
                               std::uint16_t responseLength);
     // Applies every entry of `id` from one answer.
-    void ApplyEntriesOf(std::uint32_t id, const std::uint8_t* answer, std::size_t length);
+    // False when a property list holds fewer properties than its answer
+    // counts (what fitted is kept); fields outside the answer are only logged.
+    bool ApplyEntriesOf(std::uint32_t id, const std::uint8_t* answer, std::size_t length);
 
     // --- members, in their order
     std::unique_ptr<CXRalEvents> m_EventQueue;  // owned, whoever created it

@@ -131,10 +131,10 @@ class DiagFtmCellular {
 
   private:
     // What a queueable RF-test command reads of its answer.
+    // In batch mode the whole list is open to the fetched answer.
     struct RfTestSizes {
-        std::uint32_t batchBytes;      // property bytes in batch mode
-        std::uint32_t immediateBytes;  // outside batch mode
-        bool immediateSized;           // outside batch mode, also bound by the answer's length field
+        std::uint32_t immediateBytes;  // property bytes outside batch mode
+        bool sized;                    // also bound by the answer's length field
     };
     // The send-or-queue path: outside batch mode the entries are cleared
     // first; the packet buffer's request is sent at once or queued; after

@@ -148,13 +148,14 @@ bool DiagFtmCellular::RunRfTest(const char* name, std::uint16_t command, bool se
         const bool batch = m_Diag->IsBatchModeActive();
         m_Diag->AddResponseEntry32(id, 18, ftmErrorCode);
         m_Diag->AddResponseEntry32(id, 26, secondStatus);
-        if (batch)
-            m_Diag->AddPropertyListEntry(id, 30, response, sizes.batchBytes,
-                                         XRal_ResponseEntry::Kind::PropertyList);
-        else
-            m_Diag->AddPropertyListEntry(id, 30, response, sizes.immediateBytes,
-                                         sizes.immediateSized ? XRal_ResponseEntry::Kind::PropertyListSized
-                                                              : XRal_ResponseEntry::Kind::PropertyList);
+        const XRal_ResponseEntry::Kind kind = sizes.sized ? XRal_ResponseEntry::Kind::PropertyListSized
+                                                          : XRal_ResponseEntry::Kind::PropertyList;
+        // A queued command's answer is applied once it has been fetched, when
+        // its real length is known: it may take the whole list. An estimate
+        // from the request would cut answers that carry more than it foresees
+        // (a self-test's emission-mask pairs).
+        m_Diag->AddPropertyListEntry(id, 30, response, batch ? kMaxPropertyBytes : sizes.immediateBytes,
+                                     kind);
     });
     m_Diag->LogFTM_Result(sent, name, "iFTM_Error_Code=%d",
                           ftmErrorCode != nullptr ? static_cast<int>(*ftmErrorCode) : 0);
@@ -169,51 +170,44 @@ bool DiagFtmCellular::FTM_RF_TEST_CMD_RADIO_CONFIGURE(std::uint32_t selectorA, s
     const std::uint32_t estimate =
         request != nullptr ? FtmRfTestRadioConfigureEstimate(selectorB, *request) : 0;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_RADIO_CONFIGURE", kRadioConfigure, true, selectorA, selectorB,
-                     request, response, ftmErrorCode, secondStatus, {estimate, estimate, false});
+                     request, response, ftmErrorCode, secondStatus, {estimate, false});
 }
 
 bool DiagFtmCellular::FTM_RF_TEST_CMD_RX_MEASURE(std::uint32_t selectorA, std::uint32_t selectorB,
                                                  const FTM_RF_TEST_PROPERTY_LIST* request,
                                                  FTM_RF_TEST_PROPERTY_LIST* response,
                                                  std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    const std::uint32_t estimate = request != nullptr ? FtmRfTestRxMeasureEstimate(*request) : 0;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_RX_MEASURE", kRxMeasure, true, selectorA, selectorB, request,
-                     response, ftmErrorCode, secondStatus, {estimate, kMaxPropertyBytes, true});
+                     response, ftmErrorCode, secondStatus, {kMaxPropertyBytes, true});
 }
 
 bool DiagFtmCellular::FTM_RF_TEST_CMD_TX_CONTROL(std::uint32_t selectorA, std::uint32_t selectorB,
                                                  const FTM_RF_TEST_PROPERTY_LIST* request,
                                                  FTM_RF_TEST_PROPERTY_LIST* response,
                                                  std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    const std::uint32_t estimate = request != nullptr ? FtmRfTestType16Estimate(*request) : 0;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_TX_CONTROL", kTxControl, true, selectorA, selectorB, request,
-                     response, ftmErrorCode, secondStatus, {estimate, kMaxPropertyBytes, true});
+                     response, ftmErrorCode, secondStatus, {kMaxPropertyBytes, true});
 }
 
 bool DiagFtmCellular::FTM_RF_TEST_CMD_COMMAND_CAPABILITY_QUERY(
     std::uint32_t selectorA, std::uint32_t selectorB, const FTM_RF_TEST_PROPERTY_LIST* request,
     FTM_RF_TEST_PROPERTY_LIST* response, std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    const std::uint32_t estimate = request != nullptr ? FtmRfTestType16Estimate(*request) : 0;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_COMMAND_CAPABILITY_QUERY", kCapabilityQuery, true, selectorA,
-                     selectorB, request, response, ftmErrorCode, secondStatus,
-                     {estimate, kMaxPropertyBytes, true});
+                     selectorB, request, response, ftmErrorCode, secondStatus, {kMaxPropertyBytes, true});
 }
 
 bool DiagFtmCellular::FTM_RF_TEST_CMD_TX_MEASURE(const FTM_RF_TEST_PROPERTY_LIST* request,
                                                  FTM_RF_TEST_PROPERTY_LIST* response,
                                                  std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    const std::uint32_t estimate = request != nullptr ? FtmRfTestTxMeasureEstimate(*request) : 0;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_TX_MEASURE", kTxMeasure, false, 0, 0, request, response,
-                     ftmErrorCode, secondStatus, {estimate, kMaxPropertyBytes, true});
+                     ftmErrorCode, secondStatus, {kMaxPropertyBytes, true});
 }
 
 bool DiagFtmCellular::FTM_RF_TEST_CMD_WAIT_TRIGGER(const FTM_RF_TEST_PROPERTY_LIST* request,
                                                    FTM_RF_TEST_PROPERTY_LIST* response,
                                                    std::uint32_t* ftmErrorCode, std::uint32_t* secondStatus) {
-    const std::uint32_t count = request != nullptr ? request->count : 0;
-    const std::uint32_t estimate = std::min(count, FTM_RF_TEST_MAX_PROPERTIES) * kPropertyBytes;
     return RunRfTest("XRAL_FTM_RF_TEST_CMD_WAIT_TRIGGER", kWaitTrigger, false, 0, 0, request, response,
-                     ftmErrorCode, secondStatus, {estimate, kMaxPropertyBytes, true});
+                     ftmErrorCode, secondStatus, {kMaxPropertyBytes, true});
 }
 
 // ---------------------------------------------------------------------------
@@ -242,7 +236,11 @@ bool DiagFtmCellular::FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION(
     if (length > 26 && secondStatus != nullptr)
         *secondStatus = answer[26];
     const XRal_ResponseEntry list{0, 30, kMaxPropertyBytes, response, XRal_ResponseEntry::Kind::PropertyList};
-    XRal_ApplyResponseEntry(list, answer, length);
+    if (!XRal_ApplyResponseEntry(list, answer, length))
+        m_Log->Log(LOG_ERR,
+                   "XRAL_FTM_RF_TEST_CMD_QUERY_RECOMMENDED_RADIO_ALLOCATION() -- the %d-byte response counts "
+                   "more properties than it carries or a list holds",
+                   static_cast<int>(length));
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The property bytes an RF-test response will carry, estimated from its
-// request list: batch mode copies them before the answer's length is known.
+// request list. Only the radio configuration's immediate answer is bounded by
+// its estimate; queued answers are copied whole once fetched.
 #include <algorithm>
 #include <cstring>
 

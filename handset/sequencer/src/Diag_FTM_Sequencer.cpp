@@ -68,8 +68,11 @@ bool XRal_ApplyResponseEntry(const XRal_ResponseEntry& entry, const std::uint8_t
     bytes -= bytes % kPropertySize;
     if (bytes > 0)
         std::memcpy(list + 4, answer + first, bytes);
-    XRalPutLe32(list, std::min<std::uint32_t>(count, static_cast<std::uint32_t>(bytes / kPropertySize)));
-    return true;
+    const auto copied = static_cast<std::uint32_t>(bytes / kPropertySize);
+    XRalPutLe32(list, std::min(count, copied));
+    // The list holds what fitted; an answer counting more is reported, not
+    // passed off as whole.
+    return copied >= count;
 }
 
 void Diag_FTM::AddResponseEntry(std::uint32_t sequenceId, std::uint16_t offset, void* destination,
@@ -96,6 +99,7 @@ void Diag_FTM::AddPropertyListEntry(std::uint32_t sequenceId, std::uint16_t coun
 
 bool Diag_FTM::UpdateSequenceResponseEntries() {
     std::vector<std::uint8_t> record(kSequenceResponseSize);
+    bool whole = true;
     for (const XRal_ResponseEntry& entry : m_ResponseEntries) {
         m_TextLog.Log(LOG_IO, "Diag_FTM::UpdateSequenceResponseEntries(Sequence ID=%d, offset=%d, size=%d)",
                       static_cast<int>(entry.m_SequenceId), static_cast<int>(entry.m_Offset),
@@ -108,10 +112,12 @@ bool Diag_FTM::UpdateSequenceResponseEntries() {
             continue;
         }
         const std::uint32_t length = std::min(XRalGetLe32(record.data() + 44), kReportPayload);
-        if (!XRal_ApplyResponseEntry(entry, record.data() + kReportHead, length))
+        if (!XRal_ApplyResponseEntry(entry, record.data() + kReportHead, length)) {
             m_TextLog.Log(LOG_IO, "Diag_FTM::UpdateSequenceResponseEntries Error");
+            whole = false;
+        }
     }
-    return true;
+    return whole;
 }
 
 void Diag_FTM::UpdateResponsesIfNotBatch() {
@@ -126,14 +132,30 @@ void Diag_FTM::ClearResponsesIfNotBatch() {
         m_ResponseEntries.clear();
 }
 
-void Diag_FTM::ApplyEntriesOf(std::uint32_t id, const std::uint8_t* answer, std::size_t length) {
+bool Diag_FTM::ApplyEntriesOf(std::uint32_t id, const std::uint8_t* answer, std::size_t length) {
+    bool whole = true;
     for (const XRal_ResponseEntry& entry : m_ResponseEntries) {
-        if (entry.m_SequenceId == id && !XRal_ApplyResponseEntry(entry, answer, length))
+        if (entry.m_SequenceId != id || XRal_ApplyResponseEntry(entry, answer, length))
+            continue;
+        const bool listed = entry.m_Kind != XRal_ResponseEntry::Kind::Bytes;
+        if (!listed || std::uint64_t{entry.m_Offset} + 4 > length) {
+            // A field (or a list's count) the answer does not have: nothing
+            // of it was answered, so nothing was cut.
             m_TextLog.Log(LOG_ERR,
                           "%s(): Sequence ID=%d, offset=%d, size=%d lies outside its %d-byte response",
                           kFetchName, static_cast<int>(id), static_cast<int>(entry.m_Offset),
                           static_cast<int>(entry.m_Size), static_cast<int>(length));
+            continue;
+        }
+        // A property list short of what its answer counts fails the fetch.
+        whole = false;
+        m_TextLog.Log(LOG_ERR,
+                      "%s(): Sequence ID=%d: the %d-byte response counts more properties at offset %d "
+                      "than it carries or its list holds (%d bytes)",
+                      kFetchName, static_cast<int>(id), static_cast<int>(length),
+                      static_cast<int>(entry.m_Offset), static_cast<int>(entry.m_Size));
     }
+    return whole;
 }
 
 // ---------------------------------------------------------------------------
@@ -812,15 +834,17 @@ bool Diag_FTM::FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(std::uint8_
         found.emplace(id, std::make_pair(at + 8, std::size_t{length}));
         at += 8 + length;
     }
+    bool whole = true;
     for (std::uint32_t id : distinct) {
         const auto item = found.find(id);
         if (item == found.end()) {
             m_TextLog.Log(LOG_ERR, "%s(): no item for Sequence ID=%d", kFetchName, static_cast<int>(id));
             continue;
         }
-        ApplyEntriesOf(id, items.data() + item->second.first, item->second.second);
+        if (!ApplyEntriesOf(id, items.data() + item->second.first, item->second.second))
+            whole = false;
     }
     const bool any = !m_ResponseEntries.empty();
     m_ResponseEntries.clear();
-    return any;
+    return any && whole;
 }

@@ -124,8 +124,8 @@ std::vector<Property> RfTestProperties(std::uint16_t command, const std::vector<
                 if (asked(5))
                     out.push_back({12, 150});
                 if (asked(6))
-                    for (std::uint32_t t = 14; t <= 18; ++t)
-                        out.push_back({t, negative(-4500)});
+                    for (std::uint32_t t = 13; t <= 18; ++t)  // the six ACLR channels
+                        out.push_back({t, 4500});
                 if (asked(7))
                     out.push_back({19, 120});
                 if (asked(178))
@@ -324,6 +324,10 @@ void FtmHandset::SetRfTestErrorCode(std::uint32_t code) {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     m_RfTestError = code;
 }
+void FtmHandset::SetUnifiedTxInfoWord(std::uint32_t word) {
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_UnifiedTxInfoWord = word;
+}
 void FtmHandset::SetMaxTransferSize(std::uint16_t bytes) {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     m_MaxTransferSize = bytes;
@@ -497,7 +501,7 @@ std::optional<Bytes> FtmHandset::RfTestAnswer(const Bytes& request) {
         Bytes answer(request.begin(), request.begin() + 6);
         answer.resize(42, 0);
         Set32(answer, 26, m_RfTestError);
-        Set32(answer, 34, 0x5A);
+        Set32(answer, 34, m_UnifiedTxInfoWord);
         Set32(answer, 38, static_cast<std::uint32_t>(out.size()));
         AppendProperties(answer, out);
         return answer;

@@ -50,6 +50,8 @@ Options:
   --command-duration-us N  each queued FTM command takes N us when the
                            sequencer runs it (default 1000)
   --cal-path-plain         send the calibration paths uncompressed
+  --stop-after-reports N   a sequence never completes: only the first N queued
+                           records of every execution run and are reported
   --run-for-ms N           end after N ms (default: run until SIGINT/SIGTERM)
   --help                   show this text
 
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
     std::string transcriptFile;
     std::string scriptFile;
     unsigned long replyDelay = 0, baud = 0, initialMode = 5, modeDelay = 0, refuseFtm = 0, hangupAfter = 0,
-                  debugEvery = 0, runFor = 0, commandDuration = 1000;
-    bool leadingFlag = false, silent = false, calPathPlain = false;
+                  debugEvery = 0, runFor = 0, commandDuration = 1000, stopAfter = 0;
+    bool leadingFlag = false, silent = false, calPathPlain = false, stopAfterSet = false;
     int negativeCode = -1;
     long negativeCount = -1;
 
@@ -158,6 +160,10 @@ int main(int argc, char** argv) {
         } else if (option == "--command-duration-us") {
             if (!numberOption(commandDuration) || commandDuration > 0xFFFFFFFFul)
                 return Fail("--command-duration-us needs a number");
+        } else if (option == "--stop-after-reports") {
+            if (!numberOption(stopAfter))
+                return Fail("--stop-after-reports needs a number");
+            stopAfterSet = true;
         } else if (option == "--cal-path-plain") {
             calPathPlain = true;
         } else if (option == "--run-for-ms") {
@@ -187,6 +193,8 @@ int main(int argc, char** argv) {
     kora::sim::FtmHandset ftm(model);
     ftm.SetCommandDurationUs(static_cast<std::uint32_t>(commandDuration));
     ftm.SetCalPathCompressed(!calPathPlain);
+    if (stopAfterSet)
+        ftm.FaultStopAfterReports(static_cast<std::size_t>(stopAfter));
     model.SetReplyDelayMs(static_cast<std::uint32_t>(replyDelay));
     model.SetOperatingMode(static_cast<std::uint8_t>(initialMode));
     model.SetModeSwitchDelayMs(static_cast<std::uint32_t>(modeDelay));

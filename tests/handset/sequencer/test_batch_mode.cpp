@@ -405,4 +405,41 @@ TEST_F(Batch, TheFetchStaysInsideWhatTheAnswersBring) {
     EXPECT_TRUE(LogHas("the last packet did not come within 200 ms"));
 }
 
+// A list entry keeps what fitted and says false when the answer counts more
+// properties than it carries or the list's size lets be copied: an answer is
+// either whole or reported, never silently short.
+TEST(ResponseEntries, AListIsWholeOrReported) {
+    struct Case {
+        const char* what;
+        std::uint32_t counted;    // the answer's count at offset 30
+        std::uint32_t carried;    // properties behind it
+        std::uint32_t listBytes;  // what the entry lets be copied
+        bool whole;
+        std::uint32_t kept;
+    };
+    const Case cases[] = {
+        {"18 counted and carried, room for 512", 18, 18, 512 * 12, true, 18},
+        {"18 counted, room for 8", 18, 18, 8 * 12, false, 8},
+        {"18 counted, 10 carried", 18, 10, 512 * 12, false, 10},
+        {"none counted", 0, 3, 512 * 12, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes answer(34, 0);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            answer[30 + i] = static_cast<std::uint8_t>(c.counted >> (8 * i));
+        for (std::uint32_t p = 0; p < c.carried; ++p)
+            for (std::uint32_t i = 0; i < 12; ++i)
+                answer.push_back(static_cast<std::uint8_t>(p + 1));
+        auto list = handset_test::PropertyList();
+        const XRal_ResponseEntry entry{0, 30, c.listBytes, list.get(),
+                                       XRal_ResponseEntry::Kind::PropertyList};
+        EXPECT_EQ(XRal_ApplyResponseEntry(entry, answer.data(), answer.size()), c.whole);
+        EXPECT_EQ(list->count, c.kept);
+        if (c.kept > 0) {
+            EXPECT_EQ(handset_test::PropertyOf(*list, c.kept - 1).first, c.kept * 0x01010101u);
+        }
+    }
+}
+
 }  // namespace

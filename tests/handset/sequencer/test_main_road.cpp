@@ -43,6 +43,7 @@ class MainRoad : public ConnectedFtm {
         bool compressed;
         std::uint16_t responseType;
         std::optional<std::size_t> stopAfter;  // the sequence never completes
+        std::uint32_t extra = 0;               // properties added to every queued answer
     };
 
     std::uint32_t LastId() const { return diag_->GetCommandQueue().NextSequenceId() - 1; }
@@ -67,6 +68,7 @@ class MainRoad : public ConnectedFtm {
         EXPECT_EQ(capabilities->count, 6u);
 
         // 5. The queue.
+        ftm_.FaultExtraProperties(run.extra);
         ASSERT_EQ(XRAL_FTM_SEQ_SetSequencerMode(handle_, 0), 1);
         ASSERT_EQ(XRAL_FTM_SEQ_ActivateBatchMode(handle_), 1);
         EXPECT_TRUE(model_.IsFtmLogEnabled(17));
@@ -188,6 +190,25 @@ TEST_F(MainRoad, UncompressedFromTheReports) {
     Drive({false, 0, std::nullopt});
     CheckOutputs();
     EXPECT_FALSE(LogHas("FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA: Compression control"));
+    Teardown();
+}
+
+// Ten properties more in every RF-test answer than the requests ask for (as a
+// self-test's emission-mask pairs are): the Tx measure's 14 would not fit the
+// 11 its request lets one expect. Fetched or from the reports, all arrive.
+TEST_F(MainRoad, QueuedAnswersLongerThanTheirRequestsForeseeArriveWholeWhenFetched) {
+    Drive({true, 1, std::nullopt, 10});
+    CheckOutputs();
+    EXPECT_EQ(commands_[3]->response->count, 14u);
+    EXPECT_FALSE(LogHas("counts more properties"));
+    Teardown();
+}
+
+TEST_F(MainRoad, QueuedAnswersLongerThanTheirRequestsForeseeArriveWholeFromTheReports) {
+    Drive({false, 0, std::nullopt, 10});
+    CheckOutputs();
+    EXPECT_EQ(commands_[3]->response->count, 14u);
+    EXPECT_FALSE(LogHas("UpdateSequenceResponseEntries Error"));
     Teardown();
 }
 

@@ -61,7 +61,7 @@
 //         (20 + block), 15 = antenna number (block), 16 = PLL id (block); 17 =
 //         900 us when asked;
 //       7 Tx measure: per block opened by property 2 (carrier): 2 = carrier,
-//         11 = 2,300 (power x 100) for 4, 12 = 150 for 5, 14-18 = -4,500 for
+//         11 = 2,300 (power x 100) for 4, 12 = 150 for 5, 13-18 = 4,500 (45 dB) for
 //         6, 19 = 120 for 7, 20-24 = -3,000 for 178, 184 = 99,000,000 for 183,
 //         25 = 50 for 10; 129 = 2,000 us for 128;
 //       10 wait trigger: the request's properties;
@@ -76,7 +76,8 @@
 //   mode 36: 633 (exactly 14 bytes: u16 0 at 10, u16 SetMaxTransferSize,
 //     4,096, at 12); 632 RFNV write (12 bytes, u16 error at 10: the next of
 //     SetRfnvErrorCodes, else 2; continuation 0 starts the item, 1 appends).
-//   mode 122 (80 0B 7A 00): command 3 (error at 26, info word 34 = 0x5A,
+//   mode 122 (80 0B 7A 00): command 3 (error at 26, info word 34 = 0x5A or
+//     SetUnifiedTxInfoWord,
 //     count 38, per block opened by property 8 (carrier): 8 = carrier, 19 =
 //     230, 24 = 3; properties from 42); command 7 (calibration paths): an
 //     immediate answer (80 0B 7A 00, u32 status 0, u16 delayed id 0x2A17,
@@ -186,6 +187,7 @@ class FtmHandset {
     void SetCommandDurationUs(std::uint32_t durationUs);
     void SetFetchPieceSize(std::size_t bytes);
     void SetRfTestErrorCode(std::uint32_t code);
+    void SetUnifiedTxInfoWord(std::uint32_t word);  // the unified Tx info answer's word at 34 (0x5A)
     void SetMaxTransferSize(std::uint16_t bytes);
     void SetRfnvErrorCodes(std::vector<std::uint16_t> codes);
     void SetCalPathProfile(CalPathProfile profile);
@@ -242,6 +244,7 @@ class FtmHandset {
     std::uint32_t m_DurationUs = 1000;
     std::size_t m_FetchPieceSize = 2000;
     std::uint32_t m_RfTestError = 0;
+    std::uint32_t m_UnifiedTxInfoWord = 0x5A;
     std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, std::uint64_t>>> m_ScriptedProperties;
     std::uint16_t m_MaxTransferSize = 4096;
     std::vector<std::uint16_t> m_RfnvCodes;

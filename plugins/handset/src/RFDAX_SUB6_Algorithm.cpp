@@ -1,0 +1,139 @@
+// What the handset RF algorithms share: state, log lines and carrier set-up.
+#include <cmath>
+#include <string>
+
+#include "BRIX_Exception.h"
+#include "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithms.h"
+#include "KORA_Utility_Vantor_Frequency_Manager.h"
+#include "XRAL_Api.h"
+
+using FM = KORA_Utility_Vantor_Frequency_Manager;
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::FetchShared(KORA_MobileAlgorithmKind kind) {
+    m_pState = GetAlgorithmState(this->m_pDevice);
+    m_pFtmRfTestManager = GetFtmRfTestManager(this->m_pDevice);
+    if (m_pFtmRfTestManager != nullptr) {
+        m_pFtmRfTestManager->SetLogServicesHelper(this->m_LogServicesHelper);
+        m_pFtmRfTestManager->SetExecutionTimeFlag(TimingProfile());
+    }
+    if (m_pState != nullptr)
+        ApplyInitializeResets(*m_pState, kind);
+}
+
+template <class Base>
+bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::Guarded(const char* fn,
+                                                                   const std::function<bool()>& body) {
+    try {
+        return body();
+    } catch (const CBRIX_Exception& e) {
+        this->m_LogServicesHelper.Error(0, "%s: %s", fn, e.GetText().c_str());
+    }
+    return false;
+}
+
+template <class Base>
+std::uint32_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::LastDlCarrier() const {
+    const std::int32_t last = static_cast<std::int32_t>(this->m_pInputs->m_DLCAType);
+    if (last < 0)
+        return 0;
+    return last > 9 ? 9u : static_cast<std::uint32_t>(last);
+}
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::CommandError(bool ok, std::uint32_t word,
+                                                                        const char* text, const char* fn,
+                                                                        int line) {
+    if (ok && word == 0)
+        return;
+    this->m_LogServicesHelper.Error(0, "%s at [%s, %d]", text, fn, line);
+}
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::StatusError(std::uint8_t status, const char* fn,
+                                                                       int line) {
+    if (status != 1)
+        this->m_LogServicesHelper.Error(0, ">>> Error: ucXRAL_Status=%d at [ %s, %d ]", status, fn, line);
+}
+
+template <class Base>
+std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddWait(std::int32_t us,
+                                                                           std::uint16_t* code,
+                                                                           const char* suffix, const char* fn,
+                                                                           int line) {
+    const std::uint8_t status = XRAL_FTM_SEQ_ADD_WAIT(Handle(), us, code);
+    const int index = NextIndex();
+    if (suffix != nullptr && *suffix != '\0')
+        this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d %s", index,
+                                      us, status, suffix);
+    else
+        this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d", index, us,
+                                      status);
+    StatusError(status, fn, line);
+    return status;
+}
+
+template <class Base>
+bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetupPrimaryCarrier() {
+    KORA_SUB6_CC_Data& c = this->m_pInputs->m_CarrierData[0];
+    KORA_LogServicesHelper* log = &this->m_LogServicesHelper;
+    if (c.m_ULModulationType == 4 && static_cast<int>(c.m_OfdmType) != 3) {
+        log->Error(0, "Unexpected Tx mod type PI/2 BPSK and Waveform Combination CP-OFDM");
+        return false;
+    }
+    c.m_DuplexMode = FM::KORA_UTIL_NR_Band_to_DuplexingMode(c.m_Band);
+    FM::KORA_UTIL_NR_ChannelRange_to_Channel(
+        c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_SubBandId,
+        c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh, c.m_SubBandULChannelLow, &c.m_PointAChannel);
+    const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log, c.m_Bandwidth, c.m_SubCarrierSpacing,
+                                                                    c.m_BandwidthPartOffset);
+    this->m_pInternals->m_CenterOffsetMHz = offset;
+    FM::KORA_UTIL_NR_PtAChannel_to_Freq(log, c.m_Band, offset, this->m_pInputs->m_ApplyPointAChannel,
+                                        c.m_ChannelRange, c.m_PointAChannel, &c.m_DLFrequencyMHz,
+                                        &c.m_ULFrequencyMHz, &c.m_DLChannel, &c.m_ULChannel,
+                                        &c.m_ULPointAChannel, &c.m_DLPointAChannel);
+    if (c.m_SubBandULChannelRangeSet &&
+        (c.m_ULChannel > c.m_SubBandULChannelHigh || c.m_ULChannel < c.m_SubBandULChannelLow))
+        log->Error(0, "The expected channel(%d) is not within assigned channel range", c.m_ULChannel);
+    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, c.m_RBAllocation, c.m_Bandwidth, c.m_SubCarrierSpacing,
+                                           c.m_OfdmType, &c.m_ULRBStart, &c.m_ULRBNumberOf);
+    return true;
+}
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetInternalsUlFrequency() {
+    const double mhz = this->m_pInputs->m_CarrierData[0].m_ULFrequencyMHz;
+    const double safe = mhz > 0.0 && std::isfinite(mhz) ? mhz : 0.0;
+    this->m_pInternals->m_ULFrequencyMHz = static_cast<std::uint32_t>(safe);
+    // The whole value: 4,900 MHz does not fit 32 bits in Hz.
+    this->m_pInternals->m_ULFrequencyHz = static_cast<std::uint64_t>(safe * 1000000.0);
+}
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::StoreFrequencyErrorPpb(double errorHz) {
+    const std::uint32_t mhz = this->m_pInternals->m_ULFrequencyMHz;
+    if (mhz == 0) {
+        this->m_LogServicesHelper.Error(
+            0, "Rx Measurement Freq Error: no UL frequency to refer %0.3f Hz to; ppb value left unchanged",
+            errorHz);
+        return;
+    }
+    const auto milli = static_cast<std::int64_t>(errorHz * 1000000.0 / static_cast<double>(mhz));
+    this->m_pInternals->m_RxFreqError = static_cast<std::int32_t>(milli / 1000);
+}
+
+template <class Base>
+FtmFrequencyAdjustment KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::FrequencyAdjustment() const {
+    const KORA_Algorithm_Vantor_SUB6_Internals& in = *this->m_pInternals;
+    FtmFrequencyAdjustment adjustment;
+    adjustment.values[0] = static_cast<float>(in.m_MobileFreqAdjustHz);
+    adjustment.values[1] = static_cast<float>(in.m_RxFreqErrorHz);
+    adjustment.values[2] = static_cast<float>(in.m_RxFreqError);
+    adjustment.frequencyOffset = in.m_RxFreqErrorHz;
+    return adjustment;
+}
+
+template class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Init>;
+template class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Start>;
+template class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Measure>;
+template class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<KORA_Algorithm_Vantor_RFDAX_SUB6_Stop>;

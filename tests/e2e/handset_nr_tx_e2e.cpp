@@ -1,0 +1,258 @@
+// The example station examples/handset_nr_tx.xml run by kora-run: the handset
+// plug-in drives kora-sim-handset over its serial path (the pty as COM7) and
+// the Kelpa plug-in kora-sim-tester over a VISA socket. A sequence-mode NR TX
+// test passes (one queue, one EXECUTE, one fetch on the handset); an ACLR of
+// the tester beyond its limit fails it; with the TX self-test ON the
+// handset's own values are judged (pass and fail); a handset that never
+// reports its sequence complete ends the run after time-out 21; step mode
+// passes too.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kora_sim/tester/process.h"
+#include "kora_test/child_program.h"
+#include "runner_e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner_e2e::ReadFileBytes;
+using Changes = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
+
+// kora-sim-handset in a folder of its own, stopped by its process id.
+class HandsetSimulator {
+  public:
+    explicit HandsetSimulator(const fs::path& folder, const std::vector<std::string>& options)
+        : m_Folder(folder) {
+        std::vector<std::string> arguments = {"--slave-path-file", (folder / "slave.txt").string(),
+                                              "--transcript", Transcript().string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        m_Pid =
+            kora_test::StartProgram(KORA_SIM_HANDSET_EXECUTABLE, arguments, (folder / "handset.out").string(),
+                                    kora_test::ErrorOutput::WithOutput);
+        for (int i = 0; i < 2000 && m_Slave.empty(); ++i) {
+            usleep(5000);
+            m_Slave = ReadFileBytes(folder / "slave.txt");
+        }
+        if (!m_Slave.empty() && m_Slave.back() == '\n')
+            m_Slave.pop_back();
+    }
+    ~HandsetSimulator() { Stop(); }
+    HandsetSimulator(const HandsetSimulator&) = delete;
+    HandsetSimulator& operator=(const HandsetSimulator&) = delete;
+
+    const std::string& Slave() const { return m_Slave; }
+    fs::path Transcript() const { return m_Folder / "transcript.txt"; }
+    // Ends the simulator, which then writes its transcript.
+    void Stop() {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGTERM);
+        kora_test::WaitProgram(m_Pid);
+        m_Pid = -1;
+    }
+
+  private:
+    fs::path m_Folder;
+    pid_t m_Pid = -1;
+    std::string m_Slave;
+};
+
+std::string ExampleAt(std::uint16_t port, const Changes& changes) {
+    std::string xml = ReadFileBytes(HANDSET_EXAMPLE_STATION);
+    const std::size_t at = xml.find(kExampleAddress);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+    for (const auto& [from, to] : changes) {
+        const std::size_t where = xml.find(from);
+        EXPECT_NE(where, std::string::npos) << from;
+        if (where != std::string::npos)
+            xml.replace(where, from.size(), to);
+    }
+    return xml;
+}
+
+bool XmllintAccepts(const fs::path& path) {
+#ifdef XMLLINT_EXECUTABLE
+    return runner_e2e::RunProgram({XMLLINT_EXECUTABLE, "--noout", path.string()}) == 0;
+#else
+    return runner_e2e::WellFormedXml(path);
+#endif
+}
+
+std::string VerdictOf(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find('>', at);
+    const std::size_t verdict = resultLog.find("verdict=\"", at);
+    if (verdict == std::string::npos || verdict > end)
+        return "";
+    const std::size_t from = verdict + std::strlen("verdict=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+struct ExampleRun {
+    runner_e2e::Result result;
+    std::string resultLog;
+    std::string hostLog;
+    std::string transcript;
+    bool resultLogAccepted = false;
+};
+
+ExampleRun RunExample(const std::vector<std::string>& testerOptions,
+                      const std::vector<std::string>& handsetOptions, const Changes& changes = {}) {
+    runner_e2e::Scratch scratch;
+    ExampleRun run;
+    kora::sim::tester::TesterProcess tester;
+    std::vector<std::string> arguments = {"--model", "kelpa-kx3517c"};
+    arguments.insert(arguments.end(), testerOptions.begin(), testerOptions.end());
+    std::string error;
+    if (!tester.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    fs::create_directories(scratch / "handset");
+    HandsetSimulator handset(scratch / "handset", handsetOptions);
+    if (handset.Slave().empty()) {
+        ADD_FAILURE() << "the handset simulator wrote no pty path";
+        return run;
+    }
+    const fs::path station = scratch.Write("station.xml", ExampleAt(tester.Port(), changes));
+    const fs::path out = scratch / "out";
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()},
+                            {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
+    const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
+    run.resultLog = ReadFileBytes(log);
+    run.resultLogAccepted = XmllintAccepts(log);
+    run.hostLog = ReadFileBytes(out / "SN78_20261227_030000_KORA_Host.log");
+    handset.Stop();
+    tester.Stop();
+    run.transcript = ReadFileBytes(handset.Transcript());
+    return run;
+}
+
+constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM",
+                                             "NR5G_TxOBW"};
+
+// Requests of the handset's embedded sequencer in the transcript.
+constexpr const char* kQueuePacked = "request 4B 0B 25 00 0E 00";
+constexpr const char* kExecute = "request 4B 0B 25 00 03 00";
+constexpr const char* kFetch = "request 4B 0B 25 00 0D 00";
+
+const std::pair<std::string, std::string> kSelfTestOn{
+    "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
+    "<attribute name=\"TX_SELF_TEST_MODE\" value=\"ON\"/>\n"
+    "        <attribute name=\"TX_SELF_TEST_MEASUREMENTS\" value=\"POWER,EVM,ACLR,SEM\"/>"};
+
+TEST(HandsetExampleStation, PassesInSequenceModeWithOneQueueOneExecuteAndOneFetch) {
+    const ExampleRun run = RunExample({}, {});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err << run.hostLog;
+    EXPECT_NE(run.result.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
+    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
+    EXPECT_EQ(run.resultLog.find("verdict=\"FAIL\""), std::string::npos) << run.resultLog;
+    // Start, the segment and Stop went to the handset as one packed queue.
+    EXPECT_EQ(Count(run.transcript, kQueuePacked), 1u) << run.transcript;
+    EXPECT_EQ(Count(run.transcript, kExecute), 1u) << run.transcript;
+    EXPECT_EQ(Count(run.transcript, kFetch), 1u) << run.transcript;
+    // The segment's 50 ms after the transmit change, and the call release.
+    EXPECT_NE(run.hostLog.find(
+                  "XRAL_FTM_SEQ_ADD_WAIT(50000 micro seconds): Status: 1 [Mid-test/End-Segment Delay]"),
+              std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Stop Tech: Status: 1"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Start[5000] + Measure(sum)[50] + Stop[1000] = 6050 ms"), std::string::npos)
+        << run.hostLog;
+}
+
+TEST(HandsetExampleStation, AnAclrOfTheTesterBeyondItsLimitFails) {
+    const ExampleRun run = RunExample({"--value", "*,ACLR,51,-20"}, {});
+    EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err;
+    EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
+    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
+            << name;
+}
+
+TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
+    {
+        const ExampleRun run = RunExample({}, {}, {kSelfTestOn});
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.hostLog;
+        EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+        EXPECT_EQ(VerdictOf(run.resultLog, "FTM_SET_SELFTEST_MODE"), "PASS");
+        EXPECT_NE(run.resultLog.find("name=\"Tx ACLR SelfTest\" type=\"double\" value=\"45\""),
+                  std::string::npos)
+            << run.resultLog;
+        EXPECT_NE(run.resultLog.find("name=\"Tx Power_SelfTest\" type=\"double\" value=\"23\""),
+                  std::string::npos)
+            << run.resultLog;
+        EXPECT_NE(run.hostLog.find("TxMeasure: Status: 1"), std::string::npos);
+    }
+    {
+        // The handset's 45 dB against a lower limit of 50 dB.
+        const ExampleRun run = RunExample(
+            {}, {},
+            {kSelfTestOn,
+             {"<attribute name=\"NR_MEAS_ACLR\" value=\"TRUE\"/>",
+              "<attribute name=\"NR_MEAS_ACLR\" value=\"TRUE\"/>\n"
+              "        <attribute name=\"NR_MEAS_TX_ACLR_NR_OFFSET_NEG_LOWER_LIMIT\" value=\"50\"/>"}});
+        EXPECT_EQ(run.result.exitCode, 1) << run.result.out;
+        EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxACLR"), "FAIL") << run.resultLog;
+        EXPECT_NE(
+            run.resultLog.find("value=\"45\" unit=\"dB\" scale=\"0\" radix=\"10\" valid=\"true\" low=\"50\" "
+                               "verdict=\"FAIL\""),
+            std::string::npos)
+            << run.resultLog;
+    }
+}
+
+TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeOut) {
+    // Only the first queued record runs; the library waits time-out 21.
+    const ExampleRun run = RunExample({}, {"--stop-after-reports", "1"}, {kSelfTestOn});
+    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    EXPECT_NE(run.hostLog.find("XRAL_FTM_SEQ_EXECUTE_QUEUE(): Sequence DID NOT COMPLETE"), std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("SequenceCompleted      = 0 (1 expected)"), std::string::npos) << run.hostLog;
+    EXPECT_EQ(Count(run.transcript, kFetch), 0u);  // nothing fetched
+    // The handset gave no values: the self-test reports write no result items,
+    // which the reports do not count against the test.
+    EXPECT_EQ(run.resultLog.find("SelfTest\" type=\"double\""), std::string::npos) << run.resultLog;
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+}
+
+TEST(HandsetExampleStation, PassesInStepModeToo) {
+    const ExampleRun run = RunExample({}, {},
+                                      {{"<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"TRUE\"/>",
+                                        "<attribute name=\"ACTIVATE_SEQUENCE_MODE\" value=\"FALSE\"/>"}});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.hostLog;
+    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name;
+    // Every command went to the handset at once: no queue, no run.
+    EXPECT_EQ(Count(run.transcript, kExecute), 0u);
+    EXPECT_EQ(Count(run.transcript, kQueuePacked), 0u);
+}
+
+}  // namespace
