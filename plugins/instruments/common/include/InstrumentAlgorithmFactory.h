@@ -12,6 +12,7 @@
 //
 // Everything runs on the host's thread; nothing is locked.
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -26,6 +27,23 @@ struct AlgorithmRow {
     const char* name;
     KORA_Algorithm* (*create)(void* session);
 };
+
+// Builds one algorithm of class A for a session.
+template <class A>
+KORA_Algorithm* CreateAlgorithmOf(void* session) {
+    return new A(session);
+}
+
+// The five algorithms of an instrument plug-in under the names the host asks
+// for, in the order in which they are compared and registered.
+template <class SequenceControl, class Init, class Start, class Measure, class Stop>
+inline constexpr std::array<AlgorithmRow, 5> kFiveAlgorithms{{
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL", &CreateAlgorithmOf<SequenceControl>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT", &CreateAlgorithmOf<Init>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START", &CreateAlgorithmOf<Start>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE", &CreateAlgorithmOf<Measure>},
+    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP", &CreateAlgorithmOf<Stop>},
+}};
 
 // What a factory registers: the device type and the algorithms in table order.
 struct FactoryRow {

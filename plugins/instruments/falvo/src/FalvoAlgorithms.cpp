@@ -198,18 +198,8 @@ bool Stop::ResetActions() {
 
 namespace {
 
-template <class Algorithm>
-KORA_Algorithm* Create(void* session) {
-    return new Algorithm(session);
-}
-
-constexpr std::array<kora::instrument::AlgorithmRow, 5> kAlgorithms{{
-    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_COMMON_SEQUENCE_CONTROL", &Create<SequenceControl>},
-    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT", &Create<Init>},
-    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START", &Create<Start>},
-    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_MEASURE", &Create<Measure>},
-    {"KORA_ALGORITHM_VANTOR_RFDAX_SUB6_STOP", &Create<Stop>},
-}};
+constexpr const auto& kAlgorithms =
+    kora::instrument::kFiveAlgorithms<SequenceControl, Init, Start, Measure, Stop>;
 
 const kora::instrument::FactoryRow kFactory{kora::instrument::kFalvoModel.deviceType, kAlgorithms};
 
