@@ -18,15 +18,15 @@
 
 #include "kora_sim/tester/process.h"
 #include "kora_test/child_program.h"
+#include "example_station.h"
 #include "runner_e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using runner_e2e::ReadFileBytes;
-using Changes = std::vector<std::pair<std::string, std::string>>;
+using e2e::Changes;
 
-constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
 
 // kora-sim-handset in a folder of its own, stopped by its process id.
 class HandsetSimulator {
@@ -67,29 +67,12 @@ class HandsetSimulator {
     std::string m_Slave;
 };
 
-std::string ExampleAt(std::uint16_t port, const Changes& changes) {
-    std::string xml = ReadFileBytes(HANDSET_EXAMPLE_STATION);
-    const std::size_t at = xml.find(kExampleAddress);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress),
-                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
-    for (const auto& [from, to] : changes) {
-        const std::size_t where = xml.find(from);
-        EXPECT_NE(where, std::string::npos) << from;
-        if (where != std::string::npos)
-            xml.replace(where, from.size(), to);
-    }
-    return xml;
+// The example with its tester address at the simulator's port.
+std::string ExampleAt(std::uint16_t port, const e2e::Changes& changes) {
+    return e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, port, changes);
 }
 
-bool XmllintAccepts(const fs::path& path) {
-#ifdef XMLLINT_EXECUTABLE
-    return runner_e2e::RunProgram({XMLLINT_EXECUTABLE, "--noout", path.string()}) == 0;
-#else
-    return runner_e2e::WellFormedXml(path);
-#endif
-}
+using e2e::XmllintAccepts;
 
 std::string VerdictOf(const std::string& resultLog, const std::string& name) {
     const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kora_sim/tester/process.h"
+#include "example_station.h"
 #include "runner_e2e_support.h"
 
 namespace {
@@ -18,33 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using runner_e2e::ReadFileBytes;
 
-constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET";
 
 // The example with its tester address at the simulator's port.
-std::string ExampleAt(std::uint16_t port,
-                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
-    std::string xml = ReadFileBytes(KELPA_EXAMPLE_STATION);
-    const std::size_t at = xml.find(kExampleAddress);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress),
-                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
-    for (const auto& [from, to] : changes) {
-        const std::size_t where = xml.find(from);
-        EXPECT_NE(where, std::string::npos) << from;
-        if (where != std::string::npos)
-            xml.replace(where, from.size(), to);
-    }
-    return xml;
+std::string ExampleAt(std::uint16_t port, const e2e::Changes& changes = {}) {
+    return e2e::ExampleStationAt(KELPA_EXAMPLE_STATION, port, changes);
 }
 
-bool XmllintAccepts(const fs::path& path) {
-#ifdef XMLLINT_EXECUTABLE
-    return runner_e2e::RunProgram({XMLLINT_EXECUTABLE, "--noout", path.string()}) == 0;
-#else
-    return runner_e2e::WellFormedXml(path);
-#endif
-}
+using e2e::XmllintAccepts;
 
 struct ExampleRun {
     runner_e2e::Result result;
