@@ -4,52 +4,21 @@
 // those steps clear.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "falvo_station.h"
-#include "kora/runner/Delivery.h"
+#include "reset_table_check.h"
 
 namespace {
 
-struct Cleared {
-    const char* name;
-    bool KORA_Algorithm_Vantor_SUB6_Inputs::*field;
-    bool byStop;  // else by Measure
-};
-
-const Cleared kCleared[] = {
-    {"NR_MEAS_UL_POWER", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasULPower, false},
-    {"NR_MEAS_TX_FREQERROR", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasTxFreqError, false},
-    {"NR_MEAS_TX_EVM", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasTxEvm, false},
-    {"NR_MEAS_TX_ORIGOFFSET", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasTxOrigOffset, false},
-    {"NR_MEAS_TX_SPECFLATNESS", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasTxSpecFlatness, false},
-    {"NR_MEAS_TX_IBE", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasTxIbe, false},
-    {"NR_MEAS_SEM", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasSem, false},
-    {"NR_MEAS_OBW", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasObw, false},
-    {"NR_MEAS_ACLR", &KORA_Algorithm_Vantor_SUB6_Inputs::m_MeasAclr, false},
-    {"NR_ACTION_RF_GEN_OFF", &KORA_Algorithm_Vantor_SUB6_Inputs::m_ActionRFGenOff, true},
+// What the Falvo steps clear beside the nine measurement enables.
+const instrument_test::Cleared kOwnCleared[] = {
+    {"NR_ACTION_RF_GEN_OFF", &instrument_test::Inputs::m_ActionRFGenOff, true},
 };
 
 TEST(FalvoResetActions, TheRunnersResetTableClearsEveryNameTheyClear) {
     falvo_test::Station station(falvo_test::ConfigFor(1));
-    for (const Cleared& c : kCleared) {
-        SCOPED_TRACE(c.name);
-        KORA_Algorithm& step = c.byStop ? station.Stop() : static_cast<KORA_Algorithm&>(station.Measure());
-        ASSERT_TRUE(step.Initialize());
-        ASSERT_TRUE(step.AddAttribute(c.name, "TRUE"));
-        EXPECT_TRUE(station.Inputs().*c.field);
-        ASSERT_TRUE(step.ResetActions());
-        EXPECT_FALSE(station.Inputs().*c.field);
-
-        bool inTable = false;
-        for (const kora::runner::ResetEntry& entry : kora::runner::ResetTable()) {
-            if (std::string(entry.name) == c.name) {
-                inTable = true;
-                EXPECT_STREQ(entry.clearValue, "FALSE");
-            }
-        }
-        EXPECT_TRUE(inTable);
-    }
+    for (const auto& cleared : {std::span<const instrument_test::Cleared>(instrument_test::kMeasurementEnables),
+                                 std::span<const instrument_test::Cleared>(kOwnCleared)})
+        instrument_test::ExpectTheResetTableClears(cleared, station.Measure(), station.Stop(), station.Inputs());
 }
 
 }  // namespace
