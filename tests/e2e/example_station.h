@@ -1,10 +1,11 @@
 #pragma once
 // What the end-to-end runs of the example stations share: the station file
-// made to point at the simulator the test started, and the check of a written
-// result log.
+// made to point at the simulator the test started, one kora-run of it with
+// its logs read back, and the checks of a written result log.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kora_sim/tester/process.h"
 #include "runner_e2e_support.h"
 
 namespace e2e {
@@ -24,12 +26,14 @@ inline constexpr const char* kExampleAddress = "TCPIP0::127.0.0.1::5025::SOCKET"
 // The example station at `path` with its tester address at `port` on the
 // loopback and each (from, to) replaced at its first place; an address or a
 // text the file does not hold fails the calling test.
-inline std::string ExampleStationAt(const std::string& path, std::uint16_t port, const Changes& changes = {}) {
+inline std::string ExampleStationAt(const std::string& path, std::uint16_t port,
+                                    const Changes& changes = {}) {
     std::string xml = runner_e2e::ReadFileBytes(path);
     const std::size_t at = xml.find(kExampleAddress);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
-        xml.replace(at, std::strlen(kExampleAddress), "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
+        xml.replace(at, std::strlen(kExampleAddress),
+                    "TCPIP0::127.0.0.1::" + std::to_string(port) + "::SOCKET");
     for (const auto& [from, to] : changes) {
         const std::size_t where = xml.find(from);
         EXPECT_NE(where, std::string::npos) << from;
@@ -47,6 +51,72 @@ inline bool XmllintAccepts(const std::filesystem::path& path) {
 #else
     return runner_e2e::WellFormedXml(path);
 #endif
+}
+
+// The equipment's records of the examples' five transmit measurements.
+inline constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR",
+                                                    "NR5G_TxSEM", "NR5G_TxOBW"};
+
+// The verdict of the result log's record <Test name="NAME" ...>, "" without one.
+inline std::string VerdictOf(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find('>', at);
+    const std::size_t verdict = resultLog.find("verdict=\"", at);
+    if (verdict == std::string::npos || verdict > end)
+        return "";
+    const std::size_t from = verdict + std::strlen("verdict=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
+// What one kora-run of a station left.
+struct StationRun {
+    runner_e2e::Result result;
+    std::string resultLog;
+    std::string hostLog;
+    bool resultLogAccepted = false;
+    double seconds = 0.0;  // wall time of the kora-run process
+};
+
+// Writes `stationXml` into `scratch`, runs kora-run on it (output in
+// scratch/out, start time 20261227_030000, `environment` added) and reads
+// back the result and host logs the run wrote for UUT `uut`.
+inline StationRun RunStation(runner_e2e::Scratch& scratch, const std::string& stationXml,
+                             const std::string& uut, const std::vector<std::string>& environment = {}) {
+    StationRun run;
+    const std::filesystem::path station = scratch.Write("station.xml", stationXml);
+    const std::filesystem::path out = scratch / "out";
+    const auto began = std::chrono::steady_clock::now();
+    run.result = runner_e2e::RunKora(
+        {"-o", out.string(), "--start-time", "20261227_030000", station.string()}, environment);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::filesystem::path log = out / (uut + "_20261227_030000_KORA_Result.xml");
+    run.resultLog = runner_e2e::ReadFileBytes(log);
+    run.resultLogAccepted = XmllintAccepts(log);
+    run.hostLog = runner_e2e::ReadFileBytes(out / (uut + "_20261227_030000_KORA_Host.log"));
+    return run;
+}
+
+// The example station at `example` run against a tester simulator started as
+// `simulator` with `--model model` and `options`, its address changed to the
+// simulator's port and `changes` made; a simulator that does not start fails
+// the calling test.
+inline StationRun RunTesterStation(const std::string& simulator, const std::string& example,
+                                   const std::string& model, const std::vector<std::string>& options,
+                                   const std::string& uut, const Changes& changes = {}) {
+    runner_e2e::Scratch scratch;
+    kora::sim::tester::TesterProcess tester;
+    std::vector<std::string> arguments = {"--model", model};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::string error;
+    if (!tester.Start(simulator, arguments, &error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    StationRun run = RunStation(scratch, ExampleStationAt(example, tester.Port(), changes), uut);
+    tester.Stop();
+    return run;
 }
 
 }  // namespace e2e

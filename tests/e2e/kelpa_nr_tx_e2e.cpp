@@ -5,75 +5,22 @@
 // ends it in ERROR.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kora_sim/tester/process.h"
 #include "example_station.h"
 #include "runner_e2e_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using runner_e2e::ReadFileBytes;
-
-
-// The example with its tester address at the simulator's port.
-std::string ExampleAt(std::uint16_t port, const e2e::Changes& changes = {}) {
-    return e2e::ExampleStationAt(KELPA_EXAMPLE_STATION, port, changes);
-}
-
-using e2e::XmllintAccepts;
-
-struct ExampleRun {
-    runner_e2e::Result result;
-    std::string resultLog;
-    std::string hostLog;
-    bool resultLogAccepted = false;
-};
-
-// The verdict of the result log's record <Test name="NAME" ...>, "" without one.
-std::string VerdictOf(const std::string& resultLog, const std::string& name) {
-    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t end = resultLog.find('>', at);
-    const std::size_t verdict = resultLog.find("verdict=\"", at);
-    if (verdict == std::string::npos || verdict > end)
-        return "";
-    const std::size_t from = verdict + std::strlen("verdict=\"");
-    return resultLog.substr(from, resultLog.find('"', from) - from);
-}
-
-// The equipment's records of the example's measurements.
-constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM",
-                                             "NR5G_TxOBW"};
+using e2e::kEquipmentRecords;
+using e2e::VerdictOf;
+using ExampleRun = e2e::StationRun;
 
 ExampleRun RunExample(const std::vector<std::string>& simulatorOptions,
-                      const std::string& model = "kelpa-kx3517c",
-                      const std::vector<std::pair<std::string, std::string>>& changes = {}) {
-    runner_e2e::Scratch scratch;
-    kora::sim::tester::TesterProcess simulator;
-    std::vector<std::string> arguments = {"--model", model};
-    arguments.insert(arguments.end(), simulatorOptions.begin(), simulatorOptions.end());
-    std::string error;
-    ExampleRun run;
-    if (!simulator.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
-        ADD_FAILURE() << error;
-        return run;
-    }
-    const fs::path station = scratch.Write("station.xml", ExampleAt(simulator.Port(), changes));
-    const fs::path out = scratch / "out";
-    run.result =
-        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()});
-    const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
-    run.resultLog = ReadFileBytes(log);
-    run.resultLogAccepted = XmllintAccepts(log);
-    run.hostLog = ReadFileBytes(out / "SN78_20261227_030000_KORA_Host.log");
-    simulator.Stop();
-    return run;
+                      const std::string& model = "kelpa-kx3517c", const e2e::Changes& changes = {}) {
+    return e2e::RunTesterStation(KORA_SIM_TESTER_EXECUTABLE, KELPA_EXAMPLE_STATION, model, simulatorOptions,
+                                 "SN78", changes);
 }
 
 TEST(KelpaExampleStation, RunsToPassWithTheEquipmentRecords) {
