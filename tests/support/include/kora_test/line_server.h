@@ -3,7 +3,9 @@
 // after the other, reads the lines each client sends (up to and including
 // "\n"), keeps them in order without their line feed (unless told not to, for
 // a long run), and sends back whatever the handler answers for a line (nothing
-// for an empty answer). The port is chosen by the system. The server stops and
+// for an empty answer). A scripted handler answers a line in pieces with a
+// pause before each, not at all, or by closing the connection, as a slow or
+// failing peer does. The port is chosen by the system. The server stops and
 // joins its thread when it goes out of scope.
 
 #include <netinet/in.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,7 +29,23 @@ class LineServer {
   public:
     using Handler = std::function<std::string(const std::string& line)>;
 
+    // What a scripted handler sends for one line.
+    struct Answer {
+        std::vector<std::string> pieces;  // sent one after the other
+        int gapMs = 0;                    // pause before each piece
+        bool close = false;               // close the connection after the pieces
+    };
+    using ScriptedHandler = std::function<Answer(const std::string& line)>;
+
     explicit LineServer(Handler handler, bool keepLines = true)
+        : LineServer(
+              [handler = std::move(handler)](const std::string& line) {
+                  std::string answer = handler(line);
+                  return answer.empty() ? Answer{} : Answer{{std::move(answer)}};
+              },
+              keepLines) {}
+
+    explicit LineServer(ScriptedHandler handler, bool keepLines = true)
         : handler_(std::move(handler)), keepLines_(keepLines) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -77,31 +96,38 @@ class LineServer {
             const int one = 1;
             ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::string pending;
-            char chunk[4096];
-            while (!stop_) {
+            char chunk[65536];
+            bool open = true;
+            while (open && !stop_) {
                 if (!Readable(client))
                     continue;
                 const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
                 if (got <= 0)
                     break;
                 pending.append(chunk, static_cast<std::size_t>(got));
-                for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                for (std::size_t end; open && (end = pending.find('\n')) != std::string::npos;) {
                     const std::string line = pending.substr(0, end);
                     pending.erase(0, end + 1);
                     if (keepLines_) {
                         std::lock_guard<std::mutex> lock(mutex_);
                         lines_.push_back(line);
                     }
-                    const std::string answer = handler_(line);
-                    if (!answer.empty() && ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
-                        break;
+                    const Answer answer = handler_(line);
+                    for (const std::string& piece : answer.pieces) {
+                        if (answer.gapMs > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(answer.gapMs));
+                        if (::send(client, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
+                            open = false;
+                    }
+                    if (answer.close)
+                        open = false;
                 }
             }
             ::close(client);
         }
     }
 
-    Handler handler_;
+    ScriptedHandler handler_;
     bool keepLines_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
