@@ -1,5 +1,5 @@
 // kora-run on one NR TX test of ten Measure steps with the handset plug-in
-// and the Kelpa plug-in, in sequence mode and in step mode, against both
+// and the CMW plug-in, in sequence mode and in step mode, against both
 // simulators with their latency models on: the handset answers every request
 // 2 ms late plus the line time at 115,200 baud and runs its queued waits in
 // real time; the tester's list runs last their segments and every SCPI command
@@ -97,7 +97,7 @@ std::string Station(std::uint16_t port, bool sequenceMode) {
 void Run(benchmark::State& state, bool sequenceMode) {
     const fs::path folder = fs::temp_directory_path() / ("kora_bench_nr_tx_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const pid_t tester = Spawn({KORA_SIM_TESTER_EXECUTABLE, "--model", "kelpa-kx3517c", "--port-file",
+    const pid_t tester = Spawn({KORA_SIM_TESTER_EXECUTABLE, "--model", "cmw", "--port-file",
                                 (folder / "port").string(), "--command-delay-ms", "1"},
                                {}, folder / "tester.out");
     const pid_t handset = Spawn({KORA_SIM_HANDSET_EXECUTABLE, "--slave-path-file",
