@@ -237,6 +237,12 @@ TEST(HandsetExampleStation, PassesInStepModeToo) {
     // Every command went to the handset at once: no queue, no run.
     EXPECT_EQ(Count(run.transcript, kExecute), 0u);
     EXPECT_EQ(Count(run.transcript, kQueuePacked), 0u);
+    // Nothing is queued, so no wait is either: the host waits itself and the
+    // log holds no refused wait.
+    EXPECT_EQ(run.hostLog.find("ucXRAL_Status"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Host wait(20000 micro seconds) in step mode [Tx Control]"), std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Host wait(25000 micro seconds) in step mode"), std::string::npos) << run.hostLog;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // handset simulator on a pty: the factory's names and teardown, the segment
 // budget of Measure as the handset's queue shows it, and the decoding of
 // Start, Measure and Stop.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -386,6 +387,49 @@ TEST_F(RfAlgorithms, StopReleasesTheCallAndEndsTheSelfTest) {
         measures_.clear();
         stop_.reset();
     }
+}
+
+// Outside sequence mode the library refuses a queued wait: every settling wait
+// of Start, Measure and Stop becomes the host's own, in order, without an
+// error line, and nothing is queued.
+TEST_F(RfAlgorithms, InStepModeTheSettlingWaitsAreTheHostsOwn) {
+    const auto began = std::chrono::steady_clock::now();
+    Begin({}, 1, {{"NR_BAND", "78"}, {"NR_TX_POWER_AFTER_RADIO_TUNE", "TRUE"}});
+    // A carrier and transmit change, then a receive level after TX off.
+    Add(*measures_[0], {{"NR_SEGMENT_DURATION_MS", "50"},
+                        {"NR_HANDOFF", "1"},
+                        {"NR_UL_POWER", "10"},
+                        {"NR_MEAS_RX_LEVEL", "TRUE"},
+                        {"NR_TX_DUTY_CYCLE", "50"},
+                        {"NR_RX_MEASUREMENT_OFFSET_MS", "2"}});
+    ASSERT_TRUE(measures_[0]->Configure());
+    Add(*stop_, {{"NR_ACTION_CALL_RELEASE", "TRUE"}});
+    ASSERT_TRUE(stop_->Configure());
+    Run();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(85));
+    EXPECT_EQ(ftm_.QueuedRecords(), 0u);
+    EXPECT_EQ(ftm_.Executions(), 0u);
+
+    std::vector<std::string> waits;
+    for (const std::string& line : Infos()) {
+        EXPECT_EQ(line.find("XRAL_FTM_SEQ_ADD_WAIT"), std::string::npos) << line;
+        const std::size_t at = line.find("] Host wait(");
+        if (line.rfind("[", 0) == 0 && at != std::string::npos)
+            waits.push_back(line.substr(at + 2));
+    }
+    EXPECT_EQ(waits, (std::vector<std::string>{
+                         "Host wait(20000 micro seconds) in step mode [Tx Control]",  // Start
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",  // Measure
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",
+                         "Host wait(3000 micro seconds) in step mode",
+                         "Host wait(2000 micro seconds) in step mode",
+                         "Host wait(5000 micro seconds) in step mode",  // Stop
+                         "Host wait(25000 micro seconds) in step mode",
+                     }));
+    EXPECT_FALSE(HasErrorContaining("ucXRAL_Status")) << (Errors().empty() ? "" : Errors().front());
+    ASSERT_TRUE(stop_->Report());
+    EXPECT_TRUE(HasInfo("RFDAX NR5G Stop MOB: Report: m_Cache.FTM_RF_Stop.usFTM_EC_AddWait     = 0"));
 }
 
 TEST_F(RfAlgorithms, StartChecksThePowerClassOverrideAgainstTheHandsetsClasses) {
