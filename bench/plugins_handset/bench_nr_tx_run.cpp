@@ -4,6 +4,15 @@
 // 2 ms late plus the line time at 115,200 baud and runs its queued waits in
 // real time; the tester's list runs last their segments and every SCPI command
 // takes 1 ms more. Wall time per run (manual time).
+//
+// Reading the figures: both modes share the session's set-up (connection, FTM
+// mode, identity, the tester's preset) and the tester's one list of ten
+// segments, armed at Stop and run while the handset transmits; the instrument
+// side has no per-step flow. What differs is the handset's side only: in
+// sequence mode one packed queue that runs its waits (the ten 50 ms segments,
+// Start's and Stop's settling) in real time beside the tester's list; in step
+// mode every command goes at once and only the settling waits are slept, the
+// segment time not at all.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
