@@ -167,6 +167,9 @@ TEST(HandsetExampleStation, PassesInSequenceModeWithOneQueueOneExecuteAndOneFetc
     EXPECT_NE(run.hostLog.find("Stop Tech: Status: 1"), std::string::npos) << run.hostLog;
     EXPECT_NE(run.hostLog.find("Start[5000] + Measure(sum)[50] + Stop[1000] = 6050 ms"), std::string::npos)
         << run.hostLog;
+    // The handset's transmit capabilities, fetched with the queue's answers.
+    EXPECT_NE(run.hostLog.find("UTI Query: UE Max Power Limit: 23.000;"), std::string::npos) << run.hostLog;
+    EXPECT_EQ(run.hostLog.find("RF Test Failed"), std::string::npos) << run.hostLog;
 }
 
 TEST(HandsetExampleStation, AnAclrOfTheTesterBeyondItsLimitFails) {
@@ -240,6 +243,8 @@ TEST(HandsetExampleStation, PassesInStepModeToo) {
     // Nothing is queued, so no wait is either: the host waits itself and the
     // log holds no refused wait.
     EXPECT_EQ(run.hostLog.find("ucXRAL_Status"), std::string::npos) << run.hostLog;
+    EXPECT_EQ(run.hostLog.find("RF Test Failed"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("UTI Query: UE Max Power Limit: 23.000;"), std::string::npos) << run.hostLog;
     EXPECT_NE(run.hostLog.find("Host wait(20000 micro seconds) in step mode [Tx Control]"), std::string::npos)
         << run.hostLog;
     EXPECT_NE(run.hostLog.find("Host wait(25000 micro seconds) in step mode"), std::string::npos) << run.hostLog;

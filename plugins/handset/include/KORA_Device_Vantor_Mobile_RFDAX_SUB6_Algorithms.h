@@ -27,6 +27,10 @@
 //  * The frequency error in ppb divides by the internals' whole-MHz UL
 //    frequency; when that is 0 (the carrier set-up failed) the division is
 //    skipped, an error logged and the ppb value left as it was.
+//  * In sequence mode the unified Tx information query's status word arrives
+//    with the fetched answers, so Start judges it in Collect (the same error
+//    line as in step mode, "RF Test Failed to query the Unified Tx Info at
+//    [...Start::Configure, 133]"), not in Configure, where it is not there yet.
 //  * The settling waits between commands (Start's and Measure's transmit
 //    control, Measure's receive part, Stop's release) are queued with
 //    XRAL_FTM_SEQ_ADD_WAIT only in sequence mode. Outside it the commands go
