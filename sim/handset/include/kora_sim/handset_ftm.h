@@ -54,10 +54,11 @@
 //         is set);
 //       2 Rx measure: per block opened by property 2 (device): 2 = device,
 //         4 = level as signed tenths of dBm in its low 16 bits (the request's
-//         property 3, or -600, minus 5), 5 = 0, and for the n-th block (from
-//         0) that asks for them 10 = -9,850 - 10n (estimated sensitivity,
-//         hundredths of dBm), 11 = 2,150 + 10n (C/N, hundredths of dB), 12 =
-//         1,250 + n (peak frequency, Hz x 1,000); 24 = 1,200 us when asked;
+//         property 3, or -600, minus 5), 5 = 0, and of 10, 11 and 12 those
+//         the block asks for, for the n-th block (from 0): 10 = -9,850 - 10n
+//         (estimated sensitivity, hundredths of dBm), 11 = 2,150 + 10n (C/N,
+//         hundredths of dB), 12 = 1,250 + n (peak frequency, Hz x 1,000); 24 =
+//         1,200 us when asked;
 //       3 Tx control: 16 = 800 us when asked;
 //       4 recommended allocation: per block opened by property 1: 12 = device
 //         (1 + block), 13 = signal path (10 + block), 14 = antenna path
