@@ -11,22 +11,20 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "example_station.h"
 #include "kora_sim/tester/process.h"
 #include "kora_test/child_program.h"
-#include "example_station.h"
 #include "runner_e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using runner_e2e::ReadFileBytes;
 using e2e::Changes;
-
+using runner_e2e::ReadFileBytes;
 
 // kora-sim-handset in a folder of its own, stopped by its process id.
 class HandsetSimulator {
@@ -67,24 +65,8 @@ class HandsetSimulator {
     std::string m_Slave;
 };
 
-// The example with its tester address at the simulator's port.
-std::string ExampleAt(std::uint16_t port, const e2e::Changes& changes) {
-    return e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, port, changes);
-}
-
-using e2e::XmllintAccepts;
-
-std::string VerdictOf(const std::string& resultLog, const std::string& name) {
-    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t end = resultLog.find('>', at);
-    const std::size_t verdict = resultLog.find("verdict=\"", at);
-    if (verdict == std::string::npos || verdict > end)
-        return "";
-    const std::size_t from = verdict + std::strlen("verdict=\"");
-    return resultLog.substr(from, resultLog.find('"', from) - from);
-}
+using e2e::kEquipmentRecords;
+using e2e::VerdictOf;
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -93,12 +75,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-struct ExampleRun {
-    runner_e2e::Result result;
-    std::string resultLog;
-    std::string hostLog;
+struct ExampleRun : e2e::StationRun {
     std::string transcript;
-    bool resultLogAccepted = false;
 };
 
 ExampleRun RunExample(const std::vector<std::string>& testerOptions,
@@ -119,23 +97,14 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions,
         ADD_FAILURE() << "the handset simulator wrote no pty path";
         return run;
     }
-    const fs::path station = scratch.Write("station.xml", ExampleAt(tester.Port(), changes));
-    const fs::path out = scratch / "out";
-    run.result =
-        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261227_030000", station.string()},
-                            {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
-    const fs::path log = out / "SN78_20261227_030000_KORA_Result.xml";
-    run.resultLog = ReadFileBytes(log);
-    run.resultLogAccepted = XmllintAccepts(log);
-    run.hostLog = ReadFileBytes(out / "SN78_20261227_030000_KORA_Host.log");
+    static_cast<e2e::StationRun&>(run) =
+        e2e::RunStation(scratch, e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, tester.Port(), changes),
+                        "SN78", {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
     handset.Stop();
     tester.Stop();
     run.transcript = ReadFileBytes(handset.Transcript());
     return run;
 }
-
-constexpr const char* kEquipmentRecords[] = {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM",
-                                             "NR5G_TxOBW"};
 
 // Requests of the handset's embedded sequencer in the transcript.
 constexpr const char* kQueuePacked = "request 4B 0B 25 00 0E 00";
@@ -247,7 +216,8 @@ TEST(HandsetExampleStation, PassesInStepModeToo) {
     EXPECT_NE(run.hostLog.find("UTI Query: UE Max Power Limit: 23.000;"), std::string::npos) << run.hostLog;
     EXPECT_NE(run.hostLog.find("Host wait(20000 micro seconds) in step mode [Tx Control]"), std::string::npos)
         << run.hostLog;
-    EXPECT_NE(run.hostLog.find("Host wait(25000 micro seconds) in step mode"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Host wait(25000 micro seconds) in step mode"), std::string::npos)
+        << run.hostLog;
 }
 
 }  // namespace
