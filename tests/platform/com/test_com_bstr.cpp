@@ -96,7 +96,9 @@ TEST_F(BstrTest, ReallocationReplacesTheTextOrKeepsTheOld) {
 
     EXPECT_EQ(SysReAllocString(nullptr, u"x"), 0);
     EXPECT_EQ(SysReAllocString(&text, nullptr), 1);
-    EXPECT_EQ(text, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 0u);
+    SysFreeString(text);
 }
 
 TEST_F(BstrTest, FailureSeamFailsTheNextAllocationsOnly) {
