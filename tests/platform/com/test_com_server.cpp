@@ -1,9 +1,9 @@
 // A server library for the class registry's KORA_COM_SERVERS loading: it
 // registers one class from its load-time initialiser and counts how often that
 // ran.
+#include "test_com_server.h"
 #include "kora/com_object.h"
 #include "kora/com_runtime.h"
-#include "test_com_server.h"
 
 using namespace kora::com;
 

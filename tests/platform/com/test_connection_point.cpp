@@ -75,7 +75,9 @@ class CountedSink final : public ComObject<ITestEvents> {
 class Source final : public ComObject<IConnectionPointContainer> {
   public:
     explicit Source(bool* destroyed) : destroyed_(destroyed) {}
-    HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override { return points_.EnumConnectionPoints(e); }
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
+        return points_.EnumConnectionPoints(e);
+    }
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** p) override {
         return points_.FindConnectionPoint(iid, p);
     }
