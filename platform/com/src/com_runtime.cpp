@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "kora/codepage.h"
+#include "kora/win32_process.h"
 
 namespace kora::com {
 namespace {
@@ -39,7 +43,89 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+// The server libraries KORA_COM_SERVERS names, loaded once
+// (ReloadComServersForTesting forgets that). Loading runs without the
+// registry's lock, since the libraries' initialisers register classes.
+struct ServerLoader {
+    std::mutex mutex;
+    bool loaded = false;
+};
+
+ServerLoader& TheLoader() {
+    static ServerLoader* loader = new ServerLoader;
+    return *loader;
+}
+
+// Set while this thread loads: a lookup that a library's initialiser makes
+// must not wait for the load it is part of.
+thread_local bool t_loadingServers = false;
+
+void LoadServerLibraries() {
+    const char* list = std::getenv("KORA_COM_SERVERS");
+    if (!list)
+        return;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string path(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (path.empty())
+            continue;
+        dlerror();
+        if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            const char* reason = dlerror();
+            const std::string text =
+                "KORA_COM_SERVERS: cannot load " + path + ": " + (reason ? reason : "unknown error") + "\n";
+            win32::OutputDebugStringA(text.c_str());
+        }
+    }
+}
+
+// Loads the server libraries unless that was done; true when they are loaded
+// now, so a lookup is worth repeating (false inside a library's initialiser).
+bool LoadServersOnce() {
+    if (t_loadingServers)
+        return false;
+    ServerLoader& loader = TheLoader();
+    std::lock_guard lock(loader.mutex);  // a second first request waits here
+    if (loader.loaded)
+        return true;
+    loader.loaded = true;
+    t_loadingServers = true;
+    LoadServerLibraries();
+    t_loadingServers = false;
+    return true;
+}
+
+ComClassFactory FindFactory(REFCLSID clsid, uint32_t context) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
+        if (it->clsid == clsid && (it->contexts & context) != 0)
+            return it->factory;
+    }
+    return {};
+}
+
+bool FindProgId(const char* progId, CLSID* clsid) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
+        if (!it->progId.empty() && EqualNoCase(it->progId, progId)) {
+            *clsid = it->clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void ReloadComServersForTesting() {
+    ServerLoader& loader = TheLoader();
+    std::lock_guard lock(loader.mutex);
+    loader.loaded = false;
+}
 
 HRESULT CoInitialize(void* reserved) {
     return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
@@ -84,17 +170,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, uint32_t context, REFI
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    ComClassFactory factory;
-    {
-        Registry& registry = TheRegistry();
-        std::lock_guard lock(registry.mutex);
-        for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
-            if (it->clsid == clsid && (it->contexts & context) != 0) {
-                factory = it->factory;
-                break;
-            }
-        }
-    }
+    ComClassFactory factory = FindFactory(clsid, context);
+    if (!factory && LoadServersOnce())
+        factory = FindFactory(clsid, context);
     if (!factory)
         return REGDB_E_CLASSNOTREG;
     if (outer)
@@ -112,14 +190,8 @@ HRESULT OleRun(IUnknown* object) {
 HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid) {
     if (!progId || !clsid)
         return E_INVALIDARG;
-    Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
-        if (!it->progId.empty() && EqualNoCase(it->progId, progId)) {
-            *clsid = it->clsid;
-            return S_OK;
-        }
-    }
+    if (FindProgId(progId, clsid) || (LoadServersOnce() && FindProgId(progId, clsid)))
+        return S_OK;
     return CO_E_CLASSSTRING;
 }
 

@@ -1,6 +1,8 @@
 #include "kora/com_string.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -9,46 +11,125 @@
 
 namespace kora::com {
 
-_bstr_t::_bstr_t(const char* ansi) {
-    if (ansi)
-        wide_ = std::make_shared<const std::u16string>(AnsiToWide(ansi));
+namespace {
+
+// A BSTR of `text`; a failed allocation throws as the original does.
+BSTR AllocateOrThrow(std::u16string_view text) {
+    if (text.size() > UINT32_MAX)
+        _com_issue_error(E_OUTOFMEMORY);
+    BSTR out = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    if (!out)
+        _com_issue_error(E_OUTOFMEMORY);
+    return out;
 }
 
-_bstr_t::_bstr_t(const std::string& ansi) : wide_(std::make_shared<const std::u16string>(AnsiToWide(ansi))) {}
+}  // namespace
 
-_bstr_t::_bstr_t(std::string_view ansi) : wide_(std::make_shared<const std::u16string>(AnsiToWide(ansi))) {}
+void _bstr_t::SetText(std::u16string_view text) {
+    data_ = std::make_shared<Data>(AllocateOrThrow(text));
+    ansi_.reset();
+}
+
+_bstr_t::_bstr_t(const char* ansi) {
+    if (ansi)
+        SetText(AnsiToWide(ansi));
+}
+
+_bstr_t::_bstr_t(const std::string& ansi) {
+    SetText(AnsiToWide(ansi));
+}
+
+_bstr_t::_bstr_t(std::string_view ansi) {
+    SetText(AnsiToWide(ansi));
+}
 
 _bstr_t::_bstr_t(const char16_t* wide) {
     if (wide)
-        wide_ = std::make_shared<const std::u16string>(wide);
+        SetText(wide);
 }
 
-_bstr_t::_bstr_t(std::u16string wide) : wide_(std::make_shared<const std::u16string>(std::move(wide))) {}
+_bstr_t::_bstr_t(std::u16string wide) {
+    SetText(wide);
+}
 
-_bstr_t::_bstr_t(std::u16string_view wide) : wide_(std::make_shared<const std::u16string>(wide)) {}
+_bstr_t::_bstr_t(std::u16string_view wide) {
+    SetText(wide);
+}
+
+_bstr_t::_bstr_t(BSTR bstr, bool copy) {
+    if (!bstr)
+        return;
+    if (copy)
+        SetText(std::u16string_view(bstr, SysStringLen(bstr)));
+    else
+        data_ = std::make_shared<Data>(bstr);
+}
 
 _bstr_t _bstr_t::FromUtf8(std::string_view utf8) {
     return _bstr_t(Utf8ToWide(utf8));
 }
 
 _bstr_t::operator const char*() const {
-    if (!wide_)
+    if (is_null())
         return "";
     if (!ansi_)
-        ansi_ = std::make_shared<const std::string>(WideToAnsi(*wide_));
+        ansi_ = std::make_shared<const std::string>(WideToAnsi(wstr()));
     return ansi_->c_str();
 }
 
 std::string _bstr_t::utf8() const {
-    return wide_ ? WideToUtf8(*wide_) : std::string();
+    return is_null() ? std::string() : WideToUtf8(wstr());
 }
 
 _bstr_t& _bstr_t::operator+=(const _bstr_t& other) {
     std::u16string joined(wstr());
     joined += other.wstr();
-    wide_ = std::make_shared<const std::u16string>(std::move(joined));
-    ansi_.reset();
+    SetText(joined);
     return *this;
+}
+
+BSTR _bstr_t::copy(bool fCopy) const {
+    if (is_null())
+        return nullptr;
+    return fCopy ? AllocateOrThrow(wstr()) : data_->bstr;
+}
+
+void _bstr_t::Attach(BSTR bstr) {
+    data_ = bstr ? std::make_shared<Data>(bstr) : nullptr;
+    ansi_.reset();
+}
+
+BSTR _bstr_t::Detach() {
+    BSTR out = nullptr;
+    if (data_) {
+        if (data_.use_count() == 1)
+            out = std::exchange(data_->bstr, nullptr);
+        else
+            out = copy(true);
+    }
+    data_.reset();
+    ansi_.reset();
+    return out;
+}
+
+BSTR& _bstr_t::GetBSTR() {
+    if (!data_)
+        data_ = std::make_shared<Data>();
+    ansi_.reset();
+    return data_->bstr;
+}
+
+BSTR* _bstr_t::GetAddress() {
+    data_ = std::make_shared<Data>();
+    ansi_.reset();
+    return &data_->bstr;
+}
+
+void _bstr_t::Assign(BSTR bstr) {
+    if (bstr)
+        SetText(std::u16string_view(bstr, SysStringLen(bstr)));
+    else
+        Attach(nullptr);
 }
 
 _variant_t::_variant_t(IUnknown* unknown, bool addRef) : vt_(VT_UNKNOWN), unknown_(unknown) {

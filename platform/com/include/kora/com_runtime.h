@@ -7,6 +7,13 @@
 //    they only count, per thread, how often the thread entered and left
 //    (ComInitCountOnThisThread), so a test can check that a call came from an
 //    initialised thread. Creation does not require initialisation.
+//  * There is one apartment, the multithreaded one: COINIT_APARTMENTTHREADED
+//    is accepted and counted like COINIT_MULTITHREADED (no RPC_E_CHANGED_MODE),
+//    every object is called directly on the caller's thread, and an object
+//    that fires events calls its sinks on the thread that fires (see
+//    kora/com_connection_point.h). Objects that live in the tool's own process
+//    on the real platform (CLSCTX_LOCAL_SERVER) are in-process objects here,
+//    registered for that context.
 //  * CoCreateInstance(clsid, outer, context, iid, &object): REGDB_E_CLASSNOTREG
 //    for a class that is not registered (or not for any context asked for),
 //    CLASS_E_NOAGGREGATION when `outer` is given, E_NOINTERFACE when the class
@@ -18,8 +25,20 @@
 //    "Msxml2.XSLTemplate.6.0", "Msxml2.SAXXMLReader.6.0",
 //    "Msxml2.MXXMLWriter.6.0" (and the version-independent "...60" CLSIDs).
 //    Other MSXML versions (such as "Msxml2.DOMDocument.4.0") are not.
-// Left out: apartments, marshalling, out-of-process servers, the Windows
-// registry, IClassFactory (a registered class is a creation function).
+//  * Server libraries: KORA_COM_SERVERS names shared libraries (paths,
+//    separated by ':') that play the part of registered COM servers. On the
+//    first request (CoCreateInstance, CLSIDFromProgID) for a class or ProgID
+//    that is not registered, the registry loads each of them once (dlopen; a
+//    library registers its classes with RegisterComClass from a load-time
+//    initialiser) and looks again. A library that does not load is reported
+//    once through the debug output (OutputDebugStringA, "KORA_COM_SERVERS:
+//    cannot load <path>: <reason>") and leaves the request at
+//    REGDB_E_CLASSNOTREG (CO_E_CLASSSTRING for a ProgID). Two first requests
+//    at once load the libraries once; they are never unloaded. Whatever the
+//    variable names is loaded as it stands, as a server registration would be.
+// Left out: single-threaded apartments, marshalling, out-of-process servers,
+// the Windows registry, IClassFactory (a registered class is a creation
+// function).
 //
 // Test seam: RegisterComClass stacks registrations, so a test can register a
 // failing factory over a real class (or a fake class of its own) and revoke it
@@ -77,5 +96,11 @@ KORA_EXPORT uint32_t RegisterComClass(REFCLSID clsid, std::string_view progId, C
                                       uint32_t contexts = CLSCTX_INPROC_SERVER);
 // Removes one registration; the one below it (if any) answers again.
 KORA_EXPORT HRESULT RevokeComClass(uint32_t cookie);
+
+// Test seam: forgets that the server libraries were loaded, so the next
+// request for an unregistered class reads KORA_COM_SERVERS again and loads
+// what it names (a library already loaded stays loaded; its initialisers do
+// not run again) and a failing library is reported again.
+KORA_EXPORT void ReloadComServersForTesting();
 
 }  // namespace kora::com

@@ -7,6 +7,14 @@
 //    system code page (Windows-1252), and `(const char*)` gives the text
 //    converted back (characters the code page lacks become '?'). Copies share
 //    the text. A null `_bstr_t` and an empty one both have length 0.
+//  * The text is a BSTR (kora/com_bstr.h) that the object owns:
+//    `_bstr_t(bstr, false)` and Attach take one over, `_bstr_t(bstr, true)`
+//    copies one (embedded NULs included), copy() hands out a new BSTR the
+//    caller frees (copy(false): the object's own), Detach hands the object's
+//    over and leaves the object null, GetBSTR gives a reference to the owned
+//    BSTR and GetAddress frees the text and gives the address of the (now
+//    null) BSTR for a call that fills it in. A BSTR allocation that fails
+//    (FailNextBstrAllocations) throws `_com_error` with E_OUTOFMEMORY.
 //  * `_variant_t` tells empty (VT_EMPTY), null (VT_NULL: what getAttribute
 //    gives for an absent attribute), text (VT_BSTR), 32-bit integer (VT_I4),
 //    double (VT_R8), boolean (VT_BOOL, VARIANT_TRUE is -1) and interface
@@ -14,9 +22,9 @@
 //    VariantChangeType: VT_EMPTY gives "", VT_I4 and VT_R8 their decimal text,
 //    VT_BOOL "-1" or "0", and VT_NULL or VT_UNKNOWN throw `_com_error` with
 //    DISP_E_TYPEMISMATCH.
-// Left out: raw BSTR allocation (SysAllocString and friends), SAFEARRAY, the
-// other VARIANT types, locale-dependent conversions. Departure: a null
-// `_bstr_t` converts to "" (never to a null pointer).
+// Left out: SAFEARRAY, the other VARIANT types, locale-dependent conversions.
+// Departures: a null `_bstr_t` converts to "" (never to a null pointer), and
+// Detach of a text that copies share hands out a copy (the original throws).
 
 #include <compare>
 #include <cstdint>
@@ -24,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "kora/com_bstr.h"
 #include "kora/com_types.h"
 #include "kora_export.h"
 
@@ -38,21 +47,44 @@ class KORA_EXPORT _bstr_t {
     _bstr_t(const char16_t* wide);
     _bstr_t(std::u16string wide);
     _bstr_t(std::u16string_view wide);
+    // Takes over `bstr` (copy false: the caller no longer frees it) or copies
+    // it with its length (copy true). A null BSTR gives a null object.
+    _bstr_t(BSTR bstr, bool copy);
     // From UTF-8 text (invalid sequences become U+FFFD).
     static _bstr_t FromUtf8(std::string_view utf8);
 
     // The UTF-16 text (u"" when null), NUL-terminated.
-    operator const char16_t*() const { return wide_ ? wide_->c_str() : u""; }
+    operator const char16_t*() const { return is_null() ? u"" : data_->bstr; }
     // The text in the system code page, NUL-terminated; valid while this
     // object lives and is not changed.
     operator const char*() const;
 
-    std::u16string_view wstr() const { return wide_ ? std::u16string_view(*wide_) : std::u16string_view(); }
+    std::u16string_view wstr() const {
+        return is_null() ? std::u16string_view() : std::u16string_view(data_->bstr, length());
+    }
     std::string ansi() const { return static_cast<const char*>(*this); }
     std::string utf8() const;
-    uint32_t length() const { return wide_ ? static_cast<uint32_t>(wide_->size()) : 0; }
+    uint32_t length() const { return data_ ? SysStringLen(data_->bstr) : 0; }
     bool empty() const { return length() == 0; }
-    bool is_null() const { return !wide_; }
+    bool is_null() const { return !data_ || !data_->bstr; }
+
+    // A new BSTR of the text for the caller to free (null for a null object);
+    // copy(false) gives the object's own BSTR, still owned by the object.
+    BSTR copy(bool fCopy = true) const;
+    // Frees the text and owns `bstr` instead (null: the object becomes null).
+    void Attach(BSTR bstr);
+    // Hands the owned BSTR to the caller and leaves the object null.
+    BSTR Detach();
+    // The owned BSTR itself (null for a null object); assigning through the
+    // reference replaces it, the object then owns the new one. Copies that
+    // share the text see the change.
+    BSTR& GetBSTR();
+    // Frees the text and gives the address of the null BSTR, for an
+    // out-parameter that an interface call fills in.
+    BSTR* GetAddress();
+    // Replaces the text with a copy of `bstr`, its length kept (null: the
+    // object becomes null).
+    void Assign(BSTR bstr);
 
     _bstr_t& operator+=(const _bstr_t& other);
     friend _bstr_t operator+(const _bstr_t& a, const _bstr_t& b) {
@@ -66,7 +98,18 @@ class KORA_EXPORT _bstr_t {
     }
 
   private:
-    std::shared_ptr<const std::u16string> wide_;
+    // The owned BSTR, shared by copies of the object; freed with the last one.
+    struct Data {
+        BSTR bstr = nullptr;
+        Data() = default;
+        explicit Data(BSTR owned) : bstr(owned) {}
+        Data(const Data&) = delete;
+        Data& operator=(const Data&) = delete;
+        ~Data() { SysFreeString(bstr); }
+    };
+    void SetText(std::u16string_view text);
+
+    std::shared_ptr<Data> data_;
     mutable std::shared_ptr<const std::string> ansi_;
 };
 
