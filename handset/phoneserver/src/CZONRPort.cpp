@@ -42,7 +42,9 @@ CZONRPort::~CZONRPort() {
 }
 
 bool CZONRPort::selectPort(std::uint16_t portNumber, MorvelServerLib::IMorvelServer* server) {
-    if (portNumber == m_PortNumber)
+    // The current number needs no new port object, unless a failed selection
+    // left none (then the port is asked for again).
+    if (portNumber == m_PortNumber && (m_Port != nullptr || m_PortNumber == 0))
         return true;
     try {
         if (m_Port != nullptr) {

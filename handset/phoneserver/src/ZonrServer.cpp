@@ -375,7 +375,8 @@ bool ZonrServer::ConnectTimed(DWORD start, const std::string* portName, std::int
     for (;;) {
         Run(poll);
         checkPendingError();
-        if (TickDiff(GetTickCount(), start) > static_cast<DWORD>(timeoutMs) || m_PhoneFound)
+        // A time-out of 0 makes exactly one poll, however fast it was.
+        if (TickDiff(GetTickCount(), start) >= static_cast<DWORD>(timeoutMs) || m_PhoneFound)
             break;
         Sleep(20);
     }
