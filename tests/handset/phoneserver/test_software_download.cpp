@@ -202,12 +202,13 @@ TEST_F(SoftwareDownloadTest, WithTheToolsAgentTheSinksAreAdvisedAndUnadvised) {
     }
     for (int version = 1; version <= 3; ++version)
         EXPECT_EQ(tool.FireDownload(version, [](kora::com::IUnknown*) {}), 0u) << "version " << version;
+    // The sinks' threads run side by side: each sink's lines are in order.
+    const std::string text = log.Text();
     std::string missing;
-    EXPECT_TRUE(InOrder(log.Text(),
-                        {" Event: SWD_downloadEvent", "    Status: 1", "%Complete: 50", "      Data: image.mbn",
-                         " Event: SWD_MIDownloadComplete"},
+    EXPECT_TRUE(InOrder(text, {" Event: SWD_downloadEvent", "    Status: 1", "%Complete: 50", "      Data: image.mbn"},
                         missing))
         << missing;
+    EXPECT_NE(text.find(" Event: SWD_MIDownloadComplete"), std::string::npos) << text;
 }
 
 TEST_F(SoftwareDownloadTest, EventBorneErrorsSignalTheCompletionEvent) {
