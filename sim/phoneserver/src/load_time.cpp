@@ -41,7 +41,11 @@ const bool g_Started = [] {
     g_Tool = new LoadTimeTool;
     for (std::uint16_t port : PortsOf(listed)) {
         auto model = std::make_shared<HandsetModel>();
-        g_Tool->ftm.push_back(std::make_unique<FtmHandset>(*model));
+        auto ftm = std::make_unique<FtmHandset>(*model);
+        // As the handset simulator program starts by default.
+        ftm->SetCommandDurationUs(1000);
+        ftm->SetCalPathCompressed(true);
+        g_Tool->ftm.push_back(std::move(ftm));
         g_Tool->server.AddPort(port, 2);
         g_Tool->server.SetPhone(port, FakePhone{});
         g_Tool->server.AttachHandset(port, model);
