@@ -214,11 +214,12 @@ HRESULT FakePhoneServer::State::Enter(Method method, std::uint16_t port) {
 
 void FakePhoneServer::State::Queue(std::uint32_t delayMs, std::function<void()> deliver) {
     std::lock_guard<std::mutex> hold(eventLock);
-    events.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), eventOrder++,
-                      std::move(deliver)});
-    std::stable_sort(events.begin(), events.end(), [](const QueuedEvent& a, const QueuedEvent& b) {
-        return a.due < b.due || (a.due == b.due && a.order < b.order);
-    });
+    QueuedEvent event{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), eventOrder++,
+                      std::move(deliver)};
+    // In due order; events due at the same time in the order queued.
+    const auto at = std::upper_bound(events.begin(), events.end(), event.due,
+                                     [](const auto& due, const QueuedEvent& queued) { return due < queued.due; });
+    events.insert(at, std::move(event));
     eventWake.notify_all();
 }
 
