@@ -18,6 +18,7 @@
 
 #include "XRAL_Api.h"
 #include "XRal_ResourceManager.h"
+#include "SoftwareDownload.h"
 #include "ZonrServer.h"
 #include "kora/win32_base.h"
 #include "kora/winpath.h"
@@ -142,10 +143,22 @@ TEST_F(PhoneServerMode, PortFFFFTakesTheToolsFirstActivePhone) {
     XRAL_DisconnectServer(handle);
 }
 
-TEST_F(PhoneServerMode, TimeOutTwentyTwoOutsideModeOneFails) {
+TEST_F(PhoneServerMode, TimeOutTwentyTwoCreatesTheDownloadOnlyInModeOne) {
+    XRAL_HANDLE handle = XRAL_ConnectServerWithWait(7, 2000);
+    ASSERT_NE(handle, nullptr);
     XRAL_SetLibraryMode(0);
-    EXPECT_EQ(XRal_GetSoftwareDownload(nullptr), nullptr);
+    EXPECT_EQ(XRAL_ConfigureTimeOut(handle, 22, 1000), 0);
+    EXPECT_EQ(XRal_GetSoftwareDownload(handle), nullptr);
     XRAL_SetLibraryMode(1);
+    EXPECT_EQ(XRAL_ConfigureTimeOut(handle, 22, 1000), 1);
+    SoftwareDownload* download = XRal_GetSoftwareDownload(handle);
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->PortText(), "COM7");
+    EXPECT_EQ(download->DownloadTimeOut(), 1000);
+    EXPECT_EQ(XRAL_ConfigureTimeOut(handle, 22, 2000), 1);
+    EXPECT_EQ(XRal_GetSoftwareDownload(handle), download) << "the second call reuses the object";
+    EXPECT_EQ(download->DownloadTimeOut(), 2000);
+    XRAL_DisconnectServer(handle);
 }
 
 TEST_F(PhoneServerMode, FaultsFailTheCallsAndLeaveNothingRunning) {

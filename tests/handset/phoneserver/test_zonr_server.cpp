@@ -499,6 +499,33 @@ TEST_F(ZonrServerTest, EventsArriveWhileTheOwnerHasAnErrorPending) {
     ASSERT_TRUE(WaitFor([&] { return listener.Count() == 1; })) << "the event was dropped";
 }
 
+TEST_F(ZonrServerTest, AStartHookOfAnUnconnectedOwnerLeavesItsErrorForTheNextOperation) {
+    ZonrServer server("XRAL");
+    PacketListener listener;
+    // As if the owner lost its connection between the listener's arrival
+    // and the dispatcher's start.
+    server.EventSink().AddListener(&listener, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return server.HasPendingError(); }));
+    EXPECT_EQ(tool.CallCount(Method::Subscribe), 0u);
+    EXPECT_EQ(RaisedText([&] { server.getActiveComPorts(); }),
+              "ZonrEvents::notifyListeners - ZonrServer::connect must be called before calling this member "
+              "function.");
+    EXPECT_EQ(server.getActiveComPorts(), std::vector<std::string>{"COM5"});
+}
+
+TEST_F(ZonrServerTest, TheEventSinkFollowsTheSinkRules) {
+    ZonrServer server("XRAL");
+    ZonrEvents& sink = server.EventSink();
+    void* found = nullptr;
+    EXPECT_EQ(sink.QueryInterface(MorvelSerialPortLib::IMorvelConnectionEvents::kIID, &found), kora::com::S_OK);
+    EXPECT_EQ(found, static_cast<MorvelSerialPortLib::IMorvelConnectionEvents*>(&sink));
+    EXPECT_EQ(sink.QueryInterface(kora::com::IUnknown::kIID, &found), kora::com::S_OK);
+    EXPECT_EQ(sink.QueryInterface(MorvelServerLib::IMorvelServerEvents::kIID, &found), kora::com::E_NOINTERFACE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(sink.AddRef(), 0u);
+    EXPECT_EQ(sink.Release(), 0u);
+}
+
 TEST_F(ZonrServerTest, AsynchronousHandsetPacketsBecomeConnectionEvents) {
     ZonrServer server("XRAL");
     server.connect("COM5");
