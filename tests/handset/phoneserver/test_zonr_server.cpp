@@ -483,20 +483,16 @@ TEST_F(ZonrServerTest, EventsArriveWhileTheOwnerHasAnErrorPending) {
     PacketListener listener;
     server.addEventListener(&listener, nullptr);
     ASSERT_TRUE(WaitFor([&] { return tool.ConnectionEventSinks() == 1u; }));
-    // Leave an error pending in the object by a failing work function whose
-    // raise the test has not yet seen: fire while the next call is failing.
-    tool.FailNext(Method::SendSync, kTimeout);
-    tool.SetCallDelayMs(Method::SendSync, 20);
-    std::thread caller([&] {
-        std::uint8_t request = 0x7B;
-        std::uint8_t response[16];
-        std::uint16_t length = 16;
-        EXPECT_EQ(RaisedText([&] { server.sendSync(1, &request, &length, response, 100); }),
-                  "ZonrServer::sendSyncImpl - Timeout waiting for response");
-    });
+    // An error the owner has not raised yet, as a hook leaves one.
+    server.Fail("ZonrServer::connectToZonrEvents - pending");
     tool.FireConnectionEvent(5, {0x79, 9});
-    caller.join();
     ASSERT_TRUE(WaitFor([&] { return listener.Count() == 1; })) << "the event was dropped";
+    EXPECT_TRUE(server.HasPendingError()) << "the event consumed the owner's error";
+    std::uint8_t request = 0x7B;
+    std::uint8_t response[16];
+    std::uint16_t length = 16;
+    EXPECT_EQ(RaisedText([&] { server.sendSync(1, &request, &length, response, 100); }),
+              "ZonrServer::connectToZonrEvents - pending");
 }
 
 TEST_F(ZonrServerTest, AStartHookOfAnUnconnectedOwnerLeavesItsErrorForTheNextOperation) {
