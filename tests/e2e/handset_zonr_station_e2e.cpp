@@ -38,7 +38,8 @@ StationRun RunStation(const std::string& connect, const std::vector<std::string>
         ADD_FAILURE() << error;
         return run;
     }
-    const std::string station = e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, tester.Port(), {PhoneServer(connect)});
+    const std::string station =
+        e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, tester.Port(), {PhoneServer(connect)});
     EXPECT_NE(station.find(connect), std::string::npos);
     const fs::path file = scratch.Write("station.xml", station);
     const fs::path out = scratch / "out";
@@ -51,8 +52,9 @@ StationRun RunStation(const std::string& connect, const std::vector<std::string>
 }
 
 TEST(HandsetPhoneServerStation, TheNrTxTestPassesThroughThePhoneServer) {
-    const StationRun run = RunStation("CONNECT=ZONR:7", {std::string("KORA_COM_SERVERS=") + KORA_FAKE_PHONE_SERVER_LIBRARY,
-                                       "KORA_FAKE_PHONE_SERVER=7"});
+    const StationRun run = RunStation(
+        "CONNECT=ZONR:7",
+        {std::string("KORA_COM_SERVERS=") + KORA_FAKE_PHONE_SERVER_LIBRARY, "KORA_FAKE_PHONE_SERVER=7"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err << run.hostLog;
     EXPECT_NE(run.result.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_NE(run.hostLog.find("Mobile: DiagTransportMode=ZONR"), std::string::npos) << run.hostLog;
@@ -61,7 +63,8 @@ TEST(HandsetPhoneServerStation, TheNrTxTestPassesThroughThePhoneServer) {
 
 TEST(HandsetPhoneServerStation, WithoutAToolTheHandsetIsNotReached) {
     // A short connect time-out: the plug-in's presence wait would last minutes.
-    const StationRun run = RunStation("CONNECT=ZONR:7:TIMEOUT_SEC:1", {"KORA_COM_SERVERS=", "KORA_FAKE_PHONE_SERVER="});
+    const StationRun run =
+        RunStation("CONNECT=ZONR:7:TIMEOUT_SEC:1", {"KORA_COM_SERVERS=", "KORA_FAKE_PHONE_SERVER="});
     EXPECT_NE(run.result.exitCode, 0) << run.result.out << run.hostLog;
     EXPECT_EQ(run.result.out.find("1 PASS"), std::string::npos) << run.result.out;
 }

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "SoftwareDownload.h"
 #include "XRAL_Api.h"
 #include "XRal_ResourceManager.h"
-#include "SoftwareDownload.h"
 #include "ZonrServer.h"
 #include "kora/win32_base.h"
 #include "kora/winpath.h"
@@ -98,8 +98,8 @@ TEST_F(PhoneServerMode, ALibraryConnectionRunsThroughTheTool) {
     char directory[9] = {};
     std::uint8_t mark = 0, cai = 0, model = 0, slot = 0, major = 0, minor = 0;
     std::uint16_t firmware = 0;
-    ASSERT_EQ(XRAL_DIAG_VERNO_F(handle, compileDate, compileTime, releaseDate, releaseTime, directory, &mark, &cai,
-                                &model, &firmware, &slot, &major, &minor),
+    ASSERT_EQ(XRAL_DIAG_VERNO_F(handle, compileDate, compileTime, releaseDate, releaseTime, directory, &mark,
+                                &cai, &model, &firmware, &slot, &major, &minor),
               1);
     EXPECT_STREQ(compileDate, "Jan 02 2024");
     EXPECT_STREQ(directory, "SIMHS001");
@@ -121,7 +121,8 @@ TEST_F(PhoneServerMode, ALibraryConnectionRunsThroughTheTool) {
         text << in.rdbuf();
         return text.str();
     };
-    EXPECT_TRUE(WaitFor([&] { return logText().find("hello from the phone") != std::string::npos; })) << logText();
+    EXPECT_TRUE(WaitFor([&] { return logText().find("hello from the phone") != std::string::npos; }))
+        << logText();
 
     // Time-out 22 reaches the context's software download.
     EXPECT_EQ(XRAL_ConfigureTimeOut(handle, 22, 1234), 1);
@@ -169,7 +170,8 @@ TEST_F(PhoneServerMode, FaultsFailTheCallsAndLeaveNothingRunning) {
     const Case cases[] = {
         {"tool absent", [&] { tool.Stop(); }},
         {"server refusing", [&] { tool.FailNext(Method::Startup, kora::com::E_FAIL, -1); }},
-        {"registration refused", [&] { tool.FailNext(Method::RegisterClient, kora::com::E_ACCESSDENIED, -1); }},
+        {"registration refused",
+         [&] { tool.FailNext(Method::RegisterClient, kora::com::E_ACCESSDENIED, -1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

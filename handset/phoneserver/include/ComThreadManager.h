@@ -74,7 +74,8 @@ class ComThreadManager {
     // Runs target->*function on the worker and waits for it; timeoutMs -1 (or
     // INFINITE) waits without limit. Throws TimeoutException ("...Timed out")
     // when the call has not finished in time; it goes on running.
-    void executeFunction(FunctionDispatcher* target, FunctionDispatcher::Function function, std::int32_t timeoutMs);
+    void executeFunction(FunctionDispatcher* target, FunctionDispatcher::Function function,
+                         std::int32_t timeoutMs);
 
     // A call handed to a worker has not ended yet (one that timed out, seen
     // from outside a call).

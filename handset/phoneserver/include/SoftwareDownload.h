@@ -156,7 +156,8 @@ class ZonrDownloadEvents {
     std::atomic<bool> m_Running{false};
 };
 
-class ZonrDownloadEvents1 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents, public ZonrDownloadEvents {
+class ZonrDownloadEvents1 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents,
+                                  public ZonrDownloadEvents {
   public:
     using ZonrDownloadEvents::ZonrDownloadEvents;
     kora::com::HRESULT QueryInterface(kora::com::REFIID iid, void** object) override;
@@ -173,7 +174,8 @@ class ZonrDownloadEvents1 final : public MorvelDownloadAgentLib::IMorvelDownload
     const kora::com::IID& SinkIid() const override { return kIID; }
 };
 
-class ZonrDownloadEvents2 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents2, public ZonrDownloadEvents {
+class ZonrDownloadEvents2 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents2,
+                                  public ZonrDownloadEvents {
   public:
     using ZonrDownloadEvents::ZonrDownloadEvents;
     kora::com::HRESULT QueryInterface(kora::com::REFIID iid, void** object) override;
@@ -189,7 +191,8 @@ class ZonrDownloadEvents2 final : public MorvelDownloadAgentLib::IMorvelDownload
     const kora::com::IID& SinkIid() const override { return kIID; }
 };
 
-class ZonrDownloadEvents3 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents3, public ZonrDownloadEvents {
+class ZonrDownloadEvents3 final : public MorvelDownloadAgentLib::IMorvelDownloadEvents3,
+                                  public ZonrDownloadEvents {
   public:
     using ZonrDownloadEvents::ZonrDownloadEvents;
     kora::com::HRESULT QueryInterface(kora::com::REFIID iid, void** object) override;

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "ZonrToolInterfaces.h"
 #include "kora/com_bstr.h"
 #include "kora/com_error.h"
 #include "kora/com_string.h"
 #include "kora/com_types.h"
-#include "ZonrToolInterfaces.h"
 
 namespace zonr_client {
 

@@ -88,8 +88,8 @@ class ZonrServer : public FunctionDispatcherHelper<ZonrServer> {
     virtual std::vector<std::string> getActiveComPorts();
     virtual std::vector<ActivePhoneEntry> waitForActivePhone();
     virtual void send(std::int32_t requestLength, const std::uint8_t* request);
-    virtual void sendSync(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                          std::uint8_t* response, std::int32_t timeoutMs);
+    virtual void sendSync(std::int32_t requestLength, const std::uint8_t* request,
+                          std::uint16_t* responseLength, std::uint8_t* response, std::int32_t timeoutMs);
     virtual void offline();
     virtual void reset(std::uint32_t resetWaitMs, std::uint32_t recoveryWaitMs);
     virtual void reset(std::uint32_t waitMs);
@@ -100,9 +100,10 @@ class ZonrServer : public FunctionDispatcherHelper<ZonrServer> {
     virtual void getLastServerEvent(std::int32_t* value);
     virtual void sendSpc(const char* securityCode);
     virtual void getDiagVerno(std::uint8_t* response56);
-    virtual void sendTmob(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                          std::uint8_t* response);
-    virtual void readNv(std::uint16_t item, std::uint8_t* data128, std::uint16_t* status, std::int32_t unused);
+    virtual void sendTmob(std::int32_t requestLength, const std::uint8_t* request,
+                          std::uint16_t* responseLength, std::uint8_t* response);
+    virtual void readNv(std::uint16_t item, std::uint8_t* data128, std::uint16_t* status,
+                        std::int32_t unused);
     virtual void writeNv(std::uint16_t item, const std::uint8_t* data128, std::uint16_t* status);
     virtual void addEventListener(CXRalEvents_Listener* listener, CXRalEvents_Filter* filter);
     virtual void removeEventListener(CXRalEvents_Listener* listener);
@@ -183,8 +184,8 @@ class ZonrServer : public FunctionDispatcherHelper<ZonrServer> {
     // A channel operation without arguments: connected check, lock, work.
     void RunChannel(const char* operation, Work work);
     // readNv and writeNv after their lock; releases it.
-    void NvExchange(std::uint8_t code, std::uint16_t item, const std::uint8_t* writeData, std::uint8_t* readData,
-                    std::uint16_t* status);
+    void NvExchange(std::uint8_t code, std::uint16_t item, const std::uint8_t* writeData,
+                    std::uint8_t* readData, std::uint16_t* status);
     // The three port-control operations: their port operation's answer,
     // false when the work failed.
     bool PortOperation(Work work);

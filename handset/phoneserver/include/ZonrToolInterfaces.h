@@ -27,8 +27,10 @@ using kora::com::HRESULT;
 using kora::com::IID;
 using kora::com::IUnknown;
 
-#define ZONR_RESERVED(n) \
-    virtual HRESULT Reserved##n() { return E_NOTIMPL; }
+#define ZONR_RESERVED(n)            \
+    virtual HRESULT Reserved##n() { \
+        return E_NOTIMPL;           \
+    }
 
 // The server object's class.
 inline constexpr kora::com::CLSID CLSID_MorvelServer = {
@@ -49,20 +51,21 @@ constexpr IID ToolIid(std::uint32_t first) {
 // COM error object.
 class IToolErrorInfo : public IUnknown {
   public:
-    static constexpr IID kIID = {0x5E0B6A31, 0x7C2D, 0x4F19, {0x9A, 0x3E, 0x61, 0xC4, 0x0D, 0x27, 0x8B, 0x52}};
+    static constexpr IID kIID = {
+        0x5E0B6A31, 0x7C2D, 0x4F19, {0x9A, 0x3E, 0x61, 0xC4, 0x0D, 0x27, 0x8B, 0x52}};
     virtual HRESULT TakeErrorInfo(BSTR* source, BSTR* description) = 0;
 };
 
 // Port record (32 bytes in the tool's layout), filled by agent position 13.
 struct ZonrPortRecord {
-    std::int32_t portKey = 0;   // 0: passed to agent position 11
-    BSTR text1 = nullptr;       // 4
-    BSTR text2 = nullptr;       // 8
-    BSTR portName = nullptr;    // 12: "COM5"
-    std::int32_t field16 = 0;   // 16
-    BSTR text4 = nullptr;       // 20
-    std::int32_t field24 = 0;   // 24
-    std::int32_t portState = 0; // 28: 2 marks an active port
+    std::int32_t portKey = 0;    // 0: passed to agent position 11
+    BSTR text1 = nullptr;        // 4
+    BSTR text2 = nullptr;        // 8
+    BSTR portName = nullptr;     // 12: "COM5"
+    std::int32_t field16 = 0;    // 16
+    BSTR text4 = nullptr;        // 20
+    std::int32_t field24 = 0;    // 24
+    std::int32_t portState = 0;  // 28: 2 marks an active port
 };
 
 // Phone record, filled by agent position 11 (fields the clients read).
@@ -101,11 +104,12 @@ class IMorvelServer : public IUnknown {
   public:
     static constexpr IID kIID = ToolIid(0x73E7048D);
     virtual HRESULT Startup(std::int32_t value) = 0;  // 3: always 30000
-    virtual HRESULT RegisterClient(BSTR clientName, BSTR machineName, std::int32_t processId, std::int32_t one,
-                                   std::uint16_t* handle) = 0;  // 4
+    virtual HRESULT RegisterClient(BSTR clientName, BSTR machineName, std::int32_t processId,
+                                   std::int32_t one,
+                                   std::uint16_t* handle) = 0;   // 4
     virtual HRESULT UnregisterClient(std::uint16_t handle) = 0;  // 5
     virtual HRESULT CreateAgent(BSTR progId, std::int32_t minusOne, std::uint16_t* agentHandle,
-                                IUnknown** agent) = 0;  // 6
+                                IUnknown** agent) = 0;            // 6
     virtual HRESULT ReleaseAgent(std::uint16_t agentHandle) = 0;  // 7
     ZONR_RESERVED(8)
     ZONR_RESERVED(9)
@@ -165,10 +169,10 @@ class IMorvelPort : public IUnknown {
     ZONR_RESERVED(6)
     ZONR_RESERVED(7)
     ZONR_RESERVED(8)
-    virtual HRESULT GetPhoneStatus(std::int32_t* status) = 0;      // 9: 5 = ready
-    virtual HRESULT GetControlObject(IUnknown** control) = 0;      // 10
-    virtual HRESULT Lock(std::int32_t one) = 0;                    // 11
-    virtual HRESULT Unlock() = 0;                                  // 12
+    virtual HRESULT GetPhoneStatus(std::int32_t* status) = 0;  // 9: 5 = ready
+    virtual HRESULT GetControlObject(IUnknown** control) = 0;  // 10
+    virtual HRESULT Lock(std::int32_t one) = 0;                // 11
+    virtual HRESULT Unlock() = 0;                              // 12
     ZONR_RESERVED(13)
     ZONR_RESERVED(14)
     ZONR_RESERVED(15)
@@ -179,10 +183,10 @@ class IMorvelPort : public IUnknown {
 class IMorvelDiagnostic : public IUnknown {
   public:
     static constexpr IID kIID = ToolIid(0x73E7047B);
-    virtual HRESULT Subscribe(IUnknown* sink, std::uint32_t* cookie) = 0;        // 3
-    virtual HRESULT Unsubscribe(std::int32_t zero, std::uint32_t cookie) = 0;    // 4
-    virtual HRESULT Send(std::int32_t length, const std::uint8_t* request, std::int32_t one, std::int32_t zero,
-                         std::int32_t zero2, std::int32_t zero3) = 0;  // 5
+    virtual HRESULT Subscribe(IUnknown* sink, std::uint32_t* cookie) = 0;      // 3
+    virtual HRESULT Unsubscribe(std::int32_t zero, std::uint32_t cookie) = 0;  // 4
+    virtual HRESULT Send(std::int32_t length, const std::uint8_t* request, std::int32_t one,
+                         std::int32_t zero, std::int32_t zero2, std::int32_t zero3) = 0;  // 5
     virtual HRESULT SendSync(std::int32_t length, const std::uint8_t* request, std::int32_t one,
                              std::int32_t zero, std::int32_t timeoutMs, std::uint16_t* responseLength,
                              std::uint8_t* response) = 0;  // 6
@@ -197,7 +201,8 @@ class IMorvelConnectionEvents : public IUnknown {
 
 class IMorvelPortControl : public IUnknown {
   public:
-    static constexpr IID kIID = {0xC0EA9F6C, 0x9954, 0x4FB6, {0x8D, 0xD9, 0x2B, 0x96, 0x39, 0x9C, 0x1E, 0xEC}};
+    static constexpr IID kIID = {
+        0xC0EA9F6C, 0x9954, 0x4FB6, {0x8D, 0xD9, 0x2B, 0x96, 0x39, 0x9C, 0x1E, 0xEC}};
     ZONR_RESERVED(3)
     ZONR_RESERVED(4)
     ZONR_RESERVED(5)
@@ -229,7 +234,8 @@ class IMorvelPortControl : public IUnknown {
 
 class IMorvelServerEventQuery : public IUnknown {
   public:
-    static constexpr IID kIID = {0x703B05B1, 0xD2D4, 0x438D, {0xA6, 0xD3, 0x1C, 0x35, 0xC4, 0x50, 0x3A, 0xD0}};
+    static constexpr IID kIID = {
+        0x703B05B1, 0xD2D4, 0x438D, {0xA6, 0xD3, 0x1C, 0x35, 0xC4, 0x50, 0x3A, 0xD0}};
     ZONR_RESERVED(3)
     ZONR_RESERVED(4)
     ZONR_RESERVED(5)
@@ -300,18 +306,19 @@ class IMorvelDownloadAgent : public IUnknown {
 class IMorvelDownloadEvents : public IUnknown {
   public:
     static constexpr IID kIID = ToolIid(0x73E704FE);
-    virtual HRESULT DownloadEvent(std::int32_t status, std::int16_t error, std::int16_t percent, std::int16_t block,
-                                  std::int32_t address, const char16_t* data) = 0;  // 3
+    virtual HRESULT DownloadEvent(std::int32_t status, std::int16_t error, std::int16_t percent,
+                                  std::int16_t block, std::int32_t address, const char16_t* data) = 0;  // 3
     virtual HRESULT NvBackupEvent(std::int32_t status, std::int16_t error, std::int16_t percent,
                                   std::int16_t nvItem, const char16_t* data) = 0;  // 4
-    virtual HRESULT DoAutoRestore() = 0;                                            // 5
+    virtual HRESULT DoAutoRestore() = 0;                                           // 5
     virtual HRESULT ReportLoaderStatus(const char16_t* loaderName, std::int32_t customLoader,
                                        std::int32_t localFile) = 0;  // 6
 };
 
 class IMorvelDownloadEvents2 : public IUnknown {
   public:
-    static constexpr IID kIID = {0xE9C94715, 0xCA11, 0x4CAA, {0x86, 0xF0, 0x6B, 0xCD, 0x05, 0x42, 0xE5, 0x35}};
+    static constexpr IID kIID = {
+        0xE9C94715, 0xCA11, 0x4CAA, {0x86, 0xF0, 0x6B, 0xCD, 0x05, 0x42, 0xE5, 0x35}};
     virtual HRESULT BootDownloadStart(const char16_t* flashName, std::int32_t loaderSize) = 0;  // 3
     virtual HRESULT BootDownloadStatus(std::int32_t status, std::int32_t detail) = 0;           // 4
     virtual HRESULT BootReportLoaderStatus(const char16_t* loaderName, std::int32_t customLoader,
@@ -322,13 +329,14 @@ class IMorvelDownloadEvents2 : public IUnknown {
 
 class IMorvelDownloadEvents3 : public IUnknown {
   public:
-    static constexpr IID kIID = {0x73541FF6, 0xBCB0, 0x4248, {0xA8, 0xC2, 0x38, 0xD9, 0x17, 0xCA, 0x09, 0xD7}};
+    static constexpr IID kIID = {
+        0x73541FF6, 0xBCB0, 0x4248, {0xA8, 0xC2, 0x38, 0xD9, 0x17, 0xCA, 0x09, 0xD7}};
     virtual HRESULT MIReportLoaderStatus(const char16_t* loaderName, std::int32_t customLoader,
-                                         std::int32_t localFileName) = 0;          // 3
-    virtual HRESULT MIReportFlashStatus(const char16_t* flashName) = 0;            // 4
-    virtual HRESULT MIStartDownload(std::int32_t imageSize, std::int32_t imageType) = 0;  // 5
-    virtual HRESULT MIDownloadProgress(std::int32_t bytesWritten) = 0;             // 6
-    virtual HRESULT MIDownloadComplete() = 0;                                      // 7
+                                         std::int32_t localFileName) = 0;                    // 3
+    virtual HRESULT MIReportFlashStatus(const char16_t* flashName) = 0;                      // 4
+    virtual HRESULT MIStartDownload(std::int32_t imageSize, std::int32_t imageType) = 0;     // 5
+    virtual HRESULT MIDownloadProgress(std::int32_t bytesWritten) = 0;                       // 6
+    virtual HRESULT MIDownloadComplete() = 0;                                                // 7
     virtual HRESULT MIDownloadStatus(std::int32_t statusCode, std::int32_t detailCode) = 0;  // 8
 };
 

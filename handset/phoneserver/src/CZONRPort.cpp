@@ -178,11 +178,12 @@ void CZONRDiag::detectBadPhoneMode() {
         throw _com_error(ZONR_E_PHONE_NOT_PRESENT);
 }
 
-void CZONRDiag::sendSync(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                         std::uint8_t* response, std::int32_t timeoutMs) {
+void CZONRDiag::sendSync(std::int32_t requestLength, const std::uint8_t* request,
+                         std::uint16_t* responseLength, std::uint8_t* response, std::int32_t timeoutMs) {
     detectBadPhoneMode();
     Held<IMorvelDiagnostic> diagnostic(Diagnostic());
-    CheckOn(diagnostic.get(), diagnostic->SendSync(requestLength, request, 1, 0, timeoutMs, responseLength, response));
+    CheckOn(diagnostic.get(),
+            diagnostic->SendSync(requestLength, request, 1, 0, timeoutMs, responseLength, response));
 }
 
 void CZONRDiag::send(std::int32_t requestLength, const std::uint8_t* request) {
@@ -231,8 +232,8 @@ void CZONRDiag::getDiagVerno(std::uint8_t* response56) {
         throw _com_error(E_FAIL);
 }
 
-void CZONRDiag::sendTmob(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                         std::uint8_t* response) {
+void CZONRDiag::sendTmob(std::int32_t requestLength, const std::uint8_t* request,
+                         std::uint16_t* responseLength, std::uint8_t* response) {
     detectBadPhoneMode();
     const std::size_t size = requestLength > 0 ? static_cast<std::size_t>(requestLength) : 0;
     std::vector<std::uint8_t> packet(size + 1);

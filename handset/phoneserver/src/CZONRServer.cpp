@@ -142,13 +142,15 @@ HRESULT CClientRegisterHelper::UnRegister(const char* serverName) {
     return RegisterToggle(key.c_str(), false, handle);
 }
 
-HRESULT CClientRegisterHelper::RegisterToggle(const char* serverName, bool doRegister, std::uint16_t& handle) {
+HRESULT CClientRegisterHelper::RegisterToggle(const char* serverName, bool doRegister,
+                                              std::uint16_t& handle) {
     Trace("CClientRegisterHelper::RegisterToggle");
     const std::string local = LocalComputerName();
     const char* name = serverName != nullptr ? serverName : "";
     while (*name == '\\')
         ++name;
-    if (strcasecmp(name, local.c_str()) == 0 && FindWindowA(zonr_tool::kToolWindowClass, nullptr) == nullptr) {
+    if (strcasecmp(name, local.c_str()) == 0 &&
+        FindWindowA(zonr_tool::kToolWindowClass, nullptr) == nullptr) {
         // The tool is not running on this computer: nothing to register with.
         handle = 0xFFFF;
         return S_OK;
@@ -164,8 +166,9 @@ HRESULT CClientRegisterHelper::RegisterToggle(const char* serverName, bool doReg
             const BstrArgument client(m_ClientName);
             const BstrArgument machine(m_MachineName);
             std::uint16_t registered = 0;
-            CheckOn(server, server->RegisterClient(client, machine, static_cast<std::int32_t>(GetCurrentProcessId()), 1,
-                                         &registered));
+            CheckOn(server,
+                    server->RegisterClient(client, machine, static_cast<std::int32_t>(GetCurrentProcessId()),
+                                           1, &registered));
             handle = registered;
         } else {
             CheckOn(server, server->UnregisterClient(handle));
@@ -241,9 +244,8 @@ HRESULT CZONRServer::connect(const std::string& clientName) {
 
 HRESULT CZONRServer::disconnect() {
     try {
-        IConnectionPointContainer* container = QueryOptional<IConnectionPointContainer>(m_Server == nullptr
-                                                                                            ? nullptr
-                                                                                            : m_Server);
+        IConnectionPointContainer* container =
+            QueryOptional<IConnectionPointContainer>(m_Server == nullptr ? nullptr : m_Server);
         if (container == nullptr)
             throw _com_error(E_POINTER);
         IConnectionPoint* point = nullptr;

@@ -179,7 +179,8 @@ void SoftwareDownload::connectToConnectionPointImpl() {
         ZonrDownloadEvents* sinks[3] = {m_Sink1, m_Sink2, m_Sink3};
         for (int i = 0; i < 3; ++i) {
             IUnknown* unknown = nullptr;
-            if (FAILED(sinks[i]->SinkUnknown()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
+            if (FAILED(sinks[i]->SinkUnknown()->QueryInterface(IID_IUnknown,
+                                                               reinterpret_cast<void**>(&unknown)))) {
                 Error(std::string(kConnectPrefix) + "QueryInterface for IUnknown failed");
                 continue;
             }
@@ -192,8 +193,8 @@ void SoftwareDownload::connectToConnectionPointImpl() {
             if (FAILED(container->FindConnectionPoint(sinks[i]->SinkIid(), &m_Points[i])) ||
                 m_Points[i] == nullptr) {
                 m_Points[i] = nullptr;
-                Error(std::string(kConnectPrefix) +
-                      (i < 2 ? "Unable to find the Event2 connection point" : "Unable to find the Event3 connection point"));
+                Error(std::string(kConnectPrefix) + (i < 2 ? "Unable to find the Event2 connection point"
+                                                           : "Unable to find the Event3 connection point"));
                 continue;
             }
             if (FAILED(m_Points[i]->Advise(unknown, &m_Cookies[i])))
@@ -254,15 +255,14 @@ void SoftwareDownload::uninitialize() {
 
 const char* SoftwareDownload::KindHeader(std::int32_t kind) {
     static const char* const kHeaders[15] = {
-        " Event: SWD_downloadEvent",        " Event: SWD_nvBackupEvent",
-        " Event: SWD_doAutoRestore",        " Event: SWD_reportLoaderStatus",
-        " Event: SWD_bootDownloadStart",    " Event: SWD_bootReportLoaderStatus",
+        " Event: SWD_downloadEvent", " Event: SWD_nvBackupEvent", " Event: SWD_doAutoRestore",
+        " Event: SWD_reportLoaderStatus", " Event: SWD_bootDownloadStart",
+        " Event: SWD_bootReportLoaderStatus",
         // Kind 6 has no header of its own: it logs kind 5's.
         " Event: SWD_bootReportLoaderStatus", " Event: SWD_bootDownloadProgress",
         " Event: SWD_bootDownloadComplete", " Event: SWD_MIReportLoaderStatus",
-        " Event: SWD_MIReportFlashStatus",  " Event: SWD_MIStartDownload",
-        " Event: SWD_MIDownloadProgress",   " Event: SWD_MIDownloadComplete",
-        " Event: SWD_MIDownloadStatus"};
+        " Event: SWD_MIReportFlashStatus", " Event: SWD_MIStartDownload", " Event: SWD_MIDownloadProgress",
+        " Event: SWD_MIDownloadComplete", " Event: SWD_MIDownloadStatus"};
     return kind >= 0 && kind < 15 ? kHeaders[kind] : "";
 }
 

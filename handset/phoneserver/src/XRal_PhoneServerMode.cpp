@@ -27,7 +27,9 @@ class ZonrServerLink : public IXRalPhoneServer {
     void addEventListener(CXRalEvents_Listener* listener, std::int32_t) override {
         m_Server->addEventListener(listener, nullptr);
     }
-    void removeEventListener(CXRalEvents_Listener* listener) override { m_Server->removeEventListener(listener); }
+    void removeEventListener(CXRalEvents_Listener* listener) override {
+        m_Server->removeEventListener(listener);
+    }
 
   private:
     ZonrServer* m_Server;
@@ -128,9 +130,9 @@ void DeletePortInfoServer() {
 }
 
 constexpr XRal_PhoneServerMode kPhoneServerMode{
-    &CreateZonrServer,  &DeleteZonrServer, &CreateSoftwareDownload, &DeleteSoftwareDownload,
-    &ConfigureDownloadTimeOut, &CreateDiag_FTM, &GetPortInfoServer, &ActivePhonePorts,
-    &DeletePortInfoServer};
+    &CreateZonrServer,       &DeleteZonrServer,         &CreateSoftwareDownload,
+    &DeleteSoftwareDownload, &ConfigureDownloadTimeOut, &CreateDiag_FTM,
+    &GetPortInfoServer,      &ActivePhonePorts,         &DeletePortInfoServer};
 
 // Registered when the objects load, before any connection can be made.
 const bool g_Registered = [] {

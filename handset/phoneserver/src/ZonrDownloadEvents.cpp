@@ -54,8 +54,8 @@ ZonrDownloadEvents::ZonrDownloadEvents(SoftwareDownload* owner) : m_Owner(owner)
     m_StopEvent = CreateEventA(nullptr, FALSE, FALSE, "");
     m_QueueLock = CreateMutexA(nullptr, FALSE, "");
     m_ListenerLock = CreateMutexA(nullptr, FALSE, "");
-    if (m_ThreadEvent == nullptr || m_QueuedEvent == nullptr || m_StopEvent == nullptr || m_QueueLock == nullptr ||
-        m_ListenerLock == nullptr) {
+    if (m_ThreadEvent == nullptr || m_QueuedEvent == nullptr || m_StopEvent == nullptr ||
+        m_QueueLock == nullptr || m_ListenerLock == nullptr) {
         for (HANDLE handle : {m_ThreadEvent, m_QueuedEvent, m_StopEvent, m_QueueLock, m_ListenerLock}) {
             if (handle != nullptr)
                 CloseHandle(handle);

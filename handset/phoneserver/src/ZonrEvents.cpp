@@ -26,8 +26,9 @@ bool ZonrEvents::notifyListeners() {
     ZonrServer& owner = *m_Owner;
     owner.TakeLock();
     if (!owner.m_Connected) {
-        owner.Fail("ZonrEvents::notifyListeners - ZonrServer::connect must be called before calling this "
-                   "member function.");
+        owner.Fail(
+            "ZonrEvents::notifyListeners - ZonrServer::connect must be called before calling this "
+            "member function.");
         owner.ReleaseLock();
         return false;
     }

@@ -13,10 +13,10 @@
 
 using namespace zonr_client;
 using MorvelConfigAgentLib::IMorvelConfigAgent;
-using MorvelServerLib::IMorvelServer;
 using MorvelSerialPortLib::IMorvelPort;
 using MorvelSerialPortLib::IMorvelPortList;
 using MorvelSerialPortLib::IMorvelPortNameResolver;
+using MorvelServerLib::IMorvelServer;
 
 namespace {
 
@@ -148,20 +148,34 @@ void ZonrServer::StopEventQueue() {
 
 std::string ZonrServer::comErrorText(const _com_error& error) {
     switch (static_cast<std::uint32_t>(error.Error()) & 0xFFFFu) {
-        case 0x2001: return "Packet size is > 256";
-        case 0x2002: return "Serial framing error";
-        case 0x2003: return "Serial CRC error";
-        case 0x2004: return "Serial write failure";
-        case 0x2005: return "Timeout waiting for response";
-        case 0x2006: return "Zero timeout specified for synchronous send; no response available";
-        case 0x2007: return "Invalid baud rate specified";
-        case 0x2008: return "Bad response from phone (DM packet commands 19-24)";
-        case 0x2009: return "A command can not be issued as the phone is in different mode";
-        case 0x200A: return "A command can not be issued as the phone is not present.";
-        case 0x2014: return "Phone is locked for exclusive use";
-        case 0x2015: return "Unlock attempt by user other than locker";
-        case 0x2016: return "Timeout waiting for response";
-        default: break;
+        case 0x2001:
+            return "Packet size is > 256";
+        case 0x2002:
+            return "Serial framing error";
+        case 0x2003:
+            return "Serial CRC error";
+        case 0x2004:
+            return "Serial write failure";
+        case 0x2005:
+            return "Timeout waiting for response";
+        case 0x2006:
+            return "Zero timeout specified for synchronous send; no response available";
+        case 0x2007:
+            return "Invalid baud rate specified";
+        case 0x2008:
+            return "Bad response from phone (DM packet commands 19-24)";
+        case 0x2009:
+            return "A command can not be issued as the phone is in different mode";
+        case 0x200A:
+            return "A command can not be issued as the phone is not present.";
+        case 0x2014:
+            return "Phone is locked for exclusive use";
+        case 0x2015:
+            return "Unlock attempt by user other than locker";
+        case 0x2016:
+            return "Timeout waiting for response";
+        default:
+            break;
     }
     const std::string source = error.Source().ansi();
     const std::string description = error.Description().ansi();

@@ -70,7 +70,8 @@ void ZonrServer::getActiveComPortsImpl() {
     } catch (const _com_error& error) {
         FailCom("ZonrServer::getActiveComPortsImpl", error);
     } catch (...) {
-        Fail("ZonrServer::getActiveComPortsImpl - Unknown exception thrown, caught in the (...) catch block.");
+        Fail(
+            "ZonrServer::getActiveComPortsImpl - Unknown exception thrown, caught in the (...) catch block.");
     }
 }
 
@@ -105,7 +106,9 @@ void ZonrServer::waitForActivePhoneImpl() {
     } catch (const _com_error& error) {
         FailCom("ZonrServer::waitForActivePhoneImpl", error);
     } catch (...) {
-        Fail("ZonrServer::waitForActivePhoneImpl - Unknown exception thrown, caught in the (...) catch block.");
+        Fail(
+            "ZonrServer::waitForActivePhoneImpl - Unknown exception thrown, caught in the (...) catch "
+            "block.");
     }
 }
 
@@ -152,9 +155,10 @@ void ChannelCall(ZonrServer& server, CZONRDiag* channel, const char* function, c
 
 }  // namespace
 
-#define ZONR_CHANNEL_CALL(function, fixed, body) \
-    ChannelCall(*this, m_Diag, "ZonrServer::" #function, fixed, [&](CZONRDiag & d) { body; }, \
-                &ZonrServer::FailCom, &ZonrServer::Fail)
+#define ZONR_CHANNEL_CALL(function, fixed, body)                                                           \
+    ChannelCall(                                                                                           \
+        *this, m_Diag, "ZonrServer::" #function, fixed, [&](CZONRDiag& d) { body; }, &ZonrServer::FailCom, \
+        &ZonrServer::Fail)
 
 void ZonrServer::sendSyncImpl() {
     ZONR_CHANNEL_CALL(sendSyncImpl, "ZonrServer::sendSyncImpl - Unable to SendSync.",
@@ -176,7 +180,8 @@ void ZonrServer::unlockImpl() {
     ZONR_CHANNEL_CALL(unlockImpl, "ZonrServer::unlockImpl - Unable to unlock", d.unlock());
 }
 void ZonrServer::detectBadPhoneModeImpl() {
-    ZONR_CHANNEL_CALL(detectBadPhoneModeImpl, "ZonrServer::detectBadPhoneModeImpl - Unable to detect bad phone mode",
+    ZONR_CHANNEL_CALL(detectBadPhoneModeImpl,
+                      "ZonrServer::detectBadPhoneModeImpl - Unable to detect bad phone mode",
                       d.detectBadPhoneMode());
 }
 void ZonrServer::isInLoamerModeImpl() {
@@ -220,8 +225,8 @@ void ZonrServer::send(std::int32_t requestLength, const std::uint8_t* request) {
     ReleaseLock();
 }
 
-void ZonrServer::sendSync(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                          std::uint8_t* response, std::int32_t timeoutMs) {
+void ZonrServer::sendSync(std::int32_t requestLength, const std::uint8_t* request,
+                          std::uint16_t* responseLength, std::uint8_t* response, std::int32_t timeoutMs) {
     RequireConnected("sendSync");
     TakeLock();
     m_RequestLength = requestLength;
@@ -281,8 +286,8 @@ void ZonrServer::getDiagVerno(std::uint8_t* response56) {
     ReleaseLock();
 }
 
-void ZonrServer::sendTmob(std::int32_t requestLength, const std::uint8_t* request, std::uint16_t* responseLength,
-                          std::uint8_t* response) {
+void ZonrServer::sendTmob(std::int32_t requestLength, const std::uint8_t* request,
+                          std::uint16_t* responseLength, std::uint8_t* response) {
     RequireConnected("sendTmob");
     TakeLock();
     m_RequestLength = requestLength;

@@ -24,8 +24,6 @@ using MorvelDownloadAgentLib::IMorvelDownloadAgent;
 using MorvelDownloadAgentLib::IMorvelDownloadEvents;
 using MorvelDownloadAgentLib::IMorvelDownloadEvents2;
 using MorvelDownloadAgentLib::IMorvelDownloadEvents3;
-using MorvelServerLib::IMorvelServer;
-using MorvelServerLib::IMorvelServerEvents;
 using MorvelSerialPortLib::IMorvelConnectionEvents;
 using MorvelSerialPortLib::IMorvelDiagnostic;
 using MorvelSerialPortLib::IMorvelPort;
@@ -34,18 +32,43 @@ using MorvelSerialPortLib::IMorvelPortList;
 using MorvelSerialPortLib::IMorvelPortNameResolver;
 using MorvelSerialPortLib::IMorvelSecurityCode;
 using MorvelSerialPortLib::IMorvelServerEventQuery;
+using MorvelServerLib::IMorvelServer;
+using MorvelServerLib::IMorvelServerEvents;
 using zonr_tool::IToolErrorInfo;
 using zonr_tool::ZonrPhoneRecord;
 using zonr_tool::ZonrPortRecord;
 
 const char* MethodName(Method method) {
-    static const char* const kNames[] = {
-        "Startup", "RegisterClient", "UnregisterClient", "CreateAgent", "ReleaseAgent", "GetPortList",
-        "GetPortNameResolver", "GetPort", "GetPortNumber", "GetPhoneRecord", "GetPortRecord",
-        "GetPortNumbers", "GetSecurityObject", "GetPhoneStatus", "GetControlObject", "Lock", "Unlock",
-        "GetPhoneMode", "SetPhoneMode", "Subscribe", "Unsubscribe", "Send", "SendSync", "GetAutoPortReopen",
-        "SetAutoPortReopen", "SuspendPort", "GetLastServerEvent", "SendSecurityCode", "AdviseServerEvents",
-        "UnadviseServerEvents"};
+    static const char* const kNames[] = {"Startup",
+                                         "RegisterClient",
+                                         "UnregisterClient",
+                                         "CreateAgent",
+                                         "ReleaseAgent",
+                                         "GetPortList",
+                                         "GetPortNameResolver",
+                                         "GetPort",
+                                         "GetPortNumber",
+                                         "GetPhoneRecord",
+                                         "GetPortRecord",
+                                         "GetPortNumbers",
+                                         "GetSecurityObject",
+                                         "GetPhoneStatus",
+                                         "GetControlObject",
+                                         "Lock",
+                                         "Unlock",
+                                         "GetPhoneMode",
+                                         "SetPhoneMode",
+                                         "Subscribe",
+                                         "Unsubscribe",
+                                         "Send",
+                                         "SendSync",
+                                         "GetAutoPortReopen",
+                                         "SetAutoPortReopen",
+                                         "SuspendPort",
+                                         "GetLastServerEvent",
+                                         "SendSecurityCode",
+                                         "AdviseServerEvents",
+                                         "UnadviseServerEvents"};
     return kNames[static_cast<int>(method)];
 }
 
@@ -74,7 +97,15 @@ std::string TextOf(BSTR text) {
 
 bool IsAsyncTraffic(std::uint8_t first) {
     switch (first) {
-        case 0x10: case 0x1F: case 0x60: case 0x79: case 0x92: case 0x98: case 0x99: case 0x9C: case 0x9D:
+        case 0x10:
+        case 0x1F:
+        case 0x60:
+        case 0x79:
+        case 0x92:
+        case 0x98:
+        case 0x99:
+        case 0x9C:
+        case 0x9D:
             return true;
         default:
             return false;
@@ -217,8 +248,9 @@ void FakePhoneServer::State::Queue(std::uint32_t delayMs, std::function<void()> 
     QueuedEvent event{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), eventOrder++,
                       std::move(deliver)};
     // In due order; events due at the same time in the order queued.
-    const auto at = std::upper_bound(events.begin(), events.end(), event.due,
-                                     [](const auto& due, const QueuedEvent& queued) { return due < queued.due; });
+    const auto at =
+        std::upper_bound(events.begin(), events.end(), event.due,
+                         [](const auto& due, const QueuedEvent& queued) { return due < queued.due; });
     events.insert(at, std::move(event));
     eventWake.notify_all();
 }
@@ -249,7 +281,8 @@ void FakePhoneServer::State::EventLoop() {
 }
 
 void FakePhoneServer::State::FireToPort(std::uint16_t port, std::vector<std::uint8_t> bytes, std::int32_t a,
-                                        std::int32_t b, std::int32_t c, std::int32_t d, std::uint32_t delayMs) {
+                                        std::int32_t b, std::int32_t c, std::int32_t d,
+                                        std::uint32_t delayMs) {
     std::weak_ptr<State> weak = weak_from_this();
     Queue(delayMs, [weak, port, bytes = std::move(bytes), a, b, c, d]() {
         const auto self = weak.lock();
@@ -417,8 +450,8 @@ class PortObject final : public FakeObject<IMorvelPort, IMorvelDiagnostic, IMorv
         Exchange(length, request, answer, true);
         return S_OK;
     }
-    HRESULT SendSync(std::int32_t length, const std::uint8_t* request, std::int32_t, std::int32_t, std::int32_t,
-                     std::uint16_t* responseLength, std::uint8_t* response) override {
+    HRESULT SendSync(std::int32_t length, const std::uint8_t* request, std::int32_t, std::int32_t,
+                     std::int32_t, std::uint16_t* responseLength, std::uint8_t* response) override {
         if (const HRESULT hr = m_State->Enter(Method::SendSync, m_Port); FAILED(hr))
             return hr;
         if (responseLength == nullptr || response == nullptr || request == nullptr)
@@ -468,7 +501,8 @@ class PortObject final : public FakeObject<IMorvelPort, IMorvelDiagnostic, IMorv
                 answered = true;
                 continue;
             }
-            m_State->FireToPort(m_Port, std::vector<std::uint8_t>(packet.payload.begin(), packet.payload.end()),
+            m_State->FireToPort(m_Port,
+                                std::vector<std::uint8_t>(packet.payload.begin(), packet.payload.end()),
                                 m_Port, 0, 0, 0, packet.delayMs);
         }
         return answered && (noReply || !answer.empty());
@@ -496,7 +530,8 @@ class PortListObject final : public FakeObject<IMorvelPortList, IMorvelPortNameR
         return Give(static_cast<IMorvelPortNameResolver*>(this), resolver);
     }
     HRESULT GetPort(std::int32_t number, IMorvelPort** port) override {
-        if (const HRESULT hr = m_State->Enter(Method::GetPort, static_cast<std::uint16_t>(number)); FAILED(hr))
+        if (const HRESULT hr = m_State->Enter(Method::GetPort, static_cast<std::uint16_t>(number));
+            FAILED(hr))
             return hr;
         std::lock_guard<std::recursive_mutex> hold(m_State->lock);
         if (number <= 0 || number > 0xFFFF || m_State->ports.count(static_cast<std::uint16_t>(number)) == 0)
@@ -570,7 +605,8 @@ class AgentObject final : public FakeObject<IMorvelConfigAgent> {
                 ++port.resetPolls;
         }
         *count = static_cast<std::int16_t>(m_State->ports.size());
-        *ports = static_cast<std::uint16_t*>(CoTaskMemAlloc(sizeof(std::uint16_t) * (m_State->ports.size() + 1)));
+        *ports =
+            static_cast<std::uint16_t*>(CoTaskMemAlloc(sizeof(std::uint16_t) * (m_State->ports.size() + 1)));
         if (*ports == nullptr)
             return E_OUTOFMEMORY;
         std::size_t i = 0;
@@ -799,7 +835,8 @@ void FakePhoneServer::AttachHandset(std::uint16_t number, std::shared_ptr<Handse
             if (!state)
                 return;
             for (const OutPacket& packet : packets) {
-                state->FireToPort(number, std::vector<std::uint8_t>(packet.payload.begin(), packet.payload.end()),
+                state->FireToPort(number,
+                                  std::vector<std::uint8_t>(packet.payload.begin(), packet.payload.end()),
                                   number, 0, 0, 0, packet.delayMs);
             }
         });
@@ -814,7 +851,8 @@ std::shared_ptr<HandsetModel> FakePhoneServer::Handset(std::uint16_t number) con
     return found == m_State->ports.end() ? nullptr : found->second.model;
 }
 
-void FakePhoneServer::FailNext(Method method, HRESULT hr, int count, std::string source, std::string description) {
+void FakePhoneServer::FailNext(Method method, HRESULT hr, int count, std::string source,
+                               std::string description) {
     std::lock_guard<std::recursive_mutex> hold(m_State->lock);
     m_State->faults[method] = {hr, count, std::move(source), std::move(description)};
 }
@@ -875,8 +913,9 @@ std::vector<CallRecord> FakePhoneServer::Calls() const {
 
 std::size_t FakePhoneServer::CallCount(Method method) const {
     std::lock_guard<std::recursive_mutex> hold(m_State->lock);
-    return static_cast<std::size_t>(std::count_if(m_State->calls.begin(), m_State->calls.end(),
-                                                  [method](const CallRecord& c) { return c.method == method; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_State->calls.begin(), m_State->calls.end(),
+                      [method](const CallRecord& c) { return c.method == method; }));
 }
 
 std::size_t FakePhoneServer::CallsOutsideCom() const {

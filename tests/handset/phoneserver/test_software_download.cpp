@@ -3,9 +3,9 @@
 // errors and the log lines of each kind, and the download time-out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,10 +66,12 @@ TEST(DownloadSinks, ListenersGetEveryRecordInTheOrderAdded) {
     sink.addListener(&twice, 0);
     sink.addListener(&twice, 0);
     sink.ReportLoaderStatus(u"boot", 1, 0);
-    ASSERT_TRUE(WaitFor([&] { return sink.QueuedRecords() == 0 && [&] {
-        std::lock_guard<std::mutex> hold(lock);
-        return log.size() == 3;
-    }(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return sink.QueuedRecords() == 0 && [&] {
+            std::lock_guard<std::mutex> hold(lock);
+            return log.size() == 3;
+        }();
+    }));
     sink.removeListener(&twice);
     sink.DoAutoRestore();
     ASSERT_TRUE(WaitFor([&] {
@@ -167,16 +169,18 @@ TEST_F(SoftwareDownloadTest, WithoutAnAgentEachThreadsSubscriptionEndsInEPointer
     EXPECT_EQ(download.PortText(), "COM7");
     EXPECT_FALSE(download.IsSubscribed());
     const std::string text = download.ErrorText();
-    EXPECT_EQ(text.rfind("SoftwareDownload::connectToConnectionPointImpl - COM exception thrown. Error\n\a\tCode = "
-                         "80004003\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("SoftwareDownload::connectToConnectionPointImpl - COM exception thrown. Error\n\a\tCode = "
+                   "80004003\n",
+                   0),
+        0u)
         << text;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(download.Sink(i).IsRunning());
     std::string missing;
     const std::string logged = log.Text();
-    EXPECT_TRUE(InOrder(logged, {"SoftwareDownload::connect( iComPort = COM7"}, missing)) << missing << logged;
+    EXPECT_TRUE(InOrder(logged, {"SoftwareDownload::connect( iComPort = COM7"}, missing))
+        << missing << logged;
 }
 
 TEST_F(SoftwareDownloadTest, WithTheToolsAgentTheSinksAreAdvisedAndUnadvised) {
@@ -188,16 +192,22 @@ TEST_F(SoftwareDownloadTest, WithTheToolsAgentTheSinksAreAdvisedAndUnadvised) {
         download.connect(5);
         EXPECT_TRUE(download.IsSubscribed());
         EXPECT_FALSE(download.HasError()) << download.ErrorText();
-        EXPECT_EQ(tool.FireDownload(1, [](kora::com::IUnknown* sink) {
-                      static_cast<MorvelDownloadAgentLib::IMorvelDownloadEvents*>(sink)->DownloadEvent(
-                          1, 0, 50, 3, 4096, u"image.mbn");
-                  }),
+        EXPECT_EQ(tool.FireDownload(
+                      1,
+                      [](kora::com::IUnknown* sink) {
+                          static_cast<MorvelDownloadAgentLib::IMorvelDownloadEvents*>(sink)->DownloadEvent(
+                              1, 0, 50, 3, 4096, u"image.mbn");
+                      }),
                   1u);
-        EXPECT_EQ(tool.FireDownload(3, [](kora::com::IUnknown* sink) {
-                      static_cast<MorvelDownloadAgentLib::IMorvelDownloadEvents3*>(sink)->MIDownloadComplete();
-                  }),
-                  1u);
-        ASSERT_TRUE(WaitFor([&] { return download.Sink(0).QueuedRecords() == 0 && download.Sink(2).QueuedRecords() == 0; }));
+        EXPECT_EQ(
+            tool.FireDownload(
+                3,
+                [](kora::com::IUnknown* sink) {
+                    static_cast<MorvelDownloadAgentLib::IMorvelDownloadEvents3*>(sink)->MIDownloadComplete();
+                }),
+            1u);
+        ASSERT_TRUE(WaitFor(
+            [&] { return download.Sink(0).QueuedRecords() == 0 && download.Sink(2).QueuedRecords() == 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (int version = 1; version <= 3; ++version)
@@ -205,24 +215,32 @@ TEST_F(SoftwareDownloadTest, WithTheToolsAgentTheSinksAreAdvisedAndUnadvised) {
     // The sinks' threads run side by side: each sink's lines are in order.
     const std::string text = log.Text();
     std::string missing;
-    EXPECT_TRUE(InOrder(text, {" Event: SWD_downloadEvent", "    Status: 1", "%Complete: 50", "      Data: image.mbn"},
-                        missing))
+    EXPECT_TRUE(InOrder(
+        text, {" Event: SWD_downloadEvent", "    Status: 1", "%Complete: 50", "      Data: image.mbn"},
+        missing))
         << missing;
     EXPECT_NE(text.find(" Event: SWD_MIDownloadComplete"), std::string::npos) << text;
 }
 
 TEST_F(SoftwareDownloadTest, EventBorneErrorsSignalTheCompletionEvent) {
     using Fire = std::function<void(SoftwareDownload&)>;
-    auto sink1 = [](SoftwareDownload& d) -> ZonrDownloadEvents1& { return static_cast<ZonrDownloadEvents1&>(d.Sink(0)); };
-    auto sink2 = [](SoftwareDownload& d) -> ZonrDownloadEvents2& { return static_cast<ZonrDownloadEvents2&>(d.Sink(1)); };
-    auto sink3 = [](SoftwareDownload& d) -> ZonrDownloadEvents3& { return static_cast<ZonrDownloadEvents3&>(d.Sink(2)); };
+    auto sink1 = [](SoftwareDownload& d) -> ZonrDownloadEvents1& {
+        return static_cast<ZonrDownloadEvents1&>(d.Sink(0));
+    };
+    auto sink2 = [](SoftwareDownload& d) -> ZonrDownloadEvents2& {
+        return static_cast<ZonrDownloadEvents2&>(d.Sink(1));
+    };
+    auto sink3 = [](SoftwareDownload& d) -> ZonrDownloadEvents3& {
+        return static_cast<ZonrDownloadEvents3&>(d.Sink(2));
+    };
     struct Case {
         const char* name;
         Fire fire;
         std::string error;  // empty: none, and no signal
     };
     const Case cases[] = {
-        {"kind 0, status 103 and error 5", [&](SoftwareDownload& d) { sink1(d).DownloadEvent(103, 5, 0, 0, 0, u""); },
+        {"kind 0, status 103 and error 5",
+         [&](SoftwareDownload& d) { sink1(d).DownloadEvent(103, 5, 0, 0, 0, u""); },
          "Multiple Image Software Download Error.  Download Aborted."},
         {"kind 0, status 103", [&](SoftwareDownload& d) { sink1(d).DownloadEvent(103, 0, 0, 0, 0, u""); },
          "Download aborted"},
@@ -232,8 +250,8 @@ TEST_F(SoftwareDownloadTest, EventBorneErrorsSignalTheCompletionEvent) {
          "Error during auto restore, usually because NV version numbers do not match"},
         {"kind 14, status code 103", [&](SoftwareDownload& d) { sink3(d).MIDownloadStatus(103, 0); },
          "Multiple Image Software Download Error.  Download Aborted."},
-        {"kind 3, whatever its loader", [&](SoftwareDownload& d) { sink1(d).ReportLoaderStatus(u"Download aborted", 1, 1); },
-         ""},
+        {"kind 3, whatever its loader",
+         [&](SoftwareDownload& d) { sink1(d).ReportLoaderStatus(u"Download aborted", 1, 1); }, ""},
         {"kind 6", [&](SoftwareDownload& d) { sink2(d).BootDownloadStatus(103, 5); }, ""},
     };
     for (const Case& c : cases) {
@@ -242,8 +260,10 @@ TEST_F(SoftwareDownloadTest, EventBorneErrorsSignalTheCompletionEvent) {
         download.connect(5);
         download.checkListenerError();
         c.fire(download);
-        ASSERT_TRUE(WaitFor([&] { return download.Sink(0).QueuedRecords() == 0 && download.Sink(1).QueuedRecords() == 0 &&
-                                         download.Sink(2).QueuedRecords() == 0; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return download.Sink(0).QueuedRecords() == 0 && download.Sink(1).QueuedRecords() == 0 &&
+                   download.Sink(2).QueuedRecords() == 0;
+        }));
         const DWORD signalled = WaitForSingleObject(download.CompletionEvent(), c.error.empty() ? 20 : 2000);
         EXPECT_EQ(signalled, c.error.empty() ? WAIT_TIMEOUT : WAIT_OBJECT_0);
         if (!c.error.empty()) {
@@ -264,39 +284,78 @@ TEST_F(SoftwareDownloadTest, EachKindLogsItsLines) {
         std::vector<std::string> lines;
         std::string absent;
     };
-    auto s1 = [](SoftwareDownload& d) -> ZonrDownloadEvents1& { return static_cast<ZonrDownloadEvents1&>(d.Sink(0)); };
-    auto s2 = [](SoftwareDownload& d) -> ZonrDownloadEvents2& { return static_cast<ZonrDownloadEvents2&>(d.Sink(1)); };
-    auto s3 = [](SoftwareDownload& d) -> ZonrDownloadEvents3& { return static_cast<ZonrDownloadEvents3&>(d.Sink(2)); };
+    auto s1 = [](SoftwareDownload& d) -> ZonrDownloadEvents1& {
+        return static_cast<ZonrDownloadEvents1&>(d.Sink(0));
+    };
+    auto s2 = [](SoftwareDownload& d) -> ZonrDownloadEvents2& {
+        return static_cast<ZonrDownloadEvents2&>(d.Sink(1));
+    };
+    auto s3 = [](SoftwareDownload& d) -> ZonrDownloadEvents3& {
+        return static_cast<ZonrDownloadEvents3&>(d.Sink(2));
+    };
     const Case cases[] = {
-        {"0", [&](SoftwareDownload& d) { s1(d).DownloadEvent(2, 0, 10, 4, 8, u""); },
+        {"0",
+         [&](SoftwareDownload& d) { s1(d).DownloadEvent(2, 0, 10, 4, 8, u""); },
          {"-----------------", " Event: SWD_downloadEvent", "    Status: 2", "     Error: 0", "%Complete: 10",
-          "     Block: 4", "   Address: 8", "      Data: ", "   Context: 0"}, ""},
-        {"1 without data", [&](SoftwareDownload& d) { s1(d).NvBackupEvent(1, 0, 20, 550, u""); },
-         {" Event: SWD_nvBackupEvent", "    Status: 1", "   NV Item: 550", "   Context: 0"}, "      Data:"},
-        {"1 with data", [&](SoftwareDownload& d) { s1(d).NvBackupEvent(1, 0, 20, 550, u"nv"); },
-         {" Event: SWD_nvBackupEvent", "   NV Item: 550", "      Data: nv", "   Context: 0"}, ""},
-        {"3", [&](SoftwareDownload& d) { s1(d).ReportLoaderStatus(u"ldr", 1, 0); },
-         {" Event: SWD_reportLoaderStatus", "    Loader name: ldr", "    Custom Loader: 1", "       Local File: 0"}, ""},
-        {"4", [&](SoftwareDownload& d) { s2(d).BootDownloadStart(u"flash", 64); },
-         {" Event: SWD_bootDownloadStart", "    FLASH name: flash", "    Loader Size: 64"}, ""},
-        {"5", [&](SoftwareDownload& d) { s2(d).BootReportLoaderStatus(u"boot", 0, 1); },
-         {" Event: SWD_bootReportLoaderStatus", "    Loader name: boot", "  Local File name: 1"}, ""},
-        {"6 with kind 5's header", [&](SoftwareDownload& d) { s2(d).BootDownloadStatus(7, 8); },
-         {" Event: SWD_bootReportLoaderStatus", "    Status: 7", "    Detail: 8"}, ""},
-        {"7", [&](SoftwareDownload& d) { s2(d).BootDownloadProgress(99); },
-         {" Event: SWD_bootDownloadProgress", "    Bytes written: 99"}, ""},
-        {"8", [&](SoftwareDownload& d) { s2(d).BootDownloadComplete(); }, {" Event: SWD_bootDownloadComplete"}, ""},
-        {"9", [&](SoftwareDownload& d) { s3(d).MIReportLoaderStatus(u"mi", 1, 2); },
-         {" Event: SWD_MIReportLoaderStatus", "    Loader name: mi", "   Local File name: 2"}, ""},
-        {"10", [&](SoftwareDownload& d) { s3(d).MIReportFlashStatus(u"nand"); },
-         {" Event: SWD_MIReportFlashStatus", "    FLASH name: nand"}, ""},
-        {"11", [&](SoftwareDownload& d) { s3(d).MIStartDownload(1000, 3); },
-         {" Event: SWD_MIStartDownload", "    Image Size: 1000", "    Image Type: 3"}, ""},
-        {"12", [&](SoftwareDownload& d) { s3(d).MIDownloadProgress(500); },
-         {" Event: SWD_MIDownloadProgress", "    Bytes Written: 500"}, ""},
-        {"13", [&](SoftwareDownload& d) { s3(d).MIDownloadComplete(); }, {" Event: SWD_MIDownloadComplete"}, ""},
-        {"14, detail before status", [&](SoftwareDownload& d) { s3(d).MIDownloadStatus(1, 2); },
-         {" Event: SWD_MIDownloadStatus", "    Detail Code: 2", "    Status Code: 1"}, ""},
+          "     Block: 4", "   Address: 8", "      Data: ", "   Context: 0"},
+         ""},
+        {"1 without data",
+         [&](SoftwareDownload& d) { s1(d).NvBackupEvent(1, 0, 20, 550, u""); },
+         {" Event: SWD_nvBackupEvent", "    Status: 1", "   NV Item: 550", "   Context: 0"},
+         "      Data:"},
+        {"1 with data",
+         [&](SoftwareDownload& d) { s1(d).NvBackupEvent(1, 0, 20, 550, u"nv"); },
+         {" Event: SWD_nvBackupEvent", "   NV Item: 550", "      Data: nv", "   Context: 0"},
+         ""},
+        {"3",
+         [&](SoftwareDownload& d) { s1(d).ReportLoaderStatus(u"ldr", 1, 0); },
+         {" Event: SWD_reportLoaderStatus", "    Loader name: ldr", "    Custom Loader: 1",
+          "       Local File: 0"},
+         ""},
+        {"4",
+         [&](SoftwareDownload& d) { s2(d).BootDownloadStart(u"flash", 64); },
+         {" Event: SWD_bootDownloadStart", "    FLASH name: flash", "    Loader Size: 64"},
+         ""},
+        {"5",
+         [&](SoftwareDownload& d) { s2(d).BootReportLoaderStatus(u"boot", 0, 1); },
+         {" Event: SWD_bootReportLoaderStatus", "    Loader name: boot", "  Local File name: 1"},
+         ""},
+        {"6 with kind 5's header",
+         [&](SoftwareDownload& d) { s2(d).BootDownloadStatus(7, 8); },
+         {" Event: SWD_bootReportLoaderStatus", "    Status: 7", "    Detail: 8"},
+         ""},
+        {"7",
+         [&](SoftwareDownload& d) { s2(d).BootDownloadProgress(99); },
+         {" Event: SWD_bootDownloadProgress", "    Bytes written: 99"},
+         ""},
+        {"8",
+         [&](SoftwareDownload& d) { s2(d).BootDownloadComplete(); },
+         {" Event: SWD_bootDownloadComplete"},
+         ""},
+        {"9",
+         [&](SoftwareDownload& d) { s3(d).MIReportLoaderStatus(u"mi", 1, 2); },
+         {" Event: SWD_MIReportLoaderStatus", "    Loader name: mi", "   Local File name: 2"},
+         ""},
+        {"10",
+         [&](SoftwareDownload& d) { s3(d).MIReportFlashStatus(u"nand"); },
+         {" Event: SWD_MIReportFlashStatus", "    FLASH name: nand"},
+         ""},
+        {"11",
+         [&](SoftwareDownload& d) { s3(d).MIStartDownload(1000, 3); },
+         {" Event: SWD_MIStartDownload", "    Image Size: 1000", "    Image Type: 3"},
+         ""},
+        {"12",
+         [&](SoftwareDownload& d) { s3(d).MIDownloadProgress(500); },
+         {" Event: SWD_MIDownloadProgress", "    Bytes Written: 500"},
+         ""},
+        {"13",
+         [&](SoftwareDownload& d) { s3(d).MIDownloadComplete(); },
+         {" Event: SWD_MIDownloadComplete"},
+         ""},
+        {"14, detail before status",
+         [&](SoftwareDownload& d) { s3(d).MIDownloadStatus(1, 2); },
+         {" Event: SWD_MIDownloadStatus", "    Detail Code: 2", "    Status Code: 1"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,8 +365,10 @@ TEST_F(SoftwareDownloadTest, EachKindLogsItsLines) {
             download.SetLog(log.get());
             download.connect(5);
             c.fire(download);
-            WaitFor([&] { return download.Sink(0).QueuedRecords() == 0 && download.Sink(1).QueuedRecords() == 0 &&
-                                 download.Sink(2).QueuedRecords() == 0; });
+            WaitFor([&] {
+                return download.Sink(0).QueuedRecords() == 0 && download.Sink(1).QueuedRecords() == 0 &&
+                       download.Sink(2).QueuedRecords() == 0;
+            });
         }
         const std::string text = log.Text();
         std::string missing;

@@ -25,7 +25,8 @@ using kora::com::MakeHResult;
 constexpr HRESULT kTimeout = MakeHResult(0x80042005u);
 
 std::string ConnectText(const std::string& operation) {
-    return "ZonrServer::" + operation + " - ZonrServer::connect must be called before calling this member function.";
+    return "ZonrServer::" + operation +
+           " - ZonrServer::connect must be called before calling this member function.";
 }
 
 template <class Call>
@@ -95,8 +96,8 @@ TEST_F(ZonrServerTest, AFailedInitializationUndoesTheConnectionBeforeTheNextAtte
     const Case cases[] = {
         // E_FAIL's system text is "Unspecified error".
         {kora::com::E_FAIL, "COM5 is an invalid COM port.  Please choose a different COM port."},
-        {kora::com::E_ACCESSDENIED, std::string("ZonrServer::initialize - ") +
-                                        _com_error(kora::com::E_ACCESSDENIED).ErrorMessage()},
+        {kora::com::E_ACCESSDENIED,
+         std::string("ZonrServer::initialize - ") + _com_error(kora::com::E_ACCESSDENIED).ErrorMessage()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,7 +139,8 @@ TEST(ZonrServerErrors, ComErrorTextByCode) {
         {0x80042016, "Timeout waiting for response"},
     };
     for (const auto& entry : listed)
-        EXPECT_EQ(ZonrServer::comErrorText(_com_error(MakeHResult(entry.hr))), entry.text) << std::hex << entry.hr;
+        EXPECT_EQ(ZonrServer::comErrorText(_com_error(MakeHResult(entry.hr))), entry.text)
+            << std::hex << entry.hr;
 
     const std::string unspecified = _com_error(kora::com::E_FAIL).ErrorMessage();
     const struct {
@@ -149,8 +151,9 @@ TEST(ZonrServerErrors, ComErrorTextByCode) {
          std::string("Error\n\a\tCode = 8004200b\n\a\tCode meaning = ") +
              _com_error(MakeHResult(0x8004200Bu)).ErrorMessage() +
              "\n\a\tSource = None provided!\n\a\tDescription = None provided!"},
-        {_com_error(kora::com::E_FAIL), "Error\n\a\tCode = 80004005\n\a\tCode meaning = " + unspecified +
-                                            "\n\a\tSource = None provided!\n\a\tDescription = None provided!"},
+        {_com_error(kora::com::E_FAIL),
+         "Error\n\a\tCode = 80004005\n\a\tCode meaning = " + unspecified +
+             "\n\a\tSource = None provided!\n\a\tDescription = None provided!"},
         {_com_error(kora::com::E_FAIL, "Port", "The port is gone"),
          "Error\n\a\tCode = 80004005\n\a\tCode meaning = " + unspecified +
              "\n\a\tSource = Port\n\a\tDescription = The port is gone"},
@@ -169,7 +172,8 @@ TEST_F(ZonrServerTest, AToolFailureCarriesItsSourceAndDescriptionIntoTheText) {
     std::uint16_t length = 64;
     const std::string text = RaisedText([&] { server.sendSync(1, &request, &length, response, 100); });
     EXPECT_EQ(text.rfind("ZonrServer::sendSyncImpl - Error\n\a\tCode = 8004200b\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\n\a\tSource = Diag\n\a\tDescription = The link dropped"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\a\tSource = Diag\n\a\tDescription = The link dropped"), std::string::npos)
+        << text;
     // The next call works again: the error was consumed.
     server.sendSync(1, &request, &length, response, 100);
 }
@@ -302,10 +306,14 @@ TEST_F(ZonrServerTest, DiagnosticChannelFaults) {
         {"status other than 5", [&] { tool.SetPhoneStatus(5, 4); },
          [&] { server.sendSync(1, &request, &length, response, 100); },
          "ZonrServer::sendSyncImpl - A command can not be issued as the phone is not present."},
-        {"a version reply of 55 bytes", [&] { tool.SetVersionReplyLength(55); }, [&] { server.getDiagVerno(version); },
+        {"a version reply of 55 bytes", [&] { tool.SetVersionReplyLength(55); },
+         [&] { server.getDiagVerno(version); },
          "ZonrServer::getDiagVernoImpl - " + ZonrServer::comErrorText(_com_error(kora::com::E_FAIL))},
         {"a reply that never comes", [&] { tool.FailNext(Method::SendSync, kTimeout); },
-         [&] { server.send(1, &request); server.sendSync(1, &request, &length, response, 100); },
+         [&] {
+             server.send(1, &request);
+             server.sendSync(1, &request, &length, response, 100);
+         },
          "ZonrServer::sendSyncImpl - Timeout waiting for response"},
     };
     for (const Case& c : cases) {
@@ -374,14 +382,16 @@ TEST_F(ZonrServerTest, NvItemsTakeOnlyAWholeAnswerToTheirOwnCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        handset->AddResponder(c.name, [answer = c.answer](const kora::sim::Bytes& request, HandsetModel&)
-                                  -> std::optional<std::vector<kora::sim::OutPacket>> {
-            if (request.empty() || request[0] != 38)
-                return std::nullopt;
-            kora::sim::OutPacket packet;
-            packet.payload = answer;
-            return std::vector<kora::sim::OutPacket>{packet};
-        });
+        handset->AddResponder(
+            c.name,
+            [answer = c.answer](const kora::sim::Bytes& request,
+                                HandsetModel&) -> std::optional<std::vector<kora::sim::OutPacket>> {
+                if (request.empty() || request[0] != 38)
+                    return std::nullopt;
+                kora::sim::OutPacket packet;
+                packet.payload = answer;
+                return std::vector<kora::sim::OutPacket>{packet};
+            });
         std::memset(data, 0xEE, sizeof data);
         status = 0;
         server.readNv(1, data, &status, 0);
@@ -410,12 +420,13 @@ TEST_F(ZonrServerTest, ResetWatchesThePhoneLeaveAndReturn) {
     };
     const Case cases[] = {
         {"wait 0 only resets", -1, -1, [](ZonrServer& s) { s.reset(0); }, "", 0},
-        {"never leaves", -1, -1, [](ZonrServer& s) { s.reset(5000); }, "ZonrServer::reset - The phone never reset.",
-         -1},
+        {"never leaves", -1, -1, [](ZonrServer& s) { s.reset(5000); },
+         "ZonrServer::reset - The phone never reset.", -1},
         {"leaves and never returns", 1, -1, [](ZonrServer& s) { s.reset(5000); },
          "ZonrServer::reset - The phone never recovered from the reset", -1},
         {"leaves and returns", 2, 3, [](ZonrServer& s) { s.reset(5000); }, "", 5},
-        {"(0, 5000) makes one poll and judges nothing", 1, -1, [](ZonrServer& s) { s.reset(0, 5000); }, "", 1},
+        {"(0, 5000) makes one poll and judges nothing", 1, -1, [](ZonrServer& s) { s.reset(0, 5000); }, "",
+         1},
         {"(5000, 5000) never recovered", 1, -1, [](ZonrServer& s) { s.reset(5000, 5000); },
          "ZonrServer::reset - The phone never recovered from the reset", -1},
         {"(5000, 0) never reset", -1, -1, [](ZonrServer& s) { s.reset(5000, 0); },
@@ -513,10 +524,12 @@ TEST_F(ZonrServerTest, TheEventSinkFollowsTheSinkRules) {
     ZonrServer server("XRAL");
     ZonrEvents& sink = server.EventSink();
     void* found = nullptr;
-    EXPECT_EQ(sink.QueryInterface(MorvelSerialPortLib::IMorvelConnectionEvents::kIID, &found), kora::com::S_OK);
+    EXPECT_EQ(sink.QueryInterface(MorvelSerialPortLib::IMorvelConnectionEvents::kIID, &found),
+              kora::com::S_OK);
     EXPECT_EQ(found, static_cast<MorvelSerialPortLib::IMorvelConnectionEvents*>(&sink));
     EXPECT_EQ(sink.QueryInterface(kora::com::IUnknown::kIID, &found), kora::com::S_OK);
-    EXPECT_EQ(sink.QueryInterface(MorvelServerLib::IMorvelServerEvents::kIID, &found), kora::com::E_NOINTERFACE);
+    EXPECT_EQ(sink.QueryInterface(MorvelServerLib::IMorvelServerEvents::kIID, &found),
+              kora::com::E_NOINTERFACE);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(sink.AddRef(), 0u);
     EXPECT_EQ(sink.Release(), 0u);

@@ -52,13 +52,36 @@ using zonr_tool::HRESULT;
 
 // Methods of the tool, for faults, delays and call records.
 enum class Method {
-    Startup, RegisterClient, UnregisterClient, CreateAgent, ReleaseAgent, GetPortList,
-    GetPortNameResolver, GetPort, GetPortNumber,
-    GetPhoneRecord, GetPortRecord, GetPortNumbers,
-    GetSecurityObject, GetPhoneStatus, GetControlObject, Lock, Unlock, GetPhoneMode, SetPhoneMode,
-    Subscribe, Unsubscribe, Send, SendSync,
-    GetAutoPortReopen, SetAutoPortReopen, SuspendPort, GetLastServerEvent, SendSecurityCode,
-    AdviseServerEvents, UnadviseServerEvents,
+    Startup,
+    RegisterClient,
+    UnregisterClient,
+    CreateAgent,
+    ReleaseAgent,
+    GetPortList,
+    GetPortNameResolver,
+    GetPort,
+    GetPortNumber,
+    GetPhoneRecord,
+    GetPortRecord,
+    GetPortNumbers,
+    GetSecurityObject,
+    GetPhoneStatus,
+    GetControlObject,
+    Lock,
+    Unlock,
+    GetPhoneMode,
+    SetPhoneMode,
+    Subscribe,
+    Unsubscribe,
+    Send,
+    SendSync,
+    GetAutoPortReopen,
+    SetAutoPortReopen,
+    SuspendPort,
+    GetLastServerEvent,
+    SendSecurityCode,
+    AdviseServerEvents,
+    UnadviseServerEvents,
 };
 KORA_EXPORT const char* MethodName(Method method);
 
@@ -117,15 +140,17 @@ class KORA_EXPORT FakePhoneServer {
     // --- faults
     // The next `count` calls of `method` (-1: every call) answer `hr`, with a
     // source and description the client can ask for.
-    void FailNext(Method method, HRESULT hr, int count = 1, std::string source = {}, std::string description = {});
+    void FailNext(Method method, HRESULT hr, int count = 1, std::string source = {},
+                  std::string description = {});
     void SetCallDelayMs(Method method, std::uint32_t delayMs);
     // The response length the version request reports (0: the real one).
     void SetVersionReplyLength(std::uint16_t length);
     void ClearFaults();
 
     // --- events (fired from the fake's event thread)
-    void FireConnectionEvent(std::uint16_t port, const std::vector<std::uint8_t>& bytes, std::int32_t first = 0,
-                             std::int32_t second = 0, std::int32_t third = 0, std::int32_t fourth = 0);
+    void FireConnectionEvent(std::uint16_t port, const std::vector<std::uint8_t>& bytes,
+                             std::int32_t first = 0, std::int32_t second = 0, std::int32_t third = 0,
+                             std::int32_t fourth = 0);
     void FireServerEvent(std::int32_t code, std::int32_t port, std::int32_t extra = 0);
     // Waits until every event queued so far was delivered.
     void FlushEvents();
