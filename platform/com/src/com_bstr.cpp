@@ -102,12 +102,7 @@ int SysReAllocStringLen(BSTR* bstr, const OLECHAR* text, uint32_t length) {
 int SysReAllocString(BSTR* bstr, const OLECHAR* text) {
     if (!bstr)
         return 0;
-    if (!text) {
-        SysFreeString(*bstr);
-        *bstr = nullptr;
-        return 1;
-    }
-    return SysReAllocStringLen(bstr, text, TextLength(text));
+    return SysReAllocStringLen(bstr, text, text ? TextLength(text) : 0);
 }
 
 void SysFreeString(BSTR bstr) {

@@ -347,7 +347,8 @@ HRESULT ConnectionPointSet::EnumConnectionPoints(IEnumConnectionPoints** points)
     for (ConnectionPoint* point : Points())
         items.push_back(point);
     auto* e = new PointsEnum(
-        std::move(items), [](IConnectionPoint*& p) { p->AddRef(); }, [](IConnectionPoint*& p) { p->Release(); });
+        std::move(items), [](IConnectionPoint*& p) { p->AddRef(); },
+        [](IConnectionPoint*& p) { p->Release(); });
     e->AddRef();
     *points = e;
     return S_OK;

@@ -15,8 +15,10 @@
 //    zero-filled. SysAllocStringByteLen(bytes, n) takes n bytes (an odd count
 //    is allowed; SysStringLen then rounds down). Every allocation answers null
 //    when it fails; callers report that as E_OUTOFMEMORY.
-//  * SysReAllocString / SysReAllocStringLen replace a BSTR's text (FALSE and
-//    the old text kept when the allocation fails).
+//  * SysReAllocString / SysReAllocStringLen replace a BSTR's text with a new
+//    allocation, as SysAllocStringLen makes it (a null text for
+//    SysReAllocString: the empty text); FALSE and the old text kept when the
+//    allocation fails.
 //  * CoTaskMemAlloc (a zero size still gives a distinct pointer),
 //    CoTaskMemRealloc (a null block allocates; size 0 frees and answers null;
 //    a failure answers null and leaves the block as it was) and CoTaskMemFree
