@@ -8,6 +8,7 @@
 // leave nothing running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,22 @@ TEST_F(PhoneServerMode, FaultsFailTheCallsAndLeaveNothingRunning) {
         tool.ClearFaults();
         tool.Start();
     }
+}
+
+TEST_F(PhoneServerMode, AClientWhoseFirstConnectRaisedLeavesNoRegistrationInTheContext) {
+    XRAL_HANDLE handle = XRal_ResourceManager::CreateContext(7);
+    ASSERT_NE(handle, nullptr);
+    tool.Stop();
+    EXPECT_EQ(XRal_GetZonrServer(handle), nullptr);
+    const auto& names = XRal_ResourceManager::FindContext(handle)->GetResourceNames();
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "BRIX_RSC_ZONR_SERVER") == names.end());
+    tool.Start();
+    ZonrServer* server = XRal_GetZonrServer(handle);
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->IsConnected()) << "the first connect found the phone on COM7";
+    EXPECT_EQ(XRal_GetZonrServer(handle), server);
+    XRal_ResourceManager::ReleaseContext(handle, 1);
+    EXPECT_EQ(tool.LiveRegistrations(), 0);
 }
 
 TEST_F(PhoneServerMode, APhoneVanishingMidRunFailsItsRequests) {
