@@ -277,6 +277,8 @@ void FakePhoneServer::State::EventLoop() {
         deliver();
         hold.lock();
         eventBusy = false;
+        // An unsubscribing client waits for the delivery under way only.
+        eventIdle.notify_all();
     }
 }
 
