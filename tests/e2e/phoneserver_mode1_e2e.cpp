@@ -145,6 +145,25 @@ TEST_F(PhoneServerMode, PortFFFFTakesTheToolsFirstActivePhone) {
     XRAL_DisconnectServer(handle);
 }
 
+TEST_F(PhoneServerMode, ThePortListingAsksThePortInfoClient) {
+    std::uint16_t ports[8] = {};
+    std::uint16_t count = 8;
+    ASSERT_TRUE(XRal_GetAvailablePhonesPortList(count, ports, 0, nullptr));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(ports[0], 7);
+    EXPECT_EQ(ports[1], 9);
+    ZonrServer* portInfo = XRal_GetPortInfoZonrServer();
+    ASSERT_NE(portInfo, nullptr);
+    EXPECT_EQ(portInfo->Name(), "XRAL-PortInfo");
+    EXPECT_EQ(XRal_GetPortInfoZonrServer(), portInfo);
+    tool.SetListed(7, false);
+    count = 8;
+    ASSERT_TRUE(XRal_GetAvailablePhonesPortList(count, ports, 0, nullptr));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(ports[0], 9);
+    // Released with the contexts (the teardown checks that its COM thread went).
+}
+
 TEST_F(PhoneServerMode, TimeOutTwentyTwoCreatesTheDownloadOnlyInModeOne) {
     XRAL_HANDLE handle = XRAL_ConnectServerWithWait(7, 2000);
     ASSERT_NE(handle, nullptr);

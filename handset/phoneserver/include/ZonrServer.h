@@ -231,6 +231,11 @@ class ZonrServer : public FunctionDispatcherHelper<ZonrServer> {
     bool m_StopQueue = false;
 };
 
+// The process-wide port-listing client "XRAL-PortInfo", made on first use
+// (null when it cannot be made); deleted when the library releases its
+// contexts.
+ZonrServer* XRal_GetPortInfoZonrServer();
+
 // Registers the library's mode-1 functions again (they are registered when
 // the client's objects load; a test that cleared them restores them).
 void XRal_RegisterPhoneServerClient();

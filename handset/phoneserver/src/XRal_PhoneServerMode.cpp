@@ -101,17 +101,6 @@ Diag_FTM* CreateDiag_FTM(ZonrServer* server, std::uint16_t port) {
     return new ZonrDiag_FTM(server, port);
 }
 
-ZonrServer* GetPortInfoServer() {
-    if (g_PortInfoServer == nullptr) {
-        try {
-            g_PortInfoServer = new ZonrServer("XRAL-PortInfo");
-        } catch (...) {
-            g_PortInfoServer = nullptr;
-        }
-    }
-    return g_PortInfoServer;
-}
-
 std::vector<std::string> ActivePhonePorts(ZonrServer* server) {
     std::vector<std::string> ports;
     try {
@@ -129,10 +118,25 @@ void DeletePortInfoServer() {
     delete server;
 }
 
+}  // namespace
+
+ZonrServer* XRal_GetPortInfoZonrServer() {
+    if (g_PortInfoServer == nullptr) {
+        try {
+            g_PortInfoServer = new ZonrServer("XRAL-PortInfo");
+        } catch (...) {
+            g_PortInfoServer = nullptr;
+        }
+    }
+    return g_PortInfoServer;
+}
+
+namespace {
+
 constexpr XRal_PhoneServerMode kPhoneServerMode{
-    &CreateZonrServer,       &DeleteZonrServer,         &CreateSoftwareDownload,
-    &DeleteSoftwareDownload, &ConfigureDownloadTimeOut, &CreateDiag_FTM,
-    &GetPortInfoServer,      &ActivePhonePorts,         &DeletePortInfoServer};
+    &CreateZonrServer,           &DeleteZonrServer,         &CreateSoftwareDownload,
+    &DeleteSoftwareDownload,     &ConfigureDownloadTimeOut, &CreateDiag_FTM,
+    &XRal_GetPortInfoZonrServer, &ActivePhonePorts,         &DeletePortInfoServer};
 
 // Registered when the objects load, before any connection can be made.
 const bool g_Registered = [] {
