@@ -193,13 +193,16 @@ struct SharedManager {
     }
 };
 
+// Plain statics (constant-initialised, nothing on the heap): a library that
+// holds them can be unloaded without leaving them behind.
+constinit SharedManager g_ServerManager;
+constinit SharedManager g_DownloadManager;
+
 SharedManager& ServerManager() {
-    static SharedManager* shared = new SharedManager;
-    return *shared;
+    return g_ServerManager;
 }
 SharedManager& DownloadManager() {
-    static SharedManager* shared = new SharedManager;
-    return *shared;
+    return g_DownloadManager;
 }
 
 }  // namespace
