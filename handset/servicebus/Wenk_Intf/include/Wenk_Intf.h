@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ServiceBusIdl.h"
@@ -124,9 +125,20 @@ class CWenkInf : public CWenk_Intf_Impl, public IWenkConnectionObserver {
     void on_connection_lost(CWenk_Intf_Client& wrapper) override;
     void on_shutdown(CWenk_Intf_Client& wrapper) override;
 
+    // The lock of the diag objects' lifetime, for threads that use an
+    // object without making bus calls (the bus callbacks): objects are
+    // destroyed under the bus lock and this one. Order: bus lock, then this,
+    // then the store's locks.
+    std::unique_lock<std::recursive_mutex> lock_diag_lifetime();
+
     CLoggerHelper& front() { return m_Front; }
 
   private:
+    // Stops and deletes the object; the connection it was built on is handed
+    // back, to be released after the locks (its end joins the serve thread).
+    std::shared_ptr<Wenk::Client> DestroyDiag(CWenk_Intf_Diag* diag);
+
+    std::recursive_mutex m_DiagLifetime;
     std::atomic<bool> m_Alive{true};
     std::deque<WenkPacketRecord> m_PacketQueues[kPacketQueueCount];
     kora::win32::CRITICAL_SECTION m_Sections[kPacketQueueCount];

@@ -150,6 +150,8 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     // stopped object reports false): the object must then be stopped and
     // started again on a new connection.
     bool connection_broken();
+    // Hands the connection reference over (the object keeps none after).
+    std::shared_ptr<Wenk::Client> take_connection();
     CDiagRegistry& interceptor() { return m_Interceptor; }
     // "0x" + the id in lower-case hex, at least four digits.
     static std::string filter_item_text(std::uint16_t id);
