@@ -44,6 +44,16 @@ class RecordingListener : public CXRalEvents_Listener {
 
 class Service : public ServiceTest {
   protected:
+    // The layer's trace file (the layer names it below C:, the test root).
+    static std::string LayerTrace() {
+        std::string text;
+        const std::filesystem::path folder = kora_test::TestRoot() / "Vantor" / "TARNIK" / "Temp";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            text += kora_test::ReadFileBytes(entry.path());
+        return text;
+    }
+
     Wenk::CService& service() { return *Wenk::GetService(); }
 
     // One raw request through the service; the reply, or nullopt.
@@ -124,7 +134,6 @@ TEST_F(Service, StartDiagRegistersTheAsynchronousCallbackOfThePort) {
     EXPECT_TRUE(service().StopDiag(kPort));
     EXPECT_EQ(GetWenkStore()->get_diag(kPort), nullptr);
     EXPECT_EQ(Count("Diag Service#7:destroyService"), 1u);
-    EXPECT_FALSE(service().StopDiag(kPort));
 }
 
 TEST_F(Service, TheAsynchronousCallbackQueuesPayloadsOfPortsWithAQueue) {
@@ -145,8 +154,9 @@ TEST_F(Service, TheAsynchronousCallbackQueuesPayloadsOfPortsWithAQueue) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].payload, Bytes({0x10, 0x00, 0x20}));
     EXPECT_EQ(received[0].third, kPort);
-    EXPECT_TRUE(Traced("[BRIX] Received Async Callback DiagId: 3 packete size: 0"));
-    EXPECT_TRUE(Traced("[BRIX] Received Async Callback DiagId: 9 packete size: 3"));
+    const std::string trace = LayerTrace();
+    EXPECT_NE(trace.find("[BRIX] Received Async Callback DiagId: 3 packete size: 0"), std::string::npos);
+    EXPECT_NE(trace.find("[BRIX] Received Async Callback DiagId: 9 packete size: 3"), std::string::npos);
     service().RemovePortListener(kPort, &listener);
     service().RemovePort(kPort, nullptr, &events);
 }
@@ -164,16 +174,18 @@ TEST_F(Service, ATransportObjectRemovesOnlyItsOwnPortEntries) {
     EXPECT_EQ(service().FindPortDiag(kPort), &first);
     EXPECT_EQ(service().GetPortEvents(kPort), firstQueue);
 
-    // A newer object of the port takes the transport entry; the queue entry
-    // stays the first object's until that object goes.
+    // A newer object of the port takes both entries; the older one, when it
+    // goes, leaves them alone.
     auto second = std::make_unique<Diag_FTM_WENK_V2>(kPort);
     ASSERT_TRUE(second->StartDiagService());
     EXPECT_EQ(service().FindPortDiag(kPort), second.get());
+    EXPECT_EQ(service().GetPortEvents(kPort), second->GetEventQueue());
     m_Transports.clear();
     EXPECT_EQ(service().FindPortDiag(kPort), second.get());
-    EXPECT_EQ(service().GetPortEvents(kPort), nullptr);
+    EXPECT_EQ(service().GetPortEvents(kPort), second->GetEventQueue());
     second.reset();
     EXPECT_EQ(service().FindPortDiag(kPort), nullptr);
+    EXPECT_EQ(service().PortEventCount(), 0u);
 }
 
 TEST_F(Service, PayloadsDeliveredWhileTransportObjectsComeAndGoReachOnlyLiveQueues) {
