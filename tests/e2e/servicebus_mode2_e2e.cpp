@@ -239,17 +239,17 @@ TEST_F(Mode2, DelayedRequestsComeBackThroughTheAsynchronousPath) {
     EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequestAsync(80 31)"), 1u);
     EXPECT_EQ(m_Sim.CountTranscript("-> WENK Callback:onAsyncResponse(9, "), 1u);
     EXPECT_EQ(m_Sim.CountTranscript(":getResponseAsync("), 1u);
-    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest("), m_Sim.CountTranscript(":sendRawRequest(7B"));
+    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest(80"), 0u);
 }
 
 TEST_F(Mode2, LogPacketsReachTheLibrarysLogs) {
     XRAL_HANDLE handle = Connect(kPort);
     ASSERT_NE(handle, nullptr);
-    const std::size_t raw = m_Sim.CountTranscript(":sendRawRequest(");
     EXPECT_EQ(SubscribeLogs(handle, 7), "0x1375");
-    // The mask requests were answered by the interceptor, not the handset.
-    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest(73"), 0u);
-    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest("), raw);
+    // The mask itself was answered by the interceptor, not the handset; the
+    // range and the current mask come from the handset.
+    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest(73 00 00 00 03"), 0u);
+    EXPECT_EQ(m_Sim.CountTranscript(":sendRawRequest(73 00 00 00 01"), 1u);
     EXPECT_EQ(m_Sim.CountTranscript(":createDataQueue(brix_dataqueue"), 1u);
 
     const Bytes payload = {0xDE, 0xAD, 0xBE, 0xEF};
@@ -308,7 +308,10 @@ TEST_F(Mode2, SlowAndMissingReplies) {
     // A delayed answer that is never announced fails at its time-out.
     m_Sim.SetAsyncDelivery(AsyncDelivery::Held);
     EXPECT_TRUE(Delayed(handle, 0x35).empty());
+    // Its late answer, when it comes, is gone before the next request waits.
     m_Sim.ReleaseHeldAsync(false);
+    Diag_FTM* diag = XRal_GetDiag_FTM(handle, 1);
+    ASSERT_TRUE(Eventually([&] { return diag->GetResponseQueue().GetCount() == 1; }));
     m_Sim.SetAsyncDelivery(AsyncDelivery::AfterReply);
     EXPECT_EQ(Delayed(handle, 0x36), Bytes({0x80, 'l', 'a', 't', 'e', 0x36}));
     EXPECT_TRUE(Loopback(handle, 0x07));
