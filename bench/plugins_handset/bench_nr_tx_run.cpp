@@ -1,9 +1,18 @@
 // kora-run on one NR TX test of ten Measure steps with the handset plug-in
-// and the Kelpa plug-in, in sequence mode and in step mode, against both
+// and the CMW plug-in, in sequence mode and in step mode, against both
 // simulators with their latency models on: the handset answers every request
 // 2 ms late plus the line time at 115,200 baud and runs its queued waits in
 // real time; the tester's list runs last their segments and every SCPI command
 // takes 1 ms more. Wall time per run (manual time).
+//
+// Reading the figures: both modes share the session's set-up (connection, FTM
+// mode, identity, the tester's preset) and the tester's one list of ten
+// segments, armed at Stop and run while the handset transmits; the instrument
+// side has no per-step flow. What differs is the handset's side only: in
+// sequence mode one packed queue that runs its waits (the ten 50 ms segments,
+// Start's and Stop's settling) in real time beside the tester's list; in step
+// mode every command goes at once and only the settling waits are slept, the
+// segment time not at all.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -97,7 +106,7 @@ std::string Station(std::uint16_t port, bool sequenceMode) {
 void Run(benchmark::State& state, bool sequenceMode) {
     const fs::path folder = fs::temp_directory_path() / ("kora_bench_nr_tx_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const pid_t tester = Spawn({KORA_SIM_TESTER_EXECUTABLE, "--model", "kelpa-kx3517c", "--port-file",
+    const pid_t tester = Spawn({KORA_SIM_TESTER_EXECUTABLE, "--model", "cmw", "--port-file",
                                 (folder / "port").string(), "--command-delay-ms", "1"},
                                {}, folder / "tester.out");
     const pid_t handset = Spawn({KORA_SIM_HANDSET_EXECUTABLE, "--slave-path-file",

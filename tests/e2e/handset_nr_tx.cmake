@@ -1,5 +1,5 @@
 # examples/handset_nr_tx.xml through kora-run: the handset plug-in on the serial
-# path to kora-sim-handset (its pseudo-terminal mapped to COM7) and the Kelpa
+# path to kora-sim-handset (its pseudo-terminal mapped to COM7) and the CMW
 # plug-in on kora-sim-tester.
 find_package(LibXml2 REQUIRED)
 set(KORA_RUNNER_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/platform/host/runner)
@@ -19,4 +19,4 @@ if(KORA_XMLLINT)
   target_compile_definitions(handset_nr_tx_e2e PRIVATE XMLLINT_EXECUTABLE="${KORA_XMLLINT}")
 endif()
 add_dependencies(handset_nr_tx_e2e kora-run kora-sim-tester kora-sim-handset KORA_Device_Test_Recorder
-  KORA_Device_Danvik_Kelpa_RFDAX_SUB6 KORA_Device_Vantor_Mobile_RFDAX_SUB6)
+  kora_visa KORA_Device_RohdeSchwarz_CMW_RFDAX_SUB6 KORA_Device_Vantor_Mobile_RFDAX_SUB6)

@@ -1,6 +1,6 @@
 // The example station examples/handset_nr_tx.xml run by kora-run: the handset
 // plug-in drives kora-sim-handset over its serial path (the pty as COM7) and
-// the Kelpa plug-in kora-sim-tester over a VISA socket. A sequence-mode NR TX
+// the CMW plug-in kora-sim-tester over a VISA socket. A sequence-mode NR TX
 // test passes (one queue, one EXECUTE, one fetch on the handset); an ACLR of
 // the tester beyond its limit fails it; with the TX self-test ON the
 // handset's own values are judged (pass and fail); a handset that never
@@ -106,7 +106,7 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions,
     runner_e2e::Scratch scratch;
     ExampleRun run;
     kora::sim::tester::TesterProcess tester;
-    std::vector<std::string> arguments = {"--model", "kelpa-kx3517c"};
+    std::vector<std::string> arguments = {"--model", "cmw"};
     arguments.insert(arguments.end(), testerOptions.begin(), testerOptions.end());
     std::string error;
     if (!tester.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
@@ -167,10 +167,14 @@ TEST(HandsetExampleStation, PassesInSequenceModeWithOneQueueOneExecuteAndOneFetc
     EXPECT_NE(run.hostLog.find("Stop Tech: Status: 1"), std::string::npos) << run.hostLog;
     EXPECT_NE(run.hostLog.find("Start[5000] + Measure(sum)[50] + Stop[1000] = 6050 ms"), std::string::npos)
         << run.hostLog;
+    // The handset's transmit capabilities, fetched with the queue's answers.
+    EXPECT_NE(run.hostLog.find("UTI Query: UE Max Power Limit: 23.000;"), std::string::npos) << run.hostLog;
+    EXPECT_EQ(run.hostLog.find("RF Test Failed"), std::string::npos) << run.hostLog;
 }
 
 TEST(HandsetExampleStation, AnAclrOfTheTesterBeyondItsLimitFails) {
-    const ExampleRun run = RunExample({"--value", "*,ACLR,51,-20"}, {});
+    // The lower NR neighbour's ACLR at 20 dB, far under its limit.
+    const ExampleRun run = RunExample({"--value", "*,ACLR:AVER,6,20"}, {});
     EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err;
     EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
@@ -236,6 +240,14 @@ TEST(HandsetExampleStation, PassesInStepModeToo) {
     // Every command went to the handset at once: no queue, no run.
     EXPECT_EQ(Count(run.transcript, kExecute), 0u);
     EXPECT_EQ(Count(run.transcript, kQueuePacked), 0u);
+    // Nothing is queued, so no wait is either: the host waits itself and the
+    // log holds no refused wait.
+    EXPECT_EQ(run.hostLog.find("ucXRAL_Status"), std::string::npos) << run.hostLog;
+    EXPECT_EQ(run.hostLog.find("RF Test Failed"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("UTI Query: UE Max Power Limit: 23.000;"), std::string::npos) << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Host wait(20000 micro seconds) in step mode [Tx Control]"), std::string::npos)
+        << run.hostLog;
+    EXPECT_NE(run.hostLog.find("Host wait(25000 micro seconds) in step mode"), std::string::npos) << run.hostLog;
 }
 
 }  // namespace

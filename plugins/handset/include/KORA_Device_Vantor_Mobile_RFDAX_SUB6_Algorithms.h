@@ -27,6 +27,17 @@
 //  * The frequency error in ppb divides by the internals' whole-MHz UL
 //    frequency; when that is 0 (the carrier set-up failed) the division is
 //    skipped, an error logged and the ppb value left as it was.
+//  * In sequence mode the unified Tx information query's status word arrives
+//    with the fetched answers, so Start judges it in Collect (the same error
+//    line as in step mode, "RF Test Failed to query the Unified Tx Info at
+//    [...Start::Configure, 133]"), not in Configure, where it is not there yet.
+//  * The settling waits between commands (Start's and Measure's transmit
+//    control, Measure's receive part, Stop's release) are queued with
+//    XRAL_FTM_SEQ_ADD_WAIT only in sequence mode. Outside it the commands go
+//    to the handset at once and the library refuses a queued wait, so the
+//    host sleeps the same time itself (rounded up to whole ms), logs
+//    "[%d] Host wait(%d micro seconds) in step mode" with the wait's suffix
+//    and keeps the wait's error code at 0; no error line is written.
 //
 // The receive level that Measure reports is the receive response's property 4
 // of each chain: its low 16 bits read as a signed value in tenths of dBm.
@@ -96,8 +107,13 @@ class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm : public Base {
     // ">>> Error: ucXRAL_Status=%d at [ %s, %d ]" for a status other than 1.
     void StatusError(std::uint8_t status, const char* fn, int line);
     // An XRAL_FTM_SEQ_ADD_WAIT with its log line ("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d
-    // micro seconds): Status: %d" and the suffix) and error line.
+    // micro seconds): Status: %d" and the suffix) and error line; in step mode
+    // the host's own wait (see above).
     std::uint8_t AddWait(std::int32_t us, std::uint16_t* code, const char* suffix, const char* fn, int line);
+    // The same with the receive part's shorter line ("[%d]
+    // XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d").
+    std::uint8_t AddShortWait(std::int32_t us, std::uint16_t* code, const char* fn, int line);
+    bool SequenceMode() const;
 
     // The carrier set-up of carrier 0; false for pi/2 BPSK with CP-OFDM.
     bool SetupPrimaryCarrier();

@@ -12,7 +12,10 @@
 //
 // No failure stops an operation: each failed library call is logged
 // (">>> Error: ucXRAL_Status=%d at [ %s, %d ]", code 0) and the next step runs.
-// Every operation returns true except PreSequence without a handle, and an
+// Every operation returns true except PreSequence without a handle, Collect
+// when the fetch of a completed sequence's responses fails (its error line
+// carries line 418; batch mode still ends, and the Start, Measure and Stop
+// answers are not there to decode), and an
 // operation that meets the handset library's exception (an RF mode it does
 // not know), which logs the exception's text (code 0) and returns false; no
 // exception reaches the host.

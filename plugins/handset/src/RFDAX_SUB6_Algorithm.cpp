@@ -6,6 +6,7 @@
 #include "KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithms.h"
 #include "KORA_Utility_Vantor_Frequency_Manager.h"
 #include "XRAL_Api.h"
+#include "kora/win32_time.h"
 
 using FM = KORA_Utility_Vantor_Frequency_Manager;
 
@@ -57,18 +58,57 @@ void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::StatusError(std::uint
 }
 
 template <class Base>
+bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SequenceMode() const {
+    return KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(this->GetHostSession());
+}
+
+namespace {
+
+// Outside sequence mode nothing is queued: the host waits the time itself.
+void WaitOnTheHost(std::int32_t us, std::uint16_t* code) {
+    if (us > 0)
+        kora::win32::Sleep(static_cast<std::uint32_t>((static_cast<std::int64_t>(us) + 999) / 1000));
+    if (code != nullptr)
+        *code = 0;
+}
+
+}  // namespace
+
+template <class Base>
 std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddWait(std::int32_t us,
                                                                            std::uint16_t* code,
                                                                            const char* suffix, const char* fn,
                                                                            int line) {
+    const bool hasSuffix = suffix != nullptr && *suffix != '\0';
+    if (!SequenceMode()) {
+        WaitOnTheHost(us, code);
+        this->m_LogServicesHelper.Log("[%d] Host wait(%d micro seconds) in step mode%s%s", NextIndex(), us,
+                                      hasSuffix ? " " : "", hasSuffix ? suffix : "");
+        return 1;
+    }
     const std::uint8_t status = XRAL_FTM_SEQ_ADD_WAIT(Handle(), us, code);
     const int index = NextIndex();
-    if (suffix != nullptr && *suffix != '\0')
+    if (hasSuffix)
         this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d %s", index,
                                       us, status, suffix);
     else
         this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d micro seconds): Status: %d", index, us,
                                       status);
+    StatusError(status, fn, line);
+    return status;
+}
+
+template <class Base>
+std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddShortWait(std::int32_t us,
+                                                                                std::uint16_t* code,
+                                                                                const char* fn, int line) {
+    if (!SequenceMode()) {
+        WaitOnTheHost(us, code);
+        this->m_LogServicesHelper.Log("[%d] Host wait(%d micro seconds) in step mode", NextIndex(), us);
+        return 1;
+    }
+    const std::uint8_t status = XRAL_FTM_SEQ_ADD_WAIT(Handle(), us, code);
+    this->m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d", NextIndex(), us, status);
     StatusError(status, fn, line);
     return status;
 }

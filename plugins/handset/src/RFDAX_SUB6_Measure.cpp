@@ -300,11 +300,7 @@ bool Measure::Configure() {
                 CommandError(ok, off.ftmError, "RF Test Failed to setup Tx", kFn, 469);
                 fm.txOffIssued = true;
                 SetTxOn(m_pState, aggregated, false);
-                const std::uint8_t status =
-                    XRAL_FTM_SEQ_ADD_WAIT(Handle(), 3000, &m_Cache.RxMeasureReport.usFTM_EC_ExtraWait_TDD);
-                m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d", NextIndex(), 3000,
-                                        status);
-                StatusError(status, kFn, 476);
+                AddShortWait(3000, &m_Cache.RxMeasureReport.usFTM_EC_ExtraWait_TDD, kFn, 476);
                 endPad -= 3000;
                 if (profile)
                     fm.dWaitTime_ms += 3.0;
@@ -322,10 +318,7 @@ bool Measure::Configure() {
                 m_LogServicesHelper.Log("[%d] TxControl(): Status: %d", NextIndex(), ok ? 1 : 0);
                 CommandError(ok, on.ftmError, "RF Test Failed to setup Tx", kFn, 503);
             }
-            const std::uint8_t status =
-                XRAL_FTM_SEQ_ADD_WAIT(Handle(), offset, &m_Cache.RxMeasureReport.usFTM_EC_AddWait);
-            m_LogServicesHelper.Log("[%d] XRAL_FTM_SEQ_ADD_WAIT(%d), Status=%d", NextIndex(), offset, status);
-            StatusError(status, kFn, 508);
+            AddShortWait(offset, &m_Cache.RxMeasureReport.usFTM_EC_AddWait, kFn, 508);
             endPad -= offset;
             if (profile)
                 fm.dWaitTime_ms += offset / 1000;

@@ -101,7 +101,10 @@ bool Start::Configure() {
                 KORA_MobileResponse& uti = Response(Kind::UnifiedTxInfo);
                 ok = m_pFtmRfTestManager->QueryUnifiedTxInfo(Handle(), in, &uti.list, &uti.ftmError,
                                                              &uti.status);
-                CommandError(ok, uti.status, "RF Test Failed to query the Unified Tx Info", kFn, 133);
+                // A queued query's status word arrives with the fetch: Collect
+                // judges it then.
+                CommandError(ok, sequenceMode ? 0 : uti.status, "RF Test Failed to query the Unified Tx Info",
+                             kFn, 133);
             }
         }
         if (TimingProfile()) {
@@ -171,6 +174,9 @@ bool Start::Collect() {
             }
         }
         const KORA_MobileResponse& uti = Response(Kind::UnifiedTxInfo);
+        if (in.m_QueryUnifiedTxInfo && TxTrigger() && uti.list.count > 0 && uti.status != 0 &&
+            KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession()))
+            CommandError(true, uti.status, "RF Test Failed to query the Unified Tx Info", kFn, 133);
         if (in.m_QueryUnifiedTxInfo && uti.status == 0 && uti.list.count > 0) {
             double maxPower = in.m_MeasULPowerLevelLimitMax;
             std::uint8_t classes = 0;

@@ -261,6 +261,7 @@ bool SequenceControl::Collect() {
             ClearSegmentIndex();
             return true;
         }
+        bool fetched = true;
         XRAL_HANDLE handle = Handle();
         std::uint8_t status = 255;
         if (m_pInputsBase != nullptr && m_pInputsBase->m_TriggerType == 1)
@@ -286,15 +287,21 @@ bool SequenceControl::Collect() {
         } else if (m_pDevice != nullptr && m_pDevice->GetResponsePayloadTransfer() == 1) {
             std::uint16_t errorCode = 0;
             const std::uint8_t pack = static_cast<std::uint8_t>(m_pDevice->GetResponsePayloadPack());
-            XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(handle, &errorCode, pack);
+            const std::uint8_t fetch =
+                XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(handle, &errorCode, pack);
             m_LogServicesHelper.Log(" XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(): Error Code = %d",
                                     errorCode);
+            // Without the answers the algorithms' Collect would decode outputs
+            // the handset never wrote: the step fails here instead (batch mode
+            // still ends below).
+            StatusError(fetch, "Collect", 418);
+            fetched = fetch == 1;
         }
         status = XRAL_FTM_SEQ_DeactivateBatchMode(handle);
         m_LogServicesHelper.Log("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = %d", status);
         StatusError(status, "Collect", 426);
         ClearSegmentIndex();
-        return true;
+        return fetched;
     });
 }
 

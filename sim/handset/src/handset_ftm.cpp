@@ -77,7 +77,8 @@ std::vector<Property> RfTestProperties(std::uint16_t command, const std::vector<
             for (std::uint32_t t = 50; t < 55; ++t)
                 out.push_back({t, 0});
             break;
-        case 2:
+        case 2: {
+            std::int64_t block = 0;
             for (std::size_t i = 0; i < request.size(); ++i) {
                 if (request[i].type != 2)
                     continue;
@@ -88,10 +89,22 @@ std::vector<Property> RfTestProperties(std::uint16_t command, const std::vector<
                 out.push_back({2, request[i].value});
                 out.push_back({4, static_cast<std::uint16_t>(level)});
                 out.push_back({5, 0});
+                // The sensitivity results a block asks for (its 10, 11, 12),
+                // a little apart per block: the estimated sensitivity in
+                // hundredths of dBm, the carrier-to-noise ratio in hundredths
+                // of dB, the peak frequency in Hz x 1,000.
+                if (InBlock(request, i, 2, 10))
+                    out.push_back({10, static_cast<std::uint64_t>(static_cast<std::int64_t>(-9850) - 10 * block)});
+                if (InBlock(request, i, 2, 11))
+                    out.push_back({11, static_cast<std::uint64_t>(2150 + 10 * block)});
+                if (InBlock(request, i, 2, 12))
+                    out.push_back({12, static_cast<std::uint64_t>(1250 + block)});
+                ++block;
             }
             if (Has(request, 24))
                 out.push_back({24, 1200});
             break;
+        }
         case 3:
             if (Has(request, 16))
                 out.push_back({16, 800});

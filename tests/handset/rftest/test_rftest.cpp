@@ -206,6 +206,7 @@ TEST_F(RfTest, AResponseListHoldsWhatWasCopiedAndNoMore) {
 
 TEST_F(RfTest, ResultLinesCarryTheErrorCodeOutsideBatchModeOnly) {
     ftm_.SetRfTestErrorCode(5);
+    ftm_.SetUnifiedTxInfoWord(0x5A);
     ASSERT_EQ(XRAL_FTM_RF_TEST_CMD_RADIO_CONFIGURE(handle_, 0, 6, request_.get(), response_.get(), &error_,
                                                    &status_),
               1);

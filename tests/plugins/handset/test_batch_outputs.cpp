@@ -45,6 +45,7 @@ class BatchOutputs : public ManagerTest {
         inputs_->m_UseRecommendedRadioAllocation = 1;
         inputs_->m_CarrierData[0].m_MeasRxLevel = true;
         inputs_->m_SelfTestMeasULPower = true;
+        ftm_.SetUnifiedTxInfoWord(0x5A);  // a word of its own, to see it copied
     }
 
     // Issues one segment's commands from a frame of its own.

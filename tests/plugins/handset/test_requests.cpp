@@ -249,6 +249,7 @@ TEST_F(Requests, UnifiedTransmitInformation) {
     inputs_->m_CarrierData[1] = ftm_test::Carrier(KORA_NR_BAND_N1);
     inputs_->m_CarrierData[1].m_ULPointAChannel = 384000;
     inputs_->m_CarrierData[1].m_Bandwidth = NR5G_BW_10MHZ;
+    ftm_.SetUnifiedTxInfoWord(0x5A);  // a word of its own, to see it copied
     const std::size_t mark = Mark();
     ASSERT_TRUE(manager_->QueryUnifiedTxInfo(handle_, *inputs_, response_.get(), &result_, &status_));
     const std::vector<Sent> sent = SentSince(mark);

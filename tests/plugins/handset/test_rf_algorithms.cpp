@@ -2,6 +2,9 @@
 // handset simulator on a pty: the factory's names and teardown, the segment
 // budget of Measure as the handset's queue shows it, and the decoding of
 // Start, Measure and Stop.
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -333,6 +336,82 @@ TEST_F(RfAlgorithms, MeasureDecodesTheSelfTestAndBoundsTheEmissionPairs) {
     }
 }
 
+// A dummy segment of an "Rx" trigger waits for the trigger and marks the time,
+// nothing else: no budget waits, no transmitter change. The trigger level is
+// truncated before x 10.
+TEST_F(RfAlgorithms, AnRxDummySegmentWaitsForTheTriggerAndSetsAMarker) {
+    Begin(With(kSequenceMode, {{"BASE_COMMON_TRIGGER_TYPE", "Rx"}, {"BASE_COMMON_RX_TRIGGER_THRESHOLD", "-25.7"}}));
+    auto& measure = *measures_[0];
+    Add(measure, With(kQuiet, {{"NR_DUMMY_SEGMENT", "TRUE"}, {"NR_UL_POWER", "10"}, {"NR_HANDOFF", "1"}}));
+    ASSERT_TRUE(measure.Configure());
+    EXPECT_EQ(measure.GetState()->m_MeasureTimeSum_ms, 20);  // its time still counts
+    Run();
+    std::vector<std::string> tokens;
+    const kora::sim::Bytes* trigger = nullptr;
+    for (const auto& record : ftm_.LastExecution()) {
+        tokens.push_back(Token(record.request));
+        if (tokens.back() == "rf10")
+            trigger = &record.request;
+    }
+    // Start of an "Rx" trigger queues no marker and no wait of its own.
+    ASSERT_GE(tokens.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(tokens.end() - 2, tokens.end()), (std::vector<std::string>{"rf10", "MARK"}));
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "MARK"), 1);
+    EXPECT_TRUE(std::none_of(tokens.begin(), tokens.end(), [](const std::string& t) { return t[0] == 'W'; }));
+    ASSERT_NE(trigger, nullptr);
+    // The wait-trigger request has no selector words: its count is at 18,
+    // its properties follow from 22.
+    std::map<std::uint32_t, std::int64_t> properties;
+    for (std::uint32_t i = 0, n = Le32(*trigger, 18); i < n && 22 + i * 12 + 12 <= trigger->size(); ++i)
+        properties[Le32(*trigger, 22 + i * 12)] = static_cast<std::int64_t>(
+            Le32(*trigger, 26 + i * 12) | (std::uint64_t{Le32(*trigger, 30 + i * 12)} << 32));
+    EXPECT_EQ(properties[6], -250);  // -25.7 truncated to -25, then x 10
+    EXPECT_EQ(properties[8], 2000000);
+    const std::vector<std::string> infos = Infos();
+    EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [](const std::string& line) {
+        return line.rfind("[", 0) == 0 && line.ends_with("] XRAL_FTM_SEQ_ADD_TIMING_MARKER(): Status: 1");
+    }));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+// The sensitivity answers of both tuned chains, as the handset gives them,
+// reach the outputs in both modes: sensitivity / 100, C/N, peak frequency /
+// 1,000 and the level in tenths of dBm.
+TEST_F(RfAlgorithms, MeasureDecodesTheHandsetsSensitivityAnswersPerChain) {
+    const struct {
+        const char* what;
+        Attributes control;
+    } modes[] = {{"step mode", {}}, {"sequence mode", kSequenceMode}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        Begin(mode.control, 1,
+              {{"NR_BAND", "78"}, {"NR_TUNE_NUM_RX_CHAIN", "2"}, {"NR_RX0_DEVICE", "3"}, {"NR_RX1_DEVICE", "5"}});
+        auto& measure = *measures_[0];
+        Add(measure, With(kQuiet, {{"NR_MEAS_EST_SEN", "TRUE"}, {"NR_DL_POWER", "-60.4"}}));
+        ASSERT_TRUE(measure.Configure());
+        if (!mode.control.empty())
+            Run();
+        ASSERT_TRUE(measure.Collect());
+        ASSERT_GT(measure.GetResponses().m_EstimatedSensitivity.list.count, 0u);
+        const auto& out = measure.GetOutputsMobile(0);
+        const KORA_SUB6_Rx_Results& rx = out.m_RxResults;
+        // The handset's n-th block: -98.50 - 0.1n dBm, 21.50 + 0.1n dB,
+        // 1.250 + 0.001n; the level is the expected -600 less 0.5 dB.
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_DOUBLE_EQ(rx.m_EstSensitivity[k], (-9850 - 10 * k) / 100.0);
+            EXPECT_DOUBLE_EQ(rx.m_CarrierToNoise[k], (2150 + 10 * k) / 100.0);
+            EXPECT_DOUBLE_EQ(rx.m_PeakFrequency[k], (1250 + k) / 1000.0);
+            EXPECT_DOUBLE_EQ(out.m_RxLevel[k], -60.5);
+            EXPECT_DOUBLE_EQ(out.m_RxLevelCopy[k], -60.5);
+        }
+        control_.reset();
+        start_.reset();
+        measures_.clear();
+        stop_.reset();
+    }
+}
+
 TEST_F(RfAlgorithms, StartKeepsTheWholeUlFrequencyAndDecodesWithoutTheTimingProfile) {
     // A frequency error of 1,000 Hz, with the timing profile off.
     ftm_.SetRfTestProperties(2, std::vector<std::pair<std::uint32_t, std::uint64_t>>{{2, 0}, {42, 1000}});
@@ -384,6 +463,87 @@ TEST_F(RfAlgorithms, StopReleasesTheCallAndEndsTheSelfTest) {
         control_.reset();
         start_.reset();
         measures_.clear();
+        stop_.reset();
+    }
+}
+
+// Outside sequence mode the library refuses a queued wait: every settling wait
+// of Start, Measure and Stop becomes the host's own, in order, without an
+// error line, and nothing is queued.
+TEST_F(RfAlgorithms, InStepModeTheSettlingWaitsAreTheHostsOwn) {
+    const auto began = std::chrono::steady_clock::now();
+    Begin({}, 1, {{"NR_BAND", "78"}, {"NR_TX_POWER_AFTER_RADIO_TUNE", "TRUE"}});
+    // A carrier and transmit change, then a receive level after TX off.
+    Add(*measures_[0], {{"NR_SEGMENT_DURATION_MS", "50"},
+                        {"NR_HANDOFF", "1"},
+                        {"NR_UL_POWER", "10"},
+                        {"NR_MEAS_RX_LEVEL", "TRUE"},
+                        {"NR_TX_DUTY_CYCLE", "50"},
+                        {"NR_RX_MEASUREMENT_OFFSET_MS", "2"}});
+    ASSERT_TRUE(measures_[0]->Configure());
+    Add(*stop_, {{"NR_ACTION_CALL_RELEASE", "TRUE"}});
+    ASSERT_TRUE(stop_->Configure());
+    Run();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(85));
+    EXPECT_EQ(ftm_.QueuedRecords(), 0u);
+    EXPECT_EQ(ftm_.Executions(), 0u);
+
+    std::vector<std::string> waits;
+    for (const std::string& line : Infos()) {
+        EXPECT_EQ(line.find("XRAL_FTM_SEQ_ADD_WAIT"), std::string::npos) << line;
+        const std::size_t at = line.find("] Host wait(");
+        if (line.rfind("[", 0) == 0 && at != std::string::npos)
+            waits.push_back(line.substr(at + 2));
+    }
+    EXPECT_EQ(waits, (std::vector<std::string>{
+                         "Host wait(20000 micro seconds) in step mode [Tx Control]",  // Start
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",  // Measure
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",
+                         "Host wait(10000 micro seconds) in step mode [Tx Control]",
+                         "Host wait(3000 micro seconds) in step mode",
+                         "Host wait(2000 micro seconds) in step mode",
+                         "Host wait(5000 micro seconds) in step mode",  // Stop
+                         "Host wait(25000 micro seconds) in step mode",
+                     }));
+    EXPECT_FALSE(HasErrorContaining("ucXRAL_Status")) << (Errors().empty() ? "" : Errors().front());
+    ASSERT_TRUE(stop_->Report());
+    EXPECT_TRUE(HasInfo("RFDAX NR5G Stop MOB: Report: m_Cache.FTM_RF_Stop.usFTM_EC_AddWait     = 0"));
+}
+
+// The unified Tx information query: a status word of 0 gives the handset's
+// maximum power and classes, any other word the query's error line and
+// nothing decoded, in step mode (the answer is there when Configure returns)
+// and in sequence mode (it comes with the fetch) alike.
+TEST_F(RfAlgorithms, TheUnifiedTxInfoIsUsedOnlyWhenItsStatusWordIsZero) {
+    const struct {
+        const char* what;
+        Attributes control;
+        std::uint32_t word;
+    } cases[] = {
+        {"step mode, word 0", {}, 0},
+        {"step mode, word 0x5A", {}, 0x5A},
+        {"sequence mode, word 0", kSequenceMode, 0},
+        {"sequence mode, word 0x5A", kSequenceMode, 0x5A},
+    };
+    const std::string error =
+        "RF Test Failed to query the Unified Tx Info at [KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start::Configure, 133]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        log_.Clear();
+        ftm_.SetUnifiedTxInfoWord(c.word);
+        Begin(c.control, 0, {{"NR_BAND", "78"}, {"NR_MEAS_UL_POWER_LEVEL_LIMIT_MAX", "26"}});
+        if (!c.control.empty())
+            Run();
+        ASSERT_TRUE(start_->Collect());
+        const std::vector<std::string> errors = Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), error), c.word == 0 ? 0 : 1);
+        EXPECT_EQ(HasInfo("UTI Query: UE Max Power Limit: 23.000; UE Supported Power Classes: Power Class 1,2,"),
+                  c.word == 0);
+        EXPECT_DOUBLE_EQ(start_->GetInputs()->m_MeasULPowerLevelLimitMax, c.word == 0 ? 23.0 : 26.0);
+        control_.reset();
+        start_.reset();
         stop_.reset();
     }
 }

@@ -252,6 +252,36 @@ TEST_F(Sequence, AnRxTriggerStartsTheRunAndCollectWaitsForIt) {
     EXPECT_EQ(start.ftmError, 0u);
 }
 
+// The handset refuses the fetch of a completed sequence: Collect logs the
+// fetch's error line and fails its step, ends batch mode all the same, and the
+// queued command's answer stays empty.
+TEST_F(Sequence, AFailedFetchOfTheResponsesFailsCollectAndStillEndsBatchMode) {
+    SequenceControl& sc = Make({kSequenceMode});
+    ASSERT_TRUE(sc.Initialize());
+    ASSERT_TRUE(sc.Configure());
+    QueueStartTechnology();
+    ASSERT_TRUE(sc.Execute());
+    ASSERT_EQ(sc.GetCache().Exe.ucSequenceCompleted, 1);
+    model_.FaultNegativeAnswer(0x13, -1);
+    EXPECT_FALSE(sc.Collect());
+    model_.ClearFaults();
+    EXPECT_TRUE(HasInfo(" XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(): Error Code = 0"));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_EQ(errors[0],
+              ">>> Error: ucXRAL_Status=0 at [ KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl::Collect, 418 ]");
+    EXPECT_TRUE(HasInfo("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = 1"));
+    EXPECT_EQ((*store_)[KORA_MobileResponseKind::StartTechnology].list.count, 0u);  // no answer arrived
+    EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
+
+    // The next sequence fetches again and passes.
+    ASSERT_TRUE(sc.Configure());
+    QueueStartTechnology();
+    ASSERT_TRUE(sc.Execute());
+    EXPECT_TRUE(sc.Collect());
+    EXPECT_GT((*store_)[KORA_MobileResponseKind::StartTechnology].list.count, 0u);
+}
+
 TEST_F(Sequence, APayloadTransferOtherThanOneFetchesNothingButEndsBatchMode) {
     SequenceControl& sc = Make({kSequenceMode, {"BASE_MOBILE_FTM_SEQ_COMMAND_BUFFER_SIZE", "3000"}});
     device_->SetResponsePayloadPack(KORA_RESPONSE_PAYLOAD_PACK_NONE);

@@ -54,7 +54,11 @@
 //         is set);
 //       2 Rx measure: per block opened by property 2 (device): 2 = device,
 //         4 = level as signed tenths of dBm in its low 16 bits (the request's
-//         property 3, or -600, minus 5), 5 = 0; 24 = 1,200 us when asked;
+//         property 3, or -600, minus 5), 5 = 0, and of 10, 11 and 12 those
+//         the block asks for, for the n-th block (from 0): 10 = -9,850 - 10n
+//         (estimated sensitivity, hundredths of dBm), 11 = 2,150 + 10n (C/N,
+//         hundredths of dB), 12 = 1,250 + n (peak frequency, Hz x 1,000); 24 =
+//         1,200 us when asked;
 //       3 Tx control: 16 = 800 us when asked;
 //       4 recommended allocation: per block opened by property 1: 12 = device
 //         (1 + block), 13 = signal path (10 + block), 14 = antenna path
@@ -76,8 +80,8 @@
 //   mode 36: 633 (exactly 14 bytes: u16 0 at 10, u16 SetMaxTransferSize,
 //     4,096, at 12); 632 RFNV write (12 bytes, u16 error at 10: the next of
 //     SetRfnvErrorCodes, else 2; continuation 0 starts the item, 1 appends).
-//   mode 122 (80 0B 7A 00): command 3 (error at 26, info word 34 = 0x5A or
-//     SetUnifiedTxInfoWord,
+//   mode 122 (80 0B 7A 00): command 3 (error at 26, info word 34 = 0, the
+//     word of a handset that answered the query, or SetUnifiedTxInfoWord,
 //     count 38, per block opened by property 8 (carrier): 8 = carrier, 19 =
 //     230, 24 = 3; properties from 42); command 7 (calibration paths): an
 //     immediate answer (80 0B 7A 00, u32 status 0, u16 delayed id 0x2A17,
@@ -187,7 +191,7 @@ class FtmHandset {
     void SetCommandDurationUs(std::uint32_t durationUs);
     void SetFetchPieceSize(std::size_t bytes);
     void SetRfTestErrorCode(std::uint32_t code);
-    void SetUnifiedTxInfoWord(std::uint32_t word);  // the unified Tx info answer's word at 34 (0x5A)
+    void SetUnifiedTxInfoWord(std::uint32_t word);  // the unified Tx info answer's word at 34 (0)
     void SetMaxTransferSize(std::uint16_t bytes);
     void SetRfnvErrorCodes(std::vector<std::uint16_t> codes);
     void SetCalPathProfile(CalPathProfile profile);
@@ -244,7 +248,7 @@ class FtmHandset {
     std::uint32_t m_DurationUs = 1000;
     std::size_t m_FetchPieceSize = 2000;
     std::uint32_t m_RfTestError = 0;
-    std::uint32_t m_UnifiedTxInfoWord = 0x5A;
+    std::uint32_t m_UnifiedTxInfoWord = 0;
     std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, std::uint64_t>>> m_ScriptedProperties;
     std::uint16_t m_MaxTransferSize = 4096;
     std::vector<std::uint16_t> m_RfnvCodes;
