@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
 
 namespace kora::sim {
 
@@ -67,6 +70,7 @@ RawAnswer ServiceBusHandset::Answer(std::int64_t device, const std::string& requ
     if (model == nullptr) {
         return RawAnswer{0, request, true, std::nullopt};
     }
+    SyncLogMasks(device, *model);
     const std::vector<OutPacket> packets = model->HandleRequest(Bytes(request.begin(), request.end()));
     RawAnswer answer;
     if (packets.empty()) {
@@ -80,6 +84,50 @@ RawAnswer ServiceBusHandset::Answer(std::int64_t device, const std::string& requ
     answer.payload = TextOf(packets[0].payload);
     Schedule(device, packets, 1);
     return answer;
+}
+
+void ServiceBusHandset::SyncLogMasks(std::int64_t device, HandsetModel& model) {
+    // The log codes every data queue of the device asks for.
+    std::set<std::uint16_t> codes;
+    for (const ServiceBusSim::QueueState& queue : m_Bus.DataQueues(device)) {
+        for (const Rvo::DiagPacketFilter& filter : queue.filters) {
+            const auto found = filter.idOrNameMask.find(Rvo::DiagPacketType::LOG_PACKET);
+            if (found == filter.idOrNameMask.end()) {
+                continue;
+            }
+            for (const Rvo::DiagIdFilterItem& item : found->second) {
+                char* end = nullptr;
+                const unsigned long code = std::strtoul(item.idOrName.c_str(), &end, 0);
+                if (end != item.idOrName.c_str() && *end == '\0' && code <= 0xFFFF) {
+                    codes.insert(static_cast<std::uint16_t>(code));
+                }
+            }
+        }
+    }
+    {
+        std::lock_guard guard(m_Lock);
+        auto& known = m_Subscribed[device];
+        if (known == codes) {
+            return;
+        }
+        known = codes;
+    }
+    // One log-mask set (73, operation 3) per equipment, all 4,096 items.
+    std::map<std::uint32_t, Bytes> masks;
+    for (const std::uint16_t code : codes) {
+        Bytes& mask = masks.try_emplace(code >> 12, Bytes(512, 0)).first->second;
+        mask[(code & 0x0FFF) / 8] = static_cast<std::uint8_t>(mask[(code & 0x0FFF) / 8] | (1u << (code % 8)));
+    }
+    for (auto& [equipment, mask] : masks) {
+        Bytes request = {0x73, 0, 0, 0, 3, 0, 0, 0};
+        for (const std::uint32_t word : {equipment, 4095u}) {
+            for (int i = 0; i < 4; ++i) {
+                request.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+            }
+        }
+        request.insert(request.end(), mask.begin(), mask.end());
+        model.AnswerOf(request);
+    }
 }
 
 void ServiceBusHandset::Schedule(std::int64_t device, const std::vector<OutPacket>& packets, std::size_t from) {

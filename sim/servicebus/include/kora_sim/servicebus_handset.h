@@ -15,6 +15,11 @@
 // (a further delayed response) as an asynchronous response of its own, each
 // once the one before it was fetched, so they arrive in order.
 //
+// The bus keeps each handset's log mask in step with the data queues of its
+// device: before a request reaches the handset, the log codes the queues'
+// filters ask for are set in its mask (one log-mask set per equipment, as the
+// handset's own configuration request; the handset logs only what is set).
+//
 // The bridge is the ServiceBusSim's responder until it is destroyed (devices
 // without a handset get their request echoed); its delivery thread ends then.
 // Add every handset before the bus carries requests.
@@ -24,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -52,11 +58,13 @@ class ServiceBusHandset {
         std::string payload;
     };
     RawAnswer Answer(std::int64_t device, const std::string& request);
+    void SyncLogMasks(std::int64_t device, HandsetModel& model);
     void Schedule(std::int64_t device, const std::vector<OutPacket>& packets, std::size_t from);
     void Run();
 
     ServiceBusSim& m_Bus;
     std::map<std::int64_t, HandsetModel*> m_Models;
+    std::map<std::int64_t, std::set<std::uint16_t>> m_Subscribed;
     mutable std::mutex m_Lock;
     std::condition_variable m_Changed;
     std::deque<Delivery> m_Deliveries;
