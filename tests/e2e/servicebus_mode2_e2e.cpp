@@ -117,6 +117,15 @@ class Mode2 : public ::testing::Test {
         Wenk::SetConnectionSettingsForTesting(settings);
         XRal_RegisterWenkLibraryMode();
         XRAL_SetLibraryMode(2);
+        m_Threads = ThreadCount();
+    }
+
+    static std::size_t ThreadCount() {
+        std::size_t count = 0;
+        std::error_code ignored;
+        for (auto it = fs::directory_iterator("/proc/self/task", ignored); it != fs::directory_iterator(); ++it)
+            ++count;
+        return count;
     }
 
     void TearDown() override {
@@ -194,6 +203,7 @@ class Mode2 : public ::testing::Test {
     std::unique_ptr<Phone> m_Phone;
     std::vector<std::unique_ptr<Phone>> m_Phones;
     std::size_t m_Handles = 0;
+    std::size_t m_Threads = 0;
 };
 
 TEST_F(Mode2, ConnectsByPortAndByTheFirstListedPhone) {
@@ -272,8 +282,11 @@ TEST_F(Mode2, TeardownLeavesNoThreadHandleOrService) {
     EXPECT_EQ(Wenk::PeekService(), nullptr);
     EXPECT_EQ(PeekWenkInf(), nullptr);
     EXPECT_EQ(kora::win32::OpenHandleCount(), m_Handles);
-    EXPECT_FALSE(m_Sim.HasCallbackConnection() && Eventually([&] { return !m_Sim.HasCallbackConnection(); },
-                                                             std::chrono::seconds(2)) == false);
+    EXPECT_TRUE(Eventually([&] { return !m_Sim.HasCallbackConnection(); }, std::chrono::seconds(2)));
+    // The pumps, the callback server's thread and the dispatcher are gone
+    // (the simulator's own threads for the closed connections end too).
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= m_Threads; }, std::chrono::seconds(3)))
+        << ThreadCount() << " threads, " << m_Threads << " before";
 }
 
 TEST_F(Mode2, TheServerGoneMidRunAndBack) {
