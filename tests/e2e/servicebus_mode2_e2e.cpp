@@ -105,6 +105,9 @@ class Mode2 : public ::testing::Test {
         m_Bridge = std::make_unique<ServiceBusHandset>(m_Sim);
         m_Phone = std::make_unique<Phone>(*m_Bridge, 7, kPort, 0x12345678);
         m_Sim.Start();
+        // The simulator's own listeners run from here on (the thread count
+        // below is taken with them).
+        ASSERT_TRUE(m_Sim.BindApplicationPorts());
         Wenk::ConnectionSettings settings;
         settings.registrationPort = m_Sim.RegistrationPort();
         settings.registrationConnectTimeoutMs = 2000;
@@ -120,6 +123,14 @@ class Mode2 : public ::testing::Test {
         m_Threads = ThreadCount();
     }
 
+    static std::string ThreadNames() {
+        std::string names;
+        std::error_code ignored;
+        for (auto it = fs::directory_iterator("/proc/self/task", ignored); it != fs::directory_iterator(); ++it)
+            names += " " + kora_test::ReadFileBytes(it->path() / "wchan") + "/" +
+                     kora_test::ReadFileBytes(it->path() / "comm");
+        return names;
+    }
     static std::size_t ThreadCount() {
         std::size_t count = 0;
         std::error_code ignored;
@@ -286,7 +297,7 @@ TEST_F(Mode2, TeardownLeavesNoThreadHandleOrService) {
     // The pumps, the callback server's thread and the dispatcher are gone
     // (the simulator's own threads for the closed connections end too).
     EXPECT_TRUE(Eventually([&] { return ThreadCount() <= m_Threads; }, std::chrono::seconds(3)))
-        << ThreadCount() << " threads, " << m_Threads << " before";
+        << ThreadCount() << " threads, " << m_Threads << " before" << ThreadNames();
 }
 
 TEST_F(Mode2, TheServerGoneMidRunAndBack) {
