@@ -341,6 +341,21 @@ TEST_F(Mode2, SlowAndMissingReplies) {
     EXPECT_TRUE(Loopback(handle, 0x07));
 }
 
+TEST_F(Mode2, ABusThatNeverRepliesBreaksTheConnectionAndTheNextRequestWorks) {
+    XRAL_HANDLE handle = Connect(kPort);
+    ASSERT_NE(handle, nullptr);
+    MethodFault silent;
+    silent.kind = ReplyFault::NoReply;
+    silent.count = 1;
+    m_Sim.SetMethodFault("sendRawRequest", silent);
+    // The request waits its receive time-out (its own 5 s plus the margin),
+    // fails, and leaves the connection broken.
+    EXPECT_FALSE(Loopback(handle, 0x0B));
+    const std::size_t connections = m_Sim.ApplicationConnections();
+    EXPECT_TRUE(Loopback(handle, 0x0C));
+    EXPECT_GT(m_Sim.ApplicationConnections(), connections);
+}
+
 TEST_F(Mode2, NotificationsOutOfOrderDuplicatedOrAheadOfTheirReply) {
     XRAL_HANDLE handle = Connect(kPort);
     ASSERT_NE(handle, nullptr);
