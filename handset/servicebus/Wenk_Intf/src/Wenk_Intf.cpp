@@ -439,11 +439,12 @@ int CWenkInf::stop_diag_service(std::int32_t port) {
                 return 0;
             }
             diag = entry->second;
-            table.erase(entry);
         }
         if (diag != nullptr) {
-            connection = DestroyDiag(diag);
+            connection = DestroyDiag(diag);  // its stop empties the entry
         }
+        auto tables = store->lock_tables();
+        store->diag_table().erase(port);
     }
     return 1;
 }
