@@ -237,6 +237,12 @@ TEST_F(WenkIntfTest, PortsThatCannotBeStarted) {
         }
         EXPECT_EQ(sleeps, c.sleeps) << c.name;
     }
+    m_Sim.SetDevices({ServiceBusSim::MakeDevice(7, "phone", 9, "diag (COM3)")});
+    MethodFault fault;
+    fault.kind = ReplyFault::Exception;
+    fault.count = 1;
+    m_Sim.SetMethodFault("Device Manager:getDeviceList", fault);
+    EXPECT_EQ(m_Inf->start_diag_service(3), 0);  // a listing that failed lists nothing
     EXPECT_EQ(m_Sim.CountTranscript("createService"), 0u);
 }
 

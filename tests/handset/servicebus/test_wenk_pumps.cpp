@@ -120,6 +120,29 @@ TEST_F(WenkPumpsTest, LogPacketsOfADataQueueReachThePortCallback) {
     EXPECT_TRUE(Traced("[Wenk CB][cbDataQueueUpdated] DataQueue: brix_dataqueue / queueSz: 1\n"));
 }
 
+TEST_F(WenkPumpsTest, TwoPortsEachReceiveOnlyTheirOwnPackets) {
+    std::vector<Rvo::DeviceInfo> devices = m_Sim.Devices();
+    devices.push_back(ServiceBusSim::MakeDevice(8, "second", 11, "diag (COM4)"));
+    m_Sim.SetDevices(devices);
+    CWenk_Intf_Diag* second = StartPort(4);
+    ASSERT_NE(second, nullptr);
+    const std::uint16_t codes[] = {0x1375};
+    m_Diag->subscribe_log_codes(0, 0, codes, 1, 0);
+    second->subscribe_log_codes(0, 0, codes, 1, 0);
+    m_Sim.InjectPacket(8, LogPacket(0x1375, 'b'));
+    m_Sim.InjectPacket(7, LogPacket(0x1375, 'a'));
+    ASSERT_TRUE(WaitForDeliveries(2));
+    for (const auto& item : Deliveries()) {
+        EXPECT_EQ(item.payload, LogPacket(0x1375, item.port == 3 ? 'a' : 'b')) << item.port;
+    }
+    std::vector<int> ports;
+    for (const auto& item : Deliveries()) {
+        ports.push_back(item.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, (std::vector<int>{3, 4}));
+}
+
 TEST_F(WenkPumpsTest, EveryPendingQueueUpdateIsServedPerWakeUp) {
     Subscribe(0x1375);
     m_Wrapper->remove_callbacks();  // the updates below are the only ones

@@ -279,7 +279,7 @@ int CWenkInf::start_diag_service(std::int32_t port) {
     try {
         m_Client->get_device_list(devices);
     } catch (const std::exception& failure) {
-        m_Front.LogAt(std::string("[StartDiagService]GetDeviceList failed: ") + failure.what(), kTraceSource, 232);
+        m_Front.Log(std::string("[StartDiagService]GetDeviceList failed: ") + failure.what());
         devices.clear();
     }
     if (devices.empty()) {
