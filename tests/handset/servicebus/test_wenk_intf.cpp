@@ -4,9 +4,11 @@
 // layer with live ports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kora/win32_sync.h"
@@ -197,6 +199,10 @@ TEST_F(WenkIntfTest, StartingAPortOpensBothServicesAndASecondStartReusesIt) {
     EXPECT_EQ(config->diagConnectionOptions.protocolHandle, 9);
     EXPECT_EQ(config->xepiConnectionOptions.protocolHandle, 10);
     EXPECT_TRUE(Traced("[WENK_INTF] [StartDiagService]Success (Wenk_Intf\\Wenk_Intf at 294 )\n"));
+    EXPECT_TRUE(Traced("[WENK_INTF] [CWenkInf] start_diag_service. ComPort: 3\n"));
+    EXPECT_TRUE(Traced("[WENK_INTF] phone\n"));
+    EXPECT_TRUE(Traced("[WENK_INTF] diag (COM3)[PROT_DIAG][STATE_AVAILABLE], Protocol Handle: 9, Device Handle: 7\n"));
+    EXPECT_TRUE(Traced("[WENK_INTF] [StartDiag][GetDeviceList][PROT_DIAG][STATE_AVAILABLE][COM]: 3\n"));
     EXPECT_TRUE(Traced("[WENK_INTF] Call start_diag_service. COM: 3, ProtocolHandle: 9Device Handle: 7\n"));
 
     EXPECT_EQ(m_Inf->find_diag_by_protocol(9), diag);
@@ -208,6 +214,17 @@ TEST_F(WenkIntfTest, StartingAPortOpensBothServicesAndASecondStartReusesIt) {
     EXPECT_EQ(m_Sim.CountTranscript("createService"), created);
     EXPECT_TRUE(Traced("[WENK_INTF] [StartDiagService]Found Data from global DB. Reuse diag data "
                        "(Wenk_Intf\\Wenk_Intf at 274 )\n"));
+}
+
+TEST_F(WenkIntfTest, TwoThreadsStartingOnePortMakeOneObject) {
+    std::atomic<int> started{0};
+    std::thread first([&] { started += m_Inf->start_diag_service(3); });
+    std::thread second([&] { started += m_Inf->start_diag_service(3); });
+    first.join();
+    second.join();
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(m_Sim.CountTranscript("createService(Diag Service, 7)"), 1u);
+    EXPECT_NE(m_Inf->find_diag_by_port(3), nullptr);
 }
 
 TEST_F(WenkIntfTest, PortsThatCannotBeStarted) {

@@ -174,8 +174,7 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     std::int64_t m_DiagProtocolHandle = 0;
     std::int64_t m_XepiProtocolHandle = 0;
     Rvo::DiagReturns m_ReturnConfig;
-    std::int32_t m_LastStatus = 0;
-    Rvo::DiagPacket m_ResponsePacket;
+    std::atomic<std::int32_t> m_LastStatus{0};  // of the last raw or asynchronous call
     CDiagRegistry m_Interceptor;
     std::string m_DumpFolder = kDumpFolder;
     std::atomic<bool> m_Started{false};

@@ -274,6 +274,7 @@ CWenk_Intf_Client* CWenkInf::get_client_wrapper() {
 }
 
 int CWenkInf::start_diag_service(std::int32_t port) {
+    std::lock_guard starting(m_StartLock);
     m_Front.Log("[CWenkInf] start_diag_service. ComPort: " + std::to_string(port));
     std::vector<Rvo::DeviceInfo> devices;
     try {
