@@ -139,6 +139,9 @@ class CWenkInf : public CWenk_Intf_Impl, public IWenkConnectionObserver {
     std::shared_ptr<Wenk::Client> DestroyDiag(CWenk_Intf_Diag* diag);
 
     std::recursive_mutex m_DiagLifetime;
+    // One port start at a time: two threads starting the same port would
+    // each make an object for it.
+    std::recursive_mutex m_StartLock;
     std::atomic<bool> m_Alive{true};
     std::deque<WenkPacketRecord> m_PacketQueues[kPacketQueueCount];
     kora::win32::CRITICAL_SECTION m_Sections[kPacketQueueCount];

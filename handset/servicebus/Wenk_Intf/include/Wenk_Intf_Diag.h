@@ -109,10 +109,13 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
                                   bool allowEsnMismatch, bool resetUponCompletion, std::int32_t resetTimeout,
                                   const std::string& filterFileContents);
     // The path in, the text emptied after writing the backup to that file.
+    // A bus failure writes nothing and keeps the path in the text (0).
     virtual int backup_nv_to_file(std::string& pathAndBuffer, const std::string& serviceProgrammingCode,
                                   bool resetUponCompletion, std::int32_t resetTimeout,
                                   const std::string& filterFileContents);
     virtual int nv_get_item_definition(std::string& definition, const std::string& item);
+    // 1 when the service says the item is supported; 0 when it is not, or
+    // the call could not be made.
     virtual int nv_is_item_supported(const std::string& item, std::int32_t subscriptionId);
     virtual int nv_read_item(Rvo::NvData& data, const std::string& item, std::int32_t subscriptionId,
                              std::int8_t index, const Rvo::NvReturns& returns);
@@ -171,8 +174,7 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     std::int64_t m_DiagProtocolHandle = 0;
     std::int64_t m_XepiProtocolHandle = 0;
     Rvo::DiagReturns m_ReturnConfig;
-    std::int32_t m_LastStatus = 0;
-    Rvo::DiagPacket m_ResponsePacket;
+    std::atomic<std::int32_t> m_LastStatus{0};  // of the last raw or asynchronous call
     CDiagRegistry m_Interceptor;
     std::string m_DumpFolder = kDumpFolder;
     std::atomic<bool> m_Started{false};

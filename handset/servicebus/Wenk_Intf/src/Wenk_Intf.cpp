@@ -274,12 +274,13 @@ CWenk_Intf_Client* CWenkInf::get_client_wrapper() {
 }
 
 int CWenkInf::start_diag_service(std::int32_t port) {
+    std::lock_guard starting(m_StartLock);
     m_Front.Log("[CWenkInf] start_diag_service. ComPort: " + std::to_string(port));
     std::vector<Rvo::DeviceInfo> devices;
     try {
         m_Client->get_device_list(devices);
     } catch (const std::exception& failure) {
-        m_Front.LogAt(std::string("[StartDiagService]GetDeviceList failed: ") + failure.what(), kTraceSource, 232);
+        m_Front.Log(std::string("[StartDiagService]GetDeviceList failed: ") + failure.what());
         devices.clear();
     }
     if (devices.empty()) {
@@ -439,11 +440,12 @@ int CWenkInf::stop_diag_service(std::int32_t port) {
                 return 0;
             }
             diag = entry->second;
-            table.erase(entry);
         }
         if (diag != nullptr) {
-            connection = DestroyDiag(diag);
+            connection = DestroyDiag(diag);  // its stop empties the entry
         }
+        auto tables = store->lock_tables();
+        store->diag_table().erase(port);
     }
     return 1;
 }

@@ -241,41 +241,47 @@ int CWenk_Intf_Diag::send_raw_request(std::uint32_t requestLength, const std::ui
         return 1;
     }
     const std::string bytes = Bytes(requestLength, request);
+    // The reply and its status stay local: another thread may use this port
+    // as soon as the lock is released.
+    Rvo::DiagPacket packet;
+    std::int32_t result = 1;
     {
         WenkDiagLock bus(*this);
         try {
             if (!m_DiagService) {
-                report_not_connected(responseLength, m_LastStatus);
+                report_not_connected(responseLength, result);
             } else {
-                m_ResponsePacket = Rvo::DiagPacket();
-                m_LastStatus = m_DiagService->send_raw_request(bytes, timeout, m_ReturnConfig, m_ResponsePacket);
+                result = m_DiagService->send_raw_request(bytes, timeout, m_ReturnConfig, packet);
             }
             elapsedMs = kora::win32::TickDiff(kora::win32::GetTickCount(), started);
         } catch (...) {
             report_not_connected(responseLength, status);
+            m_LastStatus = 1;
             report_message(0, kRawFailure + std::to_string(requestLength));
             return 0;
         }
     }
-    if (m_LastStatus == 0) {
-        const std::string& payload = m_ResponsePacket.binaryPayload;
+    if (result == 0) {
+        const std::string& payload = packet.binaryPayload;
         if (payload.size() == kFailedReplySize) {
             responseLength = 0;
+            m_LastStatus = 0;
             report_message(0, kRawFailure + std::to_string(payload.size()));
             return 0;
         }
         if (payload.empty()) {
             responseLength = 0;
-            m_LastStatus = 1;
+            result = 1;
         } else if (!CopyReply(payload, responseLength, response, capacity)) {
             // Longer than the caller's buffer: never copied, a failed reply.
             report_message(0, kRawFailure + std::to_string(payload.size()));
-            m_LastStatus = 1;
+            result = 1;
         }
     } else {
         responseLength = 0;
     }
-    status = m_LastStatus;
+    m_LastStatus = result;
+    status = result;
     return 1;
 }
 
@@ -307,8 +313,9 @@ bool CWenk_Intf_Diag::get_response(std::int64_t transactionId, std::int32_t time
     }
     try {
         const Rvo::DiagReturns configuration = returns;
-        m_LastStatus = m_DiagService->get_response_async(transactionId, timeout, configuration, packet);
-        return m_LastStatus == 0;
+        const std::int32_t result = m_DiagService->get_response_async(transactionId, timeout, configuration, packet);
+        m_LastStatus = result;
+        return result == 0;
     } catch (...) {
         return false;
     }
@@ -319,6 +326,7 @@ int CWenk_Intf_Diag::get_async_response(const std::int64_t* transactionId, std::
                                         std::int32_t& status, std::uint32_t& elapsedMs) {
     const std::uint32_t capacity = responseLength;
     Rvo::DiagPacket packet;
+    std::int32_t result = 1;
     {
         WenkDiagLock bus(*this);
         if (!m_DiagService || transactionId == nullptr) {
@@ -327,24 +335,26 @@ int CWenk_Intf_Diag::get_async_response(const std::int64_t* transactionId, std::
         }
         const kora::win32::DWORD started = kora::win32::GetTickCount();
         try {
-            m_LastStatus = m_DiagService->get_response_async(*transactionId, timeout, m_ReturnConfig, packet);
+            result = m_DiagService->get_response_async(*transactionId, timeout, m_ReturnConfig, packet);
         } catch (...) {
             // The lock goes with the guard; the caller sees a failed fetch.
             elapsedMs = kora::win32::TickDiff(kora::win32::GetTickCount(), started);
+            m_LastStatus = 1;
             report_not_connected(responseLength, status);
             return 0;
         }
         elapsedMs = kora::win32::TickDiff(kora::win32::GetTickCount(), started);
     }
-    if (m_LastStatus == 0) {
+    if (result == 0) {
         if (!CopyReply(packet.binaryPayload, responseLength, response, capacity)) {
             report_message(0, kRawFailure + std::to_string(packet.binaryPayload.size()));
-            m_LastStatus = 1;
+            result = 1;
         }
     } else {
         responseLength = 0;
     }
-    status = m_LastStatus;
+    m_LastStatus = result;
+    status = result;
     return 1;
 }
 

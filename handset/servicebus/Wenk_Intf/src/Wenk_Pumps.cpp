@@ -396,10 +396,12 @@ void CWenk_Intf_Client::stop_pumps() {
     CWenk_Intf_DB* store = GetStore();
     for (int index = 0; index < kPumpCount; ++index) {
         PumpRecord& record = m_PumpRecords[index];
+        if (record.thread != nullptr) {
+            SetEvent(record.stop);
+        }
         // Nothing signals these events once the store forgets them.
         store->set_pump_record(index, PumpRecord{});
         if (record.thread != nullptr) {
-            SetEvent(record.stop);
             WaitForSingleObject(record.thread, INFINITE);
             CloseHandle(record.thread);
             record.thread = nullptr;
