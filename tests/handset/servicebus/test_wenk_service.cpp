@@ -134,6 +134,8 @@ TEST_F(Service, StartDiagRegistersTheAsynchronousCallbackOfThePort) {
     EXPECT_TRUE(service().StopDiag(kPort));
     EXPECT_EQ(GetWenkStore()->get_diag(kPort), nullptr);
     EXPECT_EQ(Count("Diag Service#7:destroyService"), 1u);
+    // A port stopped already has nothing to stop.
+    EXPECT_FALSE(service().StopDiag(kPort));
 }
 
 TEST_F(Service, TheAsynchronousCallbackQueuesPayloadsOfPortsWithAQueue) {
