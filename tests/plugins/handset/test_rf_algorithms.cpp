@@ -347,8 +347,9 @@ TEST_F(RfAlgorithms, AnRxDummySegmentWaitsForTheTriggerAndSetsAMarker) {
     EXPECT_EQ(measure.GetState()->m_MeasureTimeSum_ms, 20);  // its time still counts
     Run();
     std::vector<std::string> tokens;
+    const auto executed = ftm_.LastExecution();  // a copy: the trigger's request points into it
     const kora::sim::Bytes* trigger = nullptr;
-    for (const auto& record : ftm_.LastExecution()) {
+    for (const auto& record : executed) {
         tokens.push_back(Token(record.request));
         if (tokens.back() == "rf10")
             trigger = &record.request;
