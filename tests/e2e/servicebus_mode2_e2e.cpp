@@ -366,7 +366,14 @@ TEST_F(Mode2, NotificationsOutOfOrderDuplicatedOrAheadOfTheirReply) {
     const std::uint8_t second[] = {0x4B, 0x22};
     ASSERT_TRUE(diag->SendASync(2, first, 100, 0));
     ASSERT_TRUE(diag->SendASync(2, second, 100, 0));
-    EXPECT_EQ(m_Sim.ReleaseHeldAsync(true), 2u);
+    // The simulator holds a notification just after its reply: the second
+    // may be held a moment after the call returned.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::size_t released = 0;
+    ASSERT_TRUE(Eventually([&] {
+        released += m_Sim.ReleaseHeldAsync(true);
+        return released == 2;
+    }));
     ASSERT_TRUE(Eventually([&] { return diag->GetResponseQueue().GetCount() == 2; }));
     diag->GetResponseQueue().Flush();
     for (const AsyncDelivery delivery : {AsyncDelivery::Duplicated, AsyncDelivery::AheadOfReply}) {

@@ -180,8 +180,8 @@ TEST_F(Transport, OtherPacketsAreDroppedWhileADelayedAnswerIsAwaited) {
         ASSERT_TRUE(m_Sim.WaitForTranscript("sendRawRequestAsync(80 22)", std::chrono::seconds(5)));
         const std::uint8_t other[] = {0x4B, 0x0F};
         WenkAsyncCallback(kPort, 0, 2, other);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        m_Sim.ReleaseHeldAsync(false);
+        // The notification is held just after the reply: release it once it is.
+        ASSERT_TRUE(Eventually([&] { return m_Sim.ReleaseHeldAsync(false) == 1; }));
     });
     const Reply reply = Send({0x80, 0x22}, 100);
     server.join();
