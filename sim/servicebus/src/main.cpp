@@ -3,12 +3,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kora_sim/handset_ftm.h"
+#include "kora_sim/handset_model.h"
 #include "kora_sim/program_files.h"
+#include "kora_sim/servicebus_handset.h"
 #include "kora_sim/servicebus_sim.h"
 
 namespace {
@@ -20,7 +24,8 @@ port N ("WENK Service"), the device manager and the per-device diagnostic and
 device-configuration services on the application port P that registration
 answers, and the callback connection the client opens to P + 1, on which the
 simulator sends its notifications. Only 127.0.0.1 is bound. Raw diagnostic
-requests are answered with the request echoed.
+requests are answered with the request echoed, or, with --handset, by a
+simulated handset behind each device.
 
 Options:
   --port N                 the registration port (default 50089; 0: any free
@@ -34,6 +39,14 @@ Options:
   --registration-answer N  answer registerClient with N instead of P
                            (-2 refuses the client)
   --reply-delay-ms N       delay every reply by N ms
+  --handset                a simulated handset (the handset simulator's core,
+                           with its FTM and RF-test responders) behind each
+                           device answers its raw and delayed requests; its
+                           further packets and log packets reach the client
+                           through asynchronous responses and data queues
+  --handset-transcript FILE
+                           with --handset: write the handsets' transcripts
+                           (one line per request) to FILE at the end
   --ports-file FILE        write "registration R" and "application P" lines to
                            FILE once both ports are bound
   --transcript FILE        write the transcript (one line per request and per
@@ -94,6 +107,8 @@ int main(int argc, char** argv) {
     long runFor = 0;
     std::string portsFile;
     std::string transcriptFile;
+    bool withHandset = false;
+    std::string handsetTranscriptFile;
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -152,6 +167,12 @@ int main(int argc, char** argv) {
             if (!value(transcriptFile)) {
                 return Fail("--transcript needs a file");
             }
+        } else if (option == "--handset") {
+            withHandset = true;
+        } else if (option == "--handset-transcript") {
+            if (!value(handsetTranscriptFile)) {
+                return Fail("--handset-transcript needs a file");
+            }
         } else if (option == "--run-for-ms") {
             if (!numberOption(runFor) || runFor < 0) {
                 return Fail("--run-for-ms needs a number of milliseconds");
@@ -182,6 +203,18 @@ int main(int argc, char** argv) {
         delay.delayMs = static_cast<int>(replyDelay);
         sim.SetMethodFault("*", delay);
     }
+    // One simulated handset per device, living as long as the simulator.
+    std::vector<std::unique_ptr<kora::sim::HandsetModel>> models;
+    std::vector<std::unique_ptr<kora::sim::FtmHandset>> ftm;
+    std::unique_ptr<kora::sim::ServiceBusHandset> bridge;
+    if (withHandset) {
+        bridge = std::make_unique<kora::sim::ServiceBusHandset>(sim);
+        for (const Rvo::DeviceInfo& device : devices) {
+            models.push_back(std::make_unique<kora::sim::HandsetModel>());
+            ftm.push_back(std::make_unique<kora::sim::FtmHandset>(*models.back()));
+            bridge->AddHandset(device.deviceHandle, *models.back());
+        }
+    }
     try {
         sim.Start();
     } catch (const std::exception& error) {
@@ -209,6 +242,27 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     sim.Stop();
+    bridge.reset();
+    if (!handsetTranscriptFile.empty()) {
+        std::string text;
+        for (auto& model : models) {
+            for (const auto& request : model->GetTranscript().Requests()) {
+                static constexpr char kDigits[] = "0123456789ABCDEF";
+                std::string line;
+                for (const std::uint8_t byte : request) {
+                    if (!line.empty()) {
+                        line.push_back(' ');
+                    }
+                    line.push_back(kDigits[byte >> 4]);
+                    line.push_back(kDigits[byte & 0x0F]);
+                }
+                text += line + "\n";
+            }
+        }
+        if (!kora::sim::WriteFileWhole(handsetTranscriptFile, text)) {
+            return Fail("cannot write " + handsetTranscriptFile);
+        }
+    }
     if (!transcriptFile.empty()) {
         std::string text;
         for (const std::string& line : sim.Transcript()) {

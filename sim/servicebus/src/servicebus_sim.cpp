@@ -1452,6 +1452,29 @@ bool ServiceBusSim::NotifyAsyncResponse(std::int64_t protocolHandle, std::int64_
                            Join(protocolHandle, transactionId));
 }
 
+std::int64_t ServiceBusSim::InjectAsyncResponse(std::int64_t deviceHandle, const std::string& payload) {
+    std::int64_t transaction = 0;
+    std::int64_t protocol = 0;
+    {
+        std::lock_guard guard(m_State->lock);
+        transaction = m_State->nextTransaction++;
+        auto& device = m_State->diag[deviceHandle];
+        Rvo::DiagPacket packet;
+        packet.__set_errorCode(static_cast<Rvo::ErrorCode::type>(kNoError));
+        packet.__set_binaryPayload(payload);
+        device.pending[transaction] = packet;
+        protocol = device.options ? device.options->protocolHandle : 0;
+    }
+    NotifyAsyncResponse(protocol, transaction);
+    return transaction;
+}
+
+std::size_t ServiceBusSim::PendingAsyncResponses(std::int64_t deviceHandle) const {
+    std::lock_guard guard(m_State->lock);
+    const auto found = m_State->diag.find(deviceHandle);
+    return found != m_State->diag.end() ? found->second.pending.size() : 0;
+}
+
 bool ServiceBusSim::NotifyDataQueueUpdated(const std::string& queueName, std::int32_t size) {
     return m_State->Notify([&](Rvo::ClientCallbackClient& c) { c.onDataQueueUpdated(queueName, size); },
                            Join(queueName, size));

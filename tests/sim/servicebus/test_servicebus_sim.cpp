@@ -363,6 +363,30 @@ TEST_F(SimTest, AsynchronousAnswersAndTheOrderOfTheirNotifications) {
     EXPECT_FALSE(unknown.__isset.binaryPayload);
 }
 
+TEST_F(SimTest, ResponsesOfNoRequestAreKeptAndAnnouncedOneByOne) {
+    DiagSession session(*this);
+    ASSERT_TRUE(m_Sim.WaitForCallbackConnection(std::chrono::seconds(2)));
+    Rvo::DiagConnectionOptions options;
+    options.__set_protocolHandle(9);
+    session.diag->initializeServiceWithOptions(options);
+    const std::int64_t first = m_Sim.InjectAsyncResponse(7, "first");
+    const std::int64_t second = m_Sim.InjectAsyncResponse(7, "second");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(m_Sim.PendingAsyncResponses(7), 2u);
+    for (const std::int64_t id : {first, second}) {
+        const auto note = session.callback.Message(2000);
+        ASSERT_TRUE(note.has_value());
+        EXPECT_EQ(note->name, "WENK Callback:onAsyncResponse");
+        EXPECT_EQ(note->body.Find(1)->value.integer, 9);
+        EXPECT_EQ(note->body.Find(2)->value.integer, id);
+    }
+    Rvo::DiagReturns returns;
+    Rvo::DiagPacket packet;
+    session.diag->getResponseAsync(packet, second, returns, 1);
+    EXPECT_EQ(packet.binaryPayload, "second");
+    EXPECT_EQ(m_Sim.PendingAsyncResponses(7), 1u);
+}
+
 TEST_F(SimTest, ReplyFaultsByteForByte) {
     const int port = Register();
     const std::string request =

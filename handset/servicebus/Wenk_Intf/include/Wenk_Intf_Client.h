@@ -70,8 +70,21 @@ class CWenk_Intf_Client : public CWenk_Intf_Impl {
     // Not owned; set before the first connection.
     void set_observer(IWenkConnectionObserver* observer);
 
-    // Pump records 0 and 1 are filled by whoever starts the pumps; 2 stays
-    // empty.
+    // The pump threads and bus callbacks (Wenk_Pumps.h). start_pumps starts
+    // pumps 0 and 1 (records 0 and 1, also recorded in the store) unless they
+    // run; stop_pumps signals their stop events, joins them without a time
+    // limit (a pump wakes on its stop event, and a bus call it makes ends
+    // within its receive time-out), closes their handles and clears the
+    // records. register_callbacks and remove_callbacks fill and empty the
+    // connection's callback table under the bus lock (remove_callbacks then
+    // waits 100 ms).
+    void start_pumps();
+    void stop_pumps();
+    void register_callbacks();
+    void remove_callbacks();
+    bool pumps_running();
+
+    // Pump records 0 and 1 are filled by start_pumps; 2 stays empty.
     PumpRecord m_PumpRecords[3];
 
     CLoggerHelper& front() { return m_Front; }

@@ -14,6 +14,8 @@ class CWenk_Intf_Impl {
     CWenk_Intf_Impl& operator=(const CWenk_Intf_Impl&) = delete;
 
     virtual void SetOwner(CWenkInf* owner) { m_Owner = owner; }
+    // The owner, GetWenkInf() on first use.
+    virtual CWenkInf* GetOwner();
     // The store, GetWenkStore() on first use.
     virtual CWenk_Intf_DB* GetStore();
 

@@ -9,6 +9,13 @@
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define KORA_WENK_LOGGER_KEPT(object) __lsan_ignore_object(object)
+#else
+#define KORA_WENK_LOGGER_KEPT(object) static_cast<void>(object)
+#endif
+
 namespace {
 
 // "MM:SS:mmm" of the current UTC time.
@@ -52,7 +59,13 @@ const char* const CLogger::kSeparatorLine = "\n---------------------------------
 CLogger& CLogger::Instance() {
     // Never destroyed: threads of the layer may still log while the process
     // ends; every line is flushed when it is written.
-    static CLogger* const instance = new CLogger();
+    // It is kept on purpose: once a library that carries it is unloaded, the
+    // pointer is gone and the leak checker would count the logger as lost.
+    static CLogger* const instance = [] {
+        auto* logger = new CLogger();
+        KORA_WENK_LOGGER_KEPT(logger);
+        return logger;
+    }();
     return *instance;
 }
 

@@ -231,6 +231,12 @@ class ServiceBusSim {
     bool Notify(const std::function<void(Rvo::ClientCallbackClient&)>& send, const std::string& arguments = {});
     bool NotifyAsyncResponse(std::int64_t protocolHandle, std::int64_t transactionId);
     bool NotifyDataQueueUpdated(const std::string& queueName, std::int32_t size);
+    // A response of the device that no request of its own asks for (a
+    // further delayed response): kept under a new transaction id, announced
+    // with onAsyncResponse(the device's diag protocol handle, id); the id.
+    std::int64_t InjectAsyncResponse(std::int64_t deviceHandle, const std::string& payload);
+    // Kept asynchronous answers of the device not yet fetched.
+    std::size_t PendingAsyncResponses(std::int64_t deviceHandle) const;
     // Raw bytes on the callback connection (a message of any name or size).
     bool SendCallbackBytes(const std::string& bytes);
 
