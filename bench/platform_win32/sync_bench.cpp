@@ -1,7 +1,9 @@
-// Event signalling between two threads and uncontended critical sections.
+// Event signalling between two threads and uncontended critical sections and
+// mutexes (in-process and named).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <string>
 
 #include "kora/win32_sync.h"
 #include "kora/win32_thread.h"
@@ -53,6 +55,31 @@ void BM_MutexUncontended(benchmark::State& state) {
     CloseHandle(mutex);
 }
 BENCHMARK(BM_MutexUncontended);
+
+// A named mutex is shared with other processes, so each outermost
+// acquire/release pair crosses to the file lock; recursive ones stay inside.
+void BM_NamedMutexUncontended(benchmark::State& state) {
+    const std::string name = "kora-bench-named-" + std::to_string(GetCurrentProcessId());
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    for (auto _ : state) {
+        WaitForSingleObject(mutex, INFINITE);
+        ReleaseMutex(mutex);
+    }
+    CloseHandle(mutex);
+}
+BENCHMARK(BM_NamedMutexUncontended);
+
+void BM_NamedMutexRecursive(benchmark::State& state) {
+    const std::string name = "kora-bench-recursive-" + std::to_string(GetCurrentProcessId());
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    for (auto _ : state) {
+        WaitForSingleObject(mutex, INFINITE);
+        ReleaseMutex(mutex);
+    }
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+BENCHMARK(BM_NamedMutexRecursive);
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 // Named mutexes shared between threads and processes: an in-process mutex per
-// name plus flock on a file in the user's runtime folder.
+// name plus flock on a file in the user's runtime folder, and an owner record
+// in a small file every process of the name maps shared.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -18,16 +21,38 @@ namespace kora::win32 {
 namespace detail {
 namespace {
 
+// The owner record at the start of the ".owner" file. Only the holder of the
+// file lock writes it, and flock orders those writes for the next holder, so
+// relaxed accesses suffice; they are atomic only so that no torn value is read.
+struct OwnerRecord {
+    std::uint32_t state;  // kOwnerFree or kOwnerHeld
+    std::uint32_t processId;
+    std::uint32_t threadId;
+};
+constexpr std::uint32_t kOwnerFree = 0;
+constexpr std::uint32_t kOwnerHeld = 0x444C4548;  // "HELD" in a little-endian dump
+// The file is sized once when the name is opened and never shrinks, so the
+// mapping stays backed.
+constexpr off_t kOwnerFileSize = 64;
+
+std::uint32_t LoadWord(std::uint32_t& word) {
+    return std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed);
+}
+void StoreWord(std::uint32_t& word, std::uint32_t value) {
+    std::atomic_ref<std::uint32_t>(word).store(value, std::memory_order_relaxed);
+}
+
 class NamedMutexState : public MutexState {
   public:
-    NamedMutexState(int lockFd, int useFd) : lockFd_(lockFd), useFd_(useFd) {}
+    NamedMutexState(int lockFd, int useFd, OwnerRecord* owner)
+        : lockFd_(lockFd), useFd_(useFd), owner_(owner) {}
     ~NamedMutexState() override { CloseFiles(); }
 
     bool IsNamedMutex() const override { return true; }
 
     void Abandon() override {
         MutexState::Abandon();
-        // The id stays in the file, so waiters of other processes see the
+        // The record still says "held", so waiters of other processes see the
         // abandonment too.
         if (fileLocked_) {
             flock(lockFd_, LOCK_UN);
@@ -40,6 +65,9 @@ class NamedMutexState : public MutexState {
             ::close(lockFd_);
         if (useFd_ >= 0)
             ::close(useFd_);
+        if (owner_)
+            munmap(owner_, kOwnerFileSize);
+        owner_ = nullptr;
         lockFd_ = useFd_ = -1;
         fileLocked_ = false;
     }
@@ -53,15 +81,10 @@ class NamedMutexState : public MutexState {
     // tells whether a previous owner died holding the lock.
     bool TookFileLock() {
         fileLocked_ = true;
-        struct stat st {};
-        const bool abandoned = fstat(lockFd_, &st) == 0 && st.st_size > 0;
-        char marker[48];
-        const int length =
-            std::snprintf(marker, sizeof marker, "%u %u\n", GetCurrentProcessId(), GetCurrentThreadId());
-        if (ftruncate(lockFd_, 0) == 0 && length > 0) {
-            [[maybe_unused]] const ssize_t written =
-                pwrite(lockFd_, marker, static_cast<std::size_t>(length), 0);
-        }
+        const bool abandoned = LoadWord(owner_->state) == kOwnerHeld;
+        StoreWord(owner_->processId, GetCurrentProcessId());
+        StoreWord(owner_->threadId, GetCurrentThreadId());
+        StoreWord(owner_->state, kOwnerHeld);
         return abandoned;
     }
 
@@ -69,7 +92,7 @@ class NamedMutexState : public MutexState {
     void DropFileLock() {
         if (!fileLocked_)
             return;
-        [[maybe_unused]] const int truncated = ftruncate(lockFd_, 0);
+        StoreWord(owner_->state, kOwnerFree);
         flock(lockFd_, LOCK_UN);
         fileLocked_ = false;
     }
@@ -77,6 +100,7 @@ class NamedMutexState : public MutexState {
   private:
     int lockFd_;
     int useFd_;
+    OwnerRecord* owner_;
     bool fileLocked_ = false;
 };
 
@@ -146,6 +170,28 @@ int FlockRetry(int fd, int operation) {
     return rc;
 }
 
+// Maps the owner record of a name, growing its file to the fixed size first
+// (it is never shrunk), or nullptr with the last error set.
+OwnerRecord* MapOwnerRecord(int folder, const std::string& name) {
+    const int fd = OpenFileIn(folder, name, true);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (st.st_size < kOwnerFileSize && ftruncate(fd, kOwnerFileSize) != 0)) {
+        SetLastError(LastErrno());
+        ::close(fd);
+        return nullptr;
+    }
+    void* mapped = mmap(nullptr, kOwnerFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const DWORD error = LastErrno();
+    ::close(fd);  // the mapping keeps the file
+    if (mapped == MAP_FAILED) {
+        SetLastError(error);
+        return nullptr;
+    }
+    return static_cast<OwnerRecord*>(mapped);
+}
+
 void ForkPrepare() {
     TheRegistry().lock.lock();
     WaitLock().lock();
@@ -172,7 +218,7 @@ void ForkChild() {
 
 [[maybe_unused]] const int g_forkHandlers = pthread_atfork(ForkPrepare, ForkParent, ForkChild);
 
-// With the registry locked: makes the state of a name from its two files.
+// With the registry locked: makes the state of a name from its files.
 std::shared_ptr<NamedMutexState> OpenState(const std::string& key, bool create, bool* existedElsewhere) {
     const int folder = OpenFolder(nullptr);
     if (folder < 0)
@@ -193,20 +239,33 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& key, bool create, 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
+    // A process that found the name in use waits here until the one that
+    // made it has reset the owner record (it holds .use exclusively meanwhile).
+    if (!alone)
+        FlockRetry(useFd, LOCK_SH);
     const int lockFd = OpenFileIn(folder, base + ".lock", true);
-    ::close(folder);
     if (lockFd < 0) {
+        ::close(folder);
         ::close(useFd);
         return nullptr;
     }
-    // A fresh object: an id left by a process that died is history, not an
-    // abandonment anyone can observe.
-    if (alone && ftruncate(lockFd, 0) != 0) {
-        // Not fatal: a stale id at worst makes the first wait report WAIT_ABANDONED.
+    OwnerRecord* owner = MapOwnerRecord(folder, base + ".owner");
+    ::close(folder);
+    if (owner == nullptr) {
+        ::close(lockFd);
+        ::close(useFd);
+        return nullptr;
     }
-    FlockRetry(useFd, LOCK_SH);
+    // A fresh object: an owner left by a process that died is history, not an
+    // abandonment anyone can observe.
+    if (alone) {
+        StoreWord(owner->state, kOwnerFree);
+        StoreWord(owner->processId, 0);
+        StoreWord(owner->threadId, 0);
+        FlockRetry(useFd, LOCK_SH);
+    }
     *existedElsewhere = !alone;
-    return std::make_shared<NamedMutexState>(lockFd, useFd);
+    return std::make_shared<NamedMutexState>(lockFd, useFd, owner);
 }
 
 std::shared_ptr<NamedMutexState> FindAlive(const std::string& key) {

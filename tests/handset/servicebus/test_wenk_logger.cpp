@@ -184,4 +184,24 @@ TEST_F(WenkLogger, SwitchedOffNothingIsWrittenAndNoFileIsCreated) {
     EXPECT_EQ(ReadFileBytes(m_Folder / "off.txt"), "05:09:042,\tback\n");
 }
 
+TEST_F(WenkLogger, ASwitchedOffLoggerTurnsItsFrontsOffButKeepsSectionStarts) {
+    m_Logger.Open(WindowsName("x"), false);
+    CLoggerHelper front;
+    front.SetEnabled(true);
+    EXPECT_TRUE(front.IsEnabled());
+    front.SetLoggerEnabled(0);
+    EXPECT_FALSE(front.IsEnabled()) << "callers build no trace text that would be dropped";
+    front.StartSection(5);
+    m_Clock.Advance(250);
+    front.EndSection("dropped", 5);
+    front.LogAt("dropped", "here", 1);
+    front.SetLoggerEnabled(1);
+    EXPECT_TRUE(front.IsEnabled());
+    front.EndSection("kept", 5);
+    front.SetEnabled(false);
+    EXPECT_FALSE(front.IsEnabled());
+    m_Logger.Close();
+    EXPECT_EQ(ReadFileBytes(m_Folder / "x.txt"), "05:09:292,\tkept finished in 0.25 sec\n");
+}
+
 }  // namespace

@@ -318,6 +318,27 @@ TEST(Win32NamedMutexProcesses, AnOwnerThatDiesHoldingItAbandonsIt) {
     CloseHandle(mine);
 }
 
+TEST(Win32NamedMutexProcesses, AnOwnerDeadBeforeTheNameWasReopenedIsNotAnAbandonment) {
+    const std::string name = UniqueName("stale");
+    Pipe toParent;
+    Child child([&]() -> int {
+        HANDLE theirs = CreateMutexA(nullptr, TRUE, name.c_str());
+        toParent.Send(theirs != nullptr && GetLastError() == ERROR_SUCCESS ? 'o' : 'f');
+        for (;;)
+            pause();  // killed while it owns the mutex, the only process with the name
+    });
+    ASSERT_EQ(toParent.Receive(), 'o');
+    child.Kill();
+    EXPECT_EQ(child.Wait(), -1);
+
+    HANDLE mine = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "a fresh object";
+    EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mine));
+    CloseHandle(mine);
+}
+
 TEST(Win32NamedMutexProcesses, LongTimedWaitUsesTheTestClock) {
     const std::string name = UniqueName("clock");
     HANDLE mine = CreateMutexA(nullptr, FALSE, name.c_str());

@@ -86,7 +86,8 @@ class CLoggerHelper {
     CLoggerHelper(const CLoggerHelper&) = delete;
     CLoggerHelper& operator=(const CLoggerHelper&) = delete;
 
-    // All but the last four do nothing while the front is switched off.
+    // All but the last four do nothing while the front is switched off; Log,
+    // LogAt and EndSection also do nothing while the shared logger is.
     virtual void Open(const std::string& name, bool addTime);
     virtual void Close();
     // Log of text + " (" + source + " at " + line + " )".
@@ -98,12 +99,18 @@ class CLoggerHelper {
     virtual void Flush();
     virtual void SetName(const std::string& name);
     virtual void SetEnabled(bool enabled);
+    // True when a line logged now would be written: the front and the shared
+    // logger are both switched on. Callers check it before building costly
+    // text (hex dumps of every request and reply).
     virtual bool IsEnabled();
     // Switches the shared logger, for every front.
     virtual void SetLoggerEnabled(int enabled);
 
   private:
     std::string Prefix();
+    // The front's own switch only: what guards the operations that change the
+    // shared logger's state even while it is switched off.
+    bool SwitchedOn();
 
     std::mutex m_NameLock;
     std::string m_Name;

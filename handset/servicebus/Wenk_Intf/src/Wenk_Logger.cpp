@@ -148,6 +148,9 @@ void CLogger::StartSection(int id) {
 
 void CLogger::EndSection(const std::string& text, int id) {
     std::lock_guard lock(m_Lock);
+    if (m_Enabled == 0) {
+        return;  // the line would be dropped: do not format it
+    }
     const std::uint32_t elapsed = kora::win32::GetTickCount() - m_SectionStarts[id];
     std::ostringstream line;
     line.imbue(std::locale::classic());
@@ -265,41 +268,43 @@ std::string CLoggerHelper::Prefix() {
 }
 
 void CLoggerHelper::Open(const std::string& name, bool addTime) {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (SwitchedOn() && m_Logger != nullptr) {
         m_Logger->Open(name, addTime);
     }
 }
 
 void CLoggerHelper::Close() {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (SwitchedOn() && m_Logger != nullptr) {
         m_Logger->Close();
     }
 }
 
 void CLoggerHelper::LogAt(const std::string& text, const std::string& source, int line) {
-    Log(text + " (" + source + " at " + std::to_string(line) + " )");
+    if (IsEnabled()) {
+        Log(text + " (" + source + " at " + std::to_string(line) + " )");
+    }
 }
 
 void CLoggerHelper::Log(const std::string& text) {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (IsEnabled()) {
         m_Logger->Write(Prefix() + text + "\n", 4);
     }
 }
 
 void CLoggerHelper::StartSection(int id) {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (SwitchedOn() && m_Logger != nullptr) {
         m_Logger->StartSection(id);
     }
 }
 
 void CLoggerHelper::EndSection(const std::string& text, int id) {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (IsEnabled()) {
         m_Logger->EndSection(Prefix() + text, id);
     }
 }
 
 void CLoggerHelper::Flush() {
-    if (IsEnabled() && m_Logger != nullptr) {
+    if (SwitchedOn() && m_Logger != nullptr) {
         m_Logger->Flush();
     }
 }
@@ -314,9 +319,15 @@ void CLoggerHelper::SetEnabled(bool enabled) {
     m_Enabled = enabled;
 }
 
-bool CLoggerHelper::IsEnabled() {
+bool CLoggerHelper::SwitchedOn() {
     std::lock_guard lock(m_NameLock);
     return m_Enabled;
+}
+
+bool CLoggerHelper::IsEnabled() {
+    // A switched-off logger drops every line (it still keeps names, files
+    // and section starts, hence SwitchedOn for the operations on those).
+    return SwitchedOn() && m_Logger != nullptr && m_Logger->IsEnabled() != 0;
 }
 
 void CLoggerHelper::SetLoggerEnabled(int enabled) {

@@ -28,13 +28,17 @@
 //    it never blocks. Timed waits poll the file lock (1 to 10 ms apart) and
 //    follow the test clock; INFINITE waits block in flock (they poll too
 //    while a test clock is installed). The kernel drops the
-//    file lock when the owning process dies; the owner writes its process id
-//    into the file while it holds the lock and truncates it on release, so a
-//    waiter that finds the file not empty knows the owner died holding it and
+//    file lock when the owning process dies. Beside it, "mutex.<name>.owner"
+//    (64 bytes, sized once, mapped shared by every process of the name) holds
+//    the owner record: a state word that says "held" while a process owns the
+//    mutex, and that owner's process and thread ids. The owner sets it after
+//    taking the file lock and clears the state before dropping it, so a waiter
+//    that takes the lock and finds "held" knows the owner died holding it and
 //    gets WAIT_ABANDONED (an owner killed in the instant between taking the lock
-//    and writing its id goes unnoticed: that wait returns WAIT_OBJECT_0).
-//    The files stay in the folder (removing a lock file safely is not
-//    possible); they are empty when no process owns the mutex.
+//    and marking the record goes unnoticed: that wait returns WAIT_OBJECT_0).
+//    An outermost acquire/release pair thus costs one flock each way. The
+//    first process to open a name clears a record left over from earlier. The
+//    files stay in the folder (removing a lock file safely is not possible).
 //  * OpenMutexA finds a name that some handle of this or another process holds.
 //
 // Left out:
