@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -94,11 +95,16 @@ class ComThreadManager {
     HANDLE m_WorkEvent = nullptr;
     std::vector<HANDLE> m_Threads;
 
-    // The pending call, handed to the worker under m_PendingLock.
+    // Calls handed over and not yet taken by a worker, oldest first, under
+    // m_PendingLock. A call that timed out before a worker took it stays
+    // queued (it still runs, late), so the next call never replaces it.
+    struct PendingCall {
+        FunctionDispatcher* target = nullptr;
+        FunctionDispatcher::Function function = nullptr;
+        std::uint64_t number = 0;
+    };
     std::mutex m_PendingLock;
-    FunctionDispatcher* m_PendingTarget = nullptr;
-    FunctionDispatcher::Function m_PendingFunction = nullptr;
-    std::uint64_t m_PendingNumber = 0;
+    std::deque<PendingCall> m_Pending;
     // Numbers of the last call handed over and of the last call finished.
     std::atomic<std::uint64_t> m_Started{0};
     std::atomic<std::uint64_t> m_Completed{0};

@@ -88,9 +88,7 @@ void ComThreadManager::executeFunction(FunctionDispatcher* target, FunctionDispa
     {
         std::lock_guard<std::mutex> hold(m_PendingLock);
         number = ++m_Started;
-        m_PendingTarget = target;
-        m_PendingFunction = function;
-        m_PendingNumber = number;
+        m_Pending.push_back(PendingCall{target, function, number});
         m_InFlight.fetch_add(1);
     }
     SetEvent(m_WorkEvent);
@@ -124,7 +122,13 @@ void ComThreadManager::RunWorker() {
     kora::com::CoInitializeEx(nullptr, kora::com::COINIT_MULTITHREADED);
     for (;;) {
         SetEvent(m_DoneEvent);
-        for (;;) {
+        bool queued = false;
+        {
+            std::lock_guard<std::mutex> hold(m_PendingLock);
+            queued = !m_Pending.empty();
+        }
+        // A call queued behind one that ran late needs no new wake-up.
+        while (!queued) {
             const DWORD result = MsgWaitForMultipleObjects(1, &m_WorkEvent, FALSE, INFINITE, kWorkerWakeMask);
             if (result != WAIT_OBJECT_0 + 1)
                 break;
@@ -141,14 +145,16 @@ void ComThreadManager::RunWorker() {
         std::uint64_t number = 0;
         {
             std::lock_guard<std::mutex> hold(m_PendingLock);
-            target = m_PendingTarget;
-            function = m_PendingFunction;
-            number = m_PendingNumber;
-            m_PendingFunction = nullptr;
-            m_PendingTarget = nullptr;
+            if (!m_Pending.empty()) {
+                target = m_Pending.front().target;
+                function = m_Pending.front().function;
+                number = m_Pending.front().number;
+                m_Pending.pop_front();
+            }
         }
-        if (function != nullptr && target != nullptr) {
-            target->call(function);
+        if (number != 0) {
+            if (function != nullptr && target != nullptr)
+                target->call(function);
             std::uint64_t seen = m_Completed.load();
             while (seen < number && !m_Completed.compare_exchange_weak(seen, number)) {
             }

@@ -140,6 +140,21 @@ TEST(ComThreadManager, EdgeCasesUnderTheTestClock) {
              manager.executeFunction(&next, kMarked, -1);
              EXPECT_EQ(next.runs, 2);
          }},
+        {"a call that timed out before the worker took it still runs, before the next", true,
+         [](ComThreadManager& manager, Work& work) {
+             EXPECT_THROW(manager.executeFunction(&work, kGated, 100), ComThreadManager::TimeoutException);
+             // The worker is held in the first call, so this one waits in line.
+             Work queued;
+             EXPECT_THROW(manager.executeFunction(&queued, kMarked, 100), ComThreadManager::TimeoutException);
+             Work next;
+             std::thread caller([&] { manager.executeFunction(&next, kMarked, -1); });
+             SetEvent(work.gate);
+             caller.join();
+             EXPECT_EQ(work.runs, 1);
+             EXPECT_EQ(queued.runs, 1);
+             EXPECT_EQ(next.runs, 1);
+             EXPECT_FALSE(manager.IsCallRunning());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
