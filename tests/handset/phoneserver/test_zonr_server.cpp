@@ -494,6 +494,11 @@ TEST_F(ZonrServerTest, EventsArriveWhileTheOwnerHasAnErrorPending) {
     PacketListener listener;
     server.addEventListener(&listener, nullptr);
     ASSERT_TRUE(WaitFor([&] { return tool.ConnectionEventSinks() == 1u; }));
+    // The listener's start hook subscribes and then judges itself by the
+    // owner's error, all under the owner's lock: an operation that takes that
+    // lock returns only once the hook is done, so the error below cannot be
+    // taken for the hook's own failure.
+    EXPECT_EQ(server.getActiveComPorts(), std::vector<std::string>{"COM5"});
     // An error the owner has not raised yet, as a hook leaves one.
     server.Fail("ZonrServer::connectToZonrEvents - pending");
     tool.FireConnectionEvent(5, {0x79, 9});
