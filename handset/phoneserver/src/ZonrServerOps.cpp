@@ -433,36 +433,48 @@ void ZonrServer::removeEventListener(CXRalEvents_Listener* listener) {
     m_EventSink->RemoveListener(listener);
 }
 
+namespace {
+
+// Runs one call on the diagnostic interface of the held port and throws its
+// failure with the source and description the interface gives; E_POINTER
+// without a port or without the interface. Every reference taken is dropped.
+template <class Call>
+void OnPortDiagnostic(CZONRPort* holder, Call&& call) {
+    if (holder == nullptr)
+        throw _com_error(E_POINTER);
+    IMorvelPort* port = holder->getPort();
+    MorvelSerialPortLib::IMorvelDiagnostic* diagnostic = nullptr;
+    try {
+        diagnostic = QueryOptional<MorvelSerialPortLib::IMorvelDiagnostic>(port);
+    } catch (...) {
+        port->Release();
+        throw;
+    }
+    port->Release();
+    if (diagnostic == nullptr)
+        throw _com_error(E_POINTER);
+    const HRESULT hr = call(diagnostic);
+    try {
+        CheckOn(diagnostic, hr);
+    } catch (...) {
+        diagnostic->Release();
+        throw;
+    }
+    diagnostic->Release();
+}
+
+}  // namespace
+
 void ZonrServer::connectToZonrEvents() {
     if (m_EventCookie != 0)
         return;
     try {
         IUnknown* sink = nullptr;
         Check(m_EventSink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&sink)));
-        if (m_Port == nullptr)
-            throw _com_error(E_POINTER);
-        IMorvelPort* port = m_Port->getPort();
-        MorvelSerialPortLib::IMorvelDiagnostic* diagnostic = nullptr;
-        try {
-            diagnostic = QueryOptional<MorvelSerialPortLib::IMorvelDiagnostic>(port);
-        } catch (...) {
-            port->Release();
-            throw;
-        }
-        port->Release();
-        if (diagnostic == nullptr)
-            throw _com_error(E_POINTER);
         std::uint32_t cookie = 0;
-        const HRESULT hr = diagnostic->Subscribe(sink, &cookie);
-        if (FAILED(hr)) {
-            try {
-                CheckOn(diagnostic, hr);
-            } catch (...) {
-                diagnostic->Release();
-                throw;
-            }
-        }
-        diagnostic->Release();
+        OnPortDiagnostic(m_Port, [&](MorvelSerialPortLib::IMorvelDiagnostic* diagnostic) {
+            return diagnostic->Subscribe(sink, &cookie);
+        });
         m_EventCookie = cookie;
     } catch (const _com_error& error) {
         FailCom("ZonrServer::connectToZonrEvents", error);
@@ -475,29 +487,9 @@ void ZonrServer::disconnectFromZonrEvents() {
     if (m_EventCookie == 0)
         return;
     try {
-        if (m_Port == nullptr)
-            throw _com_error(E_POINTER);
-        IMorvelPort* port = m_Port->getPort();
-        MorvelSerialPortLib::IMorvelDiagnostic* diagnostic = nullptr;
-        try {
-            diagnostic = QueryOptional<MorvelSerialPortLib::IMorvelDiagnostic>(port);
-        } catch (...) {
-            port->Release();
-            throw;
-        }
-        port->Release();
-        if (diagnostic == nullptr)
-            throw _com_error(E_POINTER);
-        const HRESULT hr = diagnostic->Unsubscribe(0, m_EventCookie);
-        if (FAILED(hr)) {
-            try {
-                CheckOn(diagnostic, hr);
-            } catch (...) {
-                diagnostic->Release();
-                throw;
-            }
-        }
-        diagnostic->Release();
+        OnPortDiagnostic(m_Port, [&](MorvelSerialPortLib::IMorvelDiagnostic* diagnostic) {
+            return diagnostic->Unsubscribe(0, m_EventCookie);
+        });
         m_EventCookie = 0;
     } catch (const _com_error& error) {
         FailCom("ZonrServer::disconnectFromZonrEvents", error);

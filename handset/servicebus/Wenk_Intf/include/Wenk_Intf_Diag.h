@@ -54,7 +54,8 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     ~CWenk_Intf_Diag() override;
 
     // --- start, stop, identity
-    virtual bool start_service(std::int32_t port, const Rvo::DeviceInfo& device, std::int64_t diagProtocolHandle);
+    virtual bool start_service(std::int32_t port, const Rvo::DeviceInfo& device,
+                               std::int64_t diagProtocolHandle);
     virtual std::int32_t get_port();
     virtual std::int64_t get_device_handle();
     // The diag service while started, else null.
@@ -77,22 +78,24 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     // 1 with status (0 = success) and elapsed ms; 0 for a reply of 8192 bytes
     // or a bus failure. An intercepted request: 1, status and elapsed
     // untouched.
-    virtual int send_raw_request(std::uint32_t requestLength, const std::uint8_t* request, std::int32_t timeout,
-                                 std::uint32_t& responseLength, std::uint8_t* response, std::int32_t& status,
-                                 std::uint32_t& elapsedMs);
+    virtual int send_raw_request(std::uint32_t requestLength, const std::uint8_t* request,
+                                 std::int32_t timeout, std::uint32_t& responseLength, std::uint8_t* response,
+                                 std::int32_t& status, std::uint32_t& elapsedMs);
     virtual int send_request_async(std::uint32_t requestLength, const std::uint8_t* request,
                                    std::int64_t& transactionId, std::int32_t& status);
-    virtual bool get_response(std::int64_t transactionId, std::int32_t timeout, const Rvo::DiagReturns& returns,
-                              Rvo::DiagPacket& packet);
+    virtual bool get_response(std::int64_t transactionId, std::int32_t timeout,
+                              const Rvo::DiagReturns& returns, Rvo::DiagPacket& packet);
     virtual int get_async_response(const std::int64_t* transactionId, std::int32_t timeout,
-                                   std::uint32_t& responseLength, std::uint8_t* response, std::int32_t& status,
-                                   std::uint32_t& elapsedMs);
+                                   std::uint32_t& responseLength, std::uint8_t* response,
+                                   std::int32_t& status, std::uint32_t& elapsedMs);
 
     // --- data queues and filters (result codes: 0 success, 1 failure)
-    virtual int apply_filter(std::int32_t key, std::int32_t packetType, const std::vector<std::uint16_t>& ids);
+    virtual int apply_filter(std::int32_t key, std::int32_t packetType,
+                             const std::vector<std::uint16_t>& ids);
     virtual bool add_data_queue_filter(const std::string& queueName, const Rvo::DiagPacketFilter& filter,
                                        std::int32_t& code);
-    virtual bool remove_data_queue_filter(std::int32_t key, const Rvo::DiagPacketFilter& filter, std::int32_t& code);
+    virtual bool remove_data_queue_filter(std::int32_t key, const Rvo::DiagPacketFilter& filter,
+                                          std::int32_t& code);
     virtual bool remove_data_queue(std::int32_t key, std::int32_t& code);
     // Mode 0: subscribe_log_codes; other modes: 0, nothing done.
     virtual int set_log_codes(std::int32_t key, std::int32_t mode, std::int32_t ignored1, std::uint16_t count,
@@ -119,7 +122,8 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     virtual int nv_is_item_supported(const std::string& item, std::int32_t subscriptionId);
     virtual int nv_read_item(Rvo::NvData& data, const std::string& item, std::int32_t subscriptionId,
                              std::int8_t index, const Rvo::NvReturns& returns);
-    virtual int nv_set_item(const std::string& item, const std::string& valueList, std::int32_t subscriptionId);
+    virtual int nv_set_item(const std::string& item, const std::string& valueList,
+                            std::int32_t subscriptionId);
     virtual int nv_get_all_items(std::vector<Rvo::NvItem>& items);
     virtual bool set_logging_mask_file(std::uint32_t pathLength, const char* path, std::int32_t& code);
     virtual bool start_logging(std::int32_t& code);
@@ -163,6 +167,9 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     // The bus connection of operations that go to the device manager (null
     // without one; asking for it may connect).
     Wenk::Client* BusClient();
+    // A bus call answering a status code, with the pass-throughs' failure rule.
+    template <class Call>
+    bool LoggingCall(std::int32_t& code, Call&& call);
     bool CopyReply(const std::string& payload, std::uint32_t& responseLength, std::uint8_t* response,
                    std::uint32_t capacity);
 

@@ -86,10 +86,9 @@ bool CWenk_Intf_Diag::start_service(std::int32_t port, const Rvo::DeviceInfo& de
         const ConnectionFlags flags = GetStore()->get_connection_flags();
         {
             WenkDiagLock bus(*this);
-            auto service = std::make_unique<Wenk::DiagService>(port, *client, device.deviceHandle,
-                                                               diagProtocolHandle, flags.openVstrPort,
-                                                               flags.enableDefaultVstrConfiguration,
-                                                               flags.enableHdlcOnly);
+            auto service = std::make_unique<Wenk::DiagService>(
+                port, *client, device.deviceHandle, diagProtocolHandle, flags.openVstrPort,
+                flags.enableDefaultVstrConfiguration, flags.enableHdlcOnly);
             if (!service->has_client()) {
                 return false;
             }
@@ -124,7 +123,8 @@ bool CWenk_Intf_Diag::start_service(std::int32_t port, const Rvo::DeviceInfo& de
         options.__set_xepiConnectionOptions(xepiOptions);
         {
             WenkDiagLock bus(*this);
-            auto service = std::make_unique<Wenk::DeviceConfigService_V2>(*client, device.deviceHandle, options);
+            auto service =
+                std::make_unique<Wenk::DeviceConfigService_V2>(*client, device.deviceHandle, options);
             if (service->has_client()) {
                 m_DeviceConfigService = std::move(service);
             }
@@ -213,8 +213,8 @@ bool CWenk_Intf_Diag::get_device_json(std::uint32_t& size, char* buffer, std::in
 // ---------------------------------------------------------------------------
 // Requests
 
-bool CWenk_Intf_Diag::CopyReply(const std::string& payload, std::uint32_t& responseLength, std::uint8_t* response,
-                                std::uint32_t capacity) {
+bool CWenk_Intf_Diag::CopyReply(const std::string& payload, std::uint32_t& responseLength,
+                                std::uint8_t* response, std::uint32_t capacity) {
     if (payload.size() > capacity || (response == nullptr && !payload.empty())) {
         responseLength = 0;
         return false;
@@ -227,17 +227,19 @@ bool CWenk_Intf_Diag::CopyReply(const std::string& payload, std::uint32_t& respo
 }
 
 int CWenk_Intf_Diag::send_raw_request(std::uint32_t requestLength, const std::uint8_t* request,
-                                      std::int32_t timeout, std::uint32_t& responseLength, std::uint8_t* response,
-                                      std::int32_t& status, std::uint32_t& elapsedMs) {
+                                      std::int32_t timeout, std::uint32_t& responseLength,
+                                      std::uint8_t* response, std::int32_t& status,
+                                      std::uint32_t& elapsedMs) {
     const kora::win32::DWORD started = kora::win32::GetTickCount();
     m_LastStatus = 1;
     const std::uint32_t capacity = responseLength;
     if (request != nullptr &&
         m_Interceptor.intercept(true, m_Port, 0, requestLength, request, responseLength, response)) {
         m_Logger.Log("BRIX_WENK intercept");
-        m_Logger.Log("SEND ( " + std::to_string(requestLength) + " ): " + Wenk::hex_text(Bytes(requestLength, request)));
-        m_Logger.Log("REC ( " + std::to_string(responseLength) + " ): " +
-                     Wenk::hex_text(Bytes(responseLength, response)));
+        m_Logger.Log("SEND ( " + std::to_string(requestLength) +
+                     " ): " + Wenk::hex_text(Bytes(requestLength, request)));
+        m_Logger.Log("REC ( " + std::to_string(responseLength) +
+                     " ): " + Wenk::hex_text(Bytes(responseLength, response)));
         return 1;
     }
     const std::string bytes = Bytes(requestLength, request);
@@ -313,7 +315,8 @@ bool CWenk_Intf_Diag::get_response(std::int64_t transactionId, std::int32_t time
     }
     try {
         const Rvo::DiagReturns configuration = returns;
-        const std::int32_t result = m_DiagService->get_response_async(transactionId, timeout, configuration, packet);
+        const std::int32_t result =
+            m_DiagService->get_response_async(transactionId, timeout, configuration, packet);
         m_LastStatus = result;
         return result == 0;
     } catch (...) {
@@ -368,7 +371,8 @@ std::string CWenk_Intf_Diag::filter_item_text(std::uint16_t id) {
 }
 
 Rvo::DiagPacketFilter& CWenk_Intf_Diag::build_filter(Rvo::DiagPacketFilter& filter, std::int32_t packetType,
-                                                     const std::vector<std::uint16_t>& ids, std::int32_t /*key*/) {
+                                                     const std::vector<std::uint16_t>& ids,
+                                                     std::int32_t /*key*/) {
     std::vector<Rvo::DiagIdFilterItem> items;
     items.reserve(ids.size());
     for (const std::uint16_t id : ids) {
@@ -382,7 +386,8 @@ Rvo::DiagPacketFilter& CWenk_Intf_Diag::build_filter(Rvo::DiagPacketFilter& filt
     return filter;
 }
 
-int CWenk_Intf_Diag::apply_filter(std::int32_t key, std::int32_t packetType, const std::vector<std::uint16_t>& ids) {
+int CWenk_Intf_Diag::apply_filter(std::int32_t key, std::int32_t packetType,
+                                  const std::vector<std::uint16_t>& ids) {
     if (ids.empty()) {
         return 0;
     }
@@ -467,16 +472,16 @@ bool CWenk_Intf_Diag::remove_data_queue(std::int32_t key, std::int32_t& code) {
     return code == 0;
 }
 
-int CWenk_Intf_Diag::set_log_codes(std::int32_t key, std::int32_t mode, std::int32_t ignored1, std::uint16_t count,
-                                   const std::uint16_t* codes, std::int32_t ignored2) {
+int CWenk_Intf_Diag::set_log_codes(std::int32_t key, std::int32_t mode, std::int32_t ignored1,
+                                   std::uint16_t count, const std::uint16_t* codes, std::int32_t ignored2) {
     if (mode != 0) {
         return 0;
     }
     return subscribe_log_codes(key, ignored1, codes, count, ignored2);
 }
 
-int CWenk_Intf_Diag::get_data_queue_items(const std::string& queueName, std::int32_t count, std::int32_t timeout,
-                                          std::vector<Rvo::DiagPacket>& packets) {
+int CWenk_Intf_Diag::get_data_queue_items(const std::string& queueName, std::int32_t count,
+                                          std::int32_t timeout, std::vector<Rvo::DiagPacket>& packets) {
     WenkDiagLock bus(*this);
     if (!m_DiagService) {
         return 1;
@@ -531,8 +536,9 @@ bool CWenk_Intf_Diag::create_data_queue(const std::string& queueName, const Rvo:
     return code == 0;
 }
 
-int CWenk_Intf_Diag::subscribe_log_codes(std::int32_t key, std::int32_t /*ignored1*/, const std::uint16_t* codes,
-                                         std::uint16_t count, std::int32_t /*ignored2*/) {
+int CWenk_Intf_Diag::subscribe_log_codes(std::int32_t key, std::int32_t /*ignored1*/,
+                                         const std::uint16_t* codes, std::uint16_t count,
+                                         std::int32_t /*ignored2*/) {
     std::vector<std::uint16_t> fresh;
     GetStore()->add_log_codes(m_Port, key, codes, count, fresh);
     apply_filter(key, 0, fresh);
@@ -553,8 +559,8 @@ void CWenk_Intf_Diag::set_last_transaction(std::int64_t transactionId) {
 // Configuration and logging pass-throughs
 
 int CWenk_Intf_Diag::restore_nv_backup(const std::string& backup, const std::string& serviceProgrammingCode,
-                                       bool allowEsnMismatch, bool resetUponCompletion, std::int32_t resetTimeout,
-                                       const std::string& filterFileContents) {
+                                       bool allowEsnMismatch, bool resetUponCompletion,
+                                       std::int32_t resetTimeout, const std::string& filterFileContents) {
     WenkDiagLock bus(*this);
     if (!m_DeviceConfigService) {
         return 0;
@@ -585,8 +591,8 @@ int CWenk_Intf_Diag::backup_nv_to_file(std::string& pathAndBuffer, const std::st
         WenkDiagLock bus(*this);
         try {
             std::string backup = pathAndBuffer;
-            m_DeviceConfigService->backup_to_xnvk(backup, serviceProgrammingCode, resetUponCompletion, resetTimeout,
-                                                  filterFileContents);
+            m_DeviceConfigService->backup_to_xnvk(backup, serviceProgrammingCode, resetUponCompletion,
+                                                  resetTimeout, filterFileContents);
             pathAndBuffer = std::move(backup);
         } catch (...) {
             result = 0;
@@ -640,7 +646,8 @@ int CWenk_Intf_Diag::nv_read_item(Rvo::NvData& data, const std::string& item, st
     }
 }
 
-int CWenk_Intf_Diag::nv_set_item(const std::string& item, const std::string& valueList, std::int32_t subscriptionId) {
+int CWenk_Intf_Diag::nv_set_item(const std::string& item, const std::string& valueList,
+                                 std::int32_t subscriptionId) {
     WenkDiagLock bus(*this);
     if (!m_DeviceConfigService) {
         return 0;
@@ -688,40 +695,34 @@ Wenk::Client* CWenk_Intf_Diag::BusClient() {
     return wrapper == nullptr ? nullptr : wrapper->get_client();
 }
 
-bool CWenk_Intf_Diag::start_logging(std::int32_t& code) {
+// One bus call answering a code, under the bus lock: code 1 without a client
+// or when the call throws; true for code 0.
+template <class Call>
+bool CWenk_Intf_Diag::LoggingCall(std::int32_t& code, Call&& call) {
     Wenk::Client* client = BusClient();
     {
         WenkDiagLock bus(*this);
         code = 1;
         try {
-            if (client != nullptr) {
-                code = client->start_logging();
-            }
+            if (client != nullptr)
+                code = call(*client);
         } catch (...) {
             code = 1;
         }
     }
     return code == 0;
+}
+
+bool CWenk_Intf_Diag::start_logging(std::int32_t& code) {
+    return LoggingCall(code, [](Wenk::Client& client) { return client.start_logging(); });
 }
 
 bool CWenk_Intf_Diag::reset_log_files(std::int32_t& code) {
-    Wenk::Client* client = BusClient();
-    {
-        WenkDiagLock bus(*this);
-        code = 1;
-        try {
-            if (client != nullptr) {
-                code = client->reset_log_files();
-            }
-        } catch (...) {
-            code = 1;
-        }
-    }
-    return code == 0;
+    return LoggingCall(code, [](Wenk::Client& client) { return client.reset_log_files(); });
 }
 
-bool CWenk_Intf_Diag::annotate_log(std::uint32_t messageIdLow, std::uint32_t messageIdHigh, const char* annotation,
-                                   std::int32_t& code) {
+bool CWenk_Intf_Diag::annotate_log(std::uint32_t messageIdLow, std::uint32_t messageIdHigh,
+                                   const char* annotation, std::int32_t& code) {
     const std::string text = annotation == nullptr ? std::string() : std::string(annotation);
     const std::int64_t messageId =
         static_cast<std::int64_t>((static_cast<std::uint64_t>(messageIdHigh) << 32) | messageIdLow);
@@ -795,19 +796,8 @@ int CWenk_Intf_Diag::load_pakrin_file(const char* path, std::int32_t& code) {
 }
 
 bool CWenk_Intf_Diag::reset_phone(std::int32_t resetTimeout, std::int32_t& code) {
-    Wenk::Client* client = BusClient();
-    {
-        WenkDiagLock bus(*this);
-        code = 1;
-        try {
-            if (client != nullptr) {
-                code = client->reset_phone(m_Device.deviceHandle, resetTimeout);
-            }
-        } catch (...) {
-            code = 1;
-        }
-    }
-    return code == 0;
+    return LoggingCall(
+        code, [&](Wenk::Client& client) { return client.reset_phone(m_Device.deviceHandle, resetTimeout); });
 }
 
 // ---------------------------------------------------------------------------
