@@ -167,9 +167,11 @@ class CWenk_Intf_Diag : public CWenk_Intf_Impl {
     // The bus connection of operations that go to the device manager (null
     // without one; asking for it may connect).
     Wenk::Client* BusClient();
-    // A bus call answering a status code, with the pass-throughs' failure rule.
-    template <class Call>
-    bool LoggingCall(std::int32_t& code, Call&& call);
+    // A call of the bus client or the diag service answering a status code,
+    // with the pass-throughs' failure rule (the client is looked up before the
+    // bus lock, as asking for it may connect; the service under it).
+    template <class Find, class Call>
+    bool CodeCall(std::int32_t& code, Find&& find, Call&& call);
     bool CopyReply(const std::string& payload, std::uint32_t& responseLength, std::uint8_t* response,
                    std::uint32_t capacity);
 

@@ -410,20 +410,27 @@ int CWenk_Intf_Diag::apply_filter(std::int32_t key, std::int32_t packetType,
     return 1;
 }
 
-bool CWenk_Intf_Diag::add_data_queue_filter(const std::string& queueName, const Rvo::DiagPacketFilter& filter,
-                                            std::int32_t& code) {
-    {
-        WenkDiagLock bus(*this);
+// One bus call answering a code, under the bus lock: `find` gives its target
+// (looked up under the lock), code 1 without one or when the call throws;
+// true for code 0.
+template <class Find, class Call>
+bool CWenk_Intf_Diag::CodeCall(std::int32_t& code, Find&& find, Call&& call) {
+    WenkDiagLock bus(*this);
+    code = 1;
+    try {
+        if (auto* target = find())
+            code = call(*target);
+    } catch (...) {
         code = 1;
-        try {
-            if (m_DiagService) {
-                code = m_DiagService->add_data_queue_filter(queueName, filter);
-            }
-        } catch (...) {
-            code = 1;
-        }
     }
     return code == 0;
+}
+
+bool CWenk_Intf_Diag::add_data_queue_filter(const std::string& queueName, const Rvo::DiagPacketFilter& filter,
+                                            std::int32_t& code) {
+    return CodeCall(
+        code, [this] { return m_DiagService.get(); },
+        [&](Wenk::DiagService& service) { return service.add_data_queue_filter(queueName, filter); });
 }
 
 bool CWenk_Intf_Diag::remove_data_queue_filter(std::int32_t key, const Rvo::DiagPacketFilter& filter,
@@ -520,20 +527,13 @@ int CWenk_Intf_Diag::register_handle(std::int32_t id, void* pointer) {
 
 bool CWenk_Intf_Diag::create_data_queue(const std::string& queueName, const Rvo::DiagPacketFilter& filter,
                                         std::int32_t& code) {
-    {
-        WenkDiagLock bus(*this);
-        code = 1;
-        try {
-            if (m_DiagService) {
-                Rvo::DiagReturnConfig configuration;
-                configuration.__set_flags(static_cast<Rvo::DiagReturnFlags::type>(kBinaryPayload));
-                code = m_DiagService->create_data_queue(queueName, filter, configuration);
-            }
-        } catch (...) {
-            code = 1;
-        }
-    }
-    return code == 0;
+    return CodeCall(
+        code, [this] { return m_DiagService.get(); },
+        [&](Wenk::DiagService& service) {
+            Rvo::DiagReturnConfig configuration;
+            configuration.__set_flags(static_cast<Rvo::DiagReturnFlags::type>(kBinaryPayload));
+            return service.create_data_queue(queueName, filter, configuration);
+        });
 }
 
 int CWenk_Intf_Diag::subscribe_log_codes(std::int32_t key, std::int32_t /*ignored1*/,
@@ -675,18 +675,9 @@ int CWenk_Intf_Diag::nv_get_all_items(std::vector<Rvo::NvItem>& items) {
 
 bool CWenk_Intf_Diag::set_logging_mask_file(std::uint32_t pathLength, const char* path, std::int32_t& code) {
     const std::string text = bytes_to_text(pathLength, path);
-    {
-        WenkDiagLock bus(*this);
-        code = 1;
-        try {
-            if (m_DiagService) {
-                code = m_DiagService->set_logging_mask(text);
-            }
-        } catch (...) {
-            code = 1;
-        }
-    }
-    return code == 0;
+    return CodeCall(
+        code, [this] { return m_DiagService.get(); },
+        [&](Wenk::DiagService& service) { return service.set_logging_mask(text); });
 }
 
 Wenk::Client* CWenk_Intf_Diag::BusClient() {
@@ -695,30 +686,16 @@ Wenk::Client* CWenk_Intf_Diag::BusClient() {
     return wrapper == nullptr ? nullptr : wrapper->get_client();
 }
 
-// One bus call answering a code, under the bus lock: code 1 without a client
-// or when the call throws; true for code 0.
-template <class Call>
-bool CWenk_Intf_Diag::LoggingCall(std::int32_t& code, Call&& call) {
-    Wenk::Client* client = BusClient();
-    {
-        WenkDiagLock bus(*this);
-        code = 1;
-        try {
-            if (client != nullptr)
-                code = call(*client);
-        } catch (...) {
-            code = 1;
-        }
-    }
-    return code == 0;
-}
-
 bool CWenk_Intf_Diag::start_logging(std::int32_t& code) {
-    return LoggingCall(code, [](Wenk::Client& client) { return client.start_logging(); });
+    return CodeCall(
+        code, [client = BusClient()] { return client; },
+        [](Wenk::Client& client) { return client.start_logging(); });
 }
 
 bool CWenk_Intf_Diag::reset_log_files(std::int32_t& code) {
-    return LoggingCall(code, [](Wenk::Client& client) { return client.reset_log_files(); });
+    return CodeCall(
+        code, [client = BusClient()] { return client; },
+        [](Wenk::Client& client) { return client.reset_log_files(); });
 }
 
 bool CWenk_Intf_Diag::annotate_log(std::uint32_t messageIdLow, std::uint32_t messageIdHigh,
@@ -796,8 +773,9 @@ int CWenk_Intf_Diag::load_pakrin_file(const char* path, std::int32_t& code) {
 }
 
 bool CWenk_Intf_Diag::reset_phone(std::int32_t resetTimeout, std::int32_t& code) {
-    return LoggingCall(
-        code, [&](Wenk::Client& client) { return client.reset_phone(m_Device.deviceHandle, resetTimeout); });
+    return CodeCall(
+        code, [client = BusClient()] { return client; },
+        [&](Wenk::Client& client) { return client.reset_phone(m_Device.deviceHandle, resetTimeout); });
 }
 
 // ---------------------------------------------------------------------------
