@@ -222,7 +222,11 @@ TEST(FalvoExampleStation, AHolderThatDiesFreesTheTokenForTheOther) {
     EXPECT_EQ(rb.exitCode, 0) << rb.out << rb.err;
     EXPECT_NE(rb.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << rb.out;
     const std::vector<Entry> entries = Entries(tester.Stop());
-    EXPECT_GT(First(entries, 2, "event", "token 5 granted"), First(entries, 1, "close", ""));
+    // The tester frees the token as it notices the close; its "close" line itself may be
+    // written after the other station's grant, so the grant is ordered against the freeing.
+    const long freed = First(entries, 1, "event", "token 5 freed (connection closed)");
+    ASSERT_GT(freed, 0);
+    EXPECT_GT(First(entries, 2, "event", "token 5 granted"), freed);
 }
 
 TEST(FalvoExampleStation, AHolderThatNeverReleasesLeavesTheOtherInError) {
