@@ -157,8 +157,12 @@ void BM_DelayedResponseLatency(benchmark::State& state) {
     };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
+    // Requests whose answer missed the first poll (one poll period late or more).
+    const auto late = std::count_if(latencies.begin(), latencies.end(), [](double us) { return us > 1900.0; });
+    state.counters["late_pct"] = 100.0 * static_cast<double>(late) / static_cast<double>(latencies.size());
 }
-BENCHMARK(BM_DelayedResponseLatency)->UseRealTime();
+// A fixed count: at ~1.2 ms a request the default time gives a p99 of a handful of samples.
+BENCHMARK(BM_DelayedResponseLatency)->UseRealTime()->Iterations(5000);
 
 void BM_DataQueueDelivery(benchmark::State& state) {
     Mode2Bench bench;
