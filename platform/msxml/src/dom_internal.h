@@ -186,6 +186,12 @@ struct Tree {
         const xmlChar* name = nullptr;
     };
     std::array<CachedName, 64> elementNames;
+    // The same for names given as 8-bit text (kora/msxml_build.h).
+    struct CachedAnsiName {
+        std::string text;
+        const xmlChar* name = nullptr;
+    };
+    std::array<CachedAnsiName, 64> ansiElementNames;
     bool freeThreaded = false;
     std::recursive_mutex mutex;
     IXMLDOMDocument* owner = nullptr;  // the document object that made the tree
@@ -263,6 +269,14 @@ std::string NameToUtf8(const kora::com::_bstr_t& name, const char* what);
 // An element name, checked as NameToUtf8 checks it, as the document's
 // dictionary holds it (null when the document has no dictionary).
 const xmlChar* DictionaryElementName(Tree& tree, const kora::com::_bstr_t& name);
+// The same checks and conversions for 8-bit text in the system code page
+// (Windows-1252), as for a `_bstr_t` made from it.
+std::string AnsiToUtf8(std::string_view ansi, const char* what);
+std::string AnsiNameToUtf8(std::string_view ansi, const char* what);
+const xmlChar* DictionaryElementName(Tree& tree, std::string_view ansi);
+// True when the 8-bit text is ASCII that XML carries as it is (so its UTF-8
+// is the text itself).
+bool IsPlainAscii(std::string_view text);
 kora::com::_bstr_t FromUtf8(const xmlChar* text);
 kora::com::_bstr_t FromUtf8(std::string_view text);
 inline const xmlChar* X(const std::string& s) {
@@ -285,7 +299,7 @@ std::string NodeText(const xmlNode* node);  // the concatenated text of the subt
 // A new text node of the document (null when out of memory). Short texts
 // are kept in the document's dictionary, as the parser keeps names: the same
 // few values (digits, units, PASS) recur throughout a document.
-xmlNodePtr NewTextNode(xmlDocPtr doc, const std::string& text);
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text);
 
 // Linking without libxml2's merging of adjacent text nodes (which frees nodes
 // that a COM object may still refer to).

@@ -367,6 +367,68 @@ const xmlChar* DictionaryElementName(Tree& tree, const _bstr_t& name) {
     return shared;
 }
 
+bool IsPlainAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD))
+            return false;
+    }
+    return true;
+}
+
+// Every byte of the code page is a character XML carries except the ASCII
+// controls: the bytes from 0x80 up map to characters below U+2123.
+std::string AnsiToUtf8(std::string_view ansi, const char* what) {
+    std::string utf8;
+    utf8.reserve(ansi.size() + ansi.size() / 2);
+    for (const char c : ansi) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            if (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD)
+                FailCharacter(what, b);
+            utf8.push_back(c);
+            continue;
+        }
+        const char32_t u = kora::com::Windows1252ToCodePoint(b);
+        if (u < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+std::string AnsiNameToUtf8(std::string_view ansi, const char* what) {
+    std::string utf8 = AnsiToUtf8(ansi, what);
+    if (utf8.empty() || xmlValidateName(X(utf8), 0) != 0) {
+        FailArg(std::string("The ") + what + " \"" + utf8 + "\" is not a valid XML name.");
+    }
+    return utf8;
+}
+
+const xmlChar* DictionaryElementName(Tree& tree, std::string_view ansi) {
+    if (!tree.doc || !tree.doc->dict)
+        return nullptr;
+    // FNV-1a over the whole name: the names of a log differ in any place.
+    uint32_t hash = 2166136261u;
+    for (const char c : ansi)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    Tree::CachedAnsiName& slot = tree.ansiElementNames[hash % tree.ansiElementNames.size()];
+    if (slot.name && slot.text == ansi)
+        return slot.name;
+    const std::string utf8 = AnsiNameToUtf8(ansi, "element name");
+    const xmlChar* shared = xmlDictLookup(tree.doc->dict, X(utf8), static_cast<int>(utf8.size()));
+    if (!shared)
+        Fail(kora::com::E_OUTOFMEMORY, "Out of memory.");
+    slot.text.assign(ansi);
+    slot.name = shared;
+    return shared;
+}
+
 _bstr_t FromUtf8(const xmlChar* text) {
     return text ? FromUtf8(std::string_view(C(text))) : _bstr_t(u"");
 }
@@ -462,11 +524,12 @@ std::string NodeText(const xmlNode* node) {
     }
 }
 
-xmlNodePtr NewTextNode(xmlDocPtr doc, const std::string& text) {
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
     constexpr size_t kLongestShared = 32;
+    const auto* bytes = reinterpret_cast<const xmlChar*>(text.data());
     if (text.size() > kLongestShared || !doc || !doc->dict)
-        return xmlNewDocText(doc, X(text));
-    const xmlChar* shared = xmlDictLookup(doc->dict, X(text), static_cast<int>(text.size()));
+        return xmlNewDocTextLen(doc, bytes, static_cast<int>(text.size()));
+    const xmlChar* shared = xmlDictLookup(doc->dict, bytes, static_cast<int>(text.size()));
     if (!shared)
         return nullptr;
     xmlNodePtr node = xmlNewDocText(doc, nullptr);

@@ -52,6 +52,9 @@ class CXMLDomHelper {
     // The same, holding one text node.
     MSXML2::IXMLDOMElementPtr CreateChildWithText(MSXML2::IXMLDOMNode* parent, std::string_view name,
                                                   std::string_view text);
+    // The same element, for writers that do not need it afterwards (no
+    // reference to it is made).
+    void AddChildWithText(MSXML2::IXMLDOMNode* parent, std::string_view name, std::string_view text);
     // True when the attribute was set (false only without a document or element).
     bool SetAttribute(MSXML2::IXMLDOMElement* element, std::string_view name, std::string_view value);
 

@@ -22,7 +22,7 @@ void SetIfNotEmpty(CXMLDomHelper& document, MSXML2::IXMLDOMElement* element, con
 
 void TextIfNotEmpty(CXMLDomHelper& document, IXMLDOMNode* parent, const char* name, const std::string& value) {
     if (!value.empty())
-        document.CreateChildWithText(parent, name, value);
+        document.AddChildWithText(parent, name, value);
 }
 
 }  // namespace
@@ -31,11 +31,11 @@ void TextIfNotEmpty(CXMLDomHelper& document, IXMLDOMNode* parent, const char* na
 
 void DataItemLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr item = document.CreateChild(parent, ElementName);
-    document.CreateChildWithText(item, "N", m_Name);
+    document.AddChildWithText(item, "N", m_Name);
     if (std::string_view(m_Value).starts_with(kLinkPrefix)) {
-        document.CreateChildWithText(item, "link", m_Value.substr(kLinkPrefix.size()));
+        document.AddChildWithText(item, "link", m_Value.substr(kLinkPrefix.size()));
     } else {
-        document.CreateChildWithText(item, "V", m_Value);
+        document.AddChildWithText(item, "V", m_Value);
     }
     TextIfNotEmpty(document, item, "U", m_Unit);
     TextIfNotEmpty(document, item, "F", m_Format);
@@ -73,9 +73,9 @@ void LimitLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
         return;
     IXMLDOMElementPtr limits = document.CreateChild(parent, ElementName);
     if (m_Min != UNSET)
-        document.CreateChildWithText(limits, "Min", m_Min);
+        document.AddChildWithText(limits, "Min", m_Min);
     if (m_Max != UNSET)
-        document.CreateChildWithText(limits, "Max", m_Max);
+        document.AddChildWithText(limits, "Max", m_Max);
     if (m_Status != -1)
         WritePassFail(document, limits, m_Status != 0);
 }
@@ -126,7 +126,7 @@ void ExceptionLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     document.SetAttribute(exception, "Name", m_Name);
     SetIfNotEmpty(document, exception, "File", m_File);
     SetIfNotEmpty(document, exception, "Line", m_Line);
-    document.CreateChildWithText(exception, "Description", m_Description);
+    document.AddChildWithText(exception, "Description", m_Description);
 }
 
 void ExceptionLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {

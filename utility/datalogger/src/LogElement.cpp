@@ -1,9 +1,11 @@
 #include "LogElement.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "DataSetLogs.h"
 #include "kora/codepage.h"
+#include "kora/msxml_build.h"
 #include "kora/win32_time.h"
 
 using MSXML2::IXMLDOMElementPtr;
@@ -21,25 +23,6 @@ std::string ZeroFilled(unsigned value, int width) {
 void Fill(std::string& value, std::size_t width) {
     if (value.size() < width)
         value.insert(0, width - value.size(), '0');
-}
-
-// UTF-16 text in UTF-8: runs of ASCII (nearly all of a log) are narrowed as
-// they are, the rest goes through the code-page conversion.
-std::string Utf8Of(std::u16string_view wide) {
-    std::string utf8;
-    utf8.reserve(wide.size());
-    for (std::size_t pos = 0; pos < wide.size();) {
-        std::size_t run = pos;
-        while (run < wide.size() && wide[run] < 0x80)
-            utf8.push_back(static_cast<char>(wide[run++]));
-        pos = run;
-        while (run < wide.size() && wide[run] >= 0x80)
-            ++run;
-        if (run > pos)
-            utf8 += kora::com::WideToUtf8(wide.substr(pos, run - pos));
-        pos = run;
-    }
-    return utf8;
 }
 
 }  // namespace
@@ -124,20 +107,20 @@ void DateTimeLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr time = document.CreateChild(parent, TimeName);
     for (const auto& [name, clock] : {std::pair{"Start", &m_Start}, std::pair{"Stop", &m_Stop}}) {
         IXMLDOMElementPtr element = document.CreateChild(time, name);
-        document.CreateChildWithText(element, "HH", clock->HH);
-        document.CreateChildWithText(element, "MM", clock->MM);
-        document.CreateChildWithText(element, "SS", clock->SS);
+        document.AddChildWithText(element, "HH", clock->HH);
+        document.AddChildWithText(element, "MM", clock->MM);
+        document.AddChildWithText(element, "SS", clock->SS);
     }
     IXMLDOMElementPtr duration = document.CreateChild(time, "Duration");
-    document.CreateChildWithText(duration, "MS", m_Duration.MS);
-    document.CreateChildWithText(duration, "SS", m_Duration.SS);
-    document.CreateChildWithText(duration, "MM", m_Duration.MM);
-    document.CreateChildWithText(duration, "HH", m_Duration.HH);
+    document.AddChildWithText(duration, "MS", m_Duration.MS);
+    document.AddChildWithText(duration, "SS", m_Duration.SS);
+    document.AddChildWithText(duration, "MM", m_Duration.MM);
+    document.AddChildWithText(duration, "HH", m_Duration.HH);
 
     IXMLDOMElementPtr date = document.CreateChild(parent, DateName);
-    document.CreateChildWithText(date, "MM", m_Date.MM);
-    document.CreateChildWithText(date, "DD", m_Date.DD);
-    document.CreateChildWithText(date, "YYYY", m_Date.YYYY);
+    document.AddChildWithText(date, "MM", m_Date.MM);
+    document.AddChildWithText(date, "DD", m_Date.DD);
+    document.AddChildWithText(date, "YYYY", m_Date.YYYY);
 }
 
 void DateTimeLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {
@@ -169,9 +152,10 @@ void SerializeToXml(ILogElement& element, std::string& output) {
         dom->createNode(kora::com::_variant_t(static_cast<std::int32_t>(MSXML2::NODE_ELEMENT)), "source", "");
     dom->appendChild(source);
     element.Write(document, source);
-    const kora::com::_bstr_t xml = dom->xml();
+    // The DOM's text in UTF-8 as it is, without its UTF-16 form between.
+    std::string xml = kora::msxml::XmlUtf8(dom);
     if (!xml.empty())
-        output = Utf8Of(xml.wstr());
+        output = std::move(xml);
 }
 
 void WritePassFail(CXMLDomHelper& document, IXMLDOMNode* parent, bool passed) {

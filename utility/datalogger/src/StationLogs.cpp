@@ -10,11 +10,11 @@ using datalog_detail::WriteEach;
 
 void UUTLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr uut = document.CreateChild(parent, ElementName);
-    document.CreateChildWithText(uut, "ID", m_ID);
-    document.CreateChildWithText(uut, "SWBuildID", m_SWBuildID);
-    document.CreateChildWithText(uut, "Type", m_Type);
-    document.CreateChildWithText(uut, "BasebandID", m_BasebandID);
-    document.CreateChildWithText(uut, "DeviceSerialNo", m_DeviceSerialNo);
+    document.AddChildWithText(uut, "ID", m_ID);
+    document.AddChildWithText(uut, "SWBuildID", m_SWBuildID);
+    document.AddChildWithText(uut, "Type", m_Type);
+    document.AddChildWithText(uut, "BasebandID", m_BasebandID);
+    document.AddChildWithText(uut, "DeviceSerialNo", m_DeviceSerialNo);
 }
 
 void UUTLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {
@@ -30,8 +30,8 @@ void UUTLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {
 void ImageLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr image = document.CreateChild(parent, ElementName);
     DataItemLog(m_ItemName, m_ItemValue).Write(document, image);
-    document.CreateChildWithText(image, "Filename", m_Filename);
-    document.CreateChildWithText(image, "UNCFilename", m_UNCFilename);
+    document.AddChildWithText(image, "Filename", m_Filename);
+    document.AddChildWithText(image, "UNCFilename", m_UNCFilename);
 }
 
 void ImageLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {
@@ -47,8 +47,8 @@ void ImageLog::Read(CXMLDomHelper& document, IXMLDOMNode* node) {
 
 void TesterLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr tester = document.CreateChild(parent, ElementName);
-    document.CreateChildWithText(tester, "Name", m_Name);
-    document.CreateChildWithText(tester, "Type", m_Type);
+    document.AddChildWithText(tester, "Name", m_Name);
+    document.AddChildWithText(tester, "Type", m_Type);
     IXMLDOMElementPtr software = document.CreateChild(tester, "SWConfigInfo");
     WriteEach(document, document.CreateChild(software, "Versions"), m_Versions);
     WriteEach(document, document.CreateChild(tester, "EquipmentConfig"), m_EquipmentConfig);

@@ -13,9 +13,9 @@ using MSXML2::IXMLDOMNode;
 
 void DataSetCollectionLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     IXMLDOMElementPtr collection = document.CreateChild(parent, ElementName);
-    document.CreateChildWithText(collection, "Name", m_Name);
+    document.AddChildWithText(collection, "Name", m_Name);
     if (!m_Message.empty())
-        document.CreateChildWithText(collection, "Message", m_Message);
+        document.AddChildWithText(collection, "Message", m_Message);
     WriteEach(document, collection, m_DataSets);
 }
 
@@ -48,7 +48,7 @@ void TestLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     for (const auto& [name, value] :
          {std::pair{"Name", &m_Name}, std::pair{"ExtendedName", &m_ExtendedName}, std::pair{"NodeName", &m_NodeName}}) {
         if (!value->empty())
-            document.CreateChildWithText(test, name, *value);
+            document.AddChildWithText(test, name, *value);
     }
     m_Timing.Write(document, test);
     WriteEach(document, test, m_Collections);
@@ -95,7 +95,7 @@ bool TestCollectionLog::IsPassed() const {
 void TestCollectionLog::Write(CXMLDomHelper& document, IXMLDOMNode* parent) {
     StopTiming(m_Timing);
     IXMLDOMElementPtr collection = document.CreateChild(parent, ElementName);
-    document.CreateChildWithText(collection, "Name", m_Name);
+    document.AddChildWithText(collection, "Name", m_Name);
     m_Timing.Write(document, collection);
     m_Tester.Write(document, collection);
     WriteEach(document, collection, m_Tests);

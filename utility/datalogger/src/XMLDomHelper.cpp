@@ -1,6 +1,7 @@
 #include "XMLDomHelper.h"
 
 #include "kora/com_error.h"
+#include "kora/msxml_build.h"
 #include "kora/com_runtime.h"
 
 using kora::com::_bstr_t;
@@ -76,27 +77,27 @@ MSXML2::IXMLDOMDocumentPtr CXMLDomHelper::GetDocument() const {
     return MSXML2::IXMLDOMDocumentPtr(m_document.GetInterfacePtr());
 }
 
+// The elements are made from the narrow texts themselves (kora/msxml_build.h):
+// the same nodes and failures as createElement, appendChild and put_text,
+// without a DOM string per call.
 IXMLDOMElementPtr CXMLDomHelper::CreateChild(IXMLDOMNode* parent, std::string_view name) {
     if (!Usable(parent))
         return nullptr;
-    IXMLDOMElementPtr element = Required(m_document->createElement(Name(name)));
-    parent->appendChild(element);
-    return element;
+    return Required(kora::msxml::AppendElement(m_document, parent, name));
 }
 
 IXMLDOMElementPtr CXMLDomHelper::CreateChildWithText(IXMLDOMNode* parent, std::string_view name,
                                                      std::string_view text) {
     if (!Usable(parent))
         return nullptr;
-    IXMLDOMElementPtr element = CreateChild(parent, name);
-    if (text.empty()) {
-        element->appendChild(Required(m_document->createTextNode(_bstr_t(text))));
-    } else {
-        // The element's content becomes one text node holding the text: the
-        // same node as a created and appended one, without a reference to it.
-        element->put_text(_bstr_t(text));
-    }
-    return element;
+    AddChildWithText(parent, name, text);
+    IXMLDOMNodePtr last = parent->lastChild();
+    return AsElement(Required(last));
+}
+
+void CXMLDomHelper::AddChildWithText(IXMLDOMNode* parent, std::string_view name, std::string_view text) {
+    if (Usable(parent))
+        kora::msxml::AppendTextElement(m_document, parent, name, text);
 }
 
 bool CXMLDomHelper::SetAttribute(IXMLDOMElement* element, std::string_view name, std::string_view value) {
