@@ -871,8 +871,13 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
     AtomicFile file(native);
     if (encoding == Encoding::Utf16)
         file.Write("\xFF\xFE");
+    std::string bytes;
     XmlWriter writer(XmlWriter::Options{true, true, encoding}, [&](std::string_view utf8) {
-        std::string bytes;
+        if (encoding == Encoding::Utf8) {
+            file.Write(utf8);
+            return;
+        }
+        bytes.clear();
         AppendEncoded(encoding, utf8, bytes);
         file.Write(bytes);
     });

@@ -184,7 +184,11 @@ void AppendEncoded(Encoding encoding, std::string_view utf8, std::string& out) {
     }
 }
 
-XmlWriter::XmlWriter(Options options, Sink sink) : options_(options), sink_(std::move(sink)) {}
+XmlWriter::XmlWriter(Options options, Sink sink) : options_(options), sink_(std::move(sink)) {
+    // A writer with a sink hands its text on in pieces of about this size.
+    if (sink_)
+        out_.reserve(kFlushThreshold + kFlushThreshold / 8);
+}
 
 void XmlWriter::MaybeFlush() {
     if (sink_ && out_.size() >= kFlushThreshold)
@@ -219,16 +223,16 @@ void XmlWriter::Indent(size_t depth) {
 // Before an element, a comment, a PI or raw text.
 void XmlWriter::BeforeMarkup() {
     CloseStartTag();
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         if (topLevelWritten_)
             out_ += kNewline;
         topLevelWritten_ = true;
         return;
     }
-    Frame& parent = stack_.back();
+    Frame& parent = stack_[depth_ - 1];
     parent.hasChildren = true;
     if (options_.indent && !parent.hasText)
-        Indent(stack_.size());
+        Indent(depth_);
 }
 
 bool XmlWriter::AppendIfRepresentable(std::string_view text, size_t& pos, char32_t* codePoint) {
@@ -318,15 +322,22 @@ std::string EscapeAttributeValue(std::string_view value) {
     return writer.Take();
 }
 
-void XmlWriter::StartElement(std::string_view name) {
-    StartElement(std::string(name));
+void XmlWriter::StartElement(std::string&& name) {
+    StartElement(std::string_view(name));
 }
 
-void XmlWriter::StartElement(std::string&& name) {
+// The frames of closed elements stay, so that a name is copied into the
+// text a frame already holds rather than into a new string per element.
+void XmlWriter::StartElement(std::string_view name) {
     BeforeMarkup();
     out_.push_back('<');
     AppendChecked(name, "an element name");
-    stack_.push_back(Frame{std::move(name)});
+    if (depth_ == stack_.size())
+        stack_.emplace_back();
+    Frame& frame = stack_[depth_++];
+    frame.name.assign(name);
+    frame.hasChildren = false;
+    frame.hasText = false;
     startOpen_ = true;
 }
 
@@ -341,18 +352,17 @@ void XmlWriter::Attribute(std::string_view name, std::string_view value) {
 }
 
 void XmlWriter::EndElement() {
-    if (stack_.empty())
+    if (depth_ == 0)
         Fail(kora::com::E_UNEXPECTED, "An end tag was written without a start tag.");
     if (inCData_)
         EndCData();
-    const Frame frame = std::move(stack_.back());
-    stack_.pop_back();
+    const Frame& frame = stack_[--depth_];
     if (startOpen_) {
         out_ += "/>";
         startOpen_ = false;
     } else {
         if (options_.indent && frame.hasChildren && !frame.hasText)
-            Indent(stack_.size());
+            Indent(depth_);
         out_ += "</";
         out_ += frame.name;
         out_.push_back('>');
@@ -368,16 +378,16 @@ void XmlWriter::Text(std::string_view text) {
     if (text.empty())
         return;
     CloseStartTag();
-    if (!stack_.empty())
-        stack_.back().hasText = true;
+    if (depth_ != 0)
+        stack_[depth_ - 1].hasText = true;
     AppendEscaped(text, false);
     MaybeFlush();
 }
 
 void XmlWriter::StartCData() {
     CloseStartTag();
-    if (!stack_.empty())
-        stack_.back().hasText = true;
+    if (depth_ != 0)
+        stack_[depth_ - 1].hasText = true;
     out_ += "<![CDATA[";
     inCData_ = true;
 }
@@ -449,7 +459,7 @@ void XmlWriter::Raw(std::string_view text) {
 void XmlWriter::EndDocument() {
     if (inCData_)
         EndCData();
-    while (!stack_.empty())
+    while (depth_ != 0)
         EndElement();
     if (topLevelWritten_)
         out_ += kNewline;
@@ -483,7 +493,11 @@ struct WriteVisitor {
             case XML_ELEMENT_NODE: {
                 if (++openElements > kMaxElementDepth && refuseTooDeep)
                     FailTooDeep(action);
-                writer.StartElement(QualifiedName(node));
+                if (node->ns && node->ns->prefix) {
+                    writer.StartElement(QualifiedName(node));
+                } else {
+                    writer.StartElement(std::string_view(node->name ? C(node->name) : ""));
+                }
                 for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                     const std::string name = ns->prefix ? "xmlns:" + std::string(C(ns->prefix)) : "xmlns";
                     writer.Attribute(name, ns->href ? C(ns->href) : "");

@@ -83,7 +83,8 @@ class XmlWriter {
     Options options_;
     Sink sink_;
     std::string out_;
-    std::vector<Frame> stack_;
+    std::vector<Frame> stack_;  // the open elements are the first depth_
+    size_t depth_ = 0;
     bool startOpen_ = false;
     bool inCData_ = false;
     bool topLevelWritten_ = false;
