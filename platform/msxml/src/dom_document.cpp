@@ -519,6 +519,7 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(std::string_view bytes) {
+        const off_t start = written_;
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
             if (n < 0) {
@@ -528,7 +529,13 @@ class AtomicFile {
                      "The file \"" + path_ + "\" cannot be written: " + std::strerror(errno));
             }
             bytes.remove_prefix(static_cast<size_t>(n));
+            written_ += n;
         }
+        // Starts the device writes of what is written while the rest is made,
+        // so that the sync of Commit waits for the last part only. Only a
+        // hint: Commit's fsync still decides.
+        if (written_ > start)
+            static_cast<void>(::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE));
     }
     void Commit() {
         if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
@@ -548,6 +555,7 @@ class AtomicFile {
     std::string path_;
     std::string temp_;
     int fd_ = -1;
+    off_t written_ = 0;
     bool committed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "xml_writer.h"
 
+#include <array>
 #include <cstdio>
 
 #include "dom_internal.h"
@@ -52,21 +53,22 @@ size_t AsciiRunEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
-// A character that escaping may change: markup, quotes, line ends, tabs and
-// every byte outside ASCII.
-bool NeedsAttention(char c) {
-    switch (c) {
-        case '&':
-        case '<':
-        case '>':
-        case '"':
-        case '\r':
-        case '\n':
-        case '\t':
-            return true;
-        default:
-            return static_cast<unsigned char>(c) >= 0x80;
-    }
+// The bytes that escaping may change: markup, quotes, line ends and tabs
+// (1), and every byte outside ASCII (2), which only matters for an encoding
+// that lacks some characters.
+constexpr std::array<unsigned char, 256> kAttention = [] {
+    std::array<unsigned char, 256> table{};
+    for (const char c : {'&', '<', '>', '"', '\r', '\n', '\t'})
+        table[static_cast<unsigned char>(c)] = 1;
+    for (size_t b = 0x80; b < table.size(); ++b)
+        table[b] = 2;
+    return table;
+}();
+
+// Every character can be written in the Unicode encodings: the text (UTF-8
+// from the tree) goes as it is.
+bool WritesEveryCharacter(Encoding encoding) {
+    return encoding == Encoding::Utf8 || encoding == Encoding::Utf16;
 }
 
 void AppendCharRef(std::string& out, char32_t cp) {
@@ -246,6 +248,10 @@ bool XmlWriter::AppendIfRepresentable(std::string_view text, size_t& pos, char32
 }
 
 void XmlWriter::AppendChecked(std::string_view text, const char* what) {
+    if (WritesEveryCharacter(options_.escapeFor)) {
+        out_.append(text);
+        return;
+    }
     for (size_t pos = 0; pos < text.size();) {
         // Every encoding has the ASCII characters: a run of them goes at once.
         const size_t run = AsciiRunEnd(text, pos);
@@ -264,10 +270,11 @@ void XmlWriter::AppendChecked(std::string_view text, const char* what) {
 }
 
 void XmlWriter::AppendEscaped(std::string_view text, bool attribute) {
+    const unsigned char attention = WritesEveryCharacter(options_.escapeFor) ? 1 : 3;
     for (size_t pos = 0; pos < text.size();) {
-        // A run of ASCII characters that need no escaping goes at once.
+        // A run of characters that need no escaping goes at once.
         size_t run = pos;
-        while (run < text.size() && !NeedsAttention(text[run]))
+        while (run < text.size() && (kAttention[static_cast<unsigned char>(text[run])] & attention) == 0)
             ++run;
         out_.append(text, pos, run - pos);
         pos = run;
