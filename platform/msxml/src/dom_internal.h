@@ -191,7 +191,7 @@ struct Tree {
         std::string text;
         const xmlChar* name = nullptr;
     };
-    std::array<CachedAnsiName, 64> ansiElementNames;
+    std::array<CachedAnsiName, 64> ansiElementNames;  // a power of two
     bool freeThreaded = false;
     std::recursive_mutex mutex;
     IXMLDOMDocument* owner = nullptr;  // the document object that made the tree

@@ -417,13 +417,20 @@ const xmlChar* DictionaryElementName(Tree& tree, std::string_view ansi) {
     uint32_t hash = 2166136261u;
     for (const char c : ansi)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    Tree::CachedAnsiName& slot = tree.ansiElementNames[hash % tree.ansiElementNames.size()];
-    if (slot.name && slot.text == ansi)
-        return slot.name;
+    // Two slots per name, so that two names of one hash do not keep
+    // replacing each other.
+    const size_t mask = tree.ansiElementNames.size() - 1;
+    Tree::CachedAnsiName& first = tree.ansiElementNames[hash & mask];
+    Tree::CachedAnsiName& second = tree.ansiElementNames[(hash + 1) & mask];
+    if (first.name && first.text == ansi)
+        return first.name;
+    if (second.name && second.text == ansi)
+        return second.name;
     const std::string utf8 = AnsiNameToUtf8(ansi, "element name");
     const xmlChar* shared = xmlDictLookup(tree.doc->dict, X(utf8), static_cast<int>(utf8.size()));
     if (!shared)
         Fail(kora::com::E_OUTOFMEMORY, "Out of memory.");
+    Tree::CachedAnsiName& slot = !first.name || second.name ? first : second;
     slot.text.assign(ansi);
     slot.name = shared;
     return shared;
