@@ -17,6 +17,7 @@
 #include "UIManager.h"
 #include "XMLDomHelper.h"
 #include "kora/codepage.h"
+#include "kora/msxml_build.h"
 #include "kora/winpath.h"
 
 using kora::com::_bstr_t;
@@ -50,18 +51,28 @@ std::size_t LastComponent(const std::string& name) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-// The Windows-1252 bytes of UTF-16 XML text. A character that the code page
-// lacks, or whose byte the code page leaves undefined (and so parsers
-// refuse), becomes a character reference.
-std::string Windows1252Xml(std::u16string_view xml) {
+// The Windows-1252 bytes of XML text in UTF-8 (as the DOM gives it, so
+// well formed). A character that the code page lacks, or whose byte the code
+// page leaves undefined (and so parsers refuse), becomes a character
+// reference.
+std::string Windows1252Xml(std::string_view xml) {
     std::string out;
     out.reserve(xml.size());
-    for (std::size_t i = 0; i < xml.size(); ++i) {
-        char32_t cp = xml[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < xml.size() && xml[i + 1] >= 0xDC00 && xml[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (xml[i + 1] - 0xDC00);
+    for (std::size_t i = 0; i < xml.size();) {
+        const auto lead = static_cast<unsigned char>(xml[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
             ++i;
+            continue;
         }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t cp = 0xFFFD;
+        if (length > 1 && i + length <= xml.size()) {
+            cp = lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(xml[i + k]) & 0x3F);
+        }
+        i += length > 1 && i + length <= xml.size() ? length : 1;
         const int byte = kora::com::Windows1252FromCodePoint(cp);
         const bool undefined = cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D;
         if (byte < 0 || undefined) {
@@ -193,7 +204,7 @@ void XmlDataLogger::Save(const std::string& fileName, bool closeAfterwards, bool
     }
     document->save(_variant_t(_bstr_t(XmlFileName(fileName))));
     if (gzipCopy)
-        WriteGzipCopy(GzipFileName(fileName), kCopyDeclaration + Windows1252Xml(document->xml().wstr()));
+        WriteGzipCopy(GzipFileName(fileName), kCopyDeclaration + Windows1252Xml(kora::msxml::XmlUtf8(document)));
     document = nullptr;
     if (closeAfterwards)
         Close();
