@@ -82,6 +82,7 @@ TEST(DataLogDomHelper, NullNodesChangeNothing) {
     ASSERT_TRUE(document);
     EXPECT_FALSE(helper.CreateChild(nullptr, "A"));
     EXPECT_FALSE(helper.CreateChildWithText(nullptr, "A", "text"));
+    helper.AddChildWithText(nullptr, "A", "text");
     EXPECT_FALSE(helper.SetAttribute(nullptr, "a", "v"));
     EXPECT_FALSE(helper.FirstElementByName(nullptr, "A"));
     EXPECT_TRUE(helper.ElementsByName(nullptr, "A").empty());
@@ -99,8 +100,10 @@ TEST(DataLogDomHelper, BuildsChildrenInOrderWithTextsInTheSystemCodePage) {
     EXPECT_TRUE(helper.SetAttribute(root, "unit", "\xB0" "C"));  // "°C" in Windows-1252
     helper.CreateChildWithText(root, "U", "\xB5s");               // "µs"
     helper.CreateChildWithText(root, "Empty", "");
+    helper.AddChildWithText(root, "A", "\x80");  // "€"
     helper.CreateChild(root, "Last");
-    EXPECT_EQ(document->xml().utf8(), "<R unit=\"\xC2\xB0" "C\"><U>\xC2\xB5s</U><Empty/><Last/></R>\r\n");
+    EXPECT_EQ(document->xml().utf8(),
+              "<R unit=\"\xC2\xB0" "C\"><U>\xC2\xB5s</U><Empty/><A>\xE2\x82\xAC</A><Last/></R>\r\n");
     EXPECT_EQ(helper.Attribute(root, "unit"), "\xB0" "C");
     EXPECT_EQ(helper.ChildText(root, "U"), "\xB5s");
 
@@ -122,6 +125,8 @@ TEST(DataLogDomHelper, DomFailuresRaiseTheComErrorException) {
     };
     EXPECT_EQ(code([&] { helper.CreateChild(root, "1 not a name"); }), kora::com::E_INVALIDARG);
     EXPECT_EQ(code([&] { helper.CreateChildWithText(root, "V", "a\x01" "b"); }), kora::com::E_INVALIDARG);
+    EXPECT_EQ(code([&] { helper.AddChildWithText(root, "V", "a\x01" "b"); }), kora::com::E_INVALIDARG);
+    EXPECT_EQ(code([&] { helper.AddChildWithText(root, "1 not a name", "t"); }), kora::com::E_INVALIDARG);
     EXPECT_EQ(code([&] { helper.SetAttribute(root, "v", "\x1F"); }), kora::com::E_INVALIDARG);
 }
 
@@ -135,6 +140,7 @@ TEST(DataLogDomHelper, ModeZeroHoldsNoDocumentAndEveryOperationIsEmpty) {
     EXPECT_FALSE(helper.GetDocument());
     EXPECT_FALSE(helper.CreateChild(foreign, "A"));
     EXPECT_FALSE(helper.CreateChildWithText(foreign, "A", "t"));
+    helper.AddChildWithText(foreign, "A", "t");
     EXPECT_FALSE(helper.SetAttribute(foreign, "a", "v"));
     EXPECT_FALSE(helper.FirstElementByName(foreign, "R"));
     EXPECT_TRUE(helper.ElementsByName(foreign, "R").empty());

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "DataSetLogs.h"
-#include "kora/codepage.h"
 #include "kora/msxml_build.h"
 #include "kora/win32_time.h"
 
