@@ -218,6 +218,13 @@ void XmlWriter::CloseStartTag() {
 }
 
 void XmlWriter::Indent(size_t depth) {
+    // A line end and the tabs of the usual depths in one piece.
+    static constexpr std::string_view kIndents =
+        "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (depth <= kIndents.size() - kNewline.size()) {
+        out_.append(kIndents.substr(0, kNewline.size() + depth));
+        return;
+    }
     out_ += kNewline;
     out_.append(depth, '\t');
 }
@@ -336,16 +343,28 @@ void XmlWriter::StartElement(std::string&& name) {
 // The frames of closed elements stay, so that a name is copied into the
 // text a frame already holds rather than into a new string per element.
 void XmlWriter::StartElement(std::string_view name) {
+    Frame& frame = OpenElement(name);
+    frame.owned.assign(name);
+    frame.isKept = false;
+}
+
+void XmlWriter::StartElementKept(std::string_view name) {
+    Frame& frame = OpenElement(name);
+    frame.kept = name;
+    frame.isKept = true;
+}
+
+XmlWriter::Frame& XmlWriter::OpenElement(std::string_view name) {
     BeforeMarkup();
     out_.push_back('<');
     AppendChecked(name, "an element name");
     if (depth_ == stack_.size())
         stack_.emplace_back();
     Frame& frame = stack_[depth_++];
-    frame.name.assign(name);
     frame.hasChildren = false;
     frame.hasText = false;
     startOpen_ = true;
+    return frame;
 }
 
 void XmlWriter::Attribute(std::string_view name, std::string_view value) {
@@ -371,7 +390,7 @@ void XmlWriter::EndElement() {
         if (options_.indent && frame.hasChildren && !frame.hasText)
             Indent(depth_);
         out_ += "</";
-        out_ += frame.name;
+        out_ += frame.Name();
         out_.push_back('>');
     }
     MaybeFlush();
@@ -503,7 +522,8 @@ struct WriteVisitor {
                 if (node->ns && node->ns->prefix) {
                     writer.StartElement(QualifiedName(node));
                 } else {
-                    writer.StartElement(std::string_view(node->name ? C(node->name) : ""));
+                    // The node's name lives as long as the walk.
+                    writer.StartElementKept(std::string_view(node->name ? C(node->name) : ""));
                 }
                 for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                     const std::string name = ns->prefix ? "xmlns:" + std::string(C(ns->prefix)) : "xmlns";

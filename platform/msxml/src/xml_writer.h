@@ -48,6 +48,9 @@ class XmlWriter {
     void StartElement(std::string_view name);
     // The same, keeping the given text as the element's name.
     void StartElement(std::string&& name);
+    // The same for a name whose text stays unchanged until the element ends
+    // (a node's name during a walk of its tree): it is not copied.
+    void StartElementKept(std::string_view name);
     void Attribute(std::string_view name, std::string_view value);  // right after StartElement
     void EndElement();
     void Text(std::string_view text);
@@ -65,10 +68,14 @@ class XmlWriter {
 
   private:
     struct Frame {
-        std::string name;
+        std::string owned;
+        std::string_view kept;  // the name, when StartElementKept gave it
+        bool isKept = false;
         bool hasChildren = false;
         bool hasText = false;
+        std::string_view Name() const { return isKept ? kept : std::string_view(owned); }
     };
+    Frame& OpenElement(std::string_view name);
     void CloseStartTag();
     void BeforeMarkup();
     void Indent(size_t depth);
