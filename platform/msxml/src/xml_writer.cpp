@@ -186,11 +186,7 @@ void AppendEncoded(Encoding encoding, std::string_view utf8, std::string& out) {
     }
 }
 
-XmlWriter::XmlWriter(Options options, Sink sink) : options_(options), sink_(std::move(sink)) {
-    // A writer with a sink hands its text on in pieces of about this size.
-    if (sink_)
-        out_.reserve(kFlushThreshold + kFlushThreshold / 8);
-}
+XmlWriter::XmlWriter(Options options, Sink sink) : options_(options), sink_(std::move(sink)) {}
 
 void XmlWriter::MaybeFlush() {
     if (sink_ && out_.size() >= kFlushThreshold)
