@@ -1,6 +1,8 @@
 #include "KORA_Algorithm_Vantor_RFDAX_SUB6_Base.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "KORA_Session.h"
@@ -40,7 +42,7 @@ void Assign(T (&to)[N], const T (&from)[N]) {
 
 // The fields that the current-carrier fields of the Inputs record and a
 // carrier block share, both ways, as pairs (current field, block field). The
-// four sub-band fields are apart: they go to the block only.
+// four sub-band fields are apart: they go to the block only (Copy_CurrentToCarrier).
 template <class F>
 void ForEachMirroredField(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block, F&& f) {
     f(in.m_Band, block.m_Band);
@@ -91,23 +93,96 @@ void ForEachMirroredField(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Da
     f(in.m_TxAntennaNumber, block.m_TxAntennaNumber);
 }
 
-template <class F>
-void ForEachSubBandField(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block, F&& f) {
-    f(in.m_SubBandId, block.m_SubBandId);
-    f(in.m_SubBandULChannelRangeSet, block.m_SubBandULChannelRangeSet);
-    f(in.m_SubBandULChannelHigh, block.m_SubBandULChannelHigh);
-    f(in.m_SubBandULChannelLow, block.m_SubBandULChannelLow);
-}
 
 void Copy_CarrierToCurrent(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block) {
     ForEachMirroredField(in, block, [](auto& current, const auto& stored) { Assign(current, stored); });
 }
 
-void Copy_CurrentToCarrier(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block) {
-    const auto toBlock = [](const auto& current, auto& stored) { Assign(stored, current); };
-    ForEachMirroredField(in, block, toBlock);
-    ForEachSubBandField(in, block, toBlock);
+// The copy into the block runs after every attribute of every delivery, so it
+// moves runs of fields rather than field by field: a run is a stretch of
+// fields that stand in the same order and at the same distances in the
+// current fields and in a block, copied whole (the padding between them
+// included, which carries nothing in either record). The assertions keep every
+// field of a run where the run expects it; the copy moves exactly the fields
+// of ForEachMirroredField and the four sub-band fields.
+template <std::size_t CurrentAt, std::size_t BlockAt, std::size_t Size>
+void CopyRun(const KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block) {
+    static_assert(CurrentAt + Size <= sizeof(KORA_Algorithm_Vantor_SUB6_Inputs));
+    static_assert(BlockAt + Size <= sizeof(KORA_SUB6_CC_Data));
+    std::memcpy(reinterpret_cast<char*>(&block) + BlockAt, reinterpret_cast<const char*>(&in) + CurrentAt, Size);
 }
+
+#define KORA_CURRENT_AT(field) offsetof(KORA_Algorithm_Vantor_SUB6_Inputs, field)
+#define KORA_BLOCK_AT(field) offsetof(KORA_SUB6_CC_Data, field)
+// `field` stands as far from `first` in the current fields as in a block.
+#define KORA_IN_RUN(first, field)                                                          \
+    static_assert(KORA_CURRENT_AT(field) - KORA_CURRENT_AT(first) ==                        \
+                      KORA_BLOCK_AT(field) - KORA_BLOCK_AT(first) &&                        \
+                      sizeof(KORA_Algorithm_Vantor_SUB6_Inputs::field) == sizeof(KORA_SUB6_CC_Data::field), \
+                  #field " is not where the run of " #first " has it")
+#define KORA_COPY_RUN(first, last)                                                                    \
+    CopyRun<KORA_CURRENT_AT(first), KORA_BLOCK_AT(first),                                            \
+            KORA_CURRENT_AT(last) + sizeof(KORA_Algorithm_Vantor_SUB6_Inputs::last) - KORA_CURRENT_AT(first)>( \
+        in, block)
+
+KORA_IN_RUN(m_Band, m_SubBandId);
+KORA_IN_RUN(m_Band, m_SubBandULChannelRangeSet);
+KORA_IN_RUN(m_Band, m_SubBandULChannelHigh);
+KORA_IN_RUN(m_Band, m_SubBandULChannelLow);
+KORA_IN_RUN(m_PointAChannel, m_BandwidthPartOffset);
+KORA_IN_RUN(m_PointAChannel, m_DLChannel);
+KORA_IN_RUN(m_PointAChannel, m_ULChannel);
+KORA_IN_RUN(m_DLFrequencyMHz, m_ULFrequencyMHz);
+KORA_IN_RUN(m_DLFrequencyMHz, m_DLPointAChannel);
+KORA_IN_RUN(m_DLFrequencyMHz, m_ULPointAChannel);
+KORA_IN_RUN(m_Bandwidth, m_SubCarrierSpacing);
+KORA_IN_RUN(m_UplinkActive, m_IntraContiguous);
+KORA_IN_RUN(m_UplinkActive, m_IntraAssocCarrierSet);
+KORA_IN_RUN(m_UplinkActive, m_IntraAssocCarrier);
+KORA_IN_RUN(m_DLPower, m_ULPower);
+KORA_IN_RUN(m_DLPower, m_RBAllocation);
+KORA_IN_RUN(m_ULRBStart, m_ULRBNumberOf);
+KORA_IN_RUN(m_ULRBStart, m_ULRBSpare);
+KORA_IN_RUN(m_ULModulationType, m_DLModulationType);
+KORA_IN_RUN(m_ULPowerClassOverride, m_PowerClassSpare);
+KORA_IN_RUN(m_TxDutyCycleContinuous, m_TxDutyCyclePattern);
+KORA_IN_RUN(m_RxDevice, m_RxSignalPath);
+KORA_IN_RUN(m_RxDevice, m_RxAntennaPath);
+KORA_IN_RUN(m_RxDevice, m_RxPllId);
+KORA_IN_RUN(m_RxDevice, m_RxAntennaNumber);
+KORA_IN_RUN(m_TxDevice, m_TxSignalPath);
+KORA_IN_RUN(m_TxDevice, m_TxAntennaPath);
+KORA_IN_RUN(m_TxDevice, m_TxPllId);
+KORA_IN_RUN(m_TxDevice, m_TxAntennaNumber);
+
+void Copy_CurrentToCarrier(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block) {
+    KORA_COPY_RUN(m_Band, m_SubBandULChannelLow);  // the sub-band fields among them
+    KORA_COPY_RUN(m_PointAChannel, m_ULChannel);
+    KORA_COPY_RUN(m_DLFrequencyMHz, m_ULPointAChannel);
+    KORA_COPY_RUN(m_ChannelRange, m_ChannelRange);
+    KORA_COPY_RUN(m_Bandwidth, m_SubCarrierSpacing);
+    KORA_COPY_RUN(m_UplinkActive, m_IntraAssocCarrier);
+    KORA_COPY_RUN(m_DLPower, m_RBAllocation);
+    KORA_COPY_RUN(m_ULRBStart, m_ULRBSpare);
+    KORA_COPY_RUN(m_DuplexMode, m_DuplexMode);
+    KORA_COPY_RUN(m_ULModulationType, m_DLModulationType);
+    KORA_COPY_RUN(m_OfdmType, m_OfdmType);
+    KORA_COPY_RUN(m_ULPowerClassOverride, m_PowerClassSpare);
+    KORA_COPY_RUN(m_TxDutyCycleContinuous, m_TxDutyCyclePattern);
+    KORA_COPY_RUN(m_TuneRxChainMask, m_TuneRxChainMask);
+    KORA_COPY_RUN(m_SelectedRxChainMask, m_SelectedRxChainMask);
+    KORA_COPY_RUN(m_MeasRxLevel, m_MeasRxLevel);
+    KORA_COPY_RUN(m_MeasEstSen, m_MeasEstSen);
+    KORA_COPY_RUN(m_OverrideLnaState, m_OverrideLnaState);
+    KORA_COPY_RUN(m_LnaState, m_LnaState);
+    KORA_COPY_RUN(m_RxDevice, m_RxAntennaNumber);
+    KORA_COPY_RUN(m_TxDevice, m_TxAntennaNumber);
+}
+
+#undef KORA_COPY_RUN
+#undef KORA_IN_RUN
+#undef KORA_BLOCK_AT
+#undef KORA_CURRENT_AT
 
 void SetChainFields(std::int16_t (&fields)[4], std::int16_t value) {
     std::fill(std::begin(fields), std::end(fields), value);

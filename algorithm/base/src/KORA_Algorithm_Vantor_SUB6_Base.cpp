@@ -1,6 +1,8 @@
 #include "KORA_Algorithm_Vantor_SUB6_Base.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -270,6 +272,14 @@ const BaseRow* FindBaseRow(const char* text) {
 
 std::string Fixed2(double value) {
     char text[400];  // "%0.2f" of the largest double has 313 characters
+    // printf's digits (the exact value rounded half to even) without its slow
+    // multi-precision way; printf keeps the texts of non-numbers.
+    if (std::isfinite(value)) {
+        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+        if (result.ec == std::errc()) {
+            return std::string(text, result.ptr);
+        }
+    }
     std::snprintf(text, sizeof text, "%0.2f", value);
     return text;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -72,10 +74,149 @@ std::string TimeStamp() {
 // splitting a UTF-8 sequence (Write makes it one line).
 std::string FormatText(const char* format, va_list args) KORA_PRINTF_FORMAT(1, 0);
 
+// The directives the libraries' messages are made of, formatted directly:
+// %% and, without width, %s, %d, %i and %u (also with l, ll or z) and %f
+// (precision up to 60, the flag 0 allowed: without a width it changes
+// nothing) of a finite value. glibc's printf takes the slow multi-precision
+// way for every %f, and a report writes a few dozen lines of them; to_chars
+// writes the same digits (the exact value rounded half to even, as printf
+// rounds it in the default rounding mode). Anything else, a null text or a
+// message that would not fit makes it give up (false), and the caller
+// formats the whole message with vsnprintf from its own copy of the
+// arguments.
+bool FormatDirect(char* out, size_t room, size_t& length, const char* format, va_list args)
+    KORA_PRINTF_FORMAT(4, 0);
+
+bool FormatDirect(char* out, size_t room, size_t& length, const char* format, va_list args) {
+    char* at = out;
+    char* const end = out + room - 1;  // the terminator's place
+    const auto put = [&](const char* text, size_t n) {
+        if (static_cast<size_t>(end - at) < n) {
+            return false;
+        }
+        memcpy(at, text, n);
+        at += n;
+        return true;
+    };
+    const auto putNumber = [&](auto value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        return put(digits, static_cast<size_t>(result.ptr - digits));
+    };
+    for (const char* f = format; *f != '\0';) {
+        if (*f != '%') {
+            const char* next = strchr(f, '%');
+            const size_t n = next != nullptr ? static_cast<size_t>(next - f) : strlen(f);
+            if (!put(f, n)) {
+                return false;
+            }
+            f += n;
+            continue;
+        }
+        ++f;
+        if (*f == '%') {
+            if (!put("%", 1)) {
+                return false;
+            }
+            ++f;
+            continue;
+        }
+        bool zeroFlag = false;
+        while (*f == '0') {
+            zeroFlag = true;
+            ++f;
+        }
+        int precision = -1;
+        if (*f == '.') {
+            ++f;
+            precision = 0;
+            while (*f >= '0' && *f <= '9') {
+                precision = precision * 10 + (*f - '0');
+                if (precision > 60) {
+                    return false;
+                }
+                ++f;
+            }
+        }
+        int longs = 0;
+        bool sizeType = false;
+        if (*f == 'z') {
+            sizeType = true;
+            ++f;
+        } else {
+            while (*f == 'l' && longs < 2) {
+                ++longs;
+                ++f;
+            }
+        }
+        const char conversion = *f++;
+        if (conversion == 'f') {
+            if (sizeType || longs > 1) {
+                return false;
+            }
+            const double value = va_arg(args, double);
+            if (!std::isfinite(value)) {
+                return false;
+            }
+            char digits[400];  // the largest double in fixed notation, 60 decimals
+            const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                                              precision < 0 ? 6 : precision);
+            if (result.ec != std::errc() || !put(digits, static_cast<size_t>(result.ptr - digits))) {
+                return false;
+            }
+            continue;
+        }
+        // The flag 0 and a precision change integers and texts: not taken here.
+        if (zeroFlag || precision >= 0) {
+            return false;
+        }
+        bool fits = false;
+        switch (conversion) {
+            case 'd':
+            case 'i':
+                fits = sizeType       ? putNumber(va_arg(args, ssize_t))
+                       : longs == 2   ? putNumber(va_arg(args, long long))
+                       : longs == 1   ? putNumber(va_arg(args, long))
+                                      : putNumber(va_arg(args, int));
+                break;
+            case 'u':
+                fits = sizeType       ? putNumber(va_arg(args, size_t))
+                       : longs == 2   ? putNumber(va_arg(args, unsigned long long))
+                       : longs == 1   ? putNumber(va_arg(args, unsigned long))
+                                      : putNumber(va_arg(args, unsigned int));
+                break;
+            case 's': {
+                if (sizeType || longs > 0) {
+                    return false;
+                }
+                const char* text = va_arg(args, const char*);
+                fits = text != nullptr && put(text, strlen(text));
+                break;
+            }
+            default:
+                return false;
+        }
+        if (!fits) {
+            return false;
+        }
+    }
+    *at = '\0';
+    length = static_cast<size_t>(at - out);
+    return true;
+}
+
 std::string FormatText(const char* format, va_list args) {
     char buffer[kMessageBufferSize];
     buffer[0] = '\0';
     if (format != nullptr) {
+        va_list direct;
+        va_copy(direct, args);
+        size_t length = 0;
+        const bool done = FormatDirect(buffer, sizeof(buffer), length, format, direct);
+        va_end(direct);
+        if (done) {
+            return std::string(buffer, length);
+        }
         const int needed = vsnprintf(buffer, sizeof(buffer), format, args);
         if (needed < 0) {
             buffer[0] = '\0';

@@ -352,6 +352,14 @@ struct Test {
         return items.back();
     }
 
+    DataSet& AddSet(const DataSet& set) {
+        if (sets.capacity() == 0) {
+            sets.reserve(firstSets);
+        }
+        sets.push_back(set);
+        return sets.back();
+    }
+
     // Nothing more is added: room it took and left for the most part is given back.
     void Closed() {
         if (items.capacity() > 2 * items.size()) {
@@ -373,12 +381,24 @@ struct Test {
         std::string().swap(texts);
     }
 
-    // The room taken at the first item and text: what the record before
-    // this one held (a report's records are much alike), within bounds.
+    // The room taken at the first item, text and data set: what the last
+    // record of the same name held (a report writes the records of a name
+    // alike, step after step), else what the record before this one held,
+    // within bounds.
     size_t firstItems = kMinItems;
     size_t firstTexts = kMinTexts;
+    size_t firstSets = kMinSets;
     static constexpr size_t kMinItems = 16, kMaxItems = 256;
     static constexpr size_t kMinTexts = 512, kMaxTexts = 16384;
+    static constexpr size_t kMinSets = 4, kMaxSets = 64;
+};
+
+// What a closed record of a name held, for the next record of that name.
+struct RoomHint {
+    std::string name;
+    size_t items = Test::kMinItems;
+    size_t texts = Test::kMinTexts;
+    size_t sets = Test::kMinSets;
 };
 
 struct SequenceTest {
@@ -647,8 +667,11 @@ struct KORA_XML_Logger::Impl {
     long lastResult = -1;   // index into openTest->items
     bool hasDataSetName = false;
     std::string dataSetName;
-    size_t itemsHint = Test::kMinItems;  // what the record closed last held
-    size_t textsHint = Test::kMinTexts;
+    RoomHint lastRoom;  // what the record closed last held
+    // What the records of the last few names held; the oldest name gives way.
+    std::vector<RoomHint> rooms;
+    size_t nextRoom = 0;
+    static constexpr size_t kRoomNames = 32;
     int nextHandle = 1;
     int sequenceCount = 0;
     size_t recordCount = 0;
@@ -662,6 +685,15 @@ struct KORA_XML_Logger::Impl {
         }
     }
 
+    RoomHint* RoomOf(const std::string& name) {
+        for (RoomHint& room : rooms) {
+            if (room.name == name) {
+                return &room;
+            }
+        }
+        return nullptr;
+    }
+
     // The data set that is open, or null.
     DataSet* OpenDataSet() {
         if (openTest == nullptr || openDataSet < 0) {
@@ -673,8 +705,22 @@ struct KORA_XML_Logger::Impl {
     void CloseTest() {
         if (openTest != nullptr) {
             openTest->Closed();
-            itemsHint = std::clamp(openTest->items.size(), Test::kMinItems, Test::kMaxItems);
-            textsHint = std::clamp(openTest->texts.size(), Test::kMinTexts, Test::kMaxTexts);
+            lastRoom.items = std::clamp(openTest->items.size(), Test::kMinItems, Test::kMaxItems);
+            lastRoom.texts = std::clamp(openTest->texts.size(), Test::kMinTexts, Test::kMaxTexts);
+            lastRoom.sets = std::clamp(openTest->sets.size(), Test::kMinSets, Test::kMaxSets);
+            if (RoomHint* room = RoomOf(openTest->name)) {
+                room->items = lastRoom.items;
+                room->texts = lastRoom.texts;
+                room->sets = lastRoom.sets;
+            } else {
+                lastRoom.name = openTest->name;
+                if (rooms.size() < kRoomNames) {
+                    rooms.push_back(lastRoom);
+                } else {
+                    rooms[nextRoom] = lastRoom;
+                    nextRoom = (nextRoom + 1) % kRoomNames;
+                }
+            }
         }
         openTest = nullptr;
         openDataSet = -1;
@@ -688,8 +734,13 @@ struct KORA_XML_Logger::Impl {
         auto test = std::make_unique<Test>();
         test->name = name;
         test->id = id;
-        test->firstItems = itemsHint;
-        test->firstTexts = textsHint;
+        const RoomHint* room = RoomOf(name);
+        if (room == nullptr) {
+            room = &lastRoom;
+        }
+        test->firstItems = room->items;
+        test->firstTexts = room->texts;
+        test->firstSets = room->sets;
         openTest = test.get();
         if (openSequence != nullptr) {
             openSequence->tests.push_back(std::move(test));
@@ -1143,7 +1194,7 @@ int KORA_XML_Logger::BeginDataSet() {
     set.handle = m_Impl->nextHandle++;
     set.first = test.items.size();
     // Data sets do not nest: beginning one ends the one that is open.
-    test.sets.push_back(set);
+    test.AddSet(set);
     m_Impl->openDataSet = static_cast<long>(test.sets.size()) - 1;
     return set.handle;
 }

@@ -1,6 +1,7 @@
 #include "KORA_PathLossManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -23,8 +24,18 @@ namespace {
 // A calibration file is a few hundred lines; anything this big is a wrong path.
 constexpr std::uintmax_t kMaxCalibrationFileBytes = 64u * 1024u * 1024u;
 
+// "%.10g": every call records its numbers, a report's level check among them.
+// to_chars writes printf's text of a number without printf's slow
+// multi-precision way; printf keeps the texts of non-numbers.
 std::string Num(double value) {
     char buffer[64];
+    if (std::isfinite(value)) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+        if (result.ec == std::errc()) {
+            return std::string(buffer, result.ptr);
+        }
+    }
     std::snprintf(buffer, sizeof buffer, "%.10g", value);
     return buffer;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,4 +193,59 @@ TEST(CarrierChain, TheBlockSparesAreNotMirrored) {
     EXPECT_EQ(m.Block(4).m_CarrierSpare2, 10);
     EXPECT_EQ(m.Block(4).m_CarrierSpare3, 1023);
     EXPECT_EQ(m.Block(3).m_CarrierSpare2, 2);
+}
+
+// Distinct bytes in every carrier field of the current fields (the bool
+// fields the opposite of the block's), then a name nobody knows: each field
+// arrives whole in the same field of the active block, and the fields of the
+// block that are no carrier fields keep theirs.
+TEST(CarrierChain, EveryCarrierFieldArrivesInItsOwnBlockField) {
+    Station station;
+    Measure m(&station.session);
+    EXPECT_FALSE(m.AddAttribute("SOMETHING_ELSE", "1"));
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = m.Inputs();
+    KORA_SUB6_CC_Data& block = m.Block(0);
+    block.m_CarrierSpare1 = 0x1111;
+    block.m_CarrierSpare2 = 0x2222;
+    block.m_CarrierSpare3 = 0x3333;
+    unsigned char next = 1;
+    const auto fill = [&](auto& field) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&field);
+        for (std::size_t i = 0; i < sizeof field; ++i) {
+            bytes[i] = next++;
+        }
+    };
+#define KORA_CARRIER_FIELDS(X)                                                                             \
+    X(m_Band) X(m_SubBandId) X(m_SubBandULChannelHigh) X(m_SubBandULChannelLow) X(m_ChannelRange)          \
+    X(m_PointAChannel) X(m_BandwidthPartOffset) X(m_DLChannel) X(m_ULChannel) X(m_DLFrequencyMHz)          \
+    X(m_ULFrequencyMHz) X(m_DLPointAChannel) X(m_ULPointAChannel) X(m_Bandwidth) X(m_SubCarrierSpacing)    \
+    X(m_IntraAssocCarrier) X(m_DLPower) X(m_ULPower) X(m_RBAllocation) X(m_ULRBStart) X(m_ULRBNumberOf)    \
+    X(m_ULRBSpare) X(m_DuplexMode) X(m_ULModulationType) X(m_DLModulationType) X(m_OfdmType)               \
+    X(m_ULPowerClassOverride) X(m_PowerClassSpare) X(m_TxDutyCycleContinuous) X(m_TxDutyCyclePattern)      \
+    X(m_TuneRxChainMask) X(m_SelectedRxChainMask) X(m_OverrideLnaState) X(m_LnaState) X(m_RxDevice)        \
+    X(m_RxSignalPath) X(m_RxAntennaPath) X(m_RxPllId) X(m_RxAntennaNumber) X(m_TxDevice) X(m_TxSignalPath) \
+    X(m_TxAntennaPath) X(m_TxPllId) X(m_TxAntennaNumber)
+#define KORA_CARRIER_FLAGS(X)                                                                              \
+    X(m_SubBandULChannelRangeSet) X(m_UplinkActive) X(m_IntraContiguous) X(m_IntraAssocCarrierSet)        \
+    X(m_MeasRxLevel) X(m_MeasEstSen)
+#define KORA_FILL(field) fill(in.field);
+#define KORA_FLIP(field) in.field = !block.field;
+    KORA_CARRIER_FIELDS(KORA_FILL)
+    KORA_CARRIER_FLAGS(KORA_FLIP)
+    EXPECT_FALSE(m.AddAttribute("OTHER_NAME", "x"));
+#define KORA_EXPECT_ARRIVED(field) \
+    EXPECT_EQ(std::memcmp(&in.field, &block.field, sizeof block.field), 0) << #field;
+#define KORA_EXPECT_FLAG_ARRIVED(field) EXPECT_EQ(in.field, block.field) << #field;
+    KORA_CARRIER_FIELDS(KORA_EXPECT_ARRIVED)
+    KORA_CARRIER_FLAGS(KORA_EXPECT_FLAG_ARRIVED)
+#undef KORA_EXPECT_FLAG_ARRIVED
+#undef KORA_EXPECT_ARRIVED
+#undef KORA_FLIP
+#undef KORA_FILL
+#undef KORA_CARRIER_FLAGS
+#undef KORA_CARRIER_FIELDS
+    EXPECT_EQ(block.m_CarrierSpare1, 0x1111);
+    EXPECT_EQ(block.m_CarrierSpare2, 0x2222);
+    EXPECT_EQ(block.m_CarrierSpare3, 0x3333);
+    EXPECT_EQ(m.Block(1).m_DLChannel, 636074u) << "only the active block is written";
 }

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +81,51 @@ TEST(HostLogServices, AHugeMessageIsCutAt8KiBWithoutSplittingACharacter) {
     EXPECT_EQ(lines[0].text.substr(0, 6), "start ");
     EXPECT_EQ(lines[1].text, std::string(8190, 'a'));
     EXPECT_EQ(lines[2].text.size(), 8191u);
+}
+
+// A helper's message is the text printf makes of it, whichever way it is
+// formatted: the numbers and texts of the common directives (rounding ties,
+// signed zero, the extremes of each type, long fixed expansions) and the
+// directives left to printf (widths, flags, other conversions, values that are
+// not finite), also mixed in one message.
+TEST(HostLogServices, MessagesAreFormattedAsPrintfFormatsThem) {
+    auto services = std::make_shared<KORA_LogServices>();
+    const KORA_LogServicesHelper helper(services);
+#define KORA_EXPECT_AS_PRINTF(...)                                 \
+    do {                                                           \
+        char text[9000];                                           \
+        std::snprintf(text, sizeof text, __VA_ARGS__);             \
+        helper.Log(__VA_ARGS__);                                   \
+        ASSERT_FALSE(services->GetLines().empty());                \
+        EXPECT_EQ(services->GetLines().back().text, text) << #__VA_ARGS__; \
+    } while (0)
+    for (const double value : {0.0, -0.0, 0.125, 0.375, 2.675, -0.005, -0.001, 1.0 / 3.0, 0.5, 1.5, 2.5,
+                               -2.5, 9.995, 99.995, 123456789.125, 1e300, -1.7976931348623157e308,
+                               5e-324, 2.2250738585072014e-308}) {
+        KORA_EXPECT_AS_PRINTF("%0.2f", value);
+        KORA_EXPECT_AS_PRINTF("%.0f|%0.1f|%0.4f|%f|%lf", value, value, value, value, value);
+        KORA_EXPECT_AS_PRINTF("%.60f", value);
+        KORA_EXPECT_AS_PRINTF("%.61f", value);
+        KORA_EXPECT_AS_PRINTF("[%8.2f] [%-8.2f] [%+.2f] [%08.3f] [%e] [%g]", value, value, value, value, value,
+                              value);
+    }
+    for (const double value : {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        KORA_EXPECT_AS_PRINTF("v = %0.2f, %f", value, value);
+    }
+    KORA_EXPECT_AS_PRINTF("%d %i %d %d", 0, -1, INT_MIN, INT_MAX);
+    KORA_EXPECT_AS_PRINTF("%ld %li %lld %lli", LONG_MIN, LONG_MAX, LLONG_MIN, LLONG_MAX);
+    KORA_EXPECT_AS_PRINTF("%u %lu %llu %zu %zd", UINT_MAX, ULONG_MAX, ULLONG_MAX, SIZE_MAX, static_cast<ssize_t>(-5));
+    KORA_EXPECT_AS_PRINTF("[%5d] [%-5d] [%05d] [%.3d] [%x] [%X] [%o] [%c] [% i] [%+d]", 42, 42, 42, 42, 255, 255,
+                          8, 'A', 7, 7);
+    KORA_EXPECT_AS_PRINTF("[%s] [%s] [%.3s] [%.*s] [%8s] [%-8s]", "", "caf\xC3\xA9", "abcdef", 2, "abcdef",
+                          "ab", "ab");
+    KORA_EXPECT_AS_PRINTF("100%% and %s%%, %%d stays", "50");
+    KORA_EXPECT_AS_PRINTF("RFDAX NR5G Measure EQP: UL_Power(avg)= %s,%0.2f [%0.2f, %0.2f, %s] Rx%d", "OK", 21.6,
+                          19.0, 25.0, "PASS", 1);
+    KORA_EXPECT_AS_PRINTF("%s then %5.1f then %s", "a directive printf formats", 3.25, "the rest");
+    const std::string nearlyFull(8180, 'a');
+    KORA_EXPECT_AS_PRINTF("%s %0.2f", nearlyFull.c_str(), 1234.5);  // 8188 characters: still whole
+#undef KORA_EXPECT_AS_PRINTF
 }
 
 // A text handed to the sink as it stands, handed over, or formatted by a
