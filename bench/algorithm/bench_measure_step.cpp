@@ -2,9 +2,9 @@
 // before each of the nine phases each of the step's two objects (handset and
 // instrument) gets ClearData and its completed attribute delivery. The set-up
 // is kora-run's: in-memory log services, a result logger that keeps no calls,
-// a device group with the path-loss manager, and one test of sequence control,
-// Start, one Measure and Stop, each step with a handset and an instrument
-// object. The handset's Measure Report fills its record 0 as the handset's
+// a device group with the path-loss manager (keeping no calls either), and one
+// test of sequence control, Start, one Measure and Stop, each step with a
+// handset and an instrument object. The handset's Measure Report fills its record 0 as the handset's
 // collect step would (receive levels and estimated sensitivity of two chains)
 // and calls Report_Mobile; the instrument's fills its record 0 as a tester's
 // collect step would (reliable, passing values) and calls Report_Equipment
@@ -201,7 +201,9 @@ struct Rig {
         results->SetCallRecording(false);
         session.SetLogServices(logs);
         session.SetXML_Logger(results.get());
-        group.AddResource(KORA_PathLossManager::RESOURCE_NAME, KORA_PathLossManager::ForSession(&session));
+        KORA_PathLossManager* pathLoss = KORA_PathLossManager::ForSession(&session);
+        pathLoss->SetCallRecording(false);
+        group.AddResource(KORA_PathLossManager::RESOURCE_NAME, pathLoss);
         for (KORA_Device* device : {&handset, &tester}) {
             group.AddDevice(device);
         }

@@ -364,6 +364,12 @@ class Sequencer {
                 throw InputError(where + "the path-loss manager refused the calibration file: " +
                                  (error.empty() ? std::string("no reason given") : error));
             }
+            // The manager's record of every call is for tests; over a long run it
+            // would only grow. A manager that does not know the setting keeps it.
+            std::string ignored;
+            (void)Call(
+                kPathLossModule, [] { return std::string("Configure"); },
+                [&] { return resource->Configure("CallRecording", "off", ignored); });
             rig.group->AddResource(kPathLossResource, resource);
         }
 

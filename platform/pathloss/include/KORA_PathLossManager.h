@@ -87,7 +87,7 @@
 // exception (before any scripted answer). InjectPathLossException makes
 // GetPathLoss throw at one (configuration, path, frequency within 1e-6 MHz)
 // until the hooks are cleared. Every call is recorded in order (GetCalls),
-// hooks or not.
+// hooks or not, while call recording is on (the default).
 // ClearHooks removes scripts and injections; ClearCalls empties the record.
 
 #include <cstddef>
@@ -104,6 +104,7 @@ class KORA_EXPORT KORA_PathLossManager : public KORA_Resource {
   public:
     static constexpr const char* RESOURCE_NAME = "KORA_RESOURCE_PATHLOSSMANAGER";
     static constexpr const char* CONFIG_CALIBRATION_FILE = "CalibrationFile";
+    static constexpr const char* CONFIG_CALL_RECORDING = "CallRecording";
     static constexpr double LEVEL_TOLERANCE_DB = 1e-9;
     static constexpr double FREQUENCY_MATCH_MHZ = 1e-6;
 
@@ -142,8 +143,9 @@ class KORA_EXPORT KORA_PathLossManager : public KORA_Resource {
     bool GetPathLoss(int path, double freqMHz, double& loss);
 
     // --- set-up ----------------------------------------------------------------
-    // "CalibrationFile" = native path of a CSV file (loaded at once); every other
-    // key is refused.
+    // "CalibrationFile" = native path of a CSV file (loaded at once);
+    // "CallRecording" = "on" or "off" (SetCallRecording); every other key is
+    // refused.
     bool Configure(const std::string& key, const std::string& value, std::string& error) override;
     bool LoadCalibrationFile(const std::string& nativePath, std::string& error);
     // The same parser on a text; sourceName stands for the file name in errors.
@@ -196,6 +198,10 @@ class KORA_EXPORT KORA_PathLossManager : public KORA_Resource {
     std::vector<Call> GetCalls() const;
     std::vector<std::string> GetCallStrings() const;
     void ClearCalls();
+    // Keeping the calls is on by default. Off, no call is kept and no argument
+    // text is made, so a long run's record does not grow without end; kora-run
+    // switches it off, since a run never reads the record back.
+    void SetCallRecording(bool on);
 
   private:
     struct Impl;

@@ -130,6 +130,7 @@ struct KORA_PathLossManager::Impl {
     std::map<Operation, std::deque<Scripted>> scripts;
     std::map<Operation, std::deque<Injected>> injected;
     std::vector<PointFault> pointFaults;
+    bool recordCalls = true;
     std::vector<Call> calls;
     std::vector<LogEntry> pending;  // written once the lock is released
 
@@ -143,7 +144,7 @@ struct KORA_PathLossManager::Impl {
         KORA_Exception exception = it->second.front().exception;
         it->second.pop_front();
         call.result = std::string("exception: ") + exception.get_ExceptionText();
-        calls.push_back(call);
+        Keep(std::move(call));
         throw exception;
     }
 
@@ -268,11 +269,17 @@ struct KORA_PathLossManager::Impl {
     // One level check, under the lock: the call is recorded; an injected
     // exception of the operation is thrown, else a scripted answer is taken
     // (applyScript writes the levels it names), else rule(operation name)
-    // judges. outputs() gives the output texts of the record. The lines the
-    // check produced are written once the lock is released.
-    template <class ApplyScript, class Rule, class Outputs>
-    bool Check(Operation op, std::vector<std::string> args, KORA_LogServicesHelper* log,
-               ApplyScript&& applyScript, Rule&& rule, Outputs&& outputs);
+    // judges. arguments() and outputs() give the texts of the record, made only
+    // while calls are kept. The lines the check produced are written once the
+    // lock is released.
+    template <class Arguments, class ApplyScript, class Rule, class Outputs>
+    bool Check(Operation op, Arguments&& arguments, KORA_LogServicesHelper* log, ApplyScript&& applyScript,
+               Rule&& rule, Outputs&& outputs);
+
+    void Keep(Call&& call) {
+        if (recordCalls)
+            calls.push_back(std::move(call));
+    }
 
     Outcome AdjustUL(const char* operation, const char* label, int64_t path, double freqMHz, double& ulLevel,
                      double& ulPower, double lower, double upper, double peak, double margin) {
@@ -341,15 +348,15 @@ void NoScriptedLevels(const KORA_PathLossManager::ScriptedAnswer&) {}
 
 }  // namespace
 
-template <class ApplyScript, class Rule, class Outputs>
-bool KORA_PathLossManager::Impl::Check(Operation op, std::vector<std::string> args,
-                                       KORA_LogServicesHelper* log, ApplyScript&& applyScript, Rule&& rule,
-                                       Outputs&& outputs) {
+template <class Arguments, class ApplyScript, class Rule, class Outputs>
+bool KORA_PathLossManager::Impl::Check(Operation op, Arguments&& arguments, KORA_LogServicesHelper* log,
+                                       ApplyScript&& applyScript, Rule&& rule, Outputs&& outputs) {
     bool result = false;
     std::vector<LogEntry> lines;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        Call call{OperationName(op), std::move(args), {}, {}};
+        // The argument texts are made only for a call that is kept.
+        Call call{OperationName(op), recordCalls ? arguments() : std::vector<std::string>{}, {}, {}};
         ThrowIfInjected(op, call);
         ScriptedAnswer answer;
         if (TakeScript(op, answer)) {
@@ -358,9 +365,11 @@ bool KORA_PathLossManager::Impl::Check(Operation op, std::vector<std::string> ar
         } else {
             result = rule(call.operation.c_str());
         }
-        call.result = Bool(result);
-        call.outputs = outputs();
-        calls.push_back(std::move(call));
+        if (recordCalls) {
+            call.result = Bool(result);
+            call.outputs = outputs();
+        }
+        Keep(std::move(call));
         lines.swap(pending);
     }
     Emit(session, log, lines);
@@ -402,8 +411,10 @@ bool KORA_PathLossManager::IsULValidLevel(const char* technology, unsigned int u
                                           double ulPower, double lowerLimit, double upperLimit) {
     return m_Impl->Check(
         Operation::IsULValidLevel,
-        {Text(technology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
-         Num(lowerLimit), Num(upperLimit)},
+        [&] {
+            return std::vector<std::string>{Text(technology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
+             Num(lowerLimit), Num(upperLimit)};
+        },
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
             return m_Impl->DirectionValid(operation, "UL", technology, ulPath, ulFreqMHz, ulPower, -1,
@@ -416,8 +427,10 @@ bool KORA_PathLossManager::IsDLValidLevel(const char* technology, unsigned int d
                                           double dlLevel, double lowerLimit, double upperLimit) {
     return m_Impl->Check(
         Operation::IsDLValidLevel,
-        {Text(technology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
-         Num(lowerLimit), Num(upperLimit)},
+        [&] {
+            return std::vector<std::string>{Text(technology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
+             Num(lowerLimit), Num(upperLimit)};
+        },
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
             return m_Impl->DirectionValid(operation, "DL", technology, dlPath, dlFreqMHz, dlLevel, +1,
@@ -433,9 +446,11 @@ bool KORA_PathLossManager::IsULDLValidLevels(const char* dlTechnology, unsigned 
                                              double ulPeakLimit) {
     return m_Impl->Check(
         Operation::IsULDLValidLevels,
-        {Text(dlTechnology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
-         Text(ulTechnology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
-         Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit), Num(ulUpperLimit), Num(ulPeakLimit)},
+        [&] {
+            return std::vector<std::string>{Text(dlTechnology), kora::pathloss::FormatInteger(dlPath), Num(dlFreqMHz), Num(dlLevel),
+             Text(ulTechnology), kora::pathloss::FormatInteger(ulPath), Num(ulFreqMHz), Num(ulPower),
+             Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit), Num(ulUpperLimit), Num(ulPeakLimit)};
+        },
         nullptr, NoScriptedLevels,
         [&](const char* operation) {
             // Both directions are judged so that each one's error is logged.
@@ -454,8 +469,10 @@ bool KORA_PathLossManager::DL_Limit_Check(KORA_LogServicesHelper* log, const cha
                                           double dlLowerLimit, double dlUpperLimit, double margin) {
     return m_Impl->Check(
         Operation::DL_Limit_Check,
-        {log != nullptr ? "log" : "null", Text(technology), kora::pathloss::FormatInteger(dlPath),
-         Num(dlFreqMHz), Num(dlLevel), Num(dlLowerLimit), Num(dlUpperLimit), Num(margin)},
+        [&] {
+            return std::vector<std::string>{log != nullptr ? "log" : "null", Text(technology), kora::pathloss::FormatInteger(dlPath),
+             Num(dlFreqMHz), Num(dlLevel), Num(dlLowerLimit), Num(dlUpperLimit), Num(margin)};
+        },
         log,
         [&](const ScriptedAnswer& answer) {
             if (answer.setDLLevel) {
@@ -477,10 +494,12 @@ bool KORA_PathLossManager::ULDL_Limit_Check(KORA_LogServicesHelper* log, const c
                                             double margin, double ulPeakLimit) {
     return m_Impl->Check(
         Operation::ULDL_Limit_Check,
-        {log != nullptr ? "log" : "null", Text(dlTechnology), kora::pathloss::FormatInteger(dlPath),
-         Num(dlFreqMHz), Num(dlLevel), Text(ulTechnology), kora::pathloss::FormatInteger(ulPath),
-         Num(ulFreqMHz), Num(ulLevel), Num(ulPower), Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit),
-         Num(ulUpperLimit), Num(margin), Num(ulPeakLimit)},
+        [&] {
+            return std::vector<std::string>{log != nullptr ? "log" : "null", Text(dlTechnology), kora::pathloss::FormatInteger(dlPath),
+             Num(dlFreqMHz), Num(dlLevel), Text(ulTechnology), kora::pathloss::FormatInteger(ulPath),
+             Num(ulFreqMHz), Num(ulLevel), Num(ulPower), Num(dlLowerLimit), Num(dlUpperLimit), Num(ulLowerLimit),
+             Num(ulUpperLimit), Num(margin), Num(ulPeakLimit)};
+        },
         log,
         [&](const ScriptedAnswer& answer) {
             if (answer.setDLLevel) {
@@ -514,20 +533,23 @@ bool KORA_PathLossManager::SetCalConfiguration(const char* label) {
     m_Impl->hasSelection = label != nullptr;
     m_Impl->selection = label != nullptr ? label : "";
     call.result = Bool(m_Impl->hasSelection);
-    m_Impl->calls.push_back(std::move(call));
+    m_Impl->Keep(std::move(call));
     return label != nullptr;
 }
 
 bool KORA_PathLossManager::GetPathLoss(int path, double freqMHz, double& loss) {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    Call call{
-        OperationName(Operation::GetPathLoss), {kora::pathloss::FormatInteger(path), Num(freqMHz)}, {}, {}};
+    Call call{OperationName(Operation::GetPathLoss),
+              m_Impl->recordCalls ? std::vector<std::string>{kora::pathloss::FormatInteger(path), Num(freqMHz)}
+                                  : std::vector<std::string>{},
+              {},
+              {}};
     m_Impl->ThrowIfInjected(Operation::GetPathLoss, call);
 
     const auto fail = [&](const KORA_Exception& exception) {
         m_Impl->lastError = exception.get_ExceptionText();
         call.result = std::string("exception: ") + exception.get_ExceptionText();
-        m_Impl->calls.push_back(call);
+        m_Impl->Keep(std::move(call));
         throw exception;
     };
     if (m_Impl->hasSelection) {
@@ -548,9 +570,11 @@ bool KORA_PathLossManager::GetPathLoss(int path, double freqMHz, double& loss) {
         fail(KORA_Exception(error, 0));
     }
     loss = value;
-    call.result = "true";
-    call.outputs = {Num(value)};
-    m_Impl->calls.push_back(std::move(call));
+    if (m_Impl->recordCalls) {
+        call.result = "true";
+        call.outputs = {Num(value)};
+    }
+    m_Impl->Keep(std::move(call));
     return true;
 }
 
@@ -560,7 +584,16 @@ bool KORA_PathLossManager::Configure(const std::string& key, const std::string& 
     if (key == CONFIG_CALIBRATION_FILE) {
         return LoadCalibrationFile(value, error);
     }
-    error = "unknown setting '" + key + "' of " + RESOURCE_NAME + " (known: " + CONFIG_CALIBRATION_FILE + ")";
+    if (key == CONFIG_CALL_RECORDING) {
+        if (value != "on" && value != "off") {
+            error = std::string(CONFIG_CALL_RECORDING) + " is \"on\" or \"off\", not '" + value + "'";
+            return false;
+        }
+        SetCallRecording(value == "on");
+        return true;
+    }
+    error = "unknown setting '" + key + "' of " + RESOURCE_NAME + " (known: " + CONFIG_CALIBRATION_FILE + ", " +
+            CONFIG_CALL_RECORDING + ")";
     return false;
 }
 
@@ -690,6 +723,11 @@ std::vector<std::string> KORA_PathLossManager::GetCallStrings() const {
         lines.push_back(call.ToString());
     }
     return lines;
+}
+
+void KORA_PathLossManager::SetCallRecording(bool on) {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->recordCalls = on;
 }
 
 void KORA_PathLossManager::ClearCalls() {

@@ -209,6 +209,35 @@ TEST_F(PathLossHooks, RecordsEveryCallInOrderWithArgumentsResultsAndOutputs) {
     EXPECT_TRUE(m.GetCalls().empty());
 }
 
+TEST_F(PathLossHooks, WithCallRecordingOffNothingIsKeptAndTheResultsStayTheSame) {
+    std::string error;
+    EXPECT_TRUE(m.Configure("CallRecording", "off", error)) << error;
+    m.SetCalConfiguration("NR");
+    double loss = 0.0;
+    EXPECT_TRUE(m.GetPathLoss(1, 2000.0, loss));
+    EXPECT_DOUBLE_EQ(loss, 2.0);
+    EXPECT_THROW(m.GetPathLoss(9, 2000.0, loss), KORA_Exception);
+    double dlLevel = -150.0;
+    EXPECT_FALSE(m.DL_Limit_Check(nullptr, "NR", 1, 2000.0, dlLevel, -145.0, 0.0, 5.0));
+    EXPECT_DOUBLE_EQ(dlLevel, -142.0);
+    m.InjectException(Op::IsULValidLevel, KORA_Exception("injected", 0));
+    EXPECT_THROW(m.IsULValidLevel("NR", 2, 1900.0, 23.0, -64.0, 35.0), KORA_Exception);
+    EXPECT_TRUE(m.GetCalls().empty());
+
+    // Back on, calls are kept again from there.
+    EXPECT_TRUE(m.Configure("CallRecording", "on", error)) << error;
+    m.SetCalConfiguration("LTE");
+    EXPECT_EQ(m.GetCallStrings(), std::vector<std::string>{"SetCalConfiguration(LTE) -> true"});
+
+    for (const char* value : {"", "OFF", "0", "no"}) {
+        error.clear();
+        EXPECT_FALSE(m.Configure("CallRecording", value, error)) << value;
+        EXPECT_EQ(error, std::string("CallRecording is \"on\" or \"off\", not '") + value + "'");
+    }
+    m.SetCalConfiguration("NR");
+    EXPECT_EQ(m.GetCalls().size(), 2u);
+}
+
 TEST_F(PathLossHooks, EverySessionHasItsOwnManager) {
     KORA_Session other;
     KORA_PathLossManager* first = KORA_PathLossManager::ForSession(&session);

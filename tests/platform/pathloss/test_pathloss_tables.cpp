@@ -264,7 +264,7 @@ TEST_F(PathLossTables, ConfigureLoadsTheCalibrationFileAndRefusesOtherKeys) {
         error.clear();
         EXPECT_FALSE(resource.Configure(key, good.string(), error)) << key;
         EXPECT_EQ(error, std::string("unknown setting '") + key +
-                             "' of KORA_RESOURCE_PATHLOSSMANAGER (known: CalibrationFile)");
+                             "' of KORA_RESOURCE_PATHLOSSMANAGER (known: CalibrationFile, CallRecording)");
     }
     EXPECT_EQ(LossText(m, "LTE", 1, 2000.0), "7.000000");
 }
