@@ -70,6 +70,14 @@ inline std::string VerdictOf(const std::string& resultLog, const std::string& na
     return resultLog.substr(from, resultLog.find('"', from) - from);
 }
 
+// How often `what` stands in `text` (overlapping occurrences counted).
+inline std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // What one kora-run of a station left.
 struct StationRun {
     runner_e2e::Result result;

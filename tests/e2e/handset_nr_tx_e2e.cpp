@@ -67,13 +67,8 @@ class HandsetSimulator {
 
 using e2e::kEquipmentRecords;
 using e2e::VerdictOf;
+using e2e::Count;
 
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 struct ExampleRun : e2e::StationRun {
     std::string transcript;

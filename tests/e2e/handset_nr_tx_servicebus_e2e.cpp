@@ -64,24 +64,8 @@ class BusSimulator {
     int m_Port = 0;
 };
 
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-std::string VerdictOf(const std::string& resultLog, const std::string& name) {
-    const std::size_t at = resultLog.find("<Test name=\"" + name + "\"");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t end = resultLog.find('>', at);
-    const std::size_t verdict = resultLog.find("verdict=\"", at);
-    if (verdict == std::string::npos || verdict > end)
-        return "";
-    const std::size_t from = verdict + std::strlen("verdict=\"");
-    return resultLog.substr(from, resultLog.find('"', from) - from);
-}
+using e2e::Count;
+using e2e::VerdictOf;
 
 TEST(HandsetServiceBusStation, PassesInSequenceModeOverTheBus) {
     runner_e2e::Scratch scratch;

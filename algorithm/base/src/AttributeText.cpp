@@ -1,5 +1,8 @@
 #include "AttributeText.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -95,6 +98,21 @@ std::string Format_ExceptionText(const char* prefix, const char* value, const ch
 
 void RefuseValue(const char* prefix, const char* value, const char* suffix) {
     throw KORA_Exception(Format_ExceptionText(prefix, value, suffix), 0);
+}
+
+std::string FixedText(double value, int decimals) {
+    char text[400];  // room for any double in fixed notation, 60 decimals
+    // to_chars writes printf's digits (the exact value rounded half to even)
+    // without printf's slow multi-precision way; printf keeps the texts of
+    // the values that are not numbers.
+    if (std::isfinite(value) && decimals >= 0 && decimals <= 60) {
+        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        if (result.ec == std::errc()) {
+            return std::string(text, result.ptr);
+        }
+    }
+    std::snprintf(text, sizeof text, "%0.*f", decimals, value);
+    return text;
 }
 
 }  // namespace kora::algorithm

@@ -1,6 +1,7 @@
 #pragma once
 // Text rules of the algorithm library's attribute parsers: list splitting, the
-// decimal number form, and the bounded messages of refused values.
+// decimal number form, and the bounded messages of refused values; and the
+// fixed-point texts of values that the library and its reports write.
 
 #include <cstdint>
 #include <string>
@@ -32,5 +33,8 @@ std::string Format_ExceptionText(const char* prefix, const char* value, const ch
 
 // Throws KORA_Exception (code 0) with that message.
 [[noreturn]] void RefuseValue(const char* prefix, const char* value, const char* suffix);
+
+// "%0.*f" of a value with that many decimals (the reports also declare it).
+std::string FixedText(double value, int decimals);
 
 }  // namespace kora::algorithm

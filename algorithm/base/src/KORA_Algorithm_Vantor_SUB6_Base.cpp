@@ -1,8 +1,6 @@
 #include "KORA_Algorithm_Vantor_SUB6_Base.h"
 
-#include <charconv>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,6 +16,7 @@
 #include "SessionKeys.h"
 #include "SessionRecords.h"
 
+using kora::algorithm::FixedText;
 using kora::algorithm::GetOrRegister;
 using kora::algorithm::SplitString;
 using SH = KORA_StringHelper;
@@ -270,20 +269,6 @@ const BaseRow* FindBaseRow(const char* text) {
     return nullptr;
 }
 
-std::string Fixed2(double value) {
-    char text[400];  // "%0.2f" of the largest double has 313 characters
-    // printf's digits (the exact value rounded half to even) without its slow
-    // multi-precision way; printf keeps the texts of non-numbers.
-    if (std::isfinite(value)) {
-        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-        if (result.ec == std::errc()) {
-            return std::string(text, result.ptr);
-        }
-    }
-    std::snprintf(text, sizeof text, "%0.2f", value);
-    return text;
-}
-
 }  // namespace
 
 // ---- KORA_Algorithm_Vantor_SUB6_Base ----------------------------------------
@@ -360,13 +345,13 @@ bool KORA_Algorithm_Vantor_SUB6_Base::LogSelfTestDelta(KORA_XML_Logger* logger, 
     bool passed = true;
     std::string text = "-";
     if (delta != -999.0) {
-        text = Fixed2(delta);
+        text = FixedText(delta, 2);
         passed = valid && -limit <= delta && delta <= limit;
     }
     if (logger != nullptr) {
         logger->AddTextResult(name, text, unit, 0, 10, true);
         if (writeVerdict) {
-            logger->SetTextLimits(Fixed2(-limit), Fixed2(limit));
+            logger->SetTextLimits(FixedText(-limit, 2), FixedText(limit, 2));
             logger->SetPassFail(passed);
         }
     }

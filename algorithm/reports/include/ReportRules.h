@@ -310,7 +310,7 @@ int ActiveCarrierOrFirst(const KORA_Algorithm_Vantor_SUB6_Inputs& in, const KORA
 std::string Formatted(void (*formatter)(const std::int32_t*, std::string*), std::int32_t value);
 
 // "%0.2f" (or "%0.4f", "%0.0f") of a value, as the reports write numbers as
-// texts.
+// texts (defined with the library's attribute text rules).
 std::string FixedText(double value, int decimals);
 
 // A self-test record is valid when it carries no error bitmask and no error

@@ -1,8 +1,6 @@
 #include "ReportRules.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 #include "AlgorithmIDs.h"
@@ -191,21 +189,6 @@ int ActiveCarrierOrFirst(const KORA_Algorithm_Vantor_SUB6_Inputs& in, const KORA
 std::string Formatted(void (*formatter)(const std::int32_t*, std::string*), std::int32_t value) {
     std::string text;
     formatter(&value, &text);
-    return text;
-}
-
-std::string FixedText(double value, int decimals) {
-    char text[400];  // room for any double in fixed notation, 60 decimals
-    // to_chars writes printf's digits (the exact value rounded half to even)
-    // without printf's slow multi-precision way; printf keeps the texts of
-    // the values that are not numbers.
-    if (std::isfinite(value) && decimals >= 0 && decimals <= 60) {
-        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-        if (result.ec == std::errc()) {
-            return std::string(text, result.ptr);
-        }
-    }
-    std::snprintf(text, sizeof text, "%0.*f", decimals, value);
     return text;
 }
 

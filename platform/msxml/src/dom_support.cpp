@@ -389,15 +389,7 @@ std::string AnsiToUtf8(std::string_view ansi, const char* what) {
             utf8.push_back(c);
             continue;
         }
-        const char32_t u = kora::com::Windows1252ToCodePoint(b);
-        if (u < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
+        kora::com::AppendUtf8(utf8, kora::com::Windows1252ToCodePoint(b));
     }
     return utf8;
 }

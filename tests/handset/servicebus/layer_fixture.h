@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -123,6 +124,20 @@ class LayerTest : public BusTest {
     // The wall clock of the test clock (ms since 1970 UTC), set by a
     // fixture's constructor; the real time when unset.
     std::optional<std::int64_t> m_WallStart;
+
+    // For the tests of the local-time texts: the wall clock starts at
+    // 2021-03-04 14:07:09 local time. Call from the derived constructor.
+    void StartAtTheExampleLocalTime() {
+        std::tm local{};
+        local.tm_year = 2021 - 1900;
+        local.tm_mon = 2;
+        local.tm_mday = 4;
+        local.tm_hour = 14;
+        local.tm_min = 7;
+        local.tm_sec = 9;
+        local.tm_isdst = -1;
+        m_WallStart = static_cast<std::int64_t>(std::mktime(&local)) * 1000;
+    }
     std::optional<kora::win32::ManualClock> m_Clock;
     CWenkInf* m_Inf = nullptr;
 };

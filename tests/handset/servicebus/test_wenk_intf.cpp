@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,18 +68,7 @@ TEST_F(WenkIntfTest, ExcludedPorts) {
 
 class LocalTimeTest : public LayerTest {
   protected:
-    LocalTimeTest() {
-        // 2021-03-04 14:07:09 local time.
-        std::tm local{};
-        local.tm_year = 2021 - 1900;
-        local.tm_mon = 2;
-        local.tm_mday = 4;
-        local.tm_hour = 14;
-        local.tm_min = 7;
-        local.tm_sec = 9;
-        local.tm_isdst = -1;
-        m_WallStart = static_cast<std::int64_t>(std::mktime(&local)) * 1000;
-    }
+    LocalTimeTest() { StartAtTheExampleLocalTime(); }
 };
 
 TEST_F(LocalTimeTest, LocalTimeTextsUseTheTwelveHourClock) {

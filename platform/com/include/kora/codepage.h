@@ -76,5 +76,7 @@ constexpr int HexDigitValue(char c) {
 // The byte of Windows-1252 for a code point, or -1 when the code page lacks it.
 KORA_EXPORT int Windows1252FromCodePoint(char32_t codePoint);
 KORA_EXPORT char32_t Windows1252ToCodePoint(unsigned char byte);
+// Appends the UTF-8 bytes of a code point.
+KORA_EXPORT void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace kora::com
