@@ -62,13 +62,13 @@ std::string LocalTimeStamp() {
 }
 
 // Appends bytes to a file; false when it does not open (a link, a second name
-// or a non-regular file at the name is refused; `why` then says so) or the
+// or a non-regular file at the name is refused; `why` then says why) or the
 // write fails.
 bool AppendToFile(const std::string& path, const std::string& bytes, std::string* why = nullptr) {
     kora::files::ClearLastOpenError();
     std::FILE* file = kora::win32::_fsopen(path.c_str(), "a", kora::win32::_SH_DENYNO);
     if (file == nullptr) {
-        if (why != nullptr)
+        if (why != nullptr && kora::files::IsRefusal(errno))
             *why = kora::files::LastOpenError();
         return false;
     }
@@ -339,7 +339,9 @@ void CUIManagerV1_0::WriteLogFiles() {
             output.buffer.clear();
             output.spillAt = 0;
         } else {
-            LogError(file.openError + output.path + (why.empty() ? std::string() : " (" + why + ")"), true);
+            LogError(file.openError + output.path, true);
+            if (!why.empty())
+                LogError(why, true);
         }
     }
 }

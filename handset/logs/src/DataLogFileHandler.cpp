@@ -344,7 +344,9 @@ void DataLogFileHandler::LineTextOut(const char* message, std::uint32_t level) {
 void DataLogFileHandler::WriteLine(const char* message, std::uint32_t level) {
     if (m_File == nullptr && !m_FileName.empty()) {
         m_File = OpenNative(m_FileName, "w");
-        m_OpenFailed = m_File == nullptr;
+        // A refusal, not a missing folder or a full disk (those leave the log
+        // silent, as they always did).
+        m_OpenRefused = m_File == nullptr && kora::files::IsRefusal(errno);
     }
     if (m_File == nullptr || !m_TextLogging.load())
         return;
@@ -374,13 +376,13 @@ void DataLogFileHandler::CloseLogs() {
 bool DataLogFileHandler::StartLog() {
     CloseLogs();
     EnterCriticalSection(&m_Lock);
-    m_OpenFailed = false;
+    m_OpenRefused = false;
     LeaveCriticalSection(&m_Lock);
     Log(LOG_FN, "Start Log");
     EnterCriticalSection(&m_Lock);
     const bool fileOpen = m_File != nullptr;
     // The first line tried to open the file here, on the caller's thread.
-    const bool refused = !fileOpen && m_OpenFailed;
+    const bool refused = !fileOpen && m_OpenRefused;
     const std::string name = m_FileName;
     LeaveCriticalSection(&m_Lock);
     if (refused)

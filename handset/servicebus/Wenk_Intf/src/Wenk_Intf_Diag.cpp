@@ -586,7 +586,10 @@ int CWenk_Intf_Diag::backup_nv_to_file(std::string& pathAndBuffer, const std::st
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         kora::files::OpenStream(kora::win32::WindowsToNativePath(path), "w", &why), &std::fclose);
     if (!file) {
-        report_message(0, "Failed to open the file: " + path + " (" + why + ")");
+        const bool refused = kora::files::IsRefusal(errno);
+        report_message(0, "Failed to open the file: " + path);
+        if (refused)
+            report_message(0, why);
         return 0;
     }
     int result = 1;
