@@ -201,11 +201,12 @@ TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeO
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
 }
 
-// A symbolic link planted at the equipment log's or the handset text log's
+// A symbolic link planted at the equipment log's, the handset text log's or the DLF's
 // name: the run ends promptly with the test in ERROR and a line naming the
 // file, and the file the link points at is left as it was.
 TEST(HandsetExampleStation, ALinkAtALogNameEndsTheRunWithAnErrorAndWritesNothingThroughIt) {
-    for (const char* log : {"SN78_20261227_030000_KORA_Log_EQUIP.txt", "SN78_20261227_030000_KORA_Log_BRIX.txt"}) {
+    for (const char* log : {"SN78_20261227_030000_KORA_Log_EQUIP.txt", "SN78_20261227_030000_KORA_Log_BRIX.txt",
+                            "SN78_20261227_030000_KORA_Log_BRIX_DLF.dlf"}) {
         SCOPED_TRACE(log);
         const kora_test::ScratchFolder outside;
         const fs::path target = outside.Write("target.txt", "not a log\n");

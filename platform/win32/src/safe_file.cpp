@@ -13,6 +13,7 @@ namespace kora::files {
 namespace {
 
 thread_local std::string t_lastError;
+thread_local int t_lastErrno = 0;
 
 std::string ErrnoText(int error) {
     char buffer[256];
@@ -23,6 +24,7 @@ std::string ErrnoText(int error) {
 // Records the reason for the caller and this thread; errno is left `error`.
 void Refuse(std::string* why, int error, std::string text) {
     t_lastError = text;
+    t_lastErrno = error;
     if (why != nullptr)
         *why = std::move(text);
     errno = error;
@@ -132,8 +134,13 @@ std::string LastOpenError() {
     return t_lastError;
 }
 
+int LastOpenErrno() {
+    return t_lastErrno;
+}
+
 void ClearLastOpenError() {
     t_lastError.clear();
+    t_lastErrno = 0;
 }
 
 int OpenForWriting(const std::string& path, WriteMode mode, std::string* why, bool alsoRead, mode_t permissions) {

@@ -126,8 +126,8 @@ bool ManagerHandlesLogs(KORA_LogConfigurationManager* lcm) {
 }
 
 // False, with an error line naming the file and why, when a log that is
-// switched on could not be started (a link or a non-regular file planted at
-// its name is refused by the handset library).
+// switched on was refused by the handset library (a link, a second name or a
+// non-regular file planted at its name).
 bool StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* logger) {
     XRAL_SetLogFlags(handle, 0xFFFF);
     char folder[kNameSize] = {};
@@ -154,22 +154,25 @@ bool StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* 
     }
     const std::string disableText = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_Logging, -1);
     const std::string disableDlf = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_DLF_Logging, -1);
-    const auto refused = [&](const char* which, const std::string& name) {
-        const std::string why = kora::files::LastOpenError();
+    // Only a refused file fails the connection; a log that cannot be opened
+    // otherwise stays silent, as it always did.
+    const auto refused = [&](std::uint8_t started, const char* which, const std::string& name) {
+        if (started == 1 || !kora::files::IsRefusal(kora::files::LastOpenErrno()))
+            return false;
         if (logger != nullptr)
             logger->Error(0, "Mobile: the %s log %s cannot be started: %s", which, name.c_str(),
-                          why.empty() ? "the handset library refused it" : why.c_str());
-        return false;
+                          kora::files::LastOpenError().c_str());
+        return true;
     };
     if (!KORA_StringHelper::StrCmp(disableText.c_str(), "True")) {
         kora::files::ClearLastOpenError();
-        if (XRAL_StartLogging(handle, textName.c_str()) != 1)
-            return refused("text", textName);
+        if (refused(XRAL_StartLogging(handle, textName.c_str()), "text", textName))
+            return false;
     }
     if (!KORA_StringHelper::StrCmp(disableDlf.c_str(), "True")) {
         kora::files::ClearLastOpenError();
-        if (XRAL_StartDLF_Logging(handle, dlfName.c_str()) != 1)
-            return refused("DLF", dlfName);
+        if (refused(XRAL_StartDLF_Logging(handle, dlfName.c_str()), "DLF", dlfName))
+            return false;
     }
     return true;
 }

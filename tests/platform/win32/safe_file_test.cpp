@@ -99,6 +99,7 @@ TEST(SafeFile, EveryWriteRefusesWhatIsPlantedAtItsName) {
             // every other open says what stands there.
             if (std::string(opener.name) != "stream wx") {
                 EXPECT_NE(why.find(kora_test::PlantedReason(planted)), std::string::npos) << why;
+                EXPECT_TRUE(kora::files::IsRefusal(kora::files::LastOpenErrno())) << kora::files::LastOpenErrno();
             }
             EXPECT_EQ(kora::files::LastOpenError(), why);
             // Nothing was left beside it either (a temporary file).
@@ -163,6 +164,8 @@ TEST(SafeFile, PlainFilesAreStillAppendedEmptiedAndCreated) {
     // A missing folder is an ordinary failure with the system's reason.
     EXPECT_FALSE(WriteThroughStream((folder / "no" / "log.txt").string(), "w", &why));
     EXPECT_NE(why.find(strerror(ENOENT)), std::string::npos) << why;
+    EXPECT_EQ(kora::files::LastOpenErrno(), ENOENT);
+    EXPECT_FALSE(kora::files::IsRefusal(kora::files::LastOpenErrno()));
 }
 
 TEST(SafeFile, ReplacementReplacesAPlainFileAndRefusesALinkPlantedMeanwhile) {

@@ -67,6 +67,9 @@ KORA_EXPORT bool MayReplace(const std::string& path, std::string* why = nullptr)
 // The reason of the calling thread's last refused or failed open through
 // this header; empty when there was none since ClearLastOpenError.
 KORA_EXPORT std::string LastOpenError();
+// The errno value of that failure (0 when there was none); IsRefusal tells
+// a refusal from another failure.
+KORA_EXPORT int LastOpenErrno();
 KORA_EXPORT void ClearLastOpenError();
 
 // A file written under a temporary name beside its destination and given the
