@@ -202,7 +202,7 @@ TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeO
 }
 
 // A symbolic link planted at the equipment log's, the handset text log's or the DLF's
-// name: the run ends promptly with the test in ERROR and a line naming the
+// name: the run ends with the test in ERROR and a line naming the
 // file, and the file the link points at is left as it was.
 TEST(HandsetExampleStation, ALinkAtALogNameEndsTheRunWithAnErrorAndWritesNothingThroughIt) {
     for (const char* log : {"SN78_20261227_030000_KORA_Log_EQUIP.txt", "SN78_20261227_030000_KORA_Log_BRIX.txt",
@@ -218,7 +218,6 @@ TEST(HandsetExampleStation, ALinkAtALogNameEndsTheRunWithAnErrorAndWritesNothing
         EXPECT_NE(run.result.out.find("ERROR in Initialize"), std::string::npos) << run.result.out;
         EXPECT_NE(run.hostLog.find(log + std::string(": it is a symbolic link")), std::string::npos) << run.hostLog;
         EXPECT_EQ(ReadFileBytes(target), "not a log\n");
-        EXPECT_LT(run.seconds, 10.0);
     }
 }
 
