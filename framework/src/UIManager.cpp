@@ -10,6 +10,7 @@
 #include "ErrorNames.h"
 #include "FrameworkConfig_IDs.h"
 #include "GlobalRepository.h"
+#include "kora/safe_file.h"
 #include "kora/win32_file.h"
 
 namespace {
@@ -60,11 +61,17 @@ std::string LocalTimeStamp() {
     return std::string(text, length);
 }
 
-// Appends bytes to a file; false when it does not open or the write fails.
-bool AppendToFile(const std::string& path, const std::string& bytes) {
+// Appends bytes to a file; false when it does not open (a link, a second name
+// or a non-regular file at the name is refused; `why` then says why) or the
+// write fails.
+bool AppendToFile(const std::string& path, const std::string& bytes, std::string* why = nullptr) {
+    kora::files::ClearLastOpenError();
     std::FILE* file = kora::win32::_fsopen(path.c_str(), "a", kora::win32::_SH_DENYNO);
-    if (file == nullptr)
+    if (file == nullptr) {
+        if (why != nullptr && kora::files::IsRefusal(errno))
+            *why = kora::files::LastOpenError();
         return false;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
@@ -327,11 +334,14 @@ void CUIManagerV1_0::WriteLogFiles() {
         return;
     for (const StreamFile& file : kStreams) {
         Output& output = Of(file.stream);
-        if (AppendToFile(output.path, output.buffer + "\n")) {
+        std::string why;
+        if (AppendToFile(output.path, output.buffer + "\n", &why)) {
             output.buffer.clear();
             output.spillAt = 0;
         } else {
             LogError(file.openError + output.path, true);
+            if (!why.empty())
+                LogError(why, true);
         }
     }
 }

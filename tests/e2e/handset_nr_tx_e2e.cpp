@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "example_station.h"
 #include "kora_sim/tester/process.h"
 #include "kora_test/child_program.h"
+#include "kora_test/test_files.h"
 #include "runner_e2e_support.h"
 
 namespace {
@@ -74,9 +76,15 @@ struct ExampleRun : e2e::StationRun {
     std::string transcript;
 };
 
+// `prepare` is given the run's output folder before kora-run starts.
 ExampleRun RunExample(const std::vector<std::string>& testerOptions,
-                      const std::vector<std::string>& handsetOptions, const Changes& changes = {}) {
+                      const std::vector<std::string>& handsetOptions, const Changes& changes = {},
+                      const std::function<void(const fs::path&)>& prepare = {}) {
     runner_e2e::Scratch scratch;
+    if (prepare) {
+        fs::create_directories(scratch / "out");
+        prepare(scratch / "out");
+    }
     ExampleRun run;
     kora::sim::tester::TesterProcess tester;
     std::vector<std::string> arguments = {"--model", "cmw"};
@@ -191,6 +199,26 @@ TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeO
     // which the reports do not count against the test.
     EXPECT_EQ(run.resultLog.find("SelfTest\" type=\"double\""), std::string::npos) << run.resultLog;
     EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+}
+
+// A symbolic link planted at the equipment log's, the handset text log's or the DLF's
+// name: the run ends with the test in ERROR and a line naming the
+// file, and the file the link points at is left as it was.
+TEST(HandsetExampleStation, ALinkAtALogNameEndsTheRunWithAnErrorAndWritesNothingThroughIt) {
+    for (const char* log : {"SN78_20261227_030000_KORA_Log_EQUIP.txt", "SN78_20261227_030000_KORA_Log_BRIX.txt",
+                            "SN78_20261227_030000_KORA_Log_BRIX_DLF.dlf"}) {
+        SCOPED_TRACE(log);
+        const kora_test::ScratchFolder outside;
+        const fs::path target = outside.Write("target.txt", "not a log\n");
+        const ExampleRun run = RunExample({}, {}, {}, [&](const fs::path& out) {
+            fs::create_symlink(target, out / log);
+        });
+        EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;
+        EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
+        EXPECT_NE(run.result.out.find("ERROR in Initialize"), std::string::npos) << run.result.out;
+        EXPECT_NE(run.hostLog.find(log + std::string(": it is a symbolic link")), std::string::npos) << run.hostLog;
+        EXPECT_EQ(ReadFileBytes(target), "not a log\n");
+    }
 }
 
 TEST(HandsetExampleStation, PassesInStepModeToo) {

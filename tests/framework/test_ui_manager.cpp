@@ -11,6 +11,7 @@
 
 #include "ApplicationException.h"
 #include "framework_test_util.h"
+#include "kora_test/planted_files.h"
 
 namespace {
 
@@ -247,16 +248,31 @@ TEST_F(FrameworkUIManagerLogging, AFileThatDoesNotOpenKeepsItsBufferAndIsReporte
     const std::string errorHeader = ReadWindowsFile(ui.GetErrorFilePath());
     const fs::path logFile = kora::win32::WindowsToNativePath(ui.GetLogFilePath());
     fs::remove(logFile);
-    fs::create_directory(logFile);  // a folder where the file should be
-    ui.LogMessage("kept", true);
+    // A folder, a FIFO or a link where the file should be: refused with the
+    // reason after the error line, the text kept, nothing written through.
+    std::string expected = errorHeader;
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        const kora_test::PlantedFile plant(planted, logFile);
+        ui.LogMessage("kept", true);
+        {
+            const kora_test::HangGuard guard(5);
+            ui.WriteLogFiles();
+        }
+        EXPECT_TRUE(plant.Untouched());
+        EXPECT_NE(ui.Buffer(Stream::Log).find("kept\n"), std::string::npos);
+        // The error lines were raised before the error file was written, so they went with it.
+        const std::string errors = ReadWindowsFile(ui.GetErrorFilePath());
+        const std::string line = "Error Opening Log Text File: " + ui.GetLogFilePath() + "\n";
+        ASSERT_EQ(errors.compare(0, expected.size() + line.size(), expected + line), 0) << errors;
+        const std::string reason = errors.substr(expected.size() + line.size());
+        EXPECT_NE(reason.find(logFile.string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(kora_test::PlantedReason(planted)), std::string::npos) << reason;
+        expected = errors;
+        fs::remove(logFile);
+    }
     ui.WriteLogFiles();
-    EXPECT_EQ(ui.Buffer(Stream::Log), "kept\n");
-    // The error line was raised before the error file was written, so it went with it.
-    EXPECT_EQ(ReadWindowsFile(ui.GetErrorFilePath()),
-              errorHeader + "Error Opening Log Text File: " + ui.GetLogFilePath() + "\n\n");
-    fs::remove(logFile);
-    ui.WriteLogFiles();
-    EXPECT_EQ(ReadWindowsFile(ui.GetLogFilePath()), "kept\n\n");
+    EXPECT_EQ(ReadWindowsFile(ui.GetLogFilePath()), "kept\nkept\nkept\nkept\n\n");
 }
 
 TEST_F(FrameworkUIManagerLogging, ABufferPastItsBoundGoesToItsFileAndNothingIsLost) {

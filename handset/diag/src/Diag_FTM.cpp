@@ -541,8 +541,9 @@ void Diag_FTM::StartTextLog(const char* fileName) {
     m_TextLog.SetFileName(name.c_str());
     m_TextLog.SetLevelMask(m_SavedLogMask);
     m_TextLog.SetTextLogging(true);
-    m_TextLog.StartLog();
-    m_LoggingActive = name.empty() ? 0 : 1;
+    // A refused or unopened file leaves the log inactive, so the caller hears of it.
+    const bool started = m_TextLog.StartLog();
+    m_LoggingActive = name.empty() || !started ? 0 : 1;
 }
 
 bool Diag_FTM::StartLogging(const char* fileName) {

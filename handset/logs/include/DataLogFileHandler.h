@@ -149,7 +149,9 @@ class DataLogFileHandler {
 
     // Starts the text log under the file name set beforehand (a file open
     // before gets a "Stop Log" line, written where the current name points);
-    // closes the binary log. Returns true.
+    // closes the binary log. False when the first line's open of the named
+    // file was refused (a link, a second name or a non-regular file at the
+    // name; kora::files::LastOpenError says why), else true.
     virtual bool StartLog();
     // Closes the text log and the binary log; returns true.
     bool StopLog();
@@ -205,6 +207,7 @@ class DataLogFileHandler {
     char m_TextArea[40000] = {};
     std::string m_FileName;
     std::FILE* m_File = nullptr;
+    bool m_OpenRefused = false;  // the last open of m_FileName was refused
     std::atomic<bool> m_TextLogging{false};
     std::atomic<std::uint32_t> m_LevelMask{0};
     std::atomic<std::uint32_t> m_StartTick{0};

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "kora/safe_file.h"
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
 
@@ -53,9 +54,12 @@ const char* Indentation(std::uint32_t level) {
     }
 }
 
+// Both logs are rewritten from the start at every open; a link, a second
+// name or a non-regular file at the name is refused (kora::files says why,
+// for the calling thread), so nothing is written through it.
 std::FILE* OpenNative(const std::string& windowsName, const char* mode) {
     const std::string native = kora::win32::WindowsToNativePath(windowsName);
-    return native.empty() ? nullptr : std::fopen(native.c_str(), mode);
+    return native.empty() ? nullptr : kora::files::OpenStream(native, mode);
 }
 
 void PutU16(std::uint8_t* at, std::uint16_t value) {
@@ -85,7 +89,7 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -338,8 +342,12 @@ void DataLogFileHandler::LineTextOut(const char* message, std::uint32_t level) {
 }
 
 void DataLogFileHandler::WriteLine(const char* message, std::uint32_t level) {
-    if (m_File == nullptr && !m_FileName.empty())
+    if (m_File == nullptr && !m_FileName.empty()) {
         m_File = OpenNative(m_FileName, "w");
+        // A refusal, not a missing folder or a full disk (those leave the log
+        // silent, as they always did).
+        m_OpenRefused = m_File == nullptr && kora::files::IsRefusal(errno);
+    }
     if (m_File == nullptr || !m_TextLogging.load())
         return;
     kora::win32::SYSTEMTIME now{};
@@ -367,11 +375,18 @@ void DataLogFileHandler::CloseLogs() {
 
 bool DataLogFileHandler::StartLog() {
     CloseLogs();
+    EnterCriticalSection(&m_Lock);
+    m_OpenRefused = false;
+    LeaveCriticalSection(&m_Lock);
     Log(LOG_FN, "Start Log");
     EnterCriticalSection(&m_Lock);
     const bool fileOpen = m_File != nullptr;
+    // The first line tried to open the file here, on the caller's thread.
+    const bool refused = !fileOpen && m_OpenRefused;
     const std::string name = m_FileName;
     LeaveCriticalSection(&m_Lock);
+    if (refused)
+        return false;
     if (fileOpen) {
         char date[16];
         char time[16];
@@ -469,7 +484,8 @@ void DataLogFileHandler::AddLogCategory(const char* name, bool enabled) {
 bool DataLogFileHandler::IsLogCategoryEnabled(int index) const {
     EnterCriticalSection(&m_Lock);
     const bool enabled =
-        index >= 0 && static_cast<std::size_t>(index) < m_Categories.size() && m_Categories[index].enabled;
+        index >= 0 && static_cast<std::size_t>(index) < m_Categories.size() &&
+        m_Categories[static_cast<std::size_t>(index)].enabled;
     LeaveCriticalSection(&m_Lock);
     return enabled;
 }

@@ -1,13 +1,10 @@
 #include "XmlHelpers.h"
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <system_error>
 
 #include "kora/codepage.h"
 #include "kora/com_runtime.h"
 #include "kora/msxml_sax.h"
+#include "kora/safe_file.h"
 #include "kora/winpath.h"
 
 namespace {
@@ -53,34 +50,15 @@ std::string NativeFilePath(const std::string& path) {
 }
 
 // Replaces the file with `bytes`: written to a temporary file beside it,
-// then renamed over it. False when any step fails (the file is unchanged).
+// then renamed over it. False when any step fails (the file is unchanged); a
+// link, a second name or a non-regular file at the path is refused, never
+// replaced or written through (the reason is the thread's
+// kora::files::LastOpenError).
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
     if (path.empty())
         return false;
-    const std::filesystem::path target(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(target, error))
-        return false;
-    std::random_device random;
-    const std::filesystem::path temporary =
-        target.parent_path() / (".xml-" + std::to_string(random()) + "-" + target.filename().string());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    kora::files::ReplacementFile file;
+    return file.Begin(path) && file.Write(bytes) && file.Commit();
 }
 
 }  // namespace

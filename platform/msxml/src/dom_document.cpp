@@ -16,6 +16,7 @@
 
 #include "dom_internal.h"
 #include "kora/codepage.h"
+#include "kora/safe_file.h"
 #include "kora/winpath.h"
 #include "xml_writer.h"
 
@@ -483,6 +484,9 @@ HRESULT HResultFromErrno(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:
+        case EMLINK:
+        case EINVAL:
             return E_ACCESSDENIED;
         case ENOSPC:
         case EDQUOT:
@@ -493,70 +497,43 @@ HRESULT HResultFromErrno(int error) {
 }
 
 // A file written beside its destination and renamed over it when complete;
-// removed when not committed.
+// removed when not committed. A link, a second name or a non-regular file at
+// the destination is refused, not replaced.
 class AtomicFile {
   public:
     explicit AtomicFile(const std::string& path) : path_(path) {
-        static std::atomic<unsigned> counter{0};
         const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (name.empty())
+        if ((slash == std::string::npos ? path : path.substr(slash + 1)).empty())
             Fail(E_INVALIDARG, "The file name is empty.");
-        temp_ = folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd_ < 0)
-            Fail(HResultFromErrno(errno),
-                 "The file \"" + path + "\" cannot be written: " + std::strerror(errno));
-    }
-    ~AtomicFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_)
-            ::unlink(temp_.c_str());
+        std::string why;
+        if (!file_.Begin(path, &why))
+            Fail(HResultFromErrno(errno), why);
     }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(std::string_view bytes) {
+        std::string why;
+        if (!file_.Write(bytes, &why))
+            Fail(HResultFromErrno(errno), why);
         const off_t start = written_;
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                Fail(HResultFromErrno(errno),
-                     "The file \"" + path_ + "\" cannot be written: " + std::strerror(errno));
-            }
-            bytes.remove_prefix(static_cast<size_t>(n));
-            written_ += n;
-        }
+        written_ += static_cast<off_t>(bytes.size());
         // Starts the device writes of what is written while the rest is made,
         // so that the sync of Commit waits for the last part only. Only a
         // hint: Commit's fsync still decides.
         if (written_ > start)
-            static_cast<void>(::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE));
+            static_cast<void>(::sync_file_range(file_.Descriptor(), start, written_ - start, SYNC_FILE_RANGE_WRITE));
     }
     void Commit() {
-        if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
-            Fail(HResultFromErrno(errno),
-                 "The file \"" + path_ + "\" cannot be written: " + std::strerror(errno));
-        }
-        fd_ = -1;
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            Fail(HResultFromErrno(errno),
-                 "The file \"" + path_ + "\" cannot be replaced: " + std::strerror(errno));
-        }
-        committed_ = true;
+        std::string why;
+        if (!file_.Commit(&why, true))
+            Fail(HResultFromErrno(errno), why);
     }
 
   private:
     std::string path_;
-    std::string temp_;
-    int fd_ = -1;
+    kora::files::ReplacementFile file_;
     off_t written_ = 0;
-    bool committed_ = false;
 };
 
 std::shared_ptr<Tree> NewTree(bool freeThreaded, xmlDocPtr doc = nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "handles.h"
+#include "kora/safe_file.h"
 #include "kora/win32_file.h"
 #include "kora/winpath.h"
 
@@ -153,6 +154,10 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     }
     if (S_ISDIR(source.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
+    // The copy is renamed over the target: a link, a second name or a
+    // non-regular file there is refused rather than replaced.
+    if (!kora::files::MayReplace(to))
+        return Fail(ERROR_ACCESS_DENIED);
     struct stat target {};
     if (::stat(to.c_str(), &target) == 0) {
         if (S_ISDIR(target.st_mode))
@@ -220,7 +225,9 @@ std::FILE* _fsopen(const char* fileName, const char* mode, int) {
         errno = EINVAL;
         return nullptr;
     }
-    return std::fopen(Native(fileName).c_str(), mode);
+    // Through the one opening that refuses links, second names and
+    // non-regular files, so no C stream of the libraries bypasses it.
+    return kora::files::OpenStream(Native(fileName), mode);
 }
 
 }  // namespace kora::win32

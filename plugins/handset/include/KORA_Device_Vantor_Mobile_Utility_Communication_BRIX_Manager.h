@@ -59,7 +59,10 @@ class KORA_Device_Vantor_Mobile_Utility_Communication_BRIX_Manager {
 
     // The device's handle: the one it holds while the phone answers, else a new
     // connection made as its configuration says, with the library's text and
-    // DLF logs started; null (logged) when there is none.
+    // DLF logs started; null (logged) when there is none. A log switched on
+    // that cannot be started (a link or a non-regular file at its name) is
+    // logged with the file and why, the new connection is closed again and
+    // KORA_Exception is thrown.
     static XRAL_HANDLE GetHandle(KORA_Device* device, KORA_LogServicesHelper* logger);
     // Stops both logs of the state's handle, forgets the handle (state and
     // device), and tells the log-configuration manager that the logs ended when

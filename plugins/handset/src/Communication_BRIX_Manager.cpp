@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "KORA_Device.h"
+#include "KORA_Exception.h"
 #include "KORA_Device_Vantor_Mobile_Algorithm_State.h"
 #include "KORA_Device_Vantor_Mobile_Utility_Communication_BRIX_Manager.h"
 #include "KORA_LogServices.h"
@@ -19,6 +20,7 @@
 #include "KORA_TimeHelper.h"
 #include "MobileSessionNames.h"
 #include "XRAL_Api.h"
+#include "kora/safe_file.h"
 #include "kora/win32_serial.h"
 #include "kora/win32_time.h"
 
@@ -123,7 +125,10 @@ bool ManagerHandlesLogs(KORA_LogConfigurationManager* lcm) {
     return lcm != nullptr && lcm->m_ManagedMode == 1;
 }
 
-void StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* logger) {
+// False, with an error line naming the file and why, when a log that is
+// switched on was refused by the handset library (a link, a second name or a
+// non-regular file planted at its name).
+bool StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* logger) {
     XRAL_SetLogFlags(handle, 0xFFFF);
     char folder[kNameSize] = {};
     if (KORA_LogServices* services = logger != nullptr ? logger->GetLogServices() : nullptr)
@@ -149,10 +154,27 @@ void StartLogs(XRAL_HANDLE handle, KORA_Device* device, KORA_LogServicesHelper* 
     }
     const std::string disableText = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_Logging, -1);
     const std::string disableDlf = repository->get(KORA_RepositoryManager::KORA_REPOSITORY_DisableBRIX_DLF_Logging, -1);
-    if (!KORA_StringHelper::StrCmp(disableText.c_str(), "True"))
-        XRAL_StartLogging(handle, textName.c_str());
-    if (!KORA_StringHelper::StrCmp(disableDlf.c_str(), "True"))
-        XRAL_StartDLF_Logging(handle, dlfName.c_str());
+    // Only a refused file fails the connection; a log that cannot be opened
+    // otherwise stays silent, as it always did.
+    const auto refused = [&](std::uint8_t started, const char* which, const std::string& name) {
+        if (started == 1 || !kora::files::IsRefusal(kora::files::LastOpenErrno()))
+            return false;
+        if (logger != nullptr)
+            logger->Error(0, "Mobile: the %s log %s cannot be started: %s", which, name.c_str(),
+                          kora::files::LastOpenError().c_str());
+        return true;
+    };
+    if (!KORA_StringHelper::StrCmp(disableText.c_str(), "True")) {
+        kora::files::ClearLastOpenError();
+        if (refused(XRAL_StartLogging(handle, textName.c_str()), "text", textName))
+            return false;
+    }
+    if (!KORA_StringHelper::StrCmp(disableDlf.c_str(), "True")) {
+        kora::files::ClearLastOpenError();
+        if (refused(XRAL_StartDLF_Logging(handle, dlfName.c_str()), "DLF", dlfName))
+            return false;
+    }
+    return true;
 }
 
 void LogLine(KORA_LogServicesHelper* logger, const char* text) {
@@ -305,7 +327,15 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
         }
     }
     if (present) {
-        StartLogs(handle, device, logger);
+        if (!StartLogs(handle, device, logger)) {
+            // No connection goes on without the logs the station asked for.
+            XRAL_StopLogging(handle);
+            XRAL_StopDLF_Logging(handle);
+            XRAL_DisconnectServer(handle);
+            if (device->m_MobileHandle == handle)
+                device->m_MobileHandle = nullptr;
+            throw KORA_Exception("Mobile: the handset logs cannot be started", 0);
+        }
         device->m_MobileHandle = handle;
         return handle;
     }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "DataLogFileHandler.h"
+#include "kora/safe_file.h"
 #include "kora/win32_time.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/scoped_env.h"
 #include "kora_test/test_files.h"
 
@@ -154,6 +156,58 @@ TEST_F(LogTest, NamesOver499CharactersLeaveTheLogsClosed) {
     EXPECT_FALSE(log.StartDLF(tooLong.c_str()));
     EXPECT_FALSE(log.IsDLFOpen());
     EXPECT_FALSE(log.LogRequestPacket("\x7B", 1));
+}
+
+// A link, a FIFO or a folder planted at either log's name, also between two
+// starts of the same log: the start fails, nothing reaches the target, and
+// the reason names the file.
+TEST_F(LogTest, BothLogsRefuseWhatIsPlantedAtTheirNames) {
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        DataLogFileHandler log;
+        const std::string name = WindowsName("text.txt");
+        ASSERT_TRUE(log.SetFileName(name.c_str()));
+        log.SetLevelMask(0xFFFF);
+        log.SetTextLogging(true);
+        ASSERT_TRUE(log.StartLog());
+        // Named before anything is planted: WindowsName resolves links.
+        const std::string dlfName = WindowsName("packets.dlf");
+        ASSERT_TRUE(log.StartDLF(dlfName.c_str()));
+        log.StopLog();
+        std::filesystem::remove(folder_ / "text.txt");
+        std::filesystem::remove(folder_ / "packets.dlf");
+        const kora_test::PlantedFile text(planted, folder_ / "text.txt");
+        const kora_test::PlantedFile dlf(planted, folder_ / "packets.dlf");
+        {
+            const kora_test::HangGuard guard(5);
+            kora::files::ClearLastOpenError();
+            EXPECT_FALSE(log.StartLog());
+            const std::string why = kora::files::LastOpenError();
+            EXPECT_NE(why.find((folder_ / "text.txt").string()), std::string::npos) << why;
+            EXPECT_NE(why.find(kora_test::PlantedReason(planted)), std::string::npos) << why;
+            log.Log(LOG_ERR, "a later line");
+            EXPECT_FALSE(log.StartDLF(dlfName.c_str()));
+            EXPECT_NE(kora::files::LastOpenError().find((folder_ / "packets.dlf").string()), std::string::npos);
+            EXPECT_FALSE(log.LogRequestPacket("\x4B\x0B", 2));
+        }
+        EXPECT_TRUE(text.Untouched());
+        EXPECT_TRUE(dlf.Untouched());
+        log.StopLog();
+        std::filesystem::remove(folder_ / "text.txt");
+        std::filesystem::remove(folder_ / "packets.dlf");
+    }
+}
+
+// A name the system cannot open (no such folder) still leaves the log silent
+// without failing the start, as it always did.
+TEST_F(LogTest, AMissingFolderLeavesTheTextLogSilentButStarted) {
+    DataLogFileHandler log;
+    const std::string name = WindowsName("missing\\text.txt");
+    ASSERT_TRUE(log.SetFileName(name.c_str()));
+    log.SetLevelMask(0xFFFF);
+    log.SetTextLogging(true);
+    EXPECT_TRUE(log.StartLog());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 
 TEST(HexText, BytesAsUpperCaseHexPairsEachWithABlankAndCutAt13312Bytes) {

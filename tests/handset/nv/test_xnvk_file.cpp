@@ -3,10 +3,13 @@
 // writer and reader mend.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "XNVK_File.h"
+#include "kora/safe_file.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/test_files.h"
 #include "kora/msxml_sax.h"
 #include "nv_fixtures.h"
@@ -95,6 +98,28 @@ TEST_F(XnvkFileTest, AnEmptyStoreWritesTheWholeTreeByteForByte) {
     CBinaryData block{1};
     store.GetProperty(NV_STORAGE::kFeatureMask, block);
     EXPECT_TRUE(block.empty());
+}
+
+// The NV backup file is written through a temporary name and a rename: a
+// link, a FIFO or a folder at its name is refused, never replaced or
+// written through, and the write fails with the reason kept for the thread.
+TEST_F(XnvkFileTest, ABackupNameWithSomethingPlantedIsRefused) {
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        const kora_test::PlantedFile plant(planted, folder_ / "backup.xnvk");
+        CNVStorage store;
+        kora::files::ClearLastOpenError();
+        {
+            const kora_test::HangGuard guard(5);
+            EXPECT_FALSE(store.WriteXnvkFile(Path("backup.xnvk")));
+        }
+        EXPECT_TRUE(plant.Untouched());
+        const std::string why = kora::files::LastOpenError();
+        EXPECT_NE(why.find(Path("backup.xnvk")), std::string::npos) << why;
+        EXPECT_NE(why.find(kora_test::PlantedReason(planted)), std::string::npos) << why;
+        std::filesystem::remove(folder_ / "backup.xnvk");
+        EXPECT_TRUE(std::filesystem::is_empty(folder_.Root()));  // no temporary file left
+    }
 }
 
 TEST_F(XnvkFileTest, RecordsSectionsAndNames) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kora/win32_time.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/test_files.h"
 #include "Wenk_Text.h"
 #include "layer_fixture.h"
@@ -458,6 +460,30 @@ TEST_F(WenkDiagTest, BackupToAFile) {
     EXPECT_EQ(m_Diag->backup_nv_to_file(good, "000000", false, 0, ""), 1);
     EXPECT_TRUE(good.empty());
     EXPECT_EQ(kora_test::ReadFileBytes(folder / "backup.xnvk"), "<NvBackup/>");
+}
+
+// A link, a FIFO or a folder at the backup name: the file is refused before
+// the handset is asked, with the reason after the usual message.
+TEST_F(WenkDiagTest, BackupRefusesWhatIsPlantedAtItsName) {
+    m_Sim.SetBackupText("<NvBackup/>");
+    kora_test::ScratchFolder folder;
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        const kora_test::PlantedFile plant(planted, folder / "backup.xnvk");
+        std::string path = "C:\\" + folder.Root().filename().string() + "\\backup.xnvk";
+        const std::string given = path;
+        {
+            const kora_test::HangGuard guard(5);
+            EXPECT_EQ(m_Diag->backup_nv_to_file(path, "000000", false, 0, ""), 0);
+        }
+        EXPECT_TRUE(plant.Untouched());
+        EXPECT_EQ(NextMessage(*m_Inf), std::make_pair(3, "Failed to open the file: " + given));
+        const std::string reason = NextMessage(*m_Inf).second;
+        EXPECT_NE(reason.find((folder / "backup.xnvk").string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(kora_test::PlantedReason(planted)), std::string::npos) << reason;
+        std::filesystem::remove(folder / "backup.xnvk");
+    }
+    EXPECT_EQ(Calls("backupToXnvk"), 0u);
 }
 
 TEST_F(WenkDiagTest, LoggingPassThroughs) {

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "Wenk_Logger.h"
+#include "kora/safe_file.h"
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/scoped_env.h"
 #include "kora_test/test_files.h"
 
@@ -147,6 +149,40 @@ TEST_F(WenkLogger, WithoutAFileOrANameLinesWaitInMemoryUntilSaved) {
     // After saving the logger has no file again: lines go to memory.
     m_Logger.Write("later\n", 4);
     EXPECT_EQ(m_Logger.MemoryText(), "05:09:043,\tlater\n");
+}
+
+// A link, a FIFO or a folder at a log name: Open and SaveMemoryTo say false,
+// the lines are lost rather than written through, and the reason is kept.
+TEST_F(WenkLogger, ALogNameWithSomethingPlantedIsRefused) {
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        {
+            const kora_test::PlantedFile plant(planted, m_Folder / "x.txt");
+            const kora_test::HangGuard guard(5);
+            EXPECT_FALSE(m_Logger.Open(WindowsName("x"), false));
+            m_Logger.Write("a line\n", 4);
+            EXPECT_TRUE(plant.Untouched());
+            const std::string why = kora::files::LastOpenError();
+            EXPECT_NE(why.find((m_Folder / "x.txt").string()), std::string::npos) << why;
+            EXPECT_NE(why.find(kora_test::PlantedReason(planted)), std::string::npos) << why;
+            m_Logger.Close();
+        }
+        fs::remove(m_Folder / "x.txt");
+        m_Logger.ResetForTesting();
+        {
+            const kora_test::PlantedFile plant(planted, m_Folder / "saved.txt");
+            m_Logger.Write("kept in memory\n", 4);
+            const kora_test::HangGuard guard(5);
+            EXPECT_FALSE(m_Logger.SaveMemoryTo(WindowsName("saved.txt")));
+            EXPECT_TRUE(plant.Untouched());
+        }
+        fs::remove(m_Folder / "saved.txt");
+        m_Logger.ResetForTesting();
+    }
+    // The file written a moment later, once the name is free, is the log's own.
+    EXPECT_TRUE(m_Logger.Open(WindowsName("x"), false));
+    m_Logger.Write("a line\n", 4);
+    EXPECT_EQ(ReadFileBytes(m_Folder / "x.txt"), "05:09:042,\ta line\n");
 }
 
 TEST_F(WenkLogger, SavingFewerThanFourCharactersCreatesNoFile) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "kora/msxml_dom.h"
+#include "kora_test/planted_files.h"
 #include "msxml_test_util.h"
 
 using namespace kora::com;
@@ -168,6 +169,32 @@ TEST(MsxmlSecurity, TreesDeeperThanTheLoadLimitAreNotCopiedSavedOrTransformed) {
         }
         // A shallow copy copies one node.
         EXPECT_EQ(Utf8(doc->documentElement()->cloneNode(VARIANT_FALSE)->xml()), "<d/>");
+    }
+}
+
+// save writes beside its destination and renames: a link, a FIFO or a
+// folder at the name fails the save with the name and why (access denied),
+// and what stands there is left as it was.
+TEST(MsxmlSecurity, SaveRefusesWhatIsPlantedAtItsName) {
+    const kora_test::ScratchFolder folder;
+    IXMLDOMDocument2Ptr doc = msxml_test::NewDocument();
+    ASSERT_EQ(doc->loadXML(_bstr_t("<a/>")), VARIANT_TRUE);
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        const std::filesystem::path path = folder / "saved.xml";
+        const kora_test::PlantedFile plant(planted, path);
+        const kora_test::HangGuard guard(5);
+        try {
+            doc->save(_variant_t(path.string()));
+            ADD_FAILURE() << "saved";
+        } catch (const _com_error& e) {
+            EXPECT_EQ(e.Error(), E_ACCESSDENIED);
+            EXPECT_NE(Utf8(e.Description()).find(path.string()), std::string::npos) << Utf8(e.Description());
+            EXPECT_NE(Utf8(e.Description()).find(kora_test::PlantedReason(planted)), std::string::npos);
+        }
+        EXPECT_TRUE(plant.Untouched());
+        std::filesystem::remove(path);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "UIManager.h"
 #include "XMLDataLoggerAdapter.h"
 #include "datalog_test_util.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/test_files.h"
 
 namespace fs = std::filesystem;
@@ -354,6 +355,47 @@ TEST(DataLogLogger, AGzipCopyThatCannotBeWrittenIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(logger.IsOpen());
 }
 
+// A link, a FIFO or a folder at the XML file's name fails the save with the
+// name and why; at the gzip copy's name the copy is refused and reported. No
+// target is written, no temporary file is left, the log stays open.
+TEST(DataLogLogger, SavesRefuseWhatIsPlantedAtTheirNames) {
+    const kora_test::ScratchFolder folder;
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        XmlDataLogger logger;
+        logger.NewLog("Run");
+        {
+            const kora_test::PlantedFile plant(planted, folder / "run.xml");
+            const kora_test::HangGuard guard(5);
+            try {
+                logger.Save((folder / "run.gz").string(), true, true);
+                ADD_FAILURE() << "saved";
+            } catch (const kora::com::_com_error& e) {
+                const std::string description = e.Description().utf8();
+                EXPECT_NE(description.find((folder / "run.xml").string()), std::string::npos) << description;
+                EXPECT_NE(description.find(kora_test::PlantedReason(planted)), std::string::npos) << description;
+            }
+            EXPECT_TRUE(plant.Untouched());
+            EXPECT_TRUE(logger.IsOpen());
+        }
+        fs::remove(folder / "run.xml");
+        {
+            const kora_test::PlantedFile plant(planted, folder / "run.gz");
+            const ReportedErrors errors;
+            const kora_test::HangGuard guard(5);
+            logger.Save((folder / "run.gz").string(), false, true);
+            EXPECT_TRUE(plant.Untouched());
+            EXPECT_NE(errors.Text().find("the gzip copy \"" + (folder / "run.gz").string() + "\" could not be written: "),
+                      std::string::npos)
+                << errors.Text();
+            EXPECT_NE(errors.Text().find(kora_test::PlantedReason(planted)), std::string::npos) << errors.Text();
+        }
+        fs::remove(folder / "run.gz");
+        EXPECT_EQ(FilesIn(folder.Root()), (std::vector<std::string>{"run.xml"}));
+        fs::remove(folder / "run.xml");
+    }
+}
+
 // ---- transforms ---------------------------------------------------------------------------
 
 constexpr char kSummaryStylesheet[] =
@@ -387,6 +429,29 @@ TEST(DataLogLogger, TransformAppliesAStylesheetToASavedLog) {
     EXPECT_THROW(stream.Transform(XmlOf(logger), unchanged, (folder / "missing.xsl").string(), false),
                  kora::com::_com_error);
     EXPECT_EQ(unchanged, "unchanged");
+}
+
+TEST(DataLogLogger, TransformRefusesWhatIsPlantedAtItsOutput) {
+    const kora_test::ScratchFolder folder;
+    const fs::path style = folder.Write("summary.xsl", kSummaryStylesheet);
+    XmlDataLogger logger;
+    logger.NewLog("Run");
+    logger.Save((folder / "run").string(), false, false);
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        SCOPED_TRACE(kora_test::PlantedName(planted));
+        const kora_test::PlantedFile plant(planted, folder / "out.txt");
+        std::string output = (folder / "out.txt").string();
+        const kora_test::HangGuard guard(5);
+        try {
+            logger.Transform((folder / "run.xml").string(), output, style.string(), false);
+            ADD_FAILURE() << "written";
+        } catch (const kora::com::_com_error& e) {
+            EXPECT_NE(e.Description().utf8().find(kora_test::PlantedReason(planted)), std::string::npos);
+        }
+        EXPECT_TRUE(plant.Untouched());
+        fs::remove(folder / "out.txt");
+    }
+    EXPECT_EQ(FilesIn(folder.Root()), (std::vector<std::string>{"run.xml", "summary.xsl"}));
 }
 
 // ---- the stream logger -----------------------------------------------------------------------

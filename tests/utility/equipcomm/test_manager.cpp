@@ -22,6 +22,7 @@
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
 #include "kora_test/log_capture.h"
+#include "kora_test/planted_files.h"
 #include "kora_test/scoped_env.h"
 #include "kora_test/scripted_instrument.h"
 #include "kora_test/test_files.h"
@@ -368,6 +369,56 @@ TEST_F(ManagerTest, ASecondHandleOfTheSessionReplacesTheStreamAndTheFirstRelease
     EXPECT_EQ(LogText(), text);  // the session's remaining handle is not logged
     EXPECT_EQ(gpib.Messages(), (Texts{"ONE", "TWO", "THREE", "FOUR"}));
     Manager::Handle_Release(&second, Device("GPIB0::20::INSTR"), log.get());
+}
+
+// A link, a FIFO or a folder at the log name, planted before the first open
+// or between two opens of the session: Handle_Get reports the file and why
+// and throws, so the step fails; nothing is written through the name.
+TEST_F(ManagerTest, ALogNameWithSomethingPlantedFailsHandleGet) {
+    ScriptedInstrument gpib("GPIB0::20::INSTR", nullptr);
+    for (const kora_test::Planted planted : kora_test::AllPlanted()) {
+        for (const bool betweenOpens : {false, true}) {
+            SCOPED_TRACE(std::string(kora_test::PlantedName(planted)) + (betweenOpens ? " between opens" : ""));
+            int first = 0;
+            if (betweenOpens) {
+                first = Manager::Handle_Get(Device("GPIB0::20::INSTR"), log.get());
+                ASSERT_NE(first, 0);
+                Write(first, "ONE");
+                fs::remove(LogFile());  // the open stream keeps its own file
+            }
+            const kora_test::PlantedFile plant(planted, LogFile());
+            log.Clear();
+            std::string thrown;
+            {
+                const kora_test::HangGuard guard(5);
+                thrown = Thrown([&] { Manager::Handle_Get(Device("GPIB0::20::INSTR"), log.get()); });
+            }
+            EXPECT_NE(thrown.find(LogFile().string()), std::string::npos) << thrown;
+            ASSERT_EQ(log.Errors().size(), 1u);
+            const std::string report = log.Errors().front();
+            EXPECT_NE(report.find(LogFile().string()), std::string::npos) << report;
+            EXPECT_NE(report.find(kora_test::PlantedReason(planted)), std::string::npos) << report;
+            EXPECT_EQ(WithoutLine(report).substr(0, 10), "**********");
+            EXPECT_NE(report.find(kGetFunction), std::string::npos) << report;
+            EXPECT_EQ(log.services->GetEquipLogFile(), nullptr);
+            if (first != 0)
+                Write(first, "TWO");  // the first stream was closed: not logged anywhere
+            EXPECT_TRUE(plant.Untouched());
+            Manager::Handle_Release(&first, Device("GPIB0::20::INSTR"), log.get());
+            fs::remove(LogFile());
+        }
+    }
+}
+
+// Any other failure to open the log (no such folder) means no log, as before.
+TEST_F(ManagerTest, ALogThatCannotBeOpenedOtherwiseMeansNoLog) {
+    ScriptedInstrument gpib("GPIB0::20::INSTR", nullptr);
+    log.services->SetSourceFolderName(kora::win32::NativeToWindowsPath((folder.Root() / "missing").string()));
+    int handle = Manager::Handle_Get(Device("GPIB0::20::INSTR"), log.get());
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(log.services->GetEquipLogFile(), nullptr);
+    EXPECT_TRUE(log.Errors().empty());
+    Manager::Handle_Release(&handle, Device("GPIB0::20::INSTR"), log.get());
 }
 
 TEST_F(ManagerTest, AHandleOutlivesItsSession) {

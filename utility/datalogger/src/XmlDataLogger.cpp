@@ -1,12 +1,9 @@
 // The XML data loggers: saving a log as an XML file with its optional
 // stylesheet instruction and gzip copy, and applying XSL stylesheets.
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -18,6 +15,7 @@
 #include "XMLDomHelper.h"
 #include "kora/codepage.h"
 #include "kora/msxml_build.h"
+#include "kora/safe_file.h"
 #include "kora/winpath.h"
 
 using kora::com::_bstr_t;
@@ -31,9 +29,9 @@ IUIManager& ReportingUIManager() {
     return g_uiManager ? *g_uiManager : FrameworkServices::UIManager();
 }
 
-void ReportGzipFailure(const std::string& name, int error) {
-    ReportingUIManager().LogError(
-        "XmlDataLogger: the gzip copy \"" + name + "\" could not be written: " + std::strerror(error), true);
+void ReportGzipFailure(const std::string& name, const std::string& why) {
+    ReportingUIManager().LogError("XmlDataLogger: the gzip copy \"" + name + "\" could not be written: " + why,
+                                  true);
 }
 
 // The file a name gives, by the DOM's rule for the files it saves: a name
@@ -86,38 +84,24 @@ std::string Windows1252Xml(std::string_view xml) {
 
 constexpr char kCopyDeclaration[] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
 
-// A new file beside `path` (a unique name, created with the usual
-// permissions), to be renamed over it when complete. -1 when it cannot be made.
-int CreateTemporaryBeside(const std::string& path, std::string* temp) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Writes the gzip copy to a temporary file beside its destination and renames
 // it over the destination once the stream is closed; a failure leaves no file
-// and is reported.
+// and is reported. A link or any other non-regular file at the destination is
+// refused (and reported), never replaced or written through.
 void WriteGzipCopy(const std::string& name, const std::string& text) {
     const std::string path = NativePath(name);
-    std::string temp;
-    const int fd = CreateTemporaryBeside(path, &temp);
-    if (fd < 0) {
-        ReportGzipFailure(name, errno);
+    kora::files::ReplacementFile copy;
+    std::string why;
+    if (!copy.Begin(path, &why)) {
+        ReportGzipFailure(name, why);
         return;
     }
-    gzFile file = ::gzdopen(fd, "wb");
+    gzFile file = ::gzdopen(copy.Descriptor(), "wb");
     if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        ReportGzipFailure(name, error);
+        ReportGzipFailure(name, std::strerror(errno));
         return;
     }
+    copy.ReleaseDescriptor();  // gzclose closes it
     static_cast<void>(::gzbuffer(file, static_cast<unsigned>(::compressBound(static_cast<uLong>(text.size())) + 64)));
     bool written = true;
     for (std::size_t offset = 0; offset < text.size() && written;) {
@@ -125,37 +109,24 @@ void WriteGzipCopy(const std::string& name, const std::string& text) {
         written = ::gzwrite(file, text.data() + offset, static_cast<unsigned>(chunk)) == static_cast<int>(chunk);
         offset += chunk;
     }
+    const int error = errno;
     const bool closed = ::gzclose(file) == Z_OK;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ReportGzipFailure(name, error);
+    if (!written || !closed) {
+        ReportGzipFailure(name, std::strerror(written ? errno : error));
+        return;
     }
+    if (!copy.Commit(&why))
+        ReportGzipFailure(name, why);
 }
 
 // Replaces a file's content whole: a temporary file beside it, renamed over it.
 void ReplaceFileContent(const std::string& name, std::string_view bytes) {
     const std::string path = NativePath(name);
-    std::string temp;
-    const int fd = CreateTemporaryBeside(path, &temp);
-    bool done = fd >= 0;
-    while (done && !bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        done = n > 0;
-        if (done)
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (fd >= 0 && ::close(fd) != 0)
-        done = false;
-    if (!done || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::unlink(temp.c_str());
+    kora::files::ReplacementFile file;
+    std::string why;
+    if (!file.Begin(path, &why) || !file.Write(bytes, &why) || !file.Commit(&why))
         kora::com::_com_issue_error(kora::com::E_FAIL,
-                                    _bstr_t("The file \"" + name + "\" cannot be written: " + std::strerror(error)));
-    }
+                                    _bstr_t("The file \"" + name + "\" cannot be written: " + why));
 }
 
 // A new document with validation while parsing off.

@@ -3,6 +3,7 @@
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "KORA_Session.h"
 #include "KORA_StringHelper.h"
 #include "KORA_TestManager.h"
+#include "kora/safe_file.h"
 #include "kora/winpath.h"
 
 using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
@@ -107,10 +109,21 @@ void OpenEquipmentLog(KORA_Device* device, KORA_LogServicesHelper* log,
     privateData.Close();
     const std::string disabled = KORA_RepositoryManager::getRepositoryObject(session)->get(
         KORA_RepositoryManager::KORA_REPOSITORY_DisableEQUIP_Logging, -1);
-    if (!KORA_StringHelper::StrCmp(disabled, "True") && !tooLong)
-        privateData.m_logFile = std::fopen(kora::win32::WindowsToNativePath(path).c_str(), "a");
+    std::string refused;
+    if (!KORA_StringHelper::StrCmp(disabled, "True") && !tooLong) {
+        // A link, a second name or a non-regular file at the log name (planted
+        // between two opens, too) is refused: nothing is written through it.
+        privateData.m_logFile = kora::files::OpenStream(kora::win32::WindowsToNativePath(path), "a", &refused);
+        if (privateData.m_logFile != nullptr || !kora::files::IsRefusal(errno))
+            refused.clear();  // any other failure means no log, as before
+    }
     if (services != nullptr)
         services->RegistEquipLogFile(privateData.m_logFile);
+    if (!refused.empty()) {
+        log->Error(0, "********** Equipment log refused: %s : Function,Line: %s,%d", refused.c_str(), kHandleGet,
+                   __LINE__);
+        throw KORA_Exception("Equipment log refused: " + refused, 0);
+    }
 }
 
 // Handle_Release step 2.

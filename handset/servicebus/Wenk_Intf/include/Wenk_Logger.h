@@ -16,10 +16,13 @@
 // Every operation holds the logger's lock for its whole length, so lines of
 // different threads never interleave. Nothing here reports an error: a file
 // that cannot be opened leaves the stream failed and its lines are lost.
+// Files are opened through kora::files (kora/safe_file.h): a link, a second
+// name or a non-regular file at a log name is refused, never written
+// through; Open and SaveMemoryTo then return false and LastOpenError says why.
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -66,12 +69,14 @@ class CLogger {
   private:
     bool WriteLocked(const std::string& text);
     void OpenNextFileLocked();
+    void CloseFileLocked();
     std::string NextFileNameLocked();
 
     std::recursive_mutex m_Lock;
     std::string m_Block = "\n";
     std::string m_Memory;
-    std::ofstream m_File;
+    std::FILE* m_File = nullptr;
+    std::uint64_t m_FileBytes = 0;
     bool m_FileOpen = false;
     std::map<int, std::uint32_t> m_SectionStarts;
     std::string m_Name;

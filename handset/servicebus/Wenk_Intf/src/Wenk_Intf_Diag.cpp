@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <memory>
 #include <new>
 
 #include "ServiceBusProtocol.h"
@@ -14,6 +14,7 @@
 #include "Wenk_Intf_DB.h"
 #include "Wenk_Json.h"
 #include "Wenk_Text.h"
+#include "kora/safe_file.h"
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
 
@@ -581,9 +582,14 @@ int CWenk_Intf_Diag::backup_nv_to_file(std::string& pathAndBuffer, const std::st
         return 0;
     }
     const std::string path = pathAndBuffer;
-    std::ofstream file(kora::win32::WindowsToNativePath(path), std::ios::out | std::ios::trunc);
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        kora::files::OpenStream(kora::win32::WindowsToNativePath(path), "w", &why), &std::fclose);
     if (!file) {
+        const bool refused = kora::files::IsRefusal(errno);
         report_message(0, "Failed to open the file: " + path);
+        if (refused)
+            report_message(0, why);
         return 0;
     }
     int result = 1;
@@ -599,8 +605,12 @@ int CWenk_Intf_Diag::backup_nv_to_file(std::string& pathAndBuffer, const std::st
         }
     }
     if (result == 1) {
-        file << pathAndBuffer;
-        file.close();
+        const bool written = std::fwrite(pathAndBuffer.data(), 1, pathAndBuffer.size(), file.get()) ==
+                             pathAndBuffer.size();
+        if (std::fclose(file.release()) != 0 || !written) {
+            report_message(0, "Failed to write the file: " + path);
+            result = 0;
+        }
         pathAndBuffer.clear();
     }
     return result;

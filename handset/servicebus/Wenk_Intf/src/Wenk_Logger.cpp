@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "kora/safe_file.h"
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
 
@@ -41,15 +42,15 @@ std::string FileTimeText() {
 }
 
 // Opens a file named by a Windows path for writing (truncating), creating
-// its folder first.
-void OpenForWriting(std::ofstream& file, const std::string& windowsPath) {
+// its folder first. Null when it cannot be opened or is refused (a link, a
+// second name, a non-regular file: kora::files says why, for this thread).
+std::FILE* OpenForWriting(const std::string& windowsPath) {
     const std::filesystem::path native = kora::win32::WindowsToNativePath(windowsPath);
     if (native.has_parent_path()) {
         std::error_code ignored;
         std::filesystem::create_directories(native.parent_path(), ignored);
     }
-    file.clear();
-    file.open(native, std::ios::out | std::ios::trunc);
+    return kora::files::OpenStream(native.string(), "w");
 }
 
 }  // namespace
@@ -70,12 +71,14 @@ CLogger& CLogger::Instance() {
 }
 
 CLogger::CLogger() = default;
-CLogger::~CLogger() = default;
+CLogger::~CLogger() {
+    CloseFileLocked();
+}
 
 bool CLogger::Open(const std::string& name, bool addTime) {
     std::lock_guard lock(m_Lock);
     if (m_FileOpen) {
-        m_File.close();
+        CloseFileLocked();
     }
     std::string full = name;
     if (addTime) {
@@ -85,6 +88,7 @@ bool CLogger::Open(const std::string& name, bool addTime) {
     m_FileCounter = 0;
     if (m_Enabled != 0) {
         OpenNextFileLocked();
+        return m_File != nullptr;
     }
     return true;
 }
@@ -98,8 +102,15 @@ bool CLogger::Reset() {
 
 bool CLogger::Close() {
     std::lock_guard lock(m_Lock);
-    m_File.close();
+    CloseFileLocked();
     return true;
+}
+
+void CLogger::CloseFileLocked() {
+    if (m_File != nullptr)
+        std::fclose(m_File);
+    m_File = nullptr;
+    m_FileBytes = 0;
 }
 
 bool CLogger::Write(const std::string& text, int /*level*/) {
@@ -121,22 +132,27 @@ bool CLogger::WriteLocked(const std::string& text) {
         }
         OpenNextFileLocked();
     }
-    if (text.size() > 1) {
-        m_File << LineStamp() << ",\t" << text;
-        m_File.flush();
+    if (m_File == nullptr) {
+        return true;  // a file that did not open: the line is lost
     }
-    if (m_File.good()) {
-        const std::streamoff position = m_File.tellp();
-        if (position > 0 && static_cast<std::uint64_t>(position) > kRotationBytes) {
-            m_File.close();
-            OpenForWriting(m_File, NextFileNameLocked());
+    if (text.size() > 1) {
+        const std::string line = LineStamp() + ",\t" + text;
+        if (std::fwrite(line.data(), 1, line.size(), m_File) != line.size() || std::fflush(m_File) != 0) {
+            CloseFileLocked();  // a failed stream: later lines are lost
+            return true;
         }
+        m_FileBytes += line.size();
+    }
+    if (m_FileBytes > kRotationBytes) {
+        CloseFileLocked();
+        m_File = OpenForWriting(NextFileNameLocked());
     }
     return true;
 }
 
 void CLogger::OpenNextFileLocked() {
-    OpenForWriting(m_File, NextFileNameLocked());
+    CloseFileLocked();
+    m_File = OpenForWriting(NextFileNameLocked());
     m_Block = "\n";
     m_FileOpen = true;
 }
@@ -167,18 +183,20 @@ bool CLogger::SaveMemoryTo(const std::string& path) {
         return false;
     }
     if (m_FileOpen) {
-        m_File.close();
+        CloseFileLocked();
     }
-    OpenForWriting(m_File, path);
+    m_File = OpenForWriting(path);
     m_FileOpen = true;
+    const bool opened = m_File != nullptr;
     const std::string text = m_Memory;
     WriteLocked(text);
     m_Memory.clear();
     m_Block.clear();
-    m_File.close();
+    CloseFileLocked();
     m_FileOpen = false;
     m_Block = "\n";
-    return true;
+    // A refused or unopened file: the memory text is not written anywhere.
+    return opened;
 }
 
 bool CLogger::Flush() {
@@ -245,8 +263,7 @@ std::string CLogger::MemoryText() {
 
 void CLogger::ResetForTesting() {
     std::lock_guard lock(m_Lock);
-    m_File.close();
-    m_File.clear();
+    CloseFileLocked();
     m_FileOpen = false;
     m_Block = "\n";
     m_Memory.clear();

@@ -18,14 +18,20 @@
 //    ERROR_PATH_NOT_FOUND when nothing is there.
 //  * CopyFileA replaces the target unless told to fail when it exists
 //    (ERROR_FILE_EXISTS); the copy is written to a temporary name beside the
-//    target and renamed, so the target is never a partial copy.
+//    target and renamed, so the target is never a partial copy. A symbolic
+//    link, a second name (hard link) or a non-regular file at the target is
+//    refused with ERROR_ACCESS_DENIED, not replaced.
 //  * DeleteFileA removes a file; a folder gives ERROR_ACCESS_DENIED.
 //  * _fsopen opens with the stdio modes; every sharing mode is granted (Linux
-//    files are shared).
+//    files are shared). It opens through kora::files (kora/safe_file.h): a
+//    write never follows a link at the name, never writes a file with a
+//    second name or of another kind, and no open waits on a FIFO; the
+//    reason of a refusal is kora::files::LastOpenError.
 //
 // Left out: attributes beyond the three above (hidden, system, archive, times),
 // ACLs, file handles through CreateFileA (only serial ports open that way,
-// win32_serial.h), long-path prefixes ("\\?\").
+// win32_serial.h; every other name is refused, so no file is written past
+// kora::files), long-path prefixes ("\\?\").
 
 #include <cstdio>
 

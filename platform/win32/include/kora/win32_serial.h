@@ -7,7 +7,10 @@
 //  * CreateFileA opens "\\.\COMn" or "COMn" (n 1 to 65535, any letter case, an
 //    optional ':'), with OPEN_EXISTING, exclusively: a port open in this or
 //    another process gives ERROR_ACCESS_DENIED; an unknown port
-//    ERROR_FILE_NOT_FOUND. FILE_FLAG_OVERLAPPED is accepted (see below).
+//    ERROR_FILE_NOT_FOUND. FILE_FLAG_OVERLAPPED is accepted (see below). Any
+//    other name fails with ERROR_NOT_SUPPORTED: files are opened through
+//    _fsopen and kora::files (kora/safe_file.h), which no name given here
+//    can go around.
 //  * SetCommState: the baud rates 110 to 921,600 that Linux has (CBR_14400,
 //    CBR_56000, CBR_128000 and CBR_256000 fail with ERROR_INVALID_PARAMETER),
 //    5 to 8 data bits, no/odd/even/mark/space parity, one or two stop bits,
