@@ -289,7 +289,10 @@ TEST_F(WenkClientTest, TheServeLoopEndsWhenTheCallbackConnectionCloses) {
     Wenk::Client* next = wrapper.get_client();
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->is_serving());
-    EXPECT_EQ(m_Sim.ApplicationConnections(), 2u);
+    // The simulator counts a connection on its accept thread, which may run
+    // after the client's connect has already returned.
+    EXPECT_TRUE(Eventually([&] { return m_Sim.ApplicationConnections() == 2u; }))
+        << m_Sim.ApplicationConnections();
 }
 
 TEST_F(WenkClientTest, DeviceManagerPassThroughsAndTheirTraces) {
