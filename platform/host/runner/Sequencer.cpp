@@ -72,8 +72,8 @@ constexpr Phase kPhases[] = {
 struct CallResult {
     bool returned = false;  // the value returned (false when it threw)
     bool threw = false;
-    std::string exception;  // the exception's kind and text
-    int code = 0;           // KORA_Exception code
+    std::string exception;                 // the exception's kind and text
+    int code = 0;                          // KORA_Exception code
     std::optional<std::string> errorLine;  // the first Error line logged during the call
 };
 
@@ -221,8 +221,8 @@ class Sequencer {
                 size_t steps = 0;
                 for (const TestSpec& test : m_Station.tests)
                     steps += test.steps.size();
-                Print(m_Station.file + ": check passed (" + std::to_string(m_Station.tests.size()) + " tests, " +
-                      std::to_string(steps) + " steps)");
+                Print(m_Station.file + ": check passed (" + std::to_string(m_Station.tests.size()) +
+                      " tests, " + std::to_string(steps) + " steps)");
             }
             return kExitPass;
         }
@@ -313,11 +313,11 @@ class Sequencer {
             if (m_Settings.uut.empty()) {
                 throw InputError(m_Station.At(0, "no UUT id (give uut= on <station> or --uut)"));
             }
-            throw InputError(
-                m_Station.At(line, "UUT id '" + m_Settings.uut +
-                                       "' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning with a dot, "
-                                       "at most " +
-                                       std::to_string(kMaxUutIdLength) + " characters)"));
+            throw InputError(m_Station.At(
+                line, "UUT id '" + m_Settings.uut +
+                          "' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning with a dot, "
+                          "at most " +
+                          std::to_string(kMaxUutIdLength) + " characters)"));
         }
         if (!IsStartTimeText(m_Settings.startTime)) {
             throw InputError("kora-run: start time '" + m_Settings.startTime + "' is not YYYYMMDD_HHMMSS");
@@ -843,7 +843,9 @@ class Sequencer {
         for (const StepRun& step : run.steps) {
             Print(TestLabel(run) + ": step " + std::to_string(step.number) + " " + step.spec->algorithm +
                   " on " + DeviceList(step) + ": " +
-                  StepStatus(step, run.interrupted ? "interrupted" : run.skipped ? "not run" : "ok"));
+                  StepStatus(step, run.interrupted ? "interrupted"
+                                   : run.skipped   ? "not run"
+                                                   : "ok"));
         }
         Print(TestLabel(run) + ": " + VerdictText(run.verdict) +
               (run.interrupted ? " (interrupted by " + SignalName(StopSignals::Requested()) + ")" : ""));
@@ -901,10 +903,9 @@ class Sequencer {
         m_ResultLogError = error;
         m_LogStoppedAfter = finished;
         const size_t rest = m_Station.tests.size() - finished;
-        const std::string consequence =
-            rest == 0 ? std::string()
-                      : "; the run stops here (" + std::to_string(rest) + (rest == 1 ? " test" : " tests") +
-                            " not run)";
+        const std::string consequence = rest == 0 ? std::string()
+                                                  : "; the run stops here (" + std::to_string(rest) +
+                                                        (rest == 1 ? " test" : " tests") + " not run)";
         Complain("kora-run: cannot update the result log: " + error + consequence);
         Log(rig, KORA_LogKind::Error, 0, "cannot update the result log: " + error + consequence);
         return false;
@@ -933,9 +934,8 @@ class Sequencer {
         }
         if (!m_LogStoppedAfter)
             return {};
-        const std::string when =
-            *m_LogStoppedAfter == 0 ? std::string("before the first test")
-                                    : "after test " + std::to_string(*m_LogStoppedAfter);
+        const std::string when = *m_LogStoppedAfter == 0 ? std::string("before the first test")
+                                                         : "after test " + std::to_string(*m_LogStoppedAfter);
         return "the result log could not be updated " + when +
                (ran < total ? ", so the run stopped there" : std::string()) + "; " + path + " holds " +
                HeldTests(ran, total);
@@ -1108,10 +1108,10 @@ class Sequencer {
     std::string m_WindowsFolder;
     bool m_ShutdownError = false;
     bool m_InCheckPass = false;
-    std::string m_Fault;  // a plug-in fault of the check pass
-    std::string m_ResultLogError;               // why the result log could not be updated
-    std::optional<size_t> m_PublishedTests;     // the finished tests the log on disk holds
-    std::optional<size_t> m_LogStoppedAfter;    // the finished tests when an update failed
+    std::string m_Fault;                      // a plug-in fault of the check pass
+    std::string m_ResultLogError;             // why the result log could not be updated
+    std::optional<size_t> m_PublishedTests;   // the finished tests the log on disk holds
+    std::optional<size_t> m_LogStoppedAfter;  // the finished tests when an update failed
     ExitGuard* m_Guard = nullptr;
     std::shared_ptr<ErrorLineCatcher> m_ErrorLines = std::make_shared<ErrorLineCatcher>();
     // What a plug-in's exit() finishes: the run's logs, while they are open.

@@ -72,9 +72,8 @@ std::optional<std::pair<std::string, size_t>> DeclaredEncoding(std::string_view 
         return std::nullopt;
     at += 8;
     const auto skipBlanks = [&] {
-        while (at < declaration.size() &&
-               (declaration[at] == ' ' || declaration[at] == '\t' || declaration[at] == '\r' ||
-                declaration[at] == '\n'))
+        while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '\t' ||
+                                           declaration[at] == '\r' || declaration[at] == '\n'))
             ++at;
     };
     skipBlanks();

@@ -21,9 +21,18 @@ TEST(RunnerConsoleText, EscapesWhatATerminalWouldObey) {
         {"a title sequence ended by BEL", "\x1b]0;x\x07", "\\x1B]0;x\\x07"},
         {"line breaks and a tab", "a\nb\r\tc", "a\\x0Ab\\x0D\\x09c"},
         {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
-        {"UTF-8 kept", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0"},
-        {"C1 controls (CSI, NEL) in UTF-8", "\xC2\x9B" "2J\xC2\x85", "\\xC2\\x9B" "2J\\xC2\\x85"},
-        {"a lone 8-bit CSI", "\x9b" "2J", "\\x9B" "2J"},
+        {"UTF-8 kept", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0",
+         "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0"},
+        {"C1 controls (CSI, NEL) in UTF-8",
+         "\xC2\x9B"
+         "2J\xC2\x85",
+         "\\xC2\\x9B"
+         "2J\\xC2\\x85"},
+        {"a lone 8-bit CSI",
+         "\x9b"
+         "2J",
+         "\\x9B"
+         "2J"},
         {"bytes that are not UTF-8", "\xFF\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80",
          "\\xFF\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80"},
         {"a character cut at the end", "ab\xE2\x82", "ab\\xE2\\x82"},
@@ -46,9 +55,15 @@ TEST(RunnerConsoleText, ExcerptsAreCutWhole) {
         {"abcdefghij", 10, "abcdefghij"},
         {"abcdefghijk", 10, "abcdefg..."},
         // A character or an escape is never split: the cut comes before it.
-        {"abcdef\xE2\x82\xAC" "xyz", 10, "abcdef..."},
-        {"abcde\x1b" "xyz", 10, "abcde..."},
-        {"abc\x1b" "xyzw", 10, "abc\\x1B..."},
+        {"abcdef\xE2\x82\xAC"
+         "xyz",
+         10, "abcdef..."},
+        {"abcde\x1b"
+         "xyz",
+         10, "abcde..."},
+        {"abc\x1b"
+         "xyzw",
+         10, "abc\\x1B..."},
         {"abcdefgh", 2, ".."},
     };
     for (const Case& c : cases) {

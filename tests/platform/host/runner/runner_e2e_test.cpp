@@ -456,7 +456,8 @@ TEST(RunnerEndToEnd, InitializeFailureSkipsTheRestOfTheTest) {
     const std::vector<std::string> expected = {
         "test 1 \"one\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: not run",
         "test 1 \"one\": step 2 " + kPrefix +
-            "START on handset, tester: ERROR in Initialize: handset: threw KORA_Exception: injected failure in "
+            "START on handset, tester: ERROR in Initialize: handset: threw KORA_Exception: injected failure "
+            "in "
             "Initialize (code 7)",
         "test 1 \"one\": step 3 " + kPrefix + "MEASURE on handset, tester: not run",
         "test 1 \"one\": step 4 " + kPrefix + "STOP on handset, tester: not run",
@@ -464,7 +465,8 @@ TEST(RunnerEndToEnd, InitializeFailureSkipsTheRestOfTheTest) {
         "test 2 \"two\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: ok",
     };
     ASSERT_GE(out.size(), expected.size()) << loud.out;
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(expected.size())),
+              expected);
 }
 
 // An exception from AddAttribute during the run is an ERROR of the step. The
@@ -740,12 +742,13 @@ TEST(RunnerEndToEnd, BadInputIsOneLineAndWritesNothing) {
          {},
          {"KORA_TEST_RECORDER_CREATE=null:MEASURE"},
          ":16: test 1 \"t\", step 3 " + kPrefix + "MEASURE: device handset: CreateAlgorithm returned null"});
-    cases.push_back({"unsafe UUT id from the option",
-                     station(scratch, {Handset(), Tester()}, steps),
-                     {"--uut", "../../etc/x"},
-                     {},
-                     ": UUT id '../../etc/x' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning "
-                     "with a dot, at most 100 characters)"});
+    cases.push_back(
+        {"unsafe UUT id from the option",
+         station(scratch, {Handset(), Tester()}, steps),
+         {"--uut", "../../etc/x"},
+         {},
+         ": UUT id '../../etc/x' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning "
+         "with a dot, at most 100 characters)"});
     cases.push_back({"UUT id that makes hidden files",
                      station(scratch, {Handset(), Tester()}, steps),
                      {"--uut", ".."},
@@ -1165,11 +1168,13 @@ TEST(RunnerEndToEnd, AFailedStepSaysWhyInThePluginsWords) {
          "MEASURE on handset, tester: ERROR in Execute: handset: returned false: Configure: " + said},
         {"logged by the other device only", "|logerror=Execute@MEASURE", "|false=Execute@MEASURE",
          "MEASURE on handset, tester: ERROR in Execute: tester: returned false"},
-        {"a long line is cut", "|errortext=" + std::string(300, 'x') + "|logerror=Collect@STOP|false=Collect@STOP",
-         "", "STOP on handset, tester: ERROR in Collect: handset: returned false: Collect: " + std::string(188, 'x') +
-                 "..."},
+        {"a long line is cut",
+         "|errortext=" + std::string(300, 'x') + "|logerror=Collect@STOP|false=Collect@STOP", "",
+         "STOP on handset, tester: ERROR in Collect: handset: returned false: Collect: " +
+             std::string(188, 'x') + "..."},
         {"a false ClearData", "|logerror=ClearData@STOP#1|false=ClearData@STOP#1", "",
-         "STOP on handset, tester: ERROR in Initialize: handset: ClearData returned false: ClearData: " + said},
+         "STOP on handset, tester: ERROR in Initialize: handset: ClearData returned false: ClearData: " +
+             said},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -1254,37 +1259,58 @@ std::string FiveTests() {
 TEST(RunnerEndToEnd, ARunThatCannotKeepItsResultLogStops) {
     struct Case {
         const char* what;
-        std::string disk;   // <flushes before the disk is full>[:<failures>]
-        size_t ran;         // tests run
-        std::string state;  // the summary's words on the result log
+        std::string disk;                 // <flushes before the disk is full>[:<failures>]
+        size_t ran;                       // tests run
+        std::string state;                // the summary's words on the result log
         std::vector<std::string> errors;  // the beginnings of the lines on standard error
-        std::string run;    // of the result log on disk ("" for none)
-        size_t held;        // the tests it holds
+        std::string run;                  // of the result log on disk ("" for none)
+        size_t held;                      // the tests it holds
     };
     const std::string update = "kora-run: cannot update the result log: ";
     const std::string write = "kora-run: cannot write the result log ";
     const std::vector<Case> cases = {
-        {"full after the third test", "4", 4, "the result log could not be written; @ holds tests 1 to 3 of 5, "
-                                               "marked incomplete",
-         {update, write}, "incomplete", 3},
-        {"full from the start", "0", 0, "the result log could not be written; none was kept", {update, write}, "",
+        {"full after the third test",
+         "4",
+         4,
+         "the result log could not be written; @ holds tests 1 to 3 of 5, "
+         "marked incomplete",
+         {update, write},
+         "incomplete",
+         3},
+        {"full from the start",
+         "0",
+         0,
+         "the result log could not be written; none was kept",
+         {update, write},
+         "",
          0},
-        {"full at the end", "6", 5, "the result log could not be written; @ holds all 5 tests, marked incomplete",
-         {write}, "incomplete", 5},
-        {"full for a moment", "4:1", 4,
-         "the result log could not be updated after test 4, so the run stopped there; @ holds tests 1 to 4 of 5",
-         {update}, "interrupted", 4},
+        {"full at the end",
+         "6",
+         5,
+         "the result log could not be written; @ holds all 5 tests, marked incomplete",
+         {write},
+         "incomplete",
+         5},
+        {"full for a moment",
+         "4:1",
+         4,
+         "the result log could not be updated after test 4, so the run stopped there; @ holds tests 1 to 4 "
+         "of 5",
+         {update},
+         "interrupted",
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
         scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, FiveTests()));
         const char* asan = std::getenv("ASAN_OPTIONS");
-        const Result result = RunKora(
-            RunArgs(scratch),
-            {std::string("LD_PRELOAD=") + FULL_DISK_PRELOAD, "KORA_TEST_FULL_DISK=_KORA_Result.xml.tmp:" + c.disk,
-             // The preloaded library comes before the sanitizer's runtime.
-             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+        const Result result =
+            RunKora(RunArgs(scratch),
+                    {std::string("LD_PRELOAD=") + FULL_DISK_PRELOAD,
+                     "KORA_TEST_FULL_DISK=_KORA_Result.xml.tmp:" + c.disk,
+                     // The preloaded library comes before the sanitizer's runtime.
+                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
         EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
 
         const fs::path log = scratch / "out" / kResultName;
@@ -1293,8 +1319,8 @@ TEST(RunnerEndToEnd, ARunThatCannotKeepItsResultLogStops) {
             state.replace(at, 1, log.string());
         const std::string notRun = c.ran < 5 ? ", " + std::to_string(5 - c.ran) + " not run" : "";
         const std::vector<std::string> out = Lines(result.out);
-        EXPECT_EQ(Count(out, "summary: 5 tests, " + std::to_string(c.ran) + " PASS, 0 FAIL, 0 ERROR" + notRun +
-                                 "; " + state + "; UUT SN1 ERROR"),
+        EXPECT_EQ(Count(out, "summary: 5 tests, " + std::to_string(c.ran) + " PASS, 0 FAIL, 0 ERROR" +
+                                 notRun + "; " + state + "; UUT SN1 ERROR"),
                   1u)
             << result.out;
         EXPECT_EQ(Count(out, "result log: " + log.string()), c.run == "interrupted" ? 1u : 0u) << result.out;

@@ -67,8 +67,8 @@ TEST(RunnerStationScan, CountsTheAttributesTheParserWouldRead) {
         {"UTF-16 with a byte order mark", Utf16Le("<r>\n\n<a" + four + "/>"), 3, "a"},
         {"UTF-16 without one", Utf16BeWithoutMark("<?xml version=\"1.0\"?>\n<a" + four + "/>"), 2, "a"},
         // Shift_JIS keeps ASCII bytes; the scan starts after the declaration, on its line.
-        {"a declared encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a b=\"\x83\x65\"" + four + "/>",
-         2, "a"},
+        {"a declared encoding",
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a b=\"\x83\x65\"" + four + "/>", 2, "a"},
         {"a long name is cut", "<" + std::string(100, 'n') + four + "/>", 1, std::string(64, 'n')},
     };
     for (const Case& c : cases) {
@@ -94,8 +94,9 @@ TEST(RunnerStationScan, AStationWithACrowdedElementIsRefusedBeforeParsing) {
         } catch (const InputError& e) {
             error = e.what();
         }
-        EXPECT_EQ(error, "st.xml:4: <device> has more than 64 attributes (no element of a station file has more "
-                         "than six)")
+        EXPECT_EQ(error,
+                  "st.xml:4: <device> has more than 64 attributes (no element of a station file has more "
+                  "than six)")
             << count;
     }
 }
