@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "KORA_TimeHelper.h"
+#include "kora/runner/ConsoleText.h"
 #include "kora/runner/Sequencer.h"
 #include "kora/runner/Station.h"
 
@@ -103,7 +104,8 @@ std::string HelpText() {
            "                           plug-ins' logs (default ./kora-output; created\n"
            "                           when missing)\n"
            "      --uut ID             UUT id (overrides uut= of the file); only\n"
-           "                           A-Z a-z 0-9 . _ - are accepted\n"
+           "                           A-Z a-z 0-9 . _ - are accepted, and not a\n"
+           "                           dot first\n"
            "      --start-time TIME    sequence start time YYYYMMDD_HHMMSS (default: now)\n"
            "  -L, --library-path DIR   also look for plug-ins in DIR (repeatable); the\n"
            "                           search is: the station file's folder, each -L,\n"
@@ -150,7 +152,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         settings.quiet = options.quiet;
         return RunStation(station, settings, out, err);
     } catch (const InputError& e) {
-        err << e.what() << '\n';
+        err << ConsoleText(e.what()) << '\n';
         return kExitBadInput;
     }
 }

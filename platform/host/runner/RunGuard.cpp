@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "kora/runner/ConsoleText.h"
 #include "kora/runner/Sequencer.h"
 
 namespace kora::runner {
@@ -105,7 +106,7 @@ void ExitGuard::AtExit() {
     } catch (...) {
         // The message below still goes out.
     }
-    std::fputs(("kora-run: " + message + "\n").c_str(), stderr);
+    std::fputs(("kora-run: " + ConsoleText(message) + "\n").c_str(), stderr);
     std::fflush(nullptr);
     _exit(kExitError);
 }

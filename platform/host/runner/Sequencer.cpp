@@ -11,10 +11,12 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "ApplicationException.h"
 #include "BRIX_Exception.h"
 #include "KORA_Core_DLL.h"
+#include "kora/runner/ConsoleText.h"
 #include "kora/runner/Delivery.h"
 #include "kora/runner/Libraries.h"
 #include "kora/runner/RunGuard.h"
@@ -70,8 +72,41 @@ constexpr Phase kPhases[] = {
 struct CallResult {
     bool returned = false;  // the value returned (false when it threw)
     bool threw = false;
-    std::string exception;  // the exception's kind and text
-    int code = 0;           // KORA_Exception code
+    std::string exception;                 // the exception's kind and text
+    int code = 0;                          // KORA_Exception code
+    std::optional<std::string> errorLine;  // the first Error line logged during the call
+};
+
+// The console line of a failed step carries the plug-in's own first Error
+// line, cut to this many bytes: enough for a reason and a resource name.
+constexpr size_t kErrorLineLimit = 200;
+
+// Notes the first Error line the host log gets while a call into a plug-in
+// runs. Plug-ins log from threads of their own, hence the lock.
+class ErrorLineCatcher {
+  public:
+    void Arm() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Armed = true;
+        m_Caught.reset();
+    }
+    std::optional<std::string> Disarm() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Armed = false;
+        return std::exchange(m_Caught, std::nullopt);
+    }
+    void Note(const KORA_LogLine& line) {
+        if (line.kind != KORA_LogKind::Error)
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Armed && !m_Caught)
+            m_Caught = line.text;
+    }
+
+  private:
+    std::mutex m_Mutex;
+    bool m_Armed = false;
+    std::optional<std::string> m_Caught;
 };
 
 CallResult Invoke(const std::function<bool()>& call) {
@@ -109,6 +144,7 @@ std::string Quoted(const std::string& text) {
 struct ObjectRun {
     size_t device = 0;  // index into the station's devices
     KORA_Algorithm* algorithm = nullptr;
+    std::optional<std::string> firstErrorLine;  // of every call of this test on it
 };
 
 struct StepRun {
@@ -169,15 +205,15 @@ class Sequencer {
             LoadLibraries();
             CheckPass();
         } catch (const InputError& e) {
-            m_Err << e.what() << '\n';
+            Complain(e.what());
             return kExitBadInput;
         } catch (const PluginFault& e) {
-            m_Err << e.what() << '\n';
+            Complain(e.what());
             return kExitError;
         }
         if (const int signal = StopSignals::Requested(); signal != 0) {
-            m_Err << "kora-run: interrupted by " << SignalName(signal)
-                  << " before the run started; nothing was run or written\n";
+            Complain("kora-run: interrupted by " + SignalName(signal) +
+                     " before the run started; nothing was run or written");
             return ExitCodeFor(signal);
         }
         if (m_Settings.checkOnly) {
@@ -185,8 +221,8 @@ class Sequencer {
                 size_t steps = 0;
                 for (const TestSpec& test : m_Station.tests)
                     steps += test.steps.size();
-                m_Out << m_Station.file << ": check passed (" << m_Station.tests.size() << " tests, " << steps
-                      << " steps)\n";
+                Print(m_Station.file + ": check passed (" + std::to_string(m_Station.tests.size()) +
+                      " tests, " + std::to_string(steps) + " steps)");
             }
             return kExitPass;
         }
@@ -202,7 +238,28 @@ class Sequencer {
     CallResult Call(const std::string& plugin, const Describe& describe,
                     const std::function<bool()>& operation) {
         GuardedCall<Describe> guarded(m_Guard, plugin, describe);
-        return Invoke(operation);
+        m_ErrorLines->Arm();
+        CallResult result = Invoke(operation);
+        result.errorLine = m_ErrorLines->Disarm();
+        return result;
+    }
+
+    // A call on one of the test's objects: its first Error line is kept.
+    template <class Describe>
+    CallResult CallOn(ObjectRun& object, const Describe& describe, const std::function<bool()>& operation) {
+        CallResult result = Call(DevicePlugin(object.device), describe, operation);
+        if (!object.firstErrorLine && result.errorLine)
+            object.firstErrorLine = std::move(result.errorLine);
+        return result;
+    }
+
+    // "returned false", with the first Error line the object logged in the
+    // test: why it failed, in the plug-in's own words, on the same line.
+    static std::string ReturnedFalse(const std::string& call, const ObjectRun& object) {
+        std::string text = call.empty() ? std::string("returned false") : call + " returned false";
+        if (object.firstErrorLine)
+            text += ": " + ConsoleExcerpt(*object.firstErrorLine, kErrorLineLimit);
+        return text;
     }
 
     const std::string& DevicePlugin(size_t device) const {
@@ -235,11 +292,17 @@ class Sequencer {
     // A stop request (first signal) has come.
     static bool StopRequested() { return StopSignals::Requested() != 0; }
 
+    // Every line printed is made safe for a terminal (ConsoleText) and
+    // flushed, so a file or pipe has every finished line whatever ends the
+    // process.
     void Print(const std::string& line) {
-        // Flushed line by line, so a file or pipe has every finished line
-        // whatever ends the process.
-        m_Out << line << '\n';
+        m_Out << ConsoleText(line) << '\n';
         m_Out.flush();
+    }
+
+    void Complain(const std::string& line) {
+        m_Err << ConsoleText(line) << '\n';
+        m_Err.flush();
     }
 
     // ---- set-up --------------------------------------------------------
@@ -250,10 +313,11 @@ class Sequencer {
             if (m_Settings.uut.empty()) {
                 throw InputError(m_Station.At(0, "no UUT id (give uut= on <station> or --uut)"));
             }
-            throw InputError(
-                m_Station.At(line, "UUT id '" + m_Settings.uut +
-                                       "' is not safe in file names (only A-Z a-z 0-9 . _ -, at most " +
-                                       std::to_string(kMaxUutIdLength) + " characters)"));
+            throw InputError(m_Station.At(
+                line, "UUT id '" + m_Settings.uut +
+                          "' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning with a dot, "
+                          "at most " +
+                          std::to_string(kMaxUutIdLength) + " characters)"));
         }
         if (!IsStartTimeText(m_Settings.startTime)) {
             throw InputError("kora-run: start time '" + m_Settings.startTime + "' is not YYYYMMDD_HHMMSS");
@@ -413,16 +477,21 @@ class Sequencer {
             rig.logs->Write(kind, code, text);
     }
 
-    // The handset library logs from its own threads, so the echo serialises its lines.
-    void EchoTo(KORA_LogServices& logs) {
-        if (!m_Settings.verbose)
-            return;
+    // Every line of the host log passes here: the first Error line of a call
+    // is noted (ErrorLineCatcher) and, in verbose mode, the line is echoed.
+    // The handset library logs from its own threads, so the echo serialises
+    // its lines.
+    void WatchLog(KORA_LogServices& logs) {
+        const bool verbose = m_Settings.verbose;
         std::ostream& err = m_Err;
         auto mutex = std::make_shared<std::mutex>();
-        logs.SetEcho([&err, mutex](const KORA_LogLine& line) {
+        logs.SetEcho([verbose, &err, mutex, catcher = m_ErrorLines](const KORA_LogLine& line) {
+            catcher->Note(line);
+            if (!verbose)
+                return;
             const std::string text = std::string("[host] ") +
                                      (line.kind == KORA_LogKind::Error ? "ERROR " : "LOG   ") +
-                                     std::to_string(line.code) + " " + line.text + "\n";
+                                     std::to_string(line.code) + " " + ConsoleText(line.text) + "\n";
             std::lock_guard<std::mutex> lock(*mutex);
             err << text << std::flush;
         });
@@ -471,7 +540,7 @@ class Sequencer {
                 algorithm->SetLogServicesHelper(KORA_LogServicesHelper(rig.logs));
                 algorithm->SetXML_Logger(rig.xml);
                 algorithm->SetAlgorithmSegmentID(step.segment);
-                step.objects.push_back(ObjectRun{index, algorithm});
+                step.objects.push_back(ObjectRun{index, algorithm, std::nullopt});
             }
             if (!any) {
                 fail(step, m_Station.devices.size(), "no device has a factory for " + step.spec->algorithm);
@@ -503,7 +572,7 @@ class Sequencer {
         m_InCheckPass = true;
         Rig rig;
         rig.logs = std::make_shared<KORA_LogServices>();
-        EchoTo(*rig.logs);
+        WatchLog(*rig.logs);
         KORA_XML_Logger scratchLog;
         scratchLog.SetCallRecording(false);
         rig.xml = &scratchLog;
@@ -621,21 +690,20 @@ class Sequencer {
     }
 
     // ClearData, then the delivery, each failure recorded against `phase`.
-    void Deliver(Rig& rig, TestRun& run, StepRun& step, const ObjectRun& object,
+    void Deliver(Rig& rig, TestRun& run, StepRun& step, ObjectRun& object,
                  const std::vector<Attribute>& delivery, const std::string& phase) {
-        const std::string& plugin = DevicePlugin(object.device);
-        const CallResult cleared = Call(
-            plugin, [&] { return CallLabel("ClearData before " + phase, run, step, object.device); },
+        const CallResult cleared = CallOn(
+            object, [&] { return CallLabel("ClearData before " + phase, run, step, object.device); },
             [&] { return object.algorithm->ClearData(); });
         if (cleared.threw) {
             StepError(rig, run, step, phase, object.device, "ClearData threw " + cleared.exception,
                       cleared.code);
         } else if (!cleared.returned) {
-            StepError(rig, run, step, phase, object.device, "ClearData returned false", 0);
+            StepError(rig, run, step, phase, object.device, ReturnedFalse("ClearData", object), 0);
         }
         for (const Attribute& attribute : delivery) {
-            const CallResult result = Call(
-                plugin,
+            const CallResult result = CallOn(
+                object,
                 [&] {
                     return CallLabel("AddAttribute " + attribute.name + " before " + phase, run, step,
                                      object.device);
@@ -685,7 +753,7 @@ class Sequencer {
                 break;
             const bool isReport = phase.operation == &KORA_Algorithm::Report;
             for (StepRun& step : run.steps) {
-                for (const ObjectRun& object : step.objects) {
+                for (ObjectRun& object : step.objects) {
                     if (run.interrupted)
                         break;
                     Deliver(rig, run, step, object, step.delivery, phase.name);
@@ -703,9 +771,8 @@ class Sequencer {
                         device.m_FailFlag = 0;
                     Log(rig, KORA_LogKind::Log, 0,
                         StepLabel(run, step) + " on " + DeviceName(object.device) + ": " + phase.name);
-                    const CallResult result = Call(
-                        DevicePlugin(object.device),
-                        [&] { return CallLabel(phase.name, run, step, object.device); },
+                    const CallResult result = CallOn(
+                        object, [&] { return CallLabel(phase.name, run, step, object.device); },
                         [&] { return (object.algorithm->*phase.operation)(); });
                     if (result.threw) {
                         StepError(rig, run, step, phase.name, object.device, "threw " + result.exception,
@@ -716,7 +783,7 @@ class Sequencer {
                             StepLabel(run, step) + " on " + DeviceName(object.device) +
                                 ": Report returned false (FAIL)");
                     } else if (!result.returned) {
-                        StepError(rig, run, step, phase.name, object.device, "returned false", 0);
+                        StepError(rig, run, step, phase.name, object.device, ReturnedFalse("", object), 0);
                     }
                     if (isReport) {
                         if (device.m_FailFlag != 0)
@@ -776,7 +843,9 @@ class Sequencer {
         for (const StepRun& step : run.steps) {
             Print(TestLabel(run) + ": step " + std::to_string(step.number) + " " + step.spec->algorithm +
                   " on " + DeviceList(step) + ": " +
-                  StepStatus(step, run.interrupted ? "interrupted" : "ok"));
+                  StepStatus(step, run.interrupted ? "interrupted"
+                                   : run.skipped   ? "not run"
+                                                   : "ok"));
         }
         Print(TestLabel(run) + ": " + VerdictText(run.verdict) +
               (run.interrupted ? " (interrupted by " + SignalName(StopSignals::Requested()) + ")" : ""));
@@ -798,19 +867,20 @@ class Sequencer {
         StepRun shutdown;  // its own error record; the test's verdict is settled
         shutdown.spec = step.spec;
         shutdown.number = step.number;
-        for (const ObjectRun& object : step.objects) {
+        for (const ObjectRun& ran : step.objects) {
+            // Only what the object logs from here on explains a failed Shutdown.
+            ObjectRun object{ran.device, ran.algorithm, std::nullopt};
             Deliver(rig, *last, shutdown, object, delivery, "Shutdown");
             Log(rig, KORA_LogKind::Log, 0,
                 StepLabel(*last, step) + " on " + DeviceName(object.device) + ": Shutdown");
-            const CallResult result = Call(
-                DevicePlugin(object.device),
-                [&] { return CallLabel("Shutdown", *last, step, object.device); },
+            const CallResult result = CallOn(
+                object, [&] { return CallLabel("Shutdown", *last, step, object.device); },
                 [&] { return object.algorithm->Shutdown(); });
             if (result.threw) {
                 StepError(rig, *last, shutdown, "Shutdown", object.device, "threw " + result.exception,
                           result.code);
             } else if (!result.returned) {
-                StepError(rig, *last, shutdown, "Shutdown", object.device, "returned false", 0);
+                StepError(rig, *last, shutdown, "Shutdown", object.device, ReturnedFalse("", object), 0);
             }
         }
         m_ShutdownError = shutdown.error;
@@ -820,17 +890,55 @@ class Sequencer {
         }
     }
 
-    // Publishes the result log as it stands; a failure is reported once and
-    // makes the run's exit code 3.
-    void UpdateResultLog(Rig& rig, KORA_XML_Logger& result) {
+    // Publishes the result log as it stands, with the first `finished` tests.
+    // False when it could not: a run that cannot keep its results does not
+    // go on measuring (a full disk would otherwise lose every later test
+    // while the run reports them passed).
+    bool UpdateResultLog(Rig& rig, KORA_XML_Logger& result, size_t finished) {
         std::string error;
-        if (result.UpdateLogFile(&error))
-            return;
-        if (m_ResultLogError.empty()) {
-            m_ResultLogError = error;
-            m_Err << "kora-run: cannot update the result log: " << error << '\n';
+        if (result.UpdateLogFile(&error)) {
+            m_PublishedTests = finished;
+            return true;
         }
-        Log(rig, KORA_LogKind::Error, 0, "cannot update the result log: " + error);
+        m_ResultLogError = error;
+        m_LogStoppedAfter = finished;
+        const size_t rest = m_Station.tests.size() - finished;
+        const std::string consequence = rest == 0 ? std::string()
+                                                  : "; the run stops here (" + std::to_string(rest) +
+                                                        (rest == 1 ? " test" : " tests") + " not run)";
+        Complain("kora-run: cannot update the result log: " + error + consequence);
+        Log(rig, KORA_LogKind::Error, 0, "cannot update the result log: " + error + consequence);
+        return false;
+    }
+
+    // "tests 1 to 3 of 5", "test 1 of 5", "all 5 tests", "none of the 5 tests".
+    static std::string HeldTests(size_t held, size_t total) {
+        if (held == 0)
+            return "none of the " + std::to_string(total) + " tests";
+        if (held >= total)
+            return total == 1 ? std::string("the one test") : "all " + std::to_string(total) + " tests";
+        if (held == 1)
+            return "test 1 of " + std::to_string(total);
+        return "tests 1 to " + std::to_string(held) + " of " + std::to_string(total);
+    }
+
+    // What the summary says of a result log that could not be kept: what
+    // went wrong and what the file holds. Empty when nothing went wrong.
+    std::string ResultLogState(const std::string& path, bool finalWritten, size_t ran) const {
+        const size_t total = m_Station.tests.size();
+        if (!finalWritten) {
+            if (!m_PublishedTests)
+                return "the result log could not be written; none was kept";
+            return "the result log could not be written; " + path + " holds " +
+                   HeldTests(*m_PublishedTests, total) + ", marked incomplete";
+        }
+        if (!m_LogStoppedAfter)
+            return {};
+        const std::string when = *m_LogStoppedAfter == 0 ? std::string("before the first test")
+                                                         : "after test " + std::to_string(*m_LogStoppedAfter);
+        return "the result log could not be updated " + when +
+               (ran < total ? ", so the run stopped there" : std::string()) + "; " + path + " holds " +
+               HeldTests(ran, total);
     }
 
     int RealRun() {
@@ -867,10 +975,10 @@ class Sequencer {
                 throw InputError("kora-run: cannot create the result log: " + error + "; nothing was run");
             }
         } catch (const InputError& e) {
-            m_Err << e.what() << '\n';
+            Complain(e.what());
             return kExitBadInput;
         }
-        EchoTo(*logs);
+        WatchLog(*logs);
 
         // The calls of a run are not read back: keeping them would only cost.
         result.SetCallRecording(false);
@@ -886,7 +994,7 @@ class Sequencer {
             logs->SetEcho(nullptr);
             logs->DiscardHostLog();
             result.AbandonLogFile();
-            m_Err << e.what() << '\n';
+            Complain(e.what());
             return kExitBadInput;
         }
         // From here on a plug-in that ends the process leaves both logs.
@@ -896,16 +1004,16 @@ class Sequencer {
         Log(rig, KORA_LogKind::Log, 0,
             "kora-run " KORA_RUN_VERSION ": station " + Quoted(m_Station.name) + " from " + m_Station.file +
                 ", UUT " + m_Settings.uut + ", start " + m_Settings.startTime);
-        UpdateResultLog(rig, result);
+        bool logKept = UpdateResultLog(rig, result, 0);
 
         std::vector<TestRun> runs(m_Station.tests.size());
         for (size_t t = 0; t < m_Station.tests.size(); ++t) {
             runs[t].spec = &m_Station.tests[t];
             runs[t].number = t + 1;
-            if (StopRequested())
-                break;
+            if (StopRequested() || !logKept)
+                continue;  // not run
             RunTest(rig, runs[t]);
-            UpdateResultLog(rig, result);
+            logKept = UpdateResultLog(rig, result, t + 1);
         }
         const int signal = StopSignals::Requested();
         if (signal != 0)
@@ -925,29 +1033,40 @@ class Sequencer {
             if (run.failFlag || run.verdict == Verdict::Fail)
                 uutFail = true;
         }
-        const bool anyError = counts[2] > 0 || m_ShutdownError || signal != 0;
-        const Verdict uut = uutFail ? Verdict::Fail : anyError ? Verdict::Error : Verdict::Pass;
+        // A result log that could not be kept leaves the UUT without a
+        // verdict of record: it cannot pass.
+        const bool anyError = counts[2] > 0 || m_ShutdownError || signal != 0 || !m_ResultLogError.empty();
+        const auto uutVerdict = [&](bool error) {
+            return uutFail ? Verdict::Fail : error ? Verdict::Error : Verdict::Pass;
+        };
         for (const auto& file : rig.handedFiles) {
             if (file.finished)
                 result.AddLogFile(file.kind, kora::win32::WindowsToNativePath(file.path));
         }
-        result.SetRunVerdict(VerdictText(uut));
-        result.SetRunInterrupted(signal != 0);
+        result.SetRunVerdict(VerdictText(uutVerdict(anyError)));
+        result.SetRunInterrupted(signal != 0 || notRun > 0);
 
         bool writeError = !m_ResultLogError.empty();
         std::string error;
-        if (!result.FinishLogFile(&error)) {
+        const bool finalWritten = result.FinishLogFile(&error);
+        if (!finalWritten) {
             writeError = true;
-            m_Err << "kora-run: cannot write the result log " << resultPath.string() << ": " << error << '\n';
+            Complain("kora-run: cannot write the result log " + resultPath.string() + ": " + error);
             logs->Write(KORA_LogKind::Error, 0,
                         "cannot write the result log " + resultPath.string() + ": " + error);
         }
         m_RunResult = nullptr;
+        const Verdict uut = uutVerdict(anyError || !finalWritten);
         std::ostringstream summary;
         summary << "summary: " << runs.size() << " tests, " << counts[0] << " PASS, " << counts[1]
                 << " FAIL, " << counts[2] << " ERROR";
+        if (notRun > 0 || signal != 0)
+            summary << ", " << notRun << " not run";
         if (signal != 0)
-            summary << ", " << notRun << " not run; interrupted by " << SignalName(signal);
+            summary << "; interrupted by " << SignalName(signal);
+        if (const std::string state = ResultLogState(resultPath.string(), finalWritten, runs.size() - notRun);
+            !state.empty())
+            summary << "; " << state;
         summary << "; UUT " << m_Settings.uut << " " << VerdictText(uut);
         logs->Write(KORA_LogKind::Log, 0, summary.str());
         logs->SetEcho(nullptr);
@@ -957,14 +1076,14 @@ class Sequencer {
             // Not whole, or not published: it keeps its temporary name rather
             // than pass for a complete log.
             writeError = true;
-            m_Err << "kora-run: the host log " << hostPath.string() << " is not complete: " << error << '\n';
+            Complain("kora-run: the host log " + hostPath.string() + " is not complete: " + error);
         } else {
             hostLogWritten = true;
         }
 
         Print(summary.str());
         if (!m_Settings.quiet) {
-            if (!writeError)
+            if (finalWritten)
                 Print("result log: " + resultPath.string());
             if (hostLogWritten)
                 Print("host log: " + hostPath.string());
@@ -989,9 +1108,12 @@ class Sequencer {
     std::string m_WindowsFolder;
     bool m_ShutdownError = false;
     bool m_InCheckPass = false;
-    std::string m_Fault;  // a plug-in fault of the check pass
-    std::string m_ResultLogError;
+    std::string m_Fault;                      // a plug-in fault of the check pass
+    std::string m_ResultLogError;             // why the result log could not be updated
+    std::optional<size_t> m_PublishedTests;   // the finished tests the log on disk holds
+    std::optional<size_t> m_LogStoppedAfter;  // the finished tests when an update failed
     ExitGuard* m_Guard = nullptr;
+    std::shared_ptr<ErrorLineCatcher> m_ErrorLines = std::make_shared<ErrorLineCatcher>();
     // What a plug-in's exit() finishes: the run's logs, while they are open.
     std::shared_ptr<KORA_LogServices> m_RunLogs;
     KORA_XML_Logger* m_RunResult = nullptr;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "kora/runner/Station.h"
+#include "kora/runner/StationScan.h"
 
 namespace kora::runner {
 
@@ -667,7 +668,8 @@ std::optional<StepKind> AlgorithmKind(std::string_view name) {
 }
 
 bool IsSafeUutId(std::string_view id) {
-    if (id.empty() || id.size() > kMaxUutIdLength)
+    // A leading dot would make the run's files hidden ("." and ".." among them).
+    if (id.empty() || id.size() > kMaxUutIdLength || id.front() == '.')
         return false;
     for (char c : id) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -705,6 +707,13 @@ Station ParseStationText(std::string_view text, const std::string& fileName, con
         throw InputError(station.At(0, "the file is too large for a station file"));
     if (text.empty())
         throw InputError(station.At(0, "the file is empty"));
+    // Before the parser: it would take minutes over an element with very many attributes.
+    if (const auto crowded = FindCrowdedElement(text)) {
+        throw InputError(station.At(crowded->line, "<" + crowded->name + "> has more than " +
+                                                       std::to_string(kMaxAttributesPerElement) +
+                                                       " attributes (no element of a station file has "
+                                                       "more than six)"));
+    }
 
     xmlInitParser();
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kora/runner/ConsoleText.h"
 #include "kora/runner/Options.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     try {
         return kora::runner::Main(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
-        std::cerr << "kora-run: internal error: " << e.what() << '\n';
+        std::cerr << "kora-run: internal error: " << kora::runner::ConsoleText(e.what()) << '\n';
     } catch (...) {
         std::cerr << "kora-run: internal error\n";
     }

@@ -447,6 +447,26 @@ TEST(RunnerEndToEnd, InitializeFailureSkipsTheRestOfTheTest) {
         }
     }
     EXPECT_EQ(Count(transcript, "A5 Shutdown 0"), 1u);
+
+    // The progress lines say which steps never got past Initialize.
+    fs::remove_all(scratch / "out");
+    const Result loud = RunKora({"-o", (scratch / "out").string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(loud.exitCode, 3) << loud.out << loud.err;
+    const std::vector<std::string> out = Lines(loud.out);
+    const std::vector<std::string> expected = {
+        "test 1 \"one\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: not run",
+        "test 1 \"one\": step 2 " + kPrefix +
+            "START on handset, tester: ERROR in Initialize: handset: threw KORA_Exception: injected failure "
+            "in "
+            "Initialize (code 7)",
+        "test 1 \"one\": step 3 " + kPrefix + "MEASURE on handset, tester: not run",
+        "test 1 \"one\": step 4 " + kPrefix + "STOP on handset, tester: not run",
+        "test 1 \"one\": ERROR",
+        "test 2 \"two\": step 1 " + kPrefix + "COMMON_SEQUENCE_CONTROL on handset, tester: ok",
+    };
+    ASSERT_GE(out.size(), expected.size()) << loud.out;
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(expected.size())),
+              expected);
 }
 
 // An exception from AddAttribute during the run is an ERROR of the step. The
@@ -722,20 +742,27 @@ TEST(RunnerEndToEnd, BadInputIsOneLineAndWritesNothing) {
          {},
          {"KORA_TEST_RECORDER_CREATE=null:MEASURE"},
          ":16: test 1 \"t\", step 3 " + kPrefix + "MEASURE: device handset: CreateAlgorithm returned null"});
-    cases.push_back({"unsafe UUT id from the option",
+    cases.push_back(
+        {"unsafe UUT id from the option",
+         station(scratch, {Handset(), Tester()}, steps),
+         {"--uut", "../../etc/x"},
+         {},
+         ": UUT id '../../etc/x' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning "
+         "with a dot, at most 100 characters)"});
+    cases.push_back({"UUT id that makes hidden files",
                      station(scratch, {Handset(), Tester()}, steps),
-                     {"--uut", "../../etc/x"},
+                     {"--uut", ".."},
                      {},
-                     ": UUT id '../../etc/x' is not safe in file names (only A-Z a-z 0-9 . _ -, at most 100 "
-                     "characters)"});
+                     ": UUT id '..' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning "
+                     "with a dot, at most 100 characters)"});
     {
         std::string text = StationXml(scratch, {Handset(), Tester()}, steps, "", "SN 1");
         cases.push_back({"unsafe UUT id in the file",
                          text,
                          {},
                          {},
-                         ":3: UUT id 'SN 1' is not safe in file names (only A-Z a-z 0-9 . _ -, at most 100 "
-                         "characters)"});
+                         ":3: UUT id 'SN 1' is not safe in file names (only A-Z a-z 0-9 . _ -, not beginning "
+                         "with a dot, at most 100 characters)"});
     }
     cases.push_back({"bad start time",
                      station(scratch, {Handset(), Tester()}, steps),
@@ -1118,5 +1145,221 @@ TEST(RunnerEndToEnd, AClearDataExceptionInTheCheckPassIsAPluginFault) {
                       "ClearData (code 7)\n");
         EXPECT_FALSE(fs::exists(scratch / "out"));
         EXPECT_TRUE(RunRecord(scratch / "record").empty());
+    }
+}
+
+// The console line of a step that returned false carries the first Error line
+// its object logged in the test: one line, control characters escaped, cut
+// to 200 bytes. Another object's line is not taken for it.
+TEST(RunnerEndToEnd, AFailedStepSaysWhyInThePluginsWords) {
+    const std::string said =
+        "cannot reach TCPIP0::192.0.2.7::5025::SOCKET (timed out)\\x1B[7m";  // as the recorder logs it
+    struct Case {
+        const char* what;
+        std::string handset;
+        std::string tester;
+        std::string line;  // the step's status on the console
+    };
+    const Case cases[] = {
+        {"logged in the failing call", "", "|logerror=Initialize@START|false=Initialize@START",
+         "START on handset, tester: ERROR in Initialize: tester: returned false: Initialize: " + said},
+        {"logged by the object earlier in the test",
+         "|logerror=Configure@MEASURE,Execute@MEASURE|false=Execute@MEASURE", "",
+         "MEASURE on handset, tester: ERROR in Execute: handset: returned false: Configure: " + said},
+        {"logged by the other device only", "|logerror=Execute@MEASURE", "|false=Execute@MEASURE",
+         "MEASURE on handset, tester: ERROR in Execute: tester: returned false"},
+        {"a long line is cut",
+         "|errortext=" + std::string(300, 'x') + "|logerror=Collect@STOP|false=Collect@STOP", "",
+         "STOP on handset, tester: ERROR in Collect: handset: returned false: Collect: " +
+             std::string(188, 'x') + "..."},
+        {"a false ClearData", "|logerror=ClearData@STOP#1|false=ClearData@STOP#1", "",
+         "STOP on handset, tester: ERROR in Initialize: handset: ClearData returned false: ClearData: " +
+             said},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset(c.handset), Tester(c.tester)},
+                                           TestXml("t", {}, kPlainSteps)));
+        const Result result = RunKora(RunArgs(scratch));
+        EXPECT_EQ(result.exitCode, 3) << c.what << "\n" << result.out << result.err;
+        bool found = false;
+        for (const std::string& line : Lines(result.out)) {
+            if (line.find("ERROR in") != std::string::npos) {
+                EXPECT_EQ(line.substr(line.find(kPrefix) + kPrefix.size()), c.line) << c.what;
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << c.what << "\n" << result.out;
+    }
+}
+
+// Text from the station file, the command line or a plug-in goes to the
+// terminal with its control characters written \xNN, so it can neither run
+// an escape sequence nor break a message over lines.
+TEST(RunnerEndToEnd, OutsideTextIsPrintedEscaped) {
+    {
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, TestXml("t", {}, kPlainSteps)));
+        const Result result = RunKora({"--uut", "\x1b]0;owned\x07SN\x1b[2J", "-o", (scratch / "out").string(),
+                                       (scratch / "st.xml").string()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, (scratch / "st.xml").string() +
+                                  ": UUT id '\\x1B]0;owned\\x07SN\\x1B[2J' is not safe in file names (only "
+                                  "A-Z a-z 0-9 . _ -, not beginning with a dot, at most 100 characters)\n");
+    }
+    {
+        // A refused value with a line break and a tab: the plug-in's message repeats it.
+        Scratch scratch;
+        std::string station = StationXml(scratch, {Handset("|refuse=NR_BAND"), Tester()},
+                                         TestXml("t", {},
+                                                 {{"COMMON_SEQUENCE_CONTROL", {}},
+                                                  {"START", {{"NR_BAND", "n78@x"}}},
+                                                  {"MEASURE", {}},
+                                                  {"STOP", {}}}));
+        station.replace(station.find("n78@x"), 5, "n78&#10;&#9;x");
+        scratch.Write("st.xml", station);
+        const Result result = RunKora(RunArgs(scratch));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, (scratch / "st.xml").string() + ":15: test 1 \"t\", step 2 " + kPrefix +
+                                  "START: device handset refused NR_BAND=\"n78\\x0A\\x09x\": KORA_Exception: "
+                                  "Invalid NR_BAND (n78\\x0A\\x09x) (code 0)\n");
+    }
+    {
+        // A test name with a line break, and a plug-in's log line echoed by -v.
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset("|logerror=Execute@MEASURE"), Tester()},
+                                           TestXml("a&#10;b", {}, kPlainSteps)));
+        const Result result = RunKora(RunArgs(scratch, {"-v"}));
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_EQ(Count(Lines(result.out), "test 1 \"a\\x0Ab\": PASS"), 1u) << result.out;
+        EXPECT_NE(result.err.find("[host] ERROR 3 Execute: cannot reach TCPIP0::192.0.2.7::5025::SOCKET "
+                                  "(timed out)\\x1B[7m\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+    }
+}
+
+namespace {
+
+std::string FiveTests() {
+    std::string tests;
+    for (const char* name : {"one", "two", "three", "four", "five"})
+        tests += TestXml(name, {}, kPlainSteps);
+    return tests;
+}
+
+}  // namespace
+
+// A run whose result log cannot be written (the disk fills: a preloaded
+// library fails the writes of its temporary file with ENOSPC once it has been
+// flushed a given number of times) stops after the test under way and does
+// not pass: the later tests are not run, Shutdown still runs, the summary
+// says what the log on disk holds, the UUT is ERROR and the exit code 3.
+TEST(RunnerEndToEnd, ARunThatCannotKeepItsResultLogStops) {
+    struct Case {
+        const char* what;
+        std::string disk;                 // <flushes before the disk is full>[:<failures>]
+        size_t ran;                       // tests run
+        std::string state;                // the summary's words on the result log
+        std::vector<std::string> errors;  // the beginnings of the lines on standard error
+        std::string run;                  // of the result log on disk ("" for none)
+        size_t held;                      // the tests it holds
+    };
+    const std::string update = "kora-run: cannot update the result log: ";
+    const std::string write = "kora-run: cannot write the result log ";
+    const std::vector<Case> cases = {
+        {"full after the third test",
+         "4",
+         4,
+         "the result log could not be written; @ holds tests 1 to 3 of 5, "
+         "marked incomplete",
+         {update, write},
+         "incomplete",
+         3},
+        {"full from the start",
+         "0",
+         0,
+         "the result log could not be written; none was kept",
+         {update, write},
+         "",
+         0},
+        {"full at the end",
+         "6",
+         5,
+         "the result log could not be written; @ holds all 5 tests, marked incomplete",
+         {write},
+         "incomplete",
+         5},
+        {"full for a moment",
+         "4:1",
+         4,
+         "the result log could not be updated after test 4, so the run stopped there; @ holds tests 1 to 4 "
+         "of 5",
+         {update},
+         "interrupted",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        scratch.Write("st.xml", StationXml(scratch, {Handset(), Tester()}, FiveTests()));
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const Result result =
+            RunKora(RunArgs(scratch),
+                    {std::string("LD_PRELOAD=") + FULL_DISK_PRELOAD,
+                     "KORA_TEST_FULL_DISK=_KORA_Result.xml.tmp:" + c.disk,
+                     // The preloaded library comes before the sanitizer's runtime.
+                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+        EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+
+        const fs::path log = scratch / "out" / kResultName;
+        std::string state = c.state;
+        if (const size_t at = state.find('@'); at != std::string::npos)
+            state.replace(at, 1, log.string());
+        const std::string notRun = c.ran < 5 ? ", " + std::to_string(5 - c.ran) + " not run" : "";
+        const std::vector<std::string> out = Lines(result.out);
+        EXPECT_EQ(Count(out, "summary: 5 tests, " + std::to_string(c.ran) + " PASS, 0 FAIL, 0 ERROR" +
+                                 notRun + "; " + state + "; UUT SN1 ERROR"),
+                  1u)
+            << result.out;
+        EXPECT_EQ(Count(out, "result log: " + log.string()), c.run == "interrupted" ? 1u : 0u) << result.out;
+        const std::vector<std::string> errors = Lines(result.err);
+        ASSERT_EQ(errors.size(), c.errors.size()) << result.err;
+        for (size_t i = 0; i < errors.size(); ++i) {
+            EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
+            EXPECT_NE(errors[i].find("No space left on device"), std::string::npos) << errors[i];
+        }
+        if (c.ran < 5 && !c.errors.empty() && c.errors[0] == update) {
+            const std::string rest = std::to_string(5 - c.ran) + (c.ran == 4 ? " test" : " tests");
+            EXPECT_NE(errors[0].find("; the run stops here (" + rest + " not run)"), std::string::npos)
+                << errors[0];
+        }
+
+        // The tests after the failure were never begun; Shutdown ran on the
+        // last test that ran.
+        const auto record = RunRecord(scratch / "record");
+        EXPECT_EQ(OfKind(record, "create").size(), 8 * c.ran);
+        const auto transcript = Transcript(record);
+        if (c.ran > 0) {
+            const std::string control = std::to_string(4 * c.ran - 3);
+            EXPECT_EQ(Count(transcript, "A" + control + " Shutdown 0"), 1u);
+            EXPECT_EQ(Count(transcript, "B" + control + " Shutdown 0"), 1u);
+        }
+        EXPECT_EQ(Count(transcript, "unload A"), 1u);
+
+        // What is on disk is whole and is what the summary says.
+        const ResultLogView view = ReadResultLog(log);
+        if (c.run.empty()) {
+            EXPECT_FALSE(fs::exists(log));
+        } else {
+            ASSERT_TRUE(view.wellFormed);
+            EXPECT_EQ(view.run, c.run);
+            EXPECT_EQ(view.tests.size(), c.held);
+            EXPECT_NE(view.verdict, "PASS");
+        }
+        EXPECT_FALSE(fs::exists(scratch / "out" / (kResultName + ".tmp")));
+        const std::string host = ReadFileBytes(scratch / "out" / kHostName);
+        EXPECT_NE(host.find("; UUT SN1 ERROR\n"), std::string::npos) << host;
     }
 }

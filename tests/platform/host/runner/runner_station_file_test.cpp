@@ -369,8 +369,8 @@ TEST(RunnerStationFile, NamesAndTexts) {
     const std::vector<std::string> goodIds = {"SN1", "a.b_c-D", "0", std::string(100, 'x')};
     for (const std::string& id : goodIds)
         EXPECT_TRUE(IsSafeUutId(id)) << id;
-    const std::vector<std::string> badIds = {"",     "a b",  "../x",     "a/b",
-                                             "a\\b", "x;rm", "\xc3\xa9", std::string(101, 'x')};
+    const std::vector<std::string> badIds = {
+        "", "a b", "../x", "a/b", "a\\b", "x;rm", "\xc3\xa9", ".", "..", ".SN1", std::string(101, 'x')};
     for (const std::string& id : badIds)
         EXPECT_FALSE(IsSafeUutId(id)) << id;
     for (const char* good : {"20261226_071500", "19991231_235959", "20240229_000000"}) {

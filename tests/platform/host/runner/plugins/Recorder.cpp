@@ -35,6 +35,11 @@
 //   failflag=<specs>      set the device's fail flag
 //   nodata=<specs>        set the device's "no data collected" flag
 //   refuse=<names>        AddAttribute throws KORA_Exception for these names
+//   logerror=<specs>      log an Error line "<Op>: <error text>" (before any
+//                         failure the same call injects)
+//   errortext=<text>      the error text (default: two lines, the second
+//                         ending in an ESC sequence, as a careless plug-in
+//                         might log them)
 //   lcm=1                 the sequence control takes an equipment log name at
 //                         Initialize and hands the file over at Shutdown
 //   hold=<specs>          record "held <id>", wait until the file "<record
@@ -115,7 +120,8 @@ struct DeviceConfig {
     std::vector<std::string> consume;
     bool consumeAll = false;
     std::vector<std::string> falseAt, throwAt, throwStdAt, throwOtherAt, throwAppAt, throwBrixAt, failFlagAt,
-        noDataAt, refuse, holdAt, exitAt;
+        noDataAt, refuse, holdAt, exitAt, logErrorAt;
+    std::string errorText = "cannot reach TCPIP0::192.0.2.7::5025::SOCKET\n(timed out)\x1b[7m";
     bool lcm = false;
     int results = 0;
     std::string resultsAt;
@@ -159,6 +165,10 @@ DeviceConfig ParseConfig(const char* text) {
             config.holdAt = list;
         else if (key == "exit")
             config.exitAt = list;
+        else if (key == "logerror")
+            config.logErrorAt = list;
+        else if (key == "errortext")
+            config.errorText = value;
         else if (key == "results" && value.find('@') != std::string::npos) {
             config.results = std::atoi(value.c_str());
             config.resultsAt = value.substr(value.find('@') + 1);
@@ -302,6 +312,8 @@ class RecorderAlgorithm : public KORA_Algorithm {
         }
         if (Matches(config.exitAt, op, m_Algorithm, m_Test))
             std::exit(0);
+        if (Matches(config.logErrorAt, op, m_Algorithm, m_Test))
+            m_LogServicesHelper.Error(3, "%s: %s", op.c_str(), config.errorText.c_str());
         if (op == "Report") {
             if (KORA_XML_Logger* xml = GetXML_Logger()) {
                 xml->BeginTest(Device() + " " + m_Algorithm, m_Test, 0);

@@ -96,7 +96,8 @@ Station ParseStationFile(const std::string& path);
 // resolves the relative paths of the file.
 Station ParseStationText(std::string_view text, const std::string& fileName, const std::string& folder);
 
-// UUT ids become part of file names: only [A-Za-z0-9._-], 1 to 100 characters.
+// UUT ids become part of file names: only [A-Za-z0-9._-], 1 to 100
+// characters, and not beginning with a dot.
 bool IsSafeUutId(std::string_view id);
 inline constexpr size_t kMaxUutIdLength = 100;
 
