@@ -136,12 +136,22 @@ TEST(AnswerNumbers, AResourceBlockIndexIsNoBlockUnlessTheTesterNamedOne) {
 
 TEST(AnswerNumbers, IntegersOfAnAnswerSaturate) {
     using kora::instrument::SaturatedInt32;
-    EXPECT_EQ(SaturatedInt32(9.91e37), INT32_MAX);
-    EXPECT_EQ(SaturatedInt32(-1e20), INT32_MIN);
-    EXPECT_EQ(SaturatedInt32(std::nan("")), 0);
-    EXPECT_EQ(SaturatedInt32(std::numeric_limits<double>::infinity()), INT32_MAX);
-    EXPECT_EQ(SaturatedInt32(-2.9), -2);
-    EXPECT_EQ(SaturatedInt32(2147483646.5), 2147483646);
+    const std::pair<double, std::int32_t> cases[] = {
+        {12.9, 12},
+        {-12.9, -12},
+        {-2.9, -2},
+        {2147483646.5, 2147483646},
+        {2147483648.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483649.5, INT32_MIN},
+        {9.91e37, INT32_MAX},
+        {-1e20, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {std::nan(""), 0},
+    };
+    for (const auto& [value, integer] : cases)
+        EXPECT_EQ(SaturatedInt32(value), integer) << value;
 }
 
 TEST(AnswerNumbers, CommandTextsWithSeparatorsQuotesOrControlsAreUnsafe) {

@@ -337,6 +337,25 @@ TEST(KelpaStation, TextsOfTheStationThatWouldChangeACommandFailTheStart) {
             EXPECT_EQ(message.find("RFIO1;*RST"), std::string::npos) << message;
         EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
+    // The frequency-offset measurements route the port first: refused, they
+    // measure nothing.
+    for (const char* mode : {"FREQ_OFFSET_COMPUTE", "FREQ_OFFSET_SETUP"}) {
+        SCOPED_TRACE(mode);
+        SimStation station(sim::KelpaKx3517cProfile(), "RFIO1\tX");
+        station.Initialize();
+        ASSERT_TRUE(station.Init().AddAttribute("NR_INIT_MODE", mode));
+        station.Init().AddAttribute("BASE_COMMON_FREQ_OFFSET_MODE_TYPE",
+                                    std::string(mode) == "FREQ_OFFSET_SETUP" ? "SEQUENCE" : "NONSEQUENCE");
+        ASSERT_TRUE(station.Init().Initialize());
+        station.model->ClearTranscript();
+        EXPECT_FALSE(station.Init().PreSequence());
+        EXPECT_FALSE(station.log.Errors().empty());
+        for (const std::string& message : station.Received()) {
+            EXPECT_EQ(message.find("RFIO1"), std::string::npos) << message;
+            EXPECT_EQ(message.find("MEM:DATA"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
+    }
     for (const char* waveform : {"..\\..\\secret.wfm", "x.wfm';*RST;'", "sub/x.wfm"}) {
         SimStation station;
         station.Initialize();
