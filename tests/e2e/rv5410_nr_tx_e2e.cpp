@@ -94,28 +94,30 @@ TEST(Rv5410ExampleStation, AnInitOffsetReplyWithoutTheFrequencyErrorEndsTheTestI
     // The Init step sets up the offset segment, a second Init step computes
     // it; the tester answers the segment's modulation reply with eight values.
     const std::string init = "<step algorithm=\"START\"/>";
-    const ExampleRun run = RunExample(
-        {"--result-values", "0,101,8"},
-        {{"<attribute name=\"NR_UL_POWER\" value=\"20\"/>",
-          "<attribute name=\"NR_UL_POWER\" value=\"20\"/>\n"
-          "        <attribute name=\"NR_FORCE_LEGACY_FREQ_ADJUST\" value=\"TRUE\"/>"},
-         {init,
-          "<step algorithm=\"INIT\">\n"
-          "        <attribute name=\"NR_INIT_MODE\" value=\"FREQ_OFFSET_SETUP\"/>\n"
-          "      </step>\n"
-          "      <step algorithm=\"INIT\">\n"
-          "        <attribute name=\"NR_INIT_MODE\" value=\"FREQ_OFFSET_COMPUTE\"/>\n"
-          "      </step>\n      " +
-              init}});
+    const ExampleRun run =
+        RunExample({"--result-values", "0,101,8"},
+                   {{"<attribute name=\"NR_UL_POWER\" value=\"20\"/>",
+                     "<attribute name=\"NR_UL_POWER\" value=\"20\"/>\n"
+                     "        <attribute name=\"NR_FORCE_LEGACY_FREQ_ADJUST\" value=\"TRUE\"/>"},
+                    {init,
+                     "<step algorithm=\"INIT\">\n"
+                     "        <attribute name=\"NR_INIT_MODE\" value=\"FREQ_OFFSET_SETUP\"/>\n"
+                     "      </step>\n"
+                     "      <step algorithm=\"INIT\">\n"
+                     "        <attribute name=\"NR_INIT_MODE\" value=\"FREQ_OFFSET_COMPUTE\"/>\n"
+                     "      </step>\n      " +
+                         init}});
     EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;
     EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
-    EXPECT_NE(run.result.out.find("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT on handset, tester: ERROR in PreSequence"),
-              std::string::npos)
+    EXPECT_NE(
+        run.result.out.find("KORA_ALGORITHM_VANTOR_RFDAX_SUB6_INIT on handset, tester: ERROR in PreSequence"),
+        std::string::npos)
         << run.result.out;
     EXPECT_NE(run.hostLog.find("Frequency offset reply 101: 9 numbers needed, the answer holds 8"),
               std::string::npos)
         << run.hostLog;
-    EXPECT_EQ(run.hostLog.find("bAction_FreqOffset_Compute: [computed value="), std::string::npos) << run.hostLog;
+    EXPECT_EQ(run.hostLog.find("bAction_FreqOffset_Compute: [computed value="), std::string::npos)
+        << run.hostLog;
 }
 
 }  // namespace

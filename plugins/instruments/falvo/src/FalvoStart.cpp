@@ -204,7 +204,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(Utility& utility, KO
     const std::vector<kora::instrument::AnswerNumbers> groups = Values_ParseGroups(reply);
     const kora::instrument::AnswerNumbers v = groups.empty() ? kora::instrument::AnswerNumbers() : groups[0];
     static const KORA_LogServicesHelper none;
-    if (!v.Require(log != nullptr ? *log : none, 4, std::string("[ERROR] FETC:TXQ? reply of ") + kPresequenceName))
+    if (!v.Require(log != nullptr ? *log : none, 4,
+                   std::string("[ERROR] FETC:TXQ? reply of ") + kPresequenceName))
         return false;
     const int status = kora::instrument::SaturatedInt32(v[0]);
     if (status != 0) {
@@ -215,8 +216,8 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(Utility& utility, KO
     }
     if (kora::instrument::IsNotAvailable(v[3])) {
         if (log != nullptr)
-            log->Error(0, "[ERROR] FETC:TXQ? frequency error not measured: \"%s\" ,%s, %d ", Trim(reply).c_str(),
-                       kPresequenceName, __LINE__);
+            log->Error(0, "[ERROR] FETC:TXQ? frequency error not measured: \"%s\" ,%s, %d ",
+                       Trim(reply).c_str(), kPresequenceName, __LINE__);
         return false;
     }
     const std::int32_t offsetHz = kora::instrument::SaturatedInt32(-v[3]);

@@ -39,8 +39,7 @@ bool Holds(const std::string& text, char c) {
 void RequireCommandSafe(KORA_LogServicesHelper* log, const std::string& port) {
     if (kora::instrument::IsCommandSafeText(port))
         return;
-    const std::string text =
-        "RF port text refused (it holds a quote, ';' or a control character): " + port;
+    const std::string text = "RF port text refused (it holds a quote, ';' or a control character): " + port;
     LogError(log, text);
     throw KORA_Exception(text.c_str(), 0);
 }

@@ -277,7 +277,8 @@ UlBwpSummary QueryUlBwpSummary(KORA_LogServicesHelper& log, std::uint32_t acquis
     UlBwpSummary summary;
     // The values read end at r11: an answer without them is no measurement.
     if (count < kUlBwpSummaryValues) {
-        log.Error(0, "ULBWPSummary of acquisition %u holds %u numbers, %u needed: in-band emission not measured",
+        log.Error(0,
+                  "ULBWPSummary of acquisition %u holds %u numbers, %u needed: in-band emission not measured",
                   static_cast<unsigned>(acquisition), static_cast<unsigned>(count),
                   static_cast<unsigned>(kUlBwpSummaryValues));
         return summary;

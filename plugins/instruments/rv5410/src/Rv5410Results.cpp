@@ -357,8 +357,8 @@ bool Sem_Parse(CollectContext& c, const char* reply, int reliability) {
         in.m_NSValue, in.m_SubCarrierSpacing);
     bool first = true;
     for (const Area& a : kAreas) {
-        const std::size_t slot = a.area < 0 ? static_cast<std::size_t>(-a.area - 1)
-                                            : static_cast<std::size_t>(5 + a.area);
+        const std::size_t slot =
+            a.area < 0 ? static_cast<std::size_t>(-a.area - 1) : static_cast<std::size_t>(5 + a.area);
         out.m_SemAreas[slot].m_Power = v[a.level];
         out.m_SemAreas[slot].m_Offset = Scaled(v[a.level + 1], 1.0 / kHzPerMHz);
         const double margin = Difference(limits[a.area].m_Limit, v[a.level]);

@@ -45,8 +45,9 @@ void KORA_Device_Morgal_RV5410_Algorithm_State::PathLoss_Table_Create(const KORA
                   "KORA_Device_Morgal_RV5410_Algorithm_State::PathLoss_Table_Create", 220);
     for (const auto& entry : m_LossCache)
         if (!kora::instrument::IsCommandSafeText(entry.first))
-            log.Error(0, "RF port text refused (it holds a quote, ';' or a control character), no loss table "
-                         "written for it: %s",
+            log.Error(0,
+                      "RF port text refused (it holds a quote, ';' or a control character), no loss table "
+                      "written for it: %s",
                       entry.first.c_str());
     for (const std::string& command : rv5410::LossTable_Commands(m_LossCache))
         rv5410::Send(*this, log, command, rv5410::kLossCommand);

@@ -126,8 +126,15 @@ TEST(AnswerNumbers, AResourceBlockIndexIsNoBlockUnlessTheTesterNamedOne) {
     using kora::instrument::BlockIndex;
     using kora::instrument::kNoBlock;
     const std::pair<double, std::uint16_t> cases[] = {
-        {0.0, 0},         {17.9, 17},       {272.0, 272},     {65534.0, 65534}, {65535.0, kNoBlock},
-        {9.91e37, kNoBlock}, {std::nan(""), kNoBlock}, {kNotAvailable, kNoBlock}, {-1.0, kNoBlock},
+        {0.0, 0},
+        {17.9, 17},
+        {272.0, 272},
+        {65534.0, 65534},
+        {65535.0, kNoBlock},
+        {9.91e37, kNoBlock},
+        {std::nan(""), kNoBlock},
+        {kNotAvailable, kNoBlock},
+        {-1.0, kNoBlock},
         {-0.5, kNoBlock},
     };
     for (const auto& [value, index] : cases)

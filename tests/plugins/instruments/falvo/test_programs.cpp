@@ -133,12 +133,8 @@ TEST(FalvoPresequence, NoOffsetIsStoredFromAReplyThatDoesNotHoldOne) {
         int offsetHz;
     };
     const Case cases[] = {
-        {"0,23,25", false, 0},
-        {"0,23,25,12x", false, 0},
-        {"0,23,25,-999", false, 0},
-        {"0,23,25,NAN", false, 0},
-        {"9.91E37,23,25,12", false, 0},
-        {"0,23,25,1e20", true, -2147483647 - 1},
+        {"0,23,25", false, 0},     {"0,23,25,12x", false, 0},      {"0,23,25,-999", false, 0},
+        {"0,23,25,NAN", false, 0}, {"9.91E37,23,25,12", false, 0}, {"0,23,25,1e20", true, -2147483647 - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -402,7 +398,8 @@ TEST(FalvoCollect, AclrMarginsAndTies) {
 TEST(FalvoCollect, AclrOfSixDistinctChannelsFillsEachOfTheTwelveFields) {
     // v[2] NR lower, v[4] NR upper, v[6] UTRA -2, v[7] UTRA -1, v[9] UTRA +1,
     // v[10] UTRA +2; the others are the carrier and channel powers.
-    Collect c(Replies{{"5G;FETC:SEGM1:ACLR:REL?", "0,23,-41.5,-17,-42.25,-18,-45.75,-44.5,-19,-46.25,-47.5"}});
+    Collect c(
+        Replies{{"5G;FETC:SEGM1:ACLR:REL?", "0,23,-41.5,-17,-42.25,-18,-45.75,-44.5,-19,-46.25,-47.5"}});
     KORA_Algorithm_Vantor_SUB6_Inputs& in = c.station.Inputs();
     in.m_MeasAclr = true;
     in.m_MeasTxAclrUtraNeg2LowerLimit = 36;

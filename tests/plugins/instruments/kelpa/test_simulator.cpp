@@ -340,8 +340,10 @@ TEST(KelpaMeasureCollect, AnInBandEmissionSummaryWithoutItsValuesIsNotMeasured) 
     } cases[] = {
         {"0,-9.5,12,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5, 12},
         {"0,-9.5,12,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0", -999.0, kora::instrument::kNoBlock},
-        {"0,-9.5,NAN,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5, kora::instrument::kNoBlock},
-        {"0,-9.5,9.91e37,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5, kora::instrument::kNoBlock},
+        {"0,-9.5,NAN,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5,
+         kora::instrument::kNoBlock},
+        {"0,-9.5,9.91e37,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5,
+         kora::instrument::kNoBlock},
         {"", -999.0, kora::instrument::kNoBlock},
     };
     for (const auto& c : cases) {

@@ -163,7 +163,7 @@ TEST(Rv5410Run, AContinuousWaveFirstSegmentRunsFree) {
 TEST(Rv5410Run, PortTextsThatWouldChangeACommandAreRefused) {
     struct Case {
         const char* name;
-        std::string ports;     // the RF port item
+        std::string ports;      // the RF port item
         const char* multiplex;  // the station's RF port configuration, "" for none
         const char* refused;
     };
@@ -411,11 +411,11 @@ TEST(Rv5410Collect, ShortAndEmptyRepliesReportNotMeasured) {
 
 TEST(Rv5410Collect, AValueTheTesterMarksNotMeasuredStaysNotMeasured) {
     Station s;
-    s.tester->OverrideValue(0, "3", 12, -999.0);  // UTRA -2, first set
-    s.tester->OverrideValue(0, "3", 23, -999.0);  // NR +, worst
-    s.tester->OverrideValue(0, "3", 6, -999.0);   // the occupied bandwidth
-    s.tester->OverrideValue(0, "2", 7, -999.0);   // area -1's frequency
-    s.tester->OverrideValue(0, "2", 18, -999.0);  // area 3's level
+    s.tester->OverrideValue(0, "3", 12, -999.0);    // UTRA -2, first set
+    s.tester->OverrideValue(0, "3", 23, -999.0);    // NR +, worst
+    s.tester->OverrideValue(0, "3", 6, -999.0);     // the occupied bandwidth
+    s.tester->OverrideValue(0, "2", 7, -999.0);     // area -1's frequency
+    s.tester->OverrideValue(0, "2", 18, -999.0);    // area 3's level
     s.tester->OverrideValue(0, "101", 87, -999.0);  // the general emission's limit
     ASSERT_TRUE(s.RunTest([&] {
         FddTest(s);
