@@ -70,6 +70,30 @@ inline std::string VerdictOf(const std::string& resultLog, const std::string& na
     return resultLog.substr(from, resultLog.find('"', from) - from);
 }
 
+// The value attribute of the first <Result name="RESULT" ...> of the result
+// log's record <Test name="TEST" ...>; "" without one.
+inline std::string ResultValueOf(const std::string& resultLog, const std::string& test,
+                                 const std::string& result) {
+    const std::size_t at = resultLog.find("<Test name=\"" + test + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find("</Test>", at);
+    const std::size_t element = resultLog.find("<Result name=\"" + result + "\"", at);
+    if (element == std::string::npos || element > end)
+        return "";
+    const std::size_t value = resultLog.find(" value=\"", element);
+    if (value == std::string::npos || value > resultLog.find('>', element))
+        return "";
+    const std::size_t from = value + std::strlen(" value=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
+// Whether a record's value is the mark of a value that was not measured, as
+// the tester's -999 or as the "-" of a report that writes it so.
+inline bool IsNotMeasuredMark(const std::string& value) {
+    return value == "-999" || value == "-";
+}
+
 // How often `what` stands in `text` (overlapping occurrences counted).
 inline std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

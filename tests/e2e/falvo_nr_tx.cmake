@@ -5,7 +5,7 @@ find_package(LibXml2 REQUIRED)
 set(KORA_RUNNER_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/platform/host/runner)
 kora_add_test(falvo_nr_tx_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/falvo_nr_tx_e2e.cpp ${KORA_RUNNER_TEST_DIR}/runner_e2e_support.cpp
-  LIBS kora::falvo_sim LibXml2::LibXml2 kora::test_support
+  LIBS kora::falvo_sim kora::tester_sim LibXml2::LibXml2 kora::test_support
   LABELS e2e)
 target_include_directories(falvo_nr_tx_e2e PRIVATE ${KORA_RUNNER_TEST_DIR})
 target_compile_definitions(falvo_nr_tx_e2e PRIVATE

@@ -31,12 +31,27 @@ bool IsNotAvailable(double value);
 // -999 too, so that one mark reaches the records).
 double Negated(double value);
 double Scaled(double value, double factor);
+// a - b, with the mark when either is not available: a margin taken from a
+// value that was not measured was not measured either.
+double Difference(double a, double b);
+// Whether `margin` takes the place of `worst` as the smallest margin so far:
+// a number when it is strictly smaller; a margin that was not measured always,
+// and once the worst is one nothing replaces it, so that a group with a value
+// missing never reports a measured worst.
+bool WorseMargin(double margin, double worst);
 
 // A number of a tester's answer as a 32-bit integer, truncated toward zero: a
 // value beyond the range (the tester's 9.91e37 "no value" among them) is held
 // at the nearest end, and not-a-number reads 0, so no text of a tester makes
 // the conversion undefined.
 std::int32_t SaturatedInt32(double value);
+
+// A resource-block index of a tester's answer for a record's 16-bit field,
+// truncated toward zero. What names no block (the mark, not-a-number, the
+// tester's 9.91e37 "no value", a negative number, one beyond the field) gives
+// kNoBlock, so that a missing index never reads as block 0.
+inline constexpr std::uint16_t kNoBlock = 0xFFFF;
+std::uint16_t BlockIndex(double value);
 
 // The comma-separated numbers of one answer. Each piece is read whole in the
 // C locale, blanks and line ends around it ignored, a leading '+' allowed; a

@@ -21,6 +21,22 @@ double Scaled(double value, double factor) {
     return IsNotAvailable(value) ? kNotAvailable : value * factor;
 }
 
+double Difference(double a, double b) {
+    return IsNotAvailable(a) || IsNotAvailable(b) ? kNotAvailable : a - b;
+}
+
+bool WorseMargin(double margin, double worst) {
+    if (IsNotAvailable(worst))
+        return false;
+    return IsNotAvailable(margin) || margin < worst;
+}
+
+std::uint16_t BlockIndex(double value) {
+    if (IsNotAvailable(value) || !(value >= 0.0) || !(value < static_cast<double>(kNoBlock)))
+        return kNoBlock;
+    return static_cast<std::uint16_t>(value);
+}
+
 std::int32_t SaturatedInt32(double value) {
     if (std::isnan(value))
         return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
 #include "KORA_Algorithm_Vantor_SUB6_Records.h"
 
@@ -72,9 +73,10 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Collect(Utility& utility, KOR
                                                            KORA_Device* device, Inputs& inputs,
                                                            EquipmentOutputs& outputs);
 
-// A reply as groups (at ';') of numbers (at ','), ends trimmed; a text that is
-// no number reads 0.
-std::vector<std::vector<double>> Values_ParseGroups(const std::string& reply);
+// A reply as groups (at ';') of numbers (at ','), ends trimmed, each number
+// read whole in the C locale; a piece that is no number is -999 and makes its
+// group garbled (kora::instrument::AnswerNumbers).
+std::vector<kora::instrument::AnswerNumbers> Values_ParseGroups(const std::string& reply);
 // The reliability of a result status; always true.
 bool Reliability_FromStatus(int status, int& reliability);
 // The index of the largest of values[first..last], the first of equals; the

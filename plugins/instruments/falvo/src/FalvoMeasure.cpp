@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "AnswerNumbers.h"
 #include "FalvoPrograms.h"
 #include "FalvoSequence.h"
 #include "FalvoTester.h"
@@ -19,6 +20,19 @@
 namespace falvo {
 
 namespace {
+
+using kora::instrument::AnswerNumbers;
+using kora::instrument::BlockIndex;
+using kora::instrument::Difference;
+using kora::instrument::IsNotAvailable;
+using kora::instrument::kNoBlock;
+using kora::instrument::kNotAvailable;
+using kora::instrument::Negated;
+using kora::instrument::SaturatedInt32;
+using kora::instrument::Scaled;
+using kora::instrument::WorseMargin;
+
+constexpr double kHzPerMHz = 1e6;
 
 constexpr const char* kConfigureName =
     "KORA_Device_Brenwick_Falvo_Algorithms_Utility_SUB6::SUB6_Device_Brenwick_Falvo_Algorithms_Measure_"
@@ -35,8 +49,9 @@ std::string FixedOne(double value) {
     return stream.str();
 }
 
+// The tester reports a range it could not evaluate as a value above 999.
 double Flatness(double value) {
-    return value > 999 ? -999 : value;
+    return IsNotAvailable(value) || value > 999 ? kNotAvailable : value;
 }
 
 }  // namespace
@@ -304,17 +319,13 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Measure_Configure(Utility& utility, K
 
 // ---- collect ---------------------------------------------------------------
 
-std::vector<std::vector<double>> Values_ParseGroups(const std::string& reply) {
-    std::vector<std::vector<double>> groups;
+std::vector<AnswerNumbers> Values_ParseGroups(const std::string& reply) {
+    std::vector<AnswerNumbers> groups;
     const std::string text = Trim(reply, " \t\n\r");
     if (text.empty())
         return groups;
-    for (const std::string& group : SplitKeepingEmpty(text, ';')) {
-        std::vector<double> values;
-        for (const std::string& value : SplitKeepingEmpty(group, ','))
-            values.push_back(std::atof(value.c_str()));
-        groups.push_back(std::move(values));
-    }
+    for (const std::string& group : SplitKeepingEmpty(text, ';'))
+        groups.emplace_back(group);
     return groups;
 }
 
@@ -422,10 +433,14 @@ class Collector {
     }
 
   private:
+    const KORA_LogServicesHelper& Log() const {
+        static const KORA_LogServicesHelper none;
+        return m_Log != nullptr ? *m_Log : none;
+    }
+
     // The first group of a fetch's reply, or nothing (logged) when the exchange
-    // failed or the group holds fewer than `needed` values.
-    bool Fetch(const char* query, std::size_t needed, std::vector<double>& values,
-               const char* label = nullptr) {
+    // failed or the group does not hold `needed` numbers.
+    bool Fetch(const char* query, std::size_t needed, AnswerNumbers& values, const char* label = nullptr) {
         std::string reply;
         const std::string status = Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply,
                                                          "5G;FETC:SEGM%d:%s\n", m_Number, query);
@@ -438,26 +453,20 @@ class Collector {
         }
         if (label != nullptr && m_Utility.m_SaveCapture)
             SaveCapture(m_Utility, m_Inputs, m_Log, m_Device, m_Number, label);
-        const std::vector<std::vector<double>> groups = Values_ParseGroups(reply);
-        values = groups.empty() ? std::vector<double>{} : groups[0];
-        if (values.size() < needed) {
-            if (m_Log != nullptr)
-                m_Log->Error(0, "Reply to %s holds %zu values, %zu needed: \"%s\" left out", query,
-                             values.size(), needed, Trim(reply).c_str());
-            return false;
-        }
-        return true;
+        const std::vector<AnswerNumbers> groups = Values_ParseGroups(reply);
+        values = groups.empty() ? AnswerNumbers() : groups[0];
+        return values.Require(Log(), needed, std::string("Reply to ") + query);
     }
 
-    static int Status(const std::vector<double>& v) { return static_cast<int>(v[0]); }
-    static int Reliability(const std::vector<double>& v) {
+    static int Status(const AnswerNumbers& v) { return SaturatedInt32(v[0]); }
+    static int Reliability(const AnswerNumbers& v) {
         int reliability = 0;
         Reliability_FromStatus(Status(v), reliability);
         return reliability;
     }
 
     void Power() {
-        std::vector<double> v;
+        AnswerNumbers v;
         if (!Fetch("POW?", 2, v, "POW"))
             return;
         m_Out.m_PowerMeasCount = m_Segment.powerAverages;
@@ -473,7 +482,7 @@ class Collector {
             needed = std::max<std::size_t>(needed, 8);
         if (m_Inputs.m_MeasTxOrigOffset)
             needed = std::max<std::size_t>(needed, 13);
-        std::vector<double> v;
+        AnswerNumbers v;
         if (!Fetch("TXQ?", needed, v, "TxQ"))
             return;
         m_Out.m_TxQualityMeasCount = m_Segment.modulationAverages;
@@ -488,27 +497,36 @@ class Collector {
                 if (m_Log != nullptr)
                     m_Log->Error(0, "Uplink frequency 0 MHz: frequency error in ppm left out");
             } else {
-                m_Out.m_FreqErrorAvg = m_Out.m_FreqErrorWorst = v[3] / f;
+                // Hz per MHz of the carrier is ppm.
+                m_Out.m_FreqErrorAvg = m_Out.m_FreqErrorWorst = Scaled(v[3], 1.0 / f);
             }
         }
         if (m_Inputs.m_MeasTxOrigOffset)
             m_Out.m_OriginOffset = m_Out.m_TxQualitySpare = v[12];
     }
 
+    // A resource-block answer the tester marks as none names no block.
+    std::uint16_t Block(const char* query, double value) const {
+        const std::uint16_t block = BlockIndex(value);
+        if (block == kNoBlock && m_Log != nullptr)
+            m_Log->Log("%s names no resource block (%g): the block is not measured", query, value);
+        return block;
+    }
+
     void InBandEmission() {
-        std::vector<double> v;
+        AnswerNumbers v;
         const auto ok = [&](const char* query, const char* label = nullptr) {
             return Fetch(query, 2, v, label) && Status(v) == 0;
         };
         if (ok("IEM:MARG:WORS?", "Specturm"))
             m_Out.m_IbeWorstMargin = v[1];
         if (ok("IEM:MARG:WORS:RB?"))
-            m_Out.m_IbeWorstRB = static_cast<std::uint16_t>(static_cast<int>(v[1]));
+            m_Out.m_IbeWorstRB = Block("IEM:MARG:WORS:RB?", v[1]);
         m_Out.m_IbeGeneralMargin = 0;
         if (ok("IEM:IQG:MARG:WORS?"))
             m_Out.m_IbeGeneralPower = v[1];
         if (ok("IEM:IQG:MARG:WORS:RB?"))
-            m_Out.m_IbeGeneralRB = static_cast<std::uint16_t>(static_cast<int>(v[1]));
+            m_Out.m_IbeGeneralRB = Block("IEM:IQG:MARG:WORS:RB?", v[1]);
         m_Out.m_IbeIqImagePower = 0;
         m_Out.m_IbeIqImageMargin = 0;
         m_Out.m_IbeIqImageRB = 0;
@@ -520,12 +538,14 @@ class Collector {
     }
 
     void Aclr() {
-        std::vector<double> v;
+        AnswerNumbers v;
         if (!Fetch("ACLR:REL?", 11, v, "ACLR"))
             return;
         m_Out.m_AclrMeasCount = m_Segment.spectrumAverages;
         m_Out.m_AclrReliability = Reliability(v);
-        const double values[6] = {-v[6], -v[7], -v[2], -v[4], -v[9], -v[10]};
+        // The tester gives the adjacent channels' levels in dBc, below the carrier.
+        const double values[6] = {Negated(v[6]), Negated(v[7]), Negated(v[2]),
+                                  Negated(v[4]), Negated(v[9]), Negated(v[10])};
         const double limits[6] = {
             m_Inputs.m_MeasTxAclrUtraNeg2LowerLimit, m_Inputs.m_MeasTxAclrUtraNeg1LowerLimit,
             m_Inputs.m_MeasTxAclrNrNegLowerLimit,    m_Inputs.m_MeasTxAclrNrPosLowerLimit,
@@ -536,8 +556,8 @@ class Collector {
         for (int i = 0; i < 6; ++i) {
             m_Out.m_Aclr[i] = values[i];
             m_Out.m_AclrWorst[i] = values[i];
-            const double margin = values[i] - limits[i];
-            if (margin < worst) {
+            const double margin = Difference(values[i], limits[i]);
+            if (WorseMargin(margin, worst)) {
                 worst = margin;
                 offset = kOffsets[i];
             }
@@ -547,7 +567,7 @@ class Collector {
     }
 
     void Flatness() {
-        std::vector<double> v;
+        AnswerNumbers v;
         if (Fetch("SFL:PPR?", 5, v, "SFL")) {
             m_Out.m_TxQualityReliability = Reliability(v);
             if (Status(v) == 0) {
@@ -567,8 +587,8 @@ class Collector {
 
     void Sem() {
         constexpr std::size_t kLeast = 7;  // the status and three values a side
-        std::vector<double> v;
-        std::vector<double> w;
+        AnswerNumbers v;
+        AnswerNumbers w;
         const bool levels = Fetch("SEM:WORS?", kLeast, v, "SEM");
         const bool offsets = Fetch("SEM:WORS:FOOB?", levels ? v.size() : kLeast, w);
         if (!levels || !offsets)
@@ -578,18 +598,21 @@ class Collector {
         m_Out.m_SemReliability = Reliability(v);
         if (m_Log != nullptr)
             m_Log->Log("[log]SME results counts: %d", m);
+        std::vector<double> levelValues(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            levelValues[i] = v[i];
         const int k = m / 2;
         int lower3 = 0;
         int upper3 = 0;
-        Index_OfMax(v, 2, k - 2, lower3);
-        Index_OfMax(v, k + 3, m - 2, upper3);
+        Index_OfMax(levelValues, 2, k - 2, lower3);
+        Index_OfMax(levelValues, k + 3, m - 2, upper3);
         // Record areas 0..3 below the carrier and 6..9 above, nearest first.
         const int positions[8] = {k, k - 1, lower3, 1, k + 1, k + 2, upper3, m - 1};
         const int areas[8] = {0, 1, 2, 3, 6, 7, 8, 9};
         for (int a = 0; a < 8; ++a) {
             const auto i = static_cast<std::size_t>(positions[a]);
             m_Out.m_SemAreas[areas[a]].m_Power = v[i];
-            m_Out.m_SemAreas[areas[a]].m_Offset = w[i] / 1e6;
+            m_Out.m_SemAreas[areas[a]].m_Offset = Scaled(w[i], 1.0 / kHzPerMHz);
         }
         const double limits[4] = {static_cast<double>(19.2f), static_cast<double>(8.2f), 11.2, 11.2};
         double worst = 999;
@@ -597,8 +620,8 @@ class Collector {
         for (int number = 0; number < 4; ++number) {
             for (int side = 0; side < 2; ++side) {
                 const double level = m_Out.m_SemAreas[areas[side * 4 + number]].m_Power;
-                const double margin = -limits[number] - level;
-                if (margin < worst) {
+                const double margin = Difference(-limits[number], level);
+                if (WorseMargin(margin, worst)) {
                     worst = margin;
                     worstArea = number;
                 }
@@ -609,12 +632,12 @@ class Collector {
     }
 
     void Obw() {
-        std::vector<double> v;
+        AnswerNumbers v;
         if (!Fetch("OBW?", 2, v, "OBW"))
             return;
         m_Out.m_ObwMeasCount = m_Segment.spectrumAverages;
         m_Out.m_ObwReliability = Reliability(v);
-        m_Out.m_Obw = v[1] / 1e6;
+        m_Out.m_Obw = Scaled(v[1], 1.0 / kHzPerMHz);
     }
 
     Utility& m_Utility;

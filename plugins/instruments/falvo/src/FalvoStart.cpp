@@ -198,35 +198,43 @@ bool SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(Utility& utility, KO
     Instrument_Send(log, device, "5G;CALC:TXQ:CC1 0,1;*WAI;ERR:ALL?\n", &reply, kCommandTimeoutMs);
     Instrument_Send(log, device, "5G;FETC:TXQ:CFR?\n", &reply, kCommandTimeoutMs);
     Instrument_Send(log, device, "5G;FETC:TXQ?\n", &reply, kCommandTimeoutMs);
-    const std::vector<std::vector<double>> groups = Values_ParseGroups(reply);
-    if (groups.empty() || groups[0].size() < 4) {
-        if (log != nullptr)
-            log->Error(0, "[ERROR] FETC:TXQ? reply too short: \"%s\" ,%s, %d ", Trim(reply).c_str(),
-                       kPresequenceName, __LINE__);
+    // The status and the frequency error in Hz, the fourth number; without
+    // them there is no offset for the handset to apply, and the record keeps
+    // what it held.
+    const std::vector<kora::instrument::AnswerNumbers> groups = Values_ParseGroups(reply);
+    const kora::instrument::AnswerNumbers v = groups.empty() ? kora::instrument::AnswerNumbers() : groups[0];
+    static const KORA_LogServicesHelper none;
+    if (!v.Require(log != nullptr ? *log : none, 4,
+                   std::string("[ERROR] FETC:TXQ? reply of ") + kPresequenceName))
         return false;
-    }
-    const std::vector<double>& v = groups[0];
-    const int status = static_cast<int>(v[0]);
+    const int status = kora::instrument::SaturatedInt32(v[0]);
     if (status != 0) {
         if (log != nullptr)
             log->Error(0, "[ERROR] FETC:TXQ?_Error_Status_Code = %d. ,%s, %d ", status, kPresequenceName,
                        __LINE__);
         return false;
     }
-    const long offsetHz = static_cast<long>(-v[3]);
-    long offsetPpb = 0;
+    if (kora::instrument::IsNotAvailable(v[3])) {
+        if (log != nullptr)
+            log->Error(0, "[ERROR] FETC:TXQ? frequency error not measured: \"%s\" ,%s, %d ",
+                       Trim(reply).c_str(), kPresequenceName, __LINE__);
+        return false;
+    }
+    const std::int32_t offsetHz = kora::instrument::SaturatedInt32(-v[3]);
+    std::int32_t offsetPpb = 0;
     if (internals.m_ULFrequencyMHz == 0) {
         if (log != nullptr)
             log->Error(0, "Reference frequency 0 MHz: frequency offset stored as 0 ppb ,%s, %d ",
                        kPresequenceName, __LINE__);
     } else {
-        offsetPpb = offsetHz * 1000 / static_cast<long>(internals.m_ULFrequencyMHz);
+        offsetPpb = static_cast<std::int32_t>(static_cast<long long>(offsetHz) * 1000 /
+                                              static_cast<long long>(internals.m_ULFrequencyMHz));
     }
-    internals.m_RxFreqErrorHz = static_cast<std::int32_t>(offsetHz);
-    internals.m_RxFreqError = static_cast<std::int32_t>(offsetPpb);
+    internals.m_RxFreqErrorHz = offsetHz;
+    internals.m_RxFreqError = offsetPpb;
     if (log != nullptr)
-        log->Log("Equip: bAction_FreqOffset_Compute: [computed value= %ld Hz : %ld ppb]", offsetHz,
-                 offsetPpb);
+        log->Log("Equip: bAction_FreqOffset_Compute: [computed value= %ld Hz : %ld ppb]",
+                 static_cast<long>(offsetHz), static_cast<long>(offsetPpb));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "FalvoText.h"
 #include "FalvoTransport.h"
 #include "FalvoUtility.h"
@@ -30,6 +31,17 @@ void LogLine(KORA_LogServicesHelper* log, const std::string& text) {
 
 bool Holds(const std::string& text, char c) {
     return text.find(c) != std::string::npos;
+}
+
+// A configured port text reaches the tester's commands as written (a port
+// with 'A' or 'B' becomes "RF" and the text): one that could end the command
+// or start another is refused as a port configuration error.
+void RequireCommandSafe(KORA_LogServicesHelper* log, const std::string& port) {
+    if (kora::instrument::IsCommandSafeText(port))
+        return;
+    const std::string text = "RF port text refused (it holds a quote, ';' or a control character): " + port;
+    LogError(log, text);
+    throw KORA_Exception(text.c_str(), 0);
 }
 
 std::string RepositoryValue(KORA_Device* device, const std::string& key) {
@@ -141,6 +153,8 @@ void Ports_Resolve(KORA_LogServicesHelper* log, KORA_Device* device, Utility& ut
         char analyzer[32] = {};
         KORA_Utility_Vantor_Equipment_Communication_Manager::RfPortID_Get(device, log, generator, 32);
         KORA_Utility_Vantor_Equipment_Communication_Manager::RfPortID_Get(device, log, analyzer, 32);
+        RequireCommandSafe(log, generator);
+        RequireCommandSafe(log, analyzer);
         utility.m_GeneratorPorts.push_back(
             Port_ToInstrumentName(generator, utility.m_TesterType, utility.m_ModuleCombine));
         utility.m_AnalyzerPort =
@@ -153,6 +167,9 @@ void Ports_Resolve(KORA_LogServicesHelper* log, KORA_Device* device, Utility& ut
     const std::vector<std::string> elements = SplitKeepingEmpty(Trim(multiplex), ':');
     if (elements.size() != 3)
         throw KORA_Exception("RF Port configuration is not valid", 0);
+    RequireCommandSafe(log, elements[1]);
+    for (const std::string& port : SplitKeepingEmpty(elements[2], ','))
+        RequireCommandSafe(log, port);
     utility.m_AnalyzerPort =
         Port_ToInstrumentName(elements[1], utility.m_TesterType, utility.m_ModuleCombine);
     for (const std::string& port : SplitKeepingEmpty(elements[2], ','))

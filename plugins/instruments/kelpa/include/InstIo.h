@@ -67,7 +67,8 @@ std::vector<std::string> SystemErrorList();
 
 // A short result set of one acquisition: the block of doubles while the
 // binary format is set (at most `capacity` kept), else the comma text of one
-// answer; missing numbers read 9.91e37. Gives how many numbers came.
+// answer, each piece read whole in the C locale up to the first that is no
+// number; missing numbers read 9.91e37. Gives how many numbers came.
 std::size_t QueryDoubles(const std::string& query, std::size_t capacity, std::vector<double>& values);
 // "*CLS;SYST:LIC:EXT:LIST?" (2048 characters, no wait).
 std::string OptionListQuery();

@@ -8,7 +8,6 @@
 //   * the exponent written "e", its sign and three digits: 1e-005, 3.5e+009.
 // The text never depends on the process locale (the decimal point is '.').
 
-#include <cstdint>
 #include <string>
 
 namespace kelpa {
@@ -21,10 +20,5 @@ std::string FormatNumber(double value, int digits);
 std::string FormatFixed(double value, int decimals);
 // Appends the decimal text of an integer.
 void AppendInteger(std::string& text, long long value);
-// A number the tester sent as a 32-bit integer, truncated toward zero: a value
-// beyond the range (the tester's 9.91e37 "no value" among them) is held at
-// the nearest end, and not-a-number reads 0, so no text of the tester makes
-// the conversion undefined.
-std::int32_t SaturatedInt32(double value);
 
 }  // namespace kelpa

@@ -169,12 +169,18 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
 
 // The tester's reliability flags as the framework's reliability value.
 bool ReliabilityToKora(KORA_LogServicesHelper& log, std::int32_t flags, std::int32_t& reliability);
+// The in-band emission summary of an acquisition: A = r1, B = r2, C = r6,
+// D = r5, E = r9, F = r8, G = r11 of its answer. An answer that does not hold
+// them (logged) leaves every value not measured (-999).
 struct UlBwpSummary {
-    double a = -999.9, d = 999.9, f = 999.9, g = 999.9;
-    int b = 0, c = 0, e = 0;
+    double a = -999.0, d = -999.0, f = -999.0, g = -999.0;
+    double b = -999.0, c = -999.0, e = -999.0;  // resource blocks
 };
-UlBwpSummary QueryUlBwpSummary(std::uint32_t acquisition);
-std::pair<double, double> QueryDmrsEvm(std::uint32_t acquisition);
+inline constexpr std::size_t kUlBwpSummaryValues = 12;
+UlBwpSummary QueryUlBwpSummary(KORA_LogServicesHelper& log, std::uint32_t acquisition);
+// The DMRS EVM, both values the answer's first number; -999 (logged) when it
+// holds none.
+std::pair<double, double> QueryDmrsEvm(KORA_LogServicesHelper& log, std::uint32_t acquisition);
 inline constexpr std::size_t kMinSemValues = 62;
 inline constexpr std::size_t kMinAclrValues = 74;
 // Fills the first equipment-output record from the fetched list; a list that

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "AnalyzerResults.h"
+#include "AnswerNumbers.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "KelpaNumber.h"
 #include "KelpaState.h"
@@ -248,17 +250,19 @@ std::size_t QueryDoubles(const std::string& query, std::size_t capacity, std::ve
     if (g_BinaryFormat) {
         ReadBlockDoubles(query, numbers, 0);
     } else {
+        // Each piece whole and in the C locale; the numbers end at the first
+        // piece that is none, so the count never takes in a garbled value.
         const std::string answer = Query(query, 1024, 0);
-        const char* cursor = answer.c_str();
-        while (*cursor != '\0') {
-            char* end = nullptr;
-            const double value = std::strtod(cursor, &end);
-            if (end == cursor)
+        const std::string_view text(answer);
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = text.find(',', start);
+            double value = 0.0;
+            if (!kora::instrument::ReadNumber(text.substr(start, comma - start), value))
                 break;
             numbers.push_back(value);
-            cursor = end;
-            while (*cursor == ',' || *cursor == ' ')
-                ++cursor;
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
         }
     }
     const std::size_t count = std::min(numbers.size(), capacity);

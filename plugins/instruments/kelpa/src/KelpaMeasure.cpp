@@ -11,18 +11,23 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "AnswerNumbers.h"
 #include "InstIo.h"
 #include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
 #include "KORA_Algorithm_Vantor_SUB6_Records.h"
 #include "KORA_Device.h"
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_PathLossUtility_SUB6.h"
-#include "KelpaNumber.h"
 #include "KelpaPrograms.h"
 
 namespace kelpa {
 
 namespace {
+
+using kora::instrument::BlockIndex;
+using kora::instrument::kNotAvailable;
+using kora::instrument::Negated;
+using kora::instrument::Scaled;
 
 constexpr double kHzPerMHz = 1000000.0;
 constexpr double kSemAclrFirstMs = 25.0;
@@ -265,31 +270,37 @@ bool ReliabilityToKora(KORA_LogServicesHelper& log, std::int32_t flags, std::int
     return true;
 }
 
-UlBwpSummary QueryUlBwpSummary(std::uint32_t acquisition) {
+UlBwpSummary QueryUlBwpSummary(KORA_LogServicesHelper& log, std::uint32_t acquisition) {
     std::vector<double> r;
     const std::size_t count = io::QueryDoubles(
         "FETC:LSEQ:ACQ" + std::to_string(acquisition) + ":AST:MEAS? RHO,\"ULBWPSummary\"", 13, r);
     UlBwpSummary summary;
-    if (count > 1)
-        summary.a = r[1];
-    if (count > 2)
-        summary.b = SaturatedInt32(r[2]);
-    if (count > 5)
-        summary.d = r[5];
-    if (count > 6)
-        summary.c = SaturatedInt32(r[6]);
-    if (count > 8)
-        summary.f = r[8];
-    if (count > 9)
-        summary.e = SaturatedInt32(r[9]);
-    if (count > 11)
-        summary.g = r[11];
+    // The values read end at r11: an answer without them is no measurement.
+    if (count < kUlBwpSummaryValues) {
+        log.Error(0,
+                  "ULBWPSummary of acquisition %u holds %u numbers, %u needed: in-band emission not measured",
+                  static_cast<unsigned>(acquisition), static_cast<unsigned>(count),
+                  static_cast<unsigned>(kUlBwpSummaryValues));
+        return summary;
+    }
+    summary.a = r[1];
+    summary.b = r[2];
+    summary.d = r[5];
+    summary.c = r[6];
+    summary.f = r[8];
+    summary.e = r[9];
+    summary.g = r[11];
     return summary;
 }
 
-std::pair<double, double> QueryDmrsEvm(std::uint32_t acquisition) {
+std::pair<double, double> QueryDmrsEvm(KORA_LogServicesHelper& log, std::uint32_t acquisition) {
     std::vector<double> r;
-    io::QueryDoubles("FETC:LSEQ:ACQ" + std::to_string(acquisition) + ":AST:MEAS? RHO,\"PuschDmrsEvm\"", 2, r);
+    if (io::QueryDoubles("FETC:LSEQ:ACQ" + std::to_string(acquisition) + ":AST:MEAS? RHO,\"PuschDmrsEvm\"", 2,
+                         r) == 0) {
+        log.Error(0, "PuschDmrsEvm of acquisition %u holds no number: DMRS EVM not measured",
+                  static_cast<unsigned>(acquisition));
+        return {kNotAvailable, kNotAvailable};
+    }
     return {r[0], r[0]};
 }
 
@@ -327,8 +338,14 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
             ReliabilityToKora(log, flags, out.m_TxQualityReliability);
             out.m_EvmData = s[0];
             out.m_EvmDataMax = s[1];
-            out.m_FreqErrorAvg = f != 0 ? s[3] / f : s[3];
-            out.m_FreqErrorWorst = f != 0 ? s[4] / f : s[4];
+            // Hz per MHz of the carrier is ppm; without a carrier there is no
+            // ppm to give, and the fields keep what they held.
+            if (f != 0) {
+                out.m_FreqErrorAvg = Scaled(s[3], 1.0 / f);
+                out.m_FreqErrorWorst = Scaled(s[4], 1.0 / f);
+            } else {
+                log.Error(0, "Uplink frequency 0 MHz: frequency error in ppm left out");
+            }
             out.m_OriginOffset = s[5];
             out.m_TxQualitySpare = s[6];
             out.m_FlatnessR1 = s[7];
@@ -339,7 +356,7 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
             out.m_MaxPeakR1 = s[12];
             out.m_MinPeakR2 = s[13];
             out.m_MaxPeakR2 = s[14];
-            const auto [dmrs, dmrsMax] = QueryDmrsEvm(a0);
+            const auto [dmrs, dmrsMax] = QueryDmrsEvm(log, a0);
             out.m_EvmDmrs = dmrs;
             out.m_EvmDmrsMax = dmrsMax;
         }
@@ -354,13 +371,13 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
             out.m_IbeIqImageMargin = 0;
             out.m_IbeCarrierLeakagePower = 0;
         } else {
-            const UlBwpSummary summary = QueryUlBwpSummary(a0);
-            out.m_IbeWorstMargin = -summary.a;
-            out.m_IbeWorstRB = static_cast<std::uint16_t>(summary.b);
-            out.m_IbeGeneralMargin = -summary.d;
-            out.m_IbeGeneralRB = static_cast<std::uint16_t>(summary.c);
+            const UlBwpSummary summary = QueryUlBwpSummary(log, a0);
+            out.m_IbeWorstMargin = Negated(summary.a);
+            out.m_IbeWorstRB = BlockIndex(summary.b);
+            out.m_IbeGeneralMargin = Negated(summary.d);
+            out.m_IbeGeneralRB = BlockIndex(summary.c);
             out.m_IbeIqImageMargin = summary.f;
-            out.m_IbeIqImageRB = static_cast<std::uint16_t>(summary.e);
+            out.m_IbeIqImageRB = BlockIndex(summary.e);
             out.m_IbeCarrierLeakageMargin = summary.g;
             in.m_MeasTxIbeDetails = false;
         }
@@ -392,7 +409,9 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
             if (results.GetAclr(a0 + 1, reference, lower, upper, flags)) {
                 out.m_AclrMeasCount = static_cast<std::int32_t>(maskCount);
                 ReliabilityToKora(log, flags, out.m_AclrReliability);
-                const double values[6] = {-lower[2], -lower[1], -lower[0], -upper[0], -upper[1], -upper[2]};
+                // The tester gives the channels in dBc, below the carrier.
+                const double values[6] = {Negated(lower[2]), Negated(lower[1]), Negated(lower[0]),
+                                          Negated(upper[0]), Negated(upper[1]), Negated(upper[2])};
                 for (std::size_t i = 0; i < 6; ++i)
                     out.m_Aclr[i] = out.m_AclrWorst[i] = values[i];
             }
@@ -403,7 +422,7 @@ bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* dev
         if (results.GetObw(a0, value, flags)) {
             out.m_ObwMeasCount = static_cast<std::int32_t>(maskCount);
             ReliabilityToKora(log, flags, out.m_ObwReliability);
-            out.m_Obw = value * 0.000001;
+            out.m_Obw = Scaled(value, 1.0 / kHzPerMHz);
         }
     }
     return true;

@@ -1,22 +1,10 @@
 #include "KelpaNumber.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <string_view>
 #include <system_error>
 
 namespace kelpa {
-
-std::int32_t SaturatedInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(value);
-}
 
 void AppendNumber(std::string& text, double value, int digits) {
     if (digits < 1)

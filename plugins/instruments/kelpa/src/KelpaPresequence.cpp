@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
+#include "AnswerNumbers.h"
 #include "InstIo.h"
 #include "InstrumentText.h"
 #include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
@@ -247,7 +248,10 @@ bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_
                       KORA_Algorithm_Vantor_SUB6_Internals* internals, const std::string& port,
                       KORA_Device* /*device*/) {
     bool result = Reset(log);
-    RouteRfPorts(log, port);
+    // A port text that could change the routing command is refused (logged):
+    // nothing is measured on a port left unrouted.
+    if (!RouteRfPorts(log, port))
+        return false;
     const KORA_SUB6_CC_Data& first = inputs.m_CarrierData[0];
     const bool tdd = first.m_DuplexMode == 1;
     const bool transformPrecoding = static_cast<int>(inputs.m_OfdmType) == 3;
@@ -297,8 +301,10 @@ bool Init_Presequence(State& state, KORA_LogServicesHelper& log, KORA_Algorithm_
         } catch (const std::exception& error) {
             log.Error(0, "%s::Init_Presequence: %s", kUtility, error.what());
         }
-        if (measured && flags == 0 && internals != nullptr) {
-            const std::int32_t offset = SaturatedInt32(-value);
+        // The tester's "no value" is no frequency error: no offset for the
+        // handset to apply.
+        if (measured && flags == 0 && internals != nullptr && value != kNoValue) {
+            const std::int32_t offset = kora::instrument::SaturatedInt32(-value);
             if (internals->m_ULFrequencyMHz == 0)
                 log.Log("Equip: bAction_FreqOffset_Compute: uplink carrier of 0 MHz, offset stored as 0 ppb");
             const std::int32_t ppb = OffsetPpb(offset, internals->m_ULFrequencyMHz);
@@ -323,7 +329,8 @@ bool Init_Presequence_ListMode(State& state, KORA_LogServicesHelper& log,
     if (mode != 2)
         return true;
     const bool result = Reset(log);
-    RouteRfPorts(log, port);
+    if (!RouteRfPorts(log, port))
+        return false;
     CheckScpiErrors(log, "KORA_Device_Danvik_Kelpa_Algorithms_Utility_SUB6::Init_Presequence_ListMode", 343);
     const KORA_SUB6_CC_Data& first = inputs.m_CarrierData[0];
     const std::string band = FormatText("BAND%d", static_cast<int>(first.m_Band));

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "InstIo.h"
 #include "KORA_LogServices.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
-#include "KelpaNumber.h"
 #include "KelpaState.h"
 #include "Stopwatch.h"
 #include "kora/win32_time.h"
@@ -45,12 +46,9 @@ bool Reset(KORA_LogServicesHelper& log) {
 bool SafeInstrumentText(std::string_view text) {
     if (text.empty() || text.find("..") != std::string_view::npos)
         return false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '\'' || c == '"' || c == ';')
-            return false;
-    }
-    return true;
+    if (text.find('/') != std::string_view::npos || text.find('\\') != std::string_view::npos)
+        return false;
+    return kora::instrument::IsCommandSafeText(text);
 }
 
 std::string GetRfPortText(KORA_Device* device, KORA_LogServicesHelper& log) {
@@ -83,14 +81,24 @@ bool Preset(bool inhibit) {
 AlignmentState AlignmentStateQuery() {
     const std::string answer = io::Query("CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?", 80, 0);
     AlignmentState state;
-    const char* text = answer.c_str();
-    char* end = nullptr;
-    state.secondsSinceAlignment = SaturatedInt32(std::strtod(text, &end));
-    if (*end == ';') {
-        state.temperatureThen = std::strtod(end + 1, &end);
-        if (*end == ';')
-            state.temperatureNow = std::strtod(end + 1, &end);
-    }
+    // The three answers joined by ';', each read whole in the C locale; one
+    // that is no number leaves it and the ones after it as they were.
+    std::string_view rest(answer);
+    const auto next = [&rest](double& value) {
+        const std::size_t end = rest.find(';');
+        const bool read = kora::instrument::ReadNumber(rest.substr(0, end), value);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return read;
+    };
+    double value = 0.0;
+    if (!next(value))
+        return state;
+    state.secondsSinceAlignment = kora::instrument::SaturatedInt32(value);
+    if (rest.empty() || !next(value))
+        return state;
+    state.temperatureThen = value;
+    if (!rest.empty() && next(value))
+        state.temperatureNow = value;
     return state;
 }
 

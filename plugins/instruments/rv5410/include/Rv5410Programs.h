@@ -5,7 +5,9 @@
 //
 // A result reply shorter than the highest value a group reads is logged and
 // makes the segment's result false; the values it lacks read -999 (not
-// measured), never 0.
+// measured), never 0. A reply with a piece that is no number marks the groups
+// placed from it unreliable. A value the tester marks not measured (-999)
+// stays so through every conversion and margin.
 
 #include <cstdint>
 #include <string>
@@ -96,12 +98,13 @@ bool Measure_Collect(CollectContext& context);
 bool Segment_Collect(CollectContext& context);
 
 // Parsers of one reply each; false for a null reply and for one shorter than
-// the highest value they read.
+// the highest value they read or with a piece there that is no number.
 bool Modulation_Parse(CollectContext& context, const char* reply, int reliability);
 bool ObwAclr_Parse(CollectContext& context, const char* reply, int reliability);
 bool Sem_Parse(CollectContext& context, const char* reply, int reliability);
 
-// The frequency-offset compute of the Init step.
+// The frequency-offset compute of the Init step: false, the internals left as
+// they were, when the reply does not hold a measured frequency error.
 bool Init_FrequencyOffset_Compute(State& state, const KORA_LogServicesHelper& log, KORA_Device* device,
                                   Inputs& inputs, Internals& internals);
 // "MEASSTOP;LVL OFF" when the generator-off action is set. True.

@@ -96,7 +96,8 @@ void PathLoss_Cache_Update(const KORA_LogServicesHelper& log, KORA_PathLossManag
 // The loss-table commands for a cache, in the order they are written (the
 // reset first, "EXTLOSSW COMMON" last). Each list's points go out in order,
 // as many per command as fit in kLossCommand - 1 characters, the list's last
-// command closed with ";".
+// command closed with ";". A port whose name could change a command (a quote,
+// ';' or a control character) gets no lists.
 std::vector<std::string> LossTable_Commands(const kora::instrument::PathLossPoints& cache);
 
 }  // namespace rv5410

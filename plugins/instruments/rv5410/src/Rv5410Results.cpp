@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "InstrumentText.h"
 #include "KORA_StringHelper.h"
 #include "Rv5410Programs.h"
@@ -15,10 +16,15 @@ namespace rv5410 {
 
 namespace {
 
-constexpr double kNotMeasured = -999.0;
-constexpr int kModulationValues = 94;
-constexpr int kMaskValues = 95;
-constexpr int kBandwidthValues = 28;
+using kora::instrument::AnswerNumbers;
+using kora::instrument::Difference;
+using kora::instrument::IsNotAvailable;
+using kora::instrument::Negated;
+using kora::instrument::SaturatedInt32;
+using kora::instrument::Scaled;
+using kora::instrument::WorseMargin;
+
+constexpr double kHzPerMHz = 1000000.0;
 constexpr unsigned kSegmentPolls = 49;
 constexpr unsigned kSegmentPauseMs = 100;
 constexpr unsigned kStatusPauseMs = 10;
@@ -39,20 +45,17 @@ bool MeasurementWanted(const Inputs& in) {
            in.m_MeasTxSpecFlatness || in.m_MeasTxIbe || in.m_MeasSem || in.m_MeasObw || in.m_MeasAclr;
 }
 
-// The values of a reply, -999 where it holds none; `count` is how many came.
-std::vector<double> Values(const char* reply, int capacity, int& count) {
-    std::vector<double> values(static_cast<std::size_t>(capacity), kNotMeasured);
-    count = capacity;
-    KORA_StringHelper::StringToArrayDouble(reply, values.data(), count);
-    return values;
-}
+// A reply with a piece that is no number is not the tester's measurement:
+// the groups placed from it are marked unknown, whatever the segment's status.
+constexpr int kReliabilityUnknown = 0;
 
-bool LongEnough(const KORA_LogServicesHelper& log, const char* group, int count, int needed) {
-    if (count >= needed)
-        return true;
-    log.Error(0, "Result reply %s holds %d values, %d needed: the missing ones are not measured", group,
-              count, needed);
-    return false;
+int ReplyReliability(const KORA_LogServicesHelper& log, const AnswerNumbers& reply, const char* group,
+                     int reliability) {
+    if (reply.Whole())
+        return reliability;
+    log.Error(0, "Result reply %s holds pieces that are no numbers: its values are not reliable: %s", group,
+              reply.Text().c_str());
+    return kReliabilityUnknown;
 }
 
 // One result query; an empty reply is logged with the program and its line.
@@ -238,12 +241,12 @@ bool Segment_Collect(CollectContext& c) {
 bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
     if (reply == nullptr)
         return false;
-    int count = 0;
-    const std::vector<double> v = Values(reply, kModulationValues, count);
+    const AnswerNumbers v(reply);
+    reliability = ReplyReliability(c.log, v, "101", reliability);
     Inputs& in = c.inputs;
     const int active = ActiveIndex(in);
     const bool secondCarrier = active != 0 && c.cache.m_CarrierMarks[active] == 0;
-    int needed = 0;
+    std::size_t needed = 0;
     if (active == 0 || c.cache.m_CarrierMarks[active] != 0) {
         OutputsEquipment& out = c.outputs[0];
         out.m_PowerMeasCount = static_cast<int>(c.count1);
@@ -269,44 +272,45 @@ bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
         out.m_FlatnessR12 = v[65];
         out.m_FlatnessR21 = v[68];
         out.m_FlatnessR2 = v[62];
-        needed = std::max(needed, 69);
+        needed = std::max<std::size_t>(needed, 69);
     }
     if (in.m_MeasTxIbe) {
         OutputsEquipment& out = c.outputs[secondCarrier && in.m_ULCAType != 0 ? 1 : 0];
         out.m_IbeWorstMargin = v[90];
         out.m_IbeGeneralPower = v[37];
-        out.m_IbeGeneralMargin = v[87] - v[37];
+        out.m_IbeGeneralMargin = Difference(v[87], v[37]);
         out.m_IbeIqImagePower = v[40];
-        out.m_IbeIqImageMargin = v[88] - v[40];
+        out.m_IbeIqImageMargin = Difference(v[88], v[40]);
         out.m_IbeCarrierLeakagePower = v[43];
         in.m_MeasTxIbeDetails = false;
-        needed = std::max(needed, 91);
+        needed = std::max<std::size_t>(needed, 91);
     }
-    return LongEnough(c.log, "101", count, needed);
+    return v.Require(c.log, needed, "Result reply 101");
 }
 
 bool ObwAclr_Parse(CollectContext& c, const char* reply, int reliability) {
     if (reply == nullptr)
         return false;
-    int count = 0;
-    const std::vector<double> v = Values(reply, kBandwidthValues, count);
+    const AnswerNumbers v(reply);
+    reliability = ReplyReliability(c.log, v, "3", reliability);
     const Inputs& in = c.inputs;
     OutputsEquipment& out = c.outputs[0];
-    int needed = 0;
+    std::size_t needed = 0;
     if (in.m_MeasAclr) {
         out.m_AclrMeasCount = static_cast<int>(c.count3);
         out.m_AclrReliability = reliability;
-        static constexpr int kFirst[6] = {12, 13, 10, 11, 14, 15};
-        static constexpr int kWorst[6] = {24, 25, 22, 23, 26, 27};
+        static constexpr std::size_t kFirst[6] = {12, 13, 10, 11, 14, 15};
+        static constexpr std::size_t kWorst[6] = {24, 25, 22, 23, 26, 27};
         static constexpr int kOffsets[6] = {-3, -2, -1, 1, 2, 3};
         const double limits[6] = {in.m_MeasTxAclrUtraNeg2LowerLimit, in.m_MeasTxAclrUtraNeg1LowerLimit,
                                   in.m_MeasTxAclrNrNegLowerLimit,    in.m_MeasTxAclrNrPosLowerLimit,
                                   in.m_MeasTxAclrUtraPos1LowerLimit, in.m_MeasTxAclrUtraPos2LowerLimit};
         for (int i = 0; i < 6; ++i) {
-            out.m_Aclr[i] = -v[kFirst[i]];
-            out.m_AclrWorst[i] = -v[kWorst[i]];
-            const double margin = out.m_AclrWorst[i] - limits[i];
-            if (i == 0 || margin < out.m_AclrWorstMargin) {
+            // The tester gives the adjacent channels' levels in dBc, below the carrier.
+            out.m_Aclr[i] = Negated(v[kFirst[i]]);
+            out.m_AclrWorst[i] = Negated(v[kWorst[i]]);
+            const double margin = Difference(out.m_AclrWorst[i], limits[i]);
+            if (i == 0 || WorseMargin(margin, out.m_AclrWorstMargin)) {
                 out.m_AclrWorstMargin = margin;
                 out.m_AclrWorstOffset = kOffsets[i];
             }
@@ -316,25 +320,25 @@ bool ObwAclr_Parse(CollectContext& c, const char* reply, int reliability) {
     if (in.m_MeasObw) {
         out.m_ObwMeasCount = static_cast<int>(c.count3);
         out.m_ObwReliability = reliability;
-        out.m_Obw = v[6] / 1000000.0;
-        needed = std::max(needed, 7);
+        out.m_Obw = Scaled(v[6], 1.0 / kHzPerMHz);
+        needed = std::max<std::size_t>(needed, 7);
     }
-    return LongEnough(c.log, "3", count, needed);
+    return v.Require(c.log, needed, "Result reply 3");
 }
 
 bool Sem_Parse(CollectContext& c, const char* reply, int reliability) {
     if (reply == nullptr)
         return false;
-    int count = 0;
-    const std::vector<double> v = Values(reply, kMaskValues, count);
+    const AnswerNumbers v(reply);
     const Inputs& in = c.inputs;
     OutputsEquipment& out = c.outputs[0];
     out.m_SemMeasCount = static_cast<int>(c.count2);
-    out.m_SemReliability = reliability;
+    out.m_SemReliability = ReplyReliability(c.log, v, "2", reliability);
     // Area k's level and frequency; areas below the carrier fill slots 0..3,
     // those above slots 6..9.
     struct Area {
-        int area, level;
+        int area;
+        std::size_t level;
     };
     static constexpr Area kAreas[8] = {{-4, 12}, {-3, 10}, {-2, 8}, {-1, 6},
                                        {1, 14},  {2, 16},  {3, 18}, {4, 20}};
@@ -353,17 +357,18 @@ bool Sem_Parse(CollectContext& c, const char* reply, int reliability) {
         in.m_NSValue, in.m_SubCarrierSpacing);
     bool first = true;
     for (const Area& a : kAreas) {
-        const int slot = a.area < 0 ? -a.area - 1 : 5 + a.area;
+        const std::size_t slot =
+            a.area < 0 ? static_cast<std::size_t>(-a.area - 1) : static_cast<std::size_t>(5 + a.area);
         out.m_SemAreas[slot].m_Power = v[a.level];
-        out.m_SemAreas[slot].m_Offset = v[a.level + 1] / 1000000.0;
-        const double margin = limits[a.area].m_Limit - v[a.level];
-        if (first || margin < out.m_SemWorstMargin) {
+        out.m_SemAreas[slot].m_Offset = Scaled(v[a.level + 1], 1.0 / kHzPerMHz);
+        const double margin = Difference(limits[a.area].m_Limit, v[a.level]);
+        if (first || WorseMargin(margin, out.m_SemWorstMargin)) {
             out.m_SemWorstMargin = margin;
             out.m_SemWorstArea = a.area;
             first = false;
         }
     }
-    return LongEnough(c.log, "2", count, 22);
+    return v.Require(c.log, 22, "Result reply 2");
 }
 
 // ---- Init compute and generator ---------------------------------------------------
@@ -380,26 +385,34 @@ bool Init_FrequencyOffset_Compute(State& state, const KORA_LogServicesHelper& lo
     const int n = static_cast<int>(state.m_SegmentCursor) - 1;
     const std::string reply = Query(state, log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,101;", n),
                                     kSegmentCommand, kLongReply);
-    const bool ok = !reply.empty();
-    if (!ok) {
+    if (reply.empty()) {
         log.Error(0, "Error [%s],%s, %d ", reply.c_str(),
                   (std::string(kUtility) + "SUB6_MELM_Collect_Modulation").c_str(), 269);
-    } else {
-        int count = 0;
-        const std::vector<double> v = Values(reply.c_str(), kModulationValues, count);
-        const int hz = static_cast<int>(v[8]);
-        const int offset = -hz;
-        const double uplinkMHz = inputs.m_CarrierData[0].m_ULFrequencyMHz;
-        int ppb = 0;
-        if (uplinkMHz != 0.0)
-            ppb = static_cast<int>((static_cast<double>(offset) * 1000.0) / uplinkMHz);
-        else
-            log.Error(0, "Carrier 0 has no uplink frequency: the offset is stored as 0 ppb");
-        internals.m_RxFreqErrorHz = offset;
-        internals.m_RxFreqError = ppb;
-        log.Log("Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]", offset, ppb);
+        return false;
     }
-    return ok && Generator_Stop(state, log, inputs);
+    // The frequency error in Hz is value 8. A reply too short to hold it, or
+    // one that marks it not measured, gives no offset: the handset must not
+    // apply one, so the record is left as it was.
+    const AnswerNumbers v(reply);
+    if (!v.Require(log, 9, "Frequency offset reply 101"))
+        return false;
+    if (IsNotAvailable(v[8])) {
+        log.Error(0, "Frequency offset reply 101: the frequency error is not measured: %s", reply.c_str());
+        return false;
+    }
+    const std::int32_t hz = SaturatedInt32(v[8]);
+    const std::int32_t offset = SaturatedInt32(-static_cast<double>(hz));
+    const double uplinkMHz = inputs.m_CarrierData[0].m_ULFrequencyMHz;
+    std::int32_t ppb = 0;
+    if (uplinkMHz != 0.0)
+        ppb = SaturatedInt32((static_cast<double>(offset) * 1000.0) / uplinkMHz);
+    else
+        log.Error(0, "Carrier 0 has no uplink frequency: the offset is stored as 0 ppb");
+    internals.m_RxFreqErrorHz = offset;
+    internals.m_RxFreqError = ppb;
+    log.Log("Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]", static_cast<int>(offset),
+            static_cast<int>(ppb));
+    return Generator_Stop(state, log, inputs);
 }
 
 bool Generator_Stop(State& state, const KORA_LogServicesHelper& log, const Inputs& inputs) {

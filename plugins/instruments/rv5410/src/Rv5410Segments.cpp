@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AnswerNumbers.h"
 #include "InstrumentText.h"
 #include "Rv5410Programs.h"
 #include "kora/win32_time.h"
@@ -198,6 +199,18 @@ std::string Segment_Command(State& state, const KORA_LogServicesHelper& log, con
 
 bool Segment_Add(State& state, const KORA_LogServicesHelper& log, const Inputs& inputs, unsigned durationMs,
                  unsigned count1, unsigned count2, unsigned count3, bool continuousWave) {
+    // The port texts come from the station's configuration and stand in the
+    // command as they are: one that could end the command or start another is
+    // refused, and the segment with it.
+    for (const std::string* port : {&state.m_GeneratorPort, &state.m_AnalyzerPort}) {
+        if (!kora::instrument::IsCommandSafeText(*port)) {
+            log.Error(0,
+                      "RF port text refused (it holds a quote, ';' or a control character), segment %d not "
+                      "written: %s",
+                      static_cast<int>(state.m_SegmentCursor) - 1, port->c_str());
+            return false;
+        }
+    }
     const std::string command =
         Segment_Command(state, log, inputs, durationMs, count1, count2, count3, continuousWave);
     return Send(state, log, command, kSegmentCommand);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "AnswerNumbers.h"
 #include "InstrumentModels.h"
 #include "InstrumentSession.h"
 #include "InstrumentText.h"
@@ -42,6 +43,12 @@ void KORA_Device_Morgal_RV5410_Algorithm_State::PathLoss_Table_Create(const KORA
     if (m_LossCache.empty())
         log.Error(0, "No valid path loss data: %s,%d",
                   "KORA_Device_Morgal_RV5410_Algorithm_State::PathLoss_Table_Create", 220);
+    for (const auto& entry : m_LossCache)
+        if (!kora::instrument::IsCommandSafeText(entry.first))
+            log.Error(0,
+                      "RF port text refused (it holds a quote, ';' or a control character), no loss table "
+                      "written for it: %s",
+                      entry.first.c_str());
     for (const std::string& command : rv5410::LossTable_Commands(m_LossCache))
         rv5410::Send(*this, log, command, rv5410::kLossCommand);
 }
@@ -211,6 +218,10 @@ std::vector<std::string> LossTable_Commands(const kora::instrument::PathLossPoin
     std::vector<std::string> commands;
     commands.emplace_back("LOSSTBL 1;DELLOSSTBL");
     for (const auto& [port, table] : cache) {
+        // A port text that could change the command gets no list (the writer
+        // logs it).
+        if (!kora::instrument::IsCommandSafeText(port))
+            continue;
         AppendList(commands, port, "OUTPUT", table, table.m_GeneratorPointCount,
                    PathLossTable::GeneratorFrequencyMHz, PathLossTable::GeneratorLossDb);
         AppendList(commands, port, "INPUT", table, table.m_AnalyzerPointCount,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnswerNumbers.h"
@@ -106,14 +107,58 @@ TEST(AnswerNumbers, TheMarkSurvivesNegationAndScaling) {
     EXPECT_FALSE(IsNotAvailable(-998.999));
 }
 
+TEST(AnswerNumbers, AMarginOfAValueNotMeasuredIsNotMeasuredAndStaysTheWorst) {
+    using kora::instrument::Difference;
+    using kora::instrument::WorseMargin;
+    EXPECT_EQ(Difference(kNotAvailable, 30.0), kNotAvailable);
+    EXPECT_EQ(Difference(-13.0, std::nan("")), kNotAvailable);
+    EXPECT_DOUBLE_EQ(Difference(48.2, 36.0), 12.2);
+    // Smaller numbers replace the worst, equal ones do not; a margin not
+    // measured replaces any number and is replaced by nothing.
+    EXPECT_TRUE(WorseMargin(3.0, 4.0));
+    EXPECT_FALSE(WorseMargin(4.0, 4.0));
+    EXPECT_TRUE(WorseMargin(kNotAvailable, -5000.0));
+    EXPECT_FALSE(WorseMargin(-5000.0, kNotAvailable));
+    EXPECT_FALSE(WorseMargin(kNotAvailable, kNotAvailable));
+}
+
+TEST(AnswerNumbers, AResourceBlockIndexIsNoBlockUnlessTheTesterNamedOne) {
+    using kora::instrument::BlockIndex;
+    using kora::instrument::kNoBlock;
+    const std::pair<double, std::uint16_t> cases[] = {
+        {0.0, 0},
+        {17.9, 17},
+        {272.0, 272},
+        {65534.0, 65534},
+        {65535.0, kNoBlock},
+        {9.91e37, kNoBlock},
+        {std::nan(""), kNoBlock},
+        {kNotAvailable, kNoBlock},
+        {-1.0, kNoBlock},
+        {-0.5, kNoBlock},
+    };
+    for (const auto& [value, index] : cases)
+        EXPECT_EQ(BlockIndex(value), index) << value;
+}
+
 TEST(AnswerNumbers, IntegersOfAnAnswerSaturate) {
     using kora::instrument::SaturatedInt32;
-    EXPECT_EQ(SaturatedInt32(9.91e37), INT32_MAX);
-    EXPECT_EQ(SaturatedInt32(-1e20), INT32_MIN);
-    EXPECT_EQ(SaturatedInt32(std::nan("")), 0);
-    EXPECT_EQ(SaturatedInt32(std::numeric_limits<double>::infinity()), INT32_MAX);
-    EXPECT_EQ(SaturatedInt32(-2.9), -2);
-    EXPECT_EQ(SaturatedInt32(2147483646.5), 2147483646);
+    const std::pair<double, std::int32_t> cases[] = {
+        {12.9, 12},
+        {-12.9, -12},
+        {-2.9, -2},
+        {2147483646.5, 2147483646},
+        {2147483648.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483649.5, INT32_MIN},
+        {9.91e37, INT32_MAX},
+        {-1e20, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {std::nan(""), 0},
+    };
+    for (const auto& [value, integer] : cases)
+        EXPECT_EQ(SaturatedInt32(value), integer) << value;
 }
 
 TEST(AnswerNumbers, CommandTextsWithSeparatorsQuotesOrControlsAreUnsafe) {

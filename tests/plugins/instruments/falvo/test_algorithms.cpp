@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FalvoAlgorithms.h"
 #include "falvo_station.h"
 #include "kora_sim/falvo_simulator.h"
+#include "kora_test/decimal_comma_locale.h"
 
 namespace {
 
@@ -273,6 +275,49 @@ TEST(FalvoAlgorithms, AFetchStatusShowsInTheReliability) {
     HostTest test(station);
     test.Run();
     EXPECT_EQ(station.Measure().EquipmentOutputs().m_PowerReliability, 6);
+}
+
+TEST(FalvoAlgorithms, TheTestersNumbersReadTheSameUnderADecimalCommaLocale) {
+    // One test of every transmit measurement, in the C locale and in one whose
+    // decimal separator is a comma: the tester's "23.52" must not read 23.
+    const auto run = [](bool comma) {
+        kora_test::DecimalCommaLocale locale;
+        if (!comma)
+            locale.Restore();
+        else if (locale.name() == nullptr)
+            ADD_FAILURE() << "no locale with a decimal comma is installed";
+        Options options;
+        options.ulPowerDbm = 23.52;
+        options.freqErrorHz = 1234.5;
+        Tester t(options);
+        Station station(ConfigFor(t.simulator.Port()));
+        for (const char* name : {"NR_MEAS_UL_POWER", "NR_MEAS_TX_EVM", "NR_MEAS_TX_FREQERROR", "NR_MEAS_ACLR",
+                                 "NR_MEAS_SEM", "NR_MEAS_OBW"})
+            EXPECT_TRUE(station.Measure().AddAttribute(name, "TRUE"));
+        HostTest test(station);
+        EXPECT_TRUE(test.Run()) << station.log.Text();
+        return station.Measure().EquipmentOutputs();
+    };
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment c = run(false);
+    const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment de = run(true);
+    EXPECT_DOUBLE_EQ(c.m_PowerAvg, 23.52);
+    const std::pair<const char*, double KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::*> fields[] = {
+        {"power", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_PowerAvg},
+        {"EVM", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_EvmData},
+        {"frequency error", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_FreqErrorAvg},
+        {"OBW", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_Obw},
+        {"ACLR margin", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_AclrWorstMargin},
+        {"SEM margin", &KORA_Algorithm_Vantor_SUB6_Outputs_Equipment::m_SemWorstMargin},
+    };
+    for (const auto& [name, field] : fields)
+        EXPECT_EQ(de.*field, c.*field) << name;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(de.m_Aclr[i], c.m_Aclr[i]) << "ACLR " << i;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(de.m_SemAreas[i].m_Power, c.m_SemAreas[i].m_Power) << "SEM area " << i;
+        EXPECT_EQ(de.m_SemAreas[i].m_Offset, c.m_SemAreas[i].m_Offset) << "SEM area " << i;
+    }
+    EXPECT_EQ(de.m_PowerReliability, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "FalvoPrograms.h"
 #include "FalvoTester.h"
 #include "FalvoUtility.h"
@@ -123,6 +124,44 @@ TEST(FalvoPresequence, AReferenceFrequencyOfZeroGivesZeroPartsPerBillion) {
     EXPECT_EQ(s.station.Internals().m_RxFreqError, 0);
     ASSERT_EQ(s.station.log.Errors().size(), 1u);
     EXPECT_EQ(s.station.log.Errors()[0].rfind("Reference frequency 0 MHz", 0), 0u);
+}
+
+TEST(FalvoPresequence, NoOffsetIsStoredFromAReplyThatDoesNotHoldOne) {
+    struct Case {
+        const char* reply;
+        bool stored;
+        int offsetHz;
+    };
+    const Case cases[] = {
+        {"0,23,25", false, 0},     {"0,23,25,12x", false, 0},      {"0,23,25,-999", false, 0},
+        {"0,23,25,NAN", false, 0}, {"9.91E37,23,25,12", false, 0}, {"0,23,25,1e20", true, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        kora::sim::falvo::Options options;
+        kora::sim::falvo::LineRule rule;
+        rule.pattern = "5G;FETC:TXQ?";
+        options.faults.replies.emplace_back(rule, c.reply);
+        Simulated s(options);
+        s.station.Inputs().m_ForceLegacyFreqAdjust = true;
+        s.station.Internals().m_ULFrequencyMHz = 3500;
+        s.station.Internals().m_RxFreqErrorHz = 77;
+        s.station.Internals().m_RxFreqError = 55;
+        EXPECT_EQ(falvo::SUB6_Device_Brenwick_Falvo_Algorithms_Init_Presequence(
+                      s.station.Utility(), &s.station.log.helper, &s.station.device, s.station.Inputs(),
+                      s.station.Internals()),
+                  c.stored);
+        if (c.stored) {
+            EXPECT_EQ(s.station.Internals().m_RxFreqErrorHz, c.offsetHz);
+            EXPECT_EQ(s.station.Internals().m_RxFreqError,
+                      static_cast<int>(static_cast<long long>(c.offsetHz) * 1000 / 3500));
+        } else {
+            EXPECT_EQ(s.station.Internals().m_RxFreqErrorHz, 77);
+            EXPECT_EQ(s.station.Internals().m_RxFreqError, 55);
+            EXPECT_FALSE(s.station.log.Contains("computed value="));
+            EXPECT_FALSE(s.station.log.Errors().empty());
+        }
+    }
 }
 
 TEST(FalvoPresequence, WithoutTheLegacySwitchOnlyTheResetRuns) {
@@ -354,6 +393,99 @@ TEST(FalvoCollect, AclrMarginsAndTies) {
     EXPECT_DOUBLE_EQ(out.m_AclrWorstMargin, 9);
     EXPECT_EQ(out.m_AclrWorstOffset, -3);
     EXPECT_EQ(out.m_AclrMeasCount, 3);
+}
+
+TEST(FalvoCollect, AclrOfSixDistinctChannelsFillsEachOfTheTwelveFields) {
+    // v[2] NR lower, v[4] NR upper, v[6] UTRA -2, v[7] UTRA -1, v[9] UTRA +1,
+    // v[10] UTRA +2; the others are the carrier and channel powers.
+    Collect c(
+        Replies{{"5G;FETC:SEGM1:ACLR:REL?", "0,23,-41.5,-17,-42.25,-18,-45.75,-44.5,-19,-46.25,-47.5"}});
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = c.station.Inputs();
+    in.m_MeasAclr = true;
+    in.m_MeasTxAclrUtraNeg2LowerLimit = 36;
+    in.m_MeasTxAclrUtraNeg1LowerLimit = 33;
+    in.m_MeasTxAclrNrNegLowerLimit = 30;
+    in.m_MeasTxAclrNrPosLowerLimit = 37;
+    in.m_MeasTxAclrUtraPos1LowerLimit = 33;
+    in.m_MeasTxAclrUtraPos2LowerLimit = 38;
+    EXPECT_TRUE(c.Run());
+    const auto& out = *c.outputs;
+    const double expected[6] = {45.75, 44.5, 41.5, 42.25, 46.25, 47.5};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(out.m_Aclr[i], expected[i]) << i;
+        EXPECT_DOUBLE_EQ(out.m_AclrWorst[i], expected[i]) << i;
+    }
+    // Margins 9.75, 11.5, 11.5, 5.25, 13.25, 9.5: NR upper.
+    EXPECT_DOUBLE_EQ(out.m_AclrWorstMargin, 5.25);
+    EXPECT_EQ(out.m_AclrWorstOffset, 1);
+    EXPECT_EQ(out.m_AclrReliability, 1);
+}
+
+TEST(FalvoCollect, ASemTieKeepsTheAreaTakenFirst) {
+    // Upper 3 (v[7], area number 2) and lower 4 (v[1], number 3) share the
+    // smallest margin -11.2 + 20; the areas go lower 1, upper 1, ... lower 4,
+    // upper 4, so upper 3 comes first.
+    Collect c(Replies{{"5G;FETC:SEGM1:SEM:WORS?", "0,-20,-60,-60,-60,-60,-60,-20,-60"},
+                      {"5G;FETC:SEGM1:SEM:WORS:FOOB?", "0,1e6,2e6,3e6,4e6,5e6,6e6,7e6,8e6"}});
+    c.station.Inputs().m_MeasSem = true;
+    EXPECT_TRUE(c.Run());
+    EXPECT_EQ(c.outputs->m_SemWorstArea, 2);
+    EXPECT_NEAR(c.outputs->m_SemWorstMargin, 8.8, 1e-9);
+}
+
+TEST(FalvoCollect, ValuesTheTesterMarksNotMeasuredStayNotMeasured) {
+    Collect c(Replies{{"5G;FETC:SEGM1:TXQ?", "0,23.4,25,-999,0.1,2.5,9,3.5"},
+                      {"5G;FETC:SEGM1:ACLR:REL?", "0,23,-41,-17,-42,-18,-999,-44,-19,-46,-47"},
+                      {"5G;FETC:SEGM1:SFL:PPR?", "0,NAN,2,3,4"},
+                      {"5G;FETC:SEGM1:SFL:PEAK?", "0,1,2,3,4"},
+                      {"5G;FETC:SEGM1:SEM:WORS?", "0,-41,-42,-43,-999,-45,-46,-47,-48"},
+                      {"5G;FETC:SEGM1:SEM:WORS:FOOB?", "0,1e6,2e6,3e6,4e6,-999,6e6,7e6,8e6"},
+                      {"5G;FETC:SEGM1:OBW?", "0,-999"}});
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = c.station.Inputs();
+    in.m_CarrierData[0].m_ULFrequencyMHz = 1950;
+    in.m_MeasTxEvm = in.m_MeasTxFreqError = in.m_MeasTxSpecFlatness = true;
+    in.m_MeasAclr = in.m_MeasSem = in.m_MeasObw = true;
+    EXPECT_TRUE(c.Run());
+    const auto& out = *c.outputs;
+    EXPECT_EQ(out.m_FreqErrorAvg, -999.0);
+    EXPECT_DOUBLE_EQ(out.m_EvmData, 2.5);
+    EXPECT_EQ(out.m_FlatnessR1, -999.0);
+    EXPECT_EQ(out.m_Aclr[0], -999.0);
+    EXPECT_EQ(out.m_AclrWorst[0], -999.0);
+    EXPECT_DOUBLE_EQ(out.m_Aclr[1], 44);
+    EXPECT_EQ(out.m_AclrWorstMargin, -999.0);
+    EXPECT_EQ(out.m_AclrWorstOffset, -3);
+    EXPECT_EQ(out.m_SemAreas[0].m_Power, -999.0);   // lower 1 = v[4]
+    EXPECT_EQ(out.m_SemAreas[6].m_Offset, -999.0);  // upper 1 = w[5]
+    EXPECT_EQ(out.m_SemWorstMargin, -999.0);
+    EXPECT_EQ(out.m_SemWorstArea, 0);
+    EXPECT_EQ(out.m_Obw, -999.0);
+    EXPECT_EQ(out.m_ObwReliability, 1);
+}
+
+TEST(FalvoCollect, AnswersThatAreNoNumbersOrNameNoBlockAreNotTakenForValues) {
+    Collect c(Replies{{"5G;FETC:SEGM1:POW?", "0,23.5x"},
+                      {"5G;FETC:SEGM1:TXQ?", "0,23.4,25,1950,0.1,2.5,9,3.5"},
+                      {"5G;FETC:SEGM1:OBW?", "9.91E37,19.08e6"},
+                      {"5G;FETC:SEGM1:IEM:MARG:WORS?", "0,3.5"},
+                      {"5G;FETC:SEGM1:IEM:MARG:WORS:RB?", "0,9.91E37"},
+                      {"5G;FETC:SEGM1:IEM:IQG:MARG:WORS?", "0,4.5"},
+                      {"5G;FETC:SEGM1:IEM:IQG:MARG:WORS:RB?", "0,NAN"},
+                      {"5G;FETC:SEGM1:IEM:CLE?", "0,-30"},
+                      {"5G;FETC:SEGM1:IEM:CLE:MARG:WORS?", "0,6"}});
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = c.station.Inputs();
+    in.m_MeasULPower = in.m_MeasTxIbe = in.m_MeasObw = true;
+    c.outputs->m_PowerAvg = 7;
+    EXPECT_TRUE(c.Run());
+    const auto& out = *c.outputs;
+    EXPECT_DOUBLE_EQ(out.m_PowerAvg, 7);  // "23.5x" is no number: the group is left as it was
+    EXPECT_TRUE(c.station.log.Contains("Reply to POW?: piece 2 of the answer is no number: 0,23.5x"));
+    EXPECT_EQ(out.m_IbeWorstRB, kora::instrument::kNoBlock);
+    EXPECT_EQ(out.m_IbeGeneralRB, kora::instrument::kNoBlock);
+    EXPECT_DOUBLE_EQ(out.m_IbeWorstMargin, 3.5);
+    // A status beyond an integer is no status of the table.
+    EXPECT_EQ(out.m_ObwReliability, 0);
+    EXPECT_DOUBLE_EQ(out.m_Obw, 19.08);
 }
 
 TEST(FalvoCollect, SemAreasFromNineValues) {

@@ -161,6 +161,37 @@ TEST(FalvoPorts, FromTheMultiplexConfigurationOrTheDevice) {
     }
 }
 
+TEST(FalvoPorts, PortTextsThatWouldChangeACommandAreRefused) {
+    struct Case {
+        const char* name;
+        const char* devicePort;
+        const char* multiplex;  // "" for none
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a second command in the device's port", "1A;*RST", "", "1A;*RST"},
+        {"a quote in the analyzer port", "1", "0:1A':2", "1A'"},
+        {"a tab in a generator port", "1", "0:1:2,3\tB", "3\tB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station station(std::string("CONNECT=TCPIP0::127.0.0.1::1::SOCKET|RF_PORT_ID=") + c.devicePort);
+        falvo::Utility& utility = station.Utility();
+        utility.m_TesterType = falvo::kTesterSupported;
+        if (*c.multiplex != '\0')
+            station.SetRepository("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", c.multiplex);
+        const std::string text =
+            std::string("RF port text refused (it holds a quote, ';' or a control character): ") + c.refused;
+        try {
+            falvo::Ports_Resolve(&station.log.helper, &station.device, utility);
+            ADD_FAILURE() << "no exception";
+        } catch (const KORA_Exception& error) {
+            EXPECT_EQ(error.get_ExceptionText(), text);
+        }
+        EXPECT_TRUE(station.log.Contains(text)) << station.log.Text();
+    }
+}
+
 // ---- reset ------------------------------------------------------------------
 
 TEST(FalvoReset, ThePlainDialogue) {

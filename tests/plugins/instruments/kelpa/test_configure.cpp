@@ -334,6 +334,11 @@ TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
         {1 | 2048 | 1024, {Values(4, 20), {25, 19080000, 0, 0}, modulation}}};
     const std::vector<AnalysisSpec> mask = {{256 | 512, {aclr, sem}}};
     const std::vector<AnalysisSpec> shortMask = {{256 | 512, {Values(73, -40), Values(61, -70)}}};
+    std::vector<double> aclrNotMeasured = aclr;
+    aclrNotMeasured[51] = -999;  // NR lower
+    const std::vector<AnalysisSpec> plainNotMeasured = {
+        {1 | 2048 | 1024, {Values(4, 20), {25, -999, 0, 0}, modulation}}};
+    const std::vector<AnalysisSpec> maskNotMeasured = {{256 | 512, {aclrNotMeasured, sem}}};
     const CollectCase cases[] = {
         {"power, modulation, OBW from a0 and SEM, ACLR from a0 + 1", Answer({plain, mask, {}, {}, {}, {}}),
          [](Inputs& in) {
@@ -378,6 +383,27 @@ TEST(KelpaMeasureCollect, EachGroupFromItsAcquisition) {
              EXPECT_EQ(out.m_IbeWorstMargin, 0);
              EXPECT_EQ(out.m_IbeCarrierLeakagePower, 0);
              EXPECT_EQ(s.m_AcquisitionCounter, 1);
+         }},
+        {"values the tester marks not measured stay not measured",
+         Answer({plainNotMeasured, maskNotMeasured, {}, {}, {}, {}}),
+         [](Inputs& in) { in.m_MeasObw = in.m_MeasAclr = true; },
+         [](const auto& out, const kelpa::State&, const auto&) {
+             EXPECT_EQ(out.m_Aclr[2], -999.0);  // not 999 dB
+             EXPECT_EQ(out.m_AclrWorst[2], -999.0);
+             EXPECT_EQ(out.m_Aclr[3], 42);
+             EXPECT_EQ(out.m_Obw, -999.0);  // not -0.000999 MHz
+             EXPECT_EQ(out.m_ObwReliability, 1);
+         }},
+        {"an uplink of 0 MHz gives no frequency error in ppm", Answer({plain}),
+         [](Inputs& in) {
+             in.m_MeasTxFreqError = true;
+             in.m_CarrierData[0].m_ULFrequencyMHz = 0;
+         },
+         [](const auto& out, const kelpa::State&, const auto& log) {
+             EXPECT_EQ(out.m_FreqErrorAvg, 0);  // not 1950, the error in Hz
+             EXPECT_EQ(out.m_FreqErrorWorst, 0);
+             EXPECT_NEAR(out.m_EvmData, 1.5, 1e-9);  // the rest of the group is placed
+             EXPECT_TRUE(log.Contains("Uplink frequency 0 MHz: frequency error in ppm left out"));
          }},
         {"a result set the answer lacks leaves its group", Answer({{{1, {Values(4, 20)}}}}),
          [](Inputs& in) { in.m_MeasULPower = in.m_MeasObw = true; },

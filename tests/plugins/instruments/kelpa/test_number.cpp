@@ -2,8 +2,8 @@
 // digits, the same text in every locale.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "KelpaNumber.h"
 #include "kora_test/decimal_comma_locale.h"
@@ -50,25 +50,6 @@ TEST(KelpaNumber, TheLocaleDoesNotChangeTheText) {
     comma.Restore();
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(texts[i], kCases[i].text);
-}
-
-TEST(KelpaNumber, IntegersFromTheTesterAreTruncatedAndHeldInRange) {
-    const struct {
-        double value;
-        std::int32_t integer;
-    } cases[] = {
-        {12.9, 12},
-        {-12.9, -12},
-        {2147483646.5, 2147483646},
-        {2147483648.0, INT32_MAX},
-        {-2147483648.0, INT32_MIN},
-        {-2147483649.5, INT32_MIN},
-        {9.91e37, INT32_MAX},
-        {-HUGE_VAL, INT32_MIN},
-        {std::nan(""), 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(kelpa::SaturatedInt32(c.value), c.integer) << c.value;
 }
 
 TEST(KelpaNumber, AppendsToWhatTheTextHolds) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "AnswerNumbers.h"
 #include "InstIo.h"
+#include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
+#include "KORA_Algorithm_Vantor_SUB6_Records.h"
 #include "KORA_Core_DLL.h"
 #include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "KelpaPrograms.h"
@@ -17,6 +20,7 @@
 #include "kora/win32_time.h"
 #include "kora_sim/tester.h"
 #include "kora_sim/tester/kelpa.h"
+#include "kora_test/decimal_comma_locale.h"
 #include "kora_test/log_capture.h"
 
 namespace {
@@ -286,6 +290,88 @@ TEST(KelpaPrograms, ThePortTextIsUnknownWithoutAnIdentifier) {
     KORA_Device withPort(&station.session, "KORA_DEVICE_Danvik_Kelpa", "VISA=X|RF_PORT_ID=RFIO3", "SN1",
                          "20260101_000000");
     EXPECT_EQ(kelpa::GetRfPortText(&withPort, *station.log.get()), "RFIO3");
+}
+
+}  // namespace
+
+namespace {
+
+// A text answer the tester gives in place of its own.
+void AnswerWith(sim::TesterModel& model, const std::string& pattern, const std::string& text) {
+    sim::AnswerFault fault;
+    fault.kind = sim::AnswerFault::Kind::Replace;
+    fault.pattern = pattern;
+    fault.text = text;
+    fault.count = sim::kEveryTime;
+    model.AddAnswerFault(fault);
+}
+
+TEST(KelpaIo, TextAnswersAreReadWholeInTheCLocale) {
+    kora_test::DecimalCommaLocale comma;
+    ASSERT_NE(comma.name(), nullptr) << "no locale with a decimal comma is installed";
+    sim::TesterProfile profile = sim::KelpaKx3517cProfile();
+    // 0.2 degrees since the last alignment: nothing to do. Read as 30 and 0
+    // the difference would be 30 degrees.
+    sim::KelpaSetupOf(profile).alignment = {100, 30.5, 30.7};
+    SimStation station(profile);
+    ASSERT_TRUE(kelpa::io::IdentityCheck());
+    const kelpa::AlignmentState state = kelpa::AlignmentStateQuery();
+    EXPECT_EQ(state.secondsSinceAlignment, 100);
+    EXPECT_DOUBLE_EQ(state.temperatureThen, 30.5);
+    EXPECT_DOUBLE_EQ(state.temperatureNow, 30.7);
+    EXPECT_EQ(kelpa::CheckAlignment(), "");
+
+    AnswerWith(*station.model, "PuschDmrsEvm", "1.25,0.5");
+    std::vector<double> values;
+    EXPECT_EQ(kelpa::io::QueryDoubles("FETC:LSEQ:ACQ1:AST:MEAS? RHO,\"PuschDmrsEvm\"", 2, values), 2u);
+    EXPECT_EQ(values, (std::vector<double>{1.25, 0.5}));
+    // The numbers end at a piece that is no number whole.
+    AnswerWith(*station.model, "ULBWPSummary", "0,-9.5,12x,4");
+    EXPECT_EQ(kelpa::io::QueryDoubles("FETC:LSEQ:ACQ1:AST:MEAS? RHO,\"ULBWPSummary\"", 13, values), 2u);
+    EXPECT_EQ(values[1], -9.5);
+    EXPECT_EQ(values[2], 9.91e37);
+}
+
+TEST(KelpaMeasureCollect, AnInBandEmissionSummaryWithoutItsValuesIsNotMeasured) {
+    const struct {
+        const char* answer;
+        double worstMargin;
+        std::uint16_t worstBlock;
+    } cases[] = {
+        {"0,-9.5,12,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5, 12},
+        {"0,-9.5,12,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0", -999.0, kora::instrument::kNoBlock},
+        {"0,-9.5,NAN,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5,
+         kora::instrument::kNoBlock},
+        {"0,-9.5,9.91e37,9.91e37,-31.2,-10.4,40,-33.5,8.5,17,-38.0,13.0,9.91e37", 9.5,
+         kora::instrument::kNoBlock},
+        {"", -999.0, kora::instrument::kNoBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SimStation station;
+        ASSERT_TRUE(kelpa::io::IdentityCheck());
+        AnswerWith(*station.model, "ULBWPSummary", c.answer);
+        kelpa::State state;
+        KORA_Algorithm_Vantor_SUB6_Inputs in{};
+        in.m_MeasTxIbe = true;
+        in.m_CarrierData[0].m_ULRBStart = 10;
+        in.m_CarrierData[0].m_ULRBNumberOf = 20;
+        KORA_Algorithm_Vantor_SUB6_Outputs_Equipment out{};
+        ASSERT_TRUE(kelpa::Measure_Collect(state, *station.log.get(), nullptr, in, out, 1, 1, 1));
+        EXPECT_EQ(out.m_IbeWorstMargin, c.worstMargin);
+        EXPECT_EQ(out.m_IbeWorstRB, c.worstBlock);
+        if (c.worstMargin == -999.0) {
+            // A margin passes a lower limit of 0 only when it was measured.
+            EXPECT_EQ(out.m_IbeGeneralMargin, -999.0);
+            EXPECT_EQ(out.m_IbeIqImageMargin, -999.0);
+            EXPECT_EQ(out.m_IbeCarrierLeakageMargin, -999.0);
+            EXPECT_EQ(out.m_IbeGeneralRB, kora::instrument::kNoBlock);
+            EXPECT_FALSE(station.log.Errors().empty());
+        } else {
+            EXPECT_DOUBLE_EQ(out.m_IbeGeneralMargin, 10.4);
+            EXPECT_DOUBLE_EQ(out.m_IbeCarrierLeakageMargin, 13.0);
+        }
+    }
 }
 
 }  // namespace

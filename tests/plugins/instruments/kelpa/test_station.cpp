@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,25 @@ TEST(KelpaStation, TextsOfTheStationThatWouldChangeACommandFailTheStart) {
             EXPECT_EQ(message.find("RFIO1;*RST"), std::string::npos) << message;
         EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
+    // The frequency-offset measurements route the port first: refused, they
+    // measure nothing.
+    for (const char* mode : {"FREQ_OFFSET_COMPUTE", "FREQ_OFFSET_SETUP"}) {
+        SCOPED_TRACE(mode);
+        SimStation station(sim::KelpaKx3517cProfile(), "RFIO1\tX");
+        station.Initialize();
+        ASSERT_TRUE(station.Init().AddAttribute("NR_INIT_MODE", mode));
+        station.Init().AddAttribute("BASE_COMMON_FREQ_OFFSET_MODE_TYPE",
+                                    std::string(mode) == "FREQ_OFFSET_SETUP" ? "SEQUENCE" : "NONSEQUENCE");
+        ASSERT_TRUE(station.Init().Initialize());
+        station.model->ClearTranscript();
+        EXPECT_FALSE(station.Init().PreSequence());
+        EXPECT_FALSE(station.log.Errors().empty());
+        for (const std::string& message : station.Received()) {
+            EXPECT_EQ(message.find("RFIO1"), std::string::npos) << message;
+            EXPECT_EQ(message.find("MEM:DATA"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(station.SequenceControl().Shutdown());
+    }
     for (const char* waveform : {"..\\..\\secret.wfm", "x.wfm';*RST;'", "sub/x.wfm"}) {
         SimStation station;
         station.Initialize();
@@ -544,6 +564,29 @@ TEST(KelpaStation, TheFrequencyOffsetMeasurement) {
         EXPECT_FALSE(station.Sent("CAL:TIME:LALL?;:CAL:TEMP:LALL?;:CAL:TEMP:CURR?"));
         EXPECT_TRUE(station.SequenceControl().Shutdown());
     }
+}
+
+TEST(KelpaStation, AFrequencyErrorTheTesterMarksAsNoneIsNoOffset) {
+    SimStation station;
+    station.model->OverrideValue(sim::kEverySegment, "MOD", 4, std::nan(""));
+    station.Initialize();
+    ASSERT_TRUE(station.Init().AddAttribute("NR_INIT_MODE", "FREQ_OFFSET_COMPUTE"));
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = station.Inputs();
+    in.m_Band = static_cast<KORA_NR_Band_TYPE>(78);
+    in.m_CarrierData[0].m_DuplexMode = static_cast<KORA_NR_DuplexingMode_TYPE>(1);
+    in.m_CarrierData[0].m_Bandwidth = static_cast<NR5G_Bandwidth>(100000);
+    in.m_CarrierData[0].m_SubCarrierSpacing = static_cast<NR5G_SCS>(1);
+    in.m_DLFrequencyMHz = 3550.29;
+    in.m_ULPowerRefLevel = 20;
+    station.Internals().m_ULFrequencyMHz = 3550;
+    station.Internals().m_RxFreqErrorHz = 77;
+    station.Internals().m_RxFreqError = 55;
+    ASSERT_TRUE(station.Init().Initialize());
+    station.Init().PreSequence();
+    EXPECT_EQ(station.Internals().m_RxFreqErrorHz, 77);
+    EXPECT_EQ(station.Internals().m_RxFreqError, 55);
+    EXPECT_TRUE(station.Logged("Error on Frequency error measurement")) << station.log.Text();
+    EXPECT_TRUE(station.SequenceControl().Shutdown());
 }
 
 TEST(KelpaStation, TheListModeSetUpArmsOneAcquisitionOfAnAnalysisEveryTenMs) {

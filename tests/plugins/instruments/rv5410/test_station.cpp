@@ -146,6 +146,53 @@ TEST(Rv5410Run, SegmentTriggerAndContinuousWave) {
     EXPECT_TRUE(r.SentBeginning("SEQTRX 1,1950.000,23.00,2142.000,-60.00,CW;SEQTRGEXT 1,1,PWR,"));
 }
 
+TEST(Rv5410Run, AContinuousWaveFirstSegmentRunsFree) {
+    // A receive-triggered test's segment plays the CW at the CW offset; as the
+    // first segment it would otherwise wait for the power trigger.
+    Station s;
+    s.Open();
+    FddTest(s, false);
+    s.Inputs().m_DLCwOffset = 2000.0;
+    s.BaseInputs().m_TriggerType = 1;
+    s.BaseInputs().m_RxSelfTestMode = 0;
+    ASSERT_TRUE(s.MeasureStep().Configure());
+    EXPECT_EQ(s.State().m_SegmentCursor, 1u);
+    EXPECT_TRUE(s.SentBeginning("SEQTRX 0,1950.000,23.00,2142.000,-60.00,CW;SEQTRGEXT 0,1,FREERUN,"));
+}
+
+TEST(Rv5410Run, PortTextsThatWouldChangeACommandAreRefused) {
+    struct Case {
+        const char* name;
+        std::string ports;      // the RF port item
+        const char* multiplex;  // the station's RF port configuration, "" for none
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a second command in the port item", "PORT1;*RST", "", "PORT1;*RST"},
+        {"a quote in the analyzer port", "PORT1", "0:PORT2':PORT1", "PORT2'"},
+        {"a tab in a generator port", "PORT1", "0:PORT2:PORT1\tRST", "PORT1\tRST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s("rv5410", rv5410_test::Config(c.ports));
+        const std::string multiplex = c.multiplex;
+        const std::string refused = c.refused;
+        if (!multiplex.empty())
+            KORA_RepositoryManager::getRepositoryObject(&s.session)
+                ->put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", multiplex, -1);
+        s.Open();
+        FddTest(s);
+        EXPECT_FALSE(s.MeasureStep().Configure());
+        EXPECT_FALSE(s.SentBeginning("SEQTRX"));
+        EXPECT_EQ(s.ErrorCode("RF port text refused"), 0);
+        EXPECT_TRUE(s.Logged(refused)) << refused;
+        // The loss table leaves the port out.
+        s.Stop().Configure();
+        for (const std::string& m : s.Received())
+            EXPECT_EQ(m.find(refused), std::string::npos) << m;
+    }
+}
+
 TEST(Rv5410Run, RxTriggerWithReceiveSelfTestWritesNoSegment) {
     Station s;
     s.Open();
@@ -355,11 +402,60 @@ TEST(Rv5410Collect, ShortAndEmptyRepliesReportNotMeasured) {
         } else if (c.group == 2) {
             EXPECT_EQ(out.m_SemAreas[6].m_Power, -999.0);  // area 1 is beyond the reply
         } else {
-            EXPECT_EQ(out.m_AclrWorst[0], -(-999.0));
+            EXPECT_EQ(out.m_AclrWorst[0], -999.0);  // not measured, not 999 dB
             EXPECT_GT(out.m_Obw, 0.0);
         }
         EXPECT_TRUE(s.Logged("Result reply") || c.count == 0);
     }
+}
+
+TEST(Rv5410Collect, AValueTheTesterMarksNotMeasuredStaysNotMeasured) {
+    Station s;
+    s.tester->OverrideValue(0, "3", 12, -999.0);    // UTRA -2, first set
+    s.tester->OverrideValue(0, "3", 23, -999.0);    // NR +, worst
+    s.tester->OverrideValue(0, "3", 6, -999.0);     // the occupied bandwidth
+    s.tester->OverrideValue(0, "2", 7, -999.0);     // area -1's frequency
+    s.tester->OverrideValue(0, "2", 18, -999.0);    // area 3's level
+    s.tester->OverrideValue(0, "101", 87, -999.0);  // the general emission's limit
+    ASSERT_TRUE(s.RunTest([&] {
+        FddTest(s);
+        s.Inputs().m_MeasTxIbe = true;
+    }));
+    const auto& out = s.MeasureStep().EquipmentOutputs(0);
+    EXPECT_EQ(out.m_Aclr[0], -999.0);
+    EXPECT_EQ(out.m_AclrWorst[3], -999.0);
+    EXPECT_NEAR(out.m_AclrWorst[0], 48.2, 1e-9);  // the others are measured
+    // A worst margin over a channel that was not measured is not measured,
+    // and names that channel even though a later one is smaller.
+    EXPECT_EQ(out.m_AclrWorstMargin, -999.0);
+    EXPECT_EQ(out.m_AclrWorstOffset, 1);
+    EXPECT_EQ(out.m_Obw, -999.0);
+    EXPECT_EQ(out.m_SemAreas[0].m_Offset, -999.0);
+    EXPECT_EQ(out.m_SemAreas[8].m_Power, -999.0);
+    EXPECT_EQ(out.m_SemWorstMargin, -999.0);
+    EXPECT_EQ(out.m_SemWorstArea, 3);
+    EXPECT_EQ(out.m_IbeGeneralMargin, -999.0);
+    EXPECT_EQ(out.m_AclrReliability, 1);  // the tester's status is still its own
+}
+
+TEST(Rv5410Collect, AReplyWithPiecesThatAreNoNumbersIsNotReliable) {
+    // Twenty-eight pieces, the fourth of them no number.
+    std::string reply;
+    for (int i = 0; i < 28; ++i)
+        reply += (i == 0 ? "" : ",") + std::string(i == 3 ? "OVER" : "-40.5");
+    Station s;
+    sim::AnswerFault fault;
+    fault.kind = sim::AnswerFault::Kind::Replace;
+    fault.pattern = "NR_TXMEASRESULT? 0,3";
+    fault.text = reply;
+    s.tester->AddAnswerFault(fault);
+    EXPECT_FALSE(s.RunTest([&] { FddTest(s); }));
+    const auto& out = s.MeasureStep().EquipmentOutputs(0);
+    EXPECT_EQ(out.m_AclrReliability, 0);
+    EXPECT_EQ(out.m_ObwReliability, 0);
+    EXPECT_EQ(out.m_PowerReliability, 1);  // the other replies were whole
+    EXPECT_EQ(out.m_SemReliability, 1);
+    EXPECT_TRUE(s.Logged("Result reply 3 holds pieces that are no numbers"));
 }
 
 TEST(Rv5410Collect, AclrAndMaskWorstMarginsKeepTheFirstOfATie) {
@@ -489,6 +585,48 @@ TEST(Rv5410Init, FrequencyOffsetSetUpAndCompute) {
     EXPECT_EQ(s.Internals().m_RxFreqErrorHz, -35);
     EXPECT_EQ(s.Internals().m_RxFreqError, static_cast<int>(-35000.0 / 1950.0));
     EXPECT_TRUE(s.Logged("[computed value= -35 Hz : -17 ppb]"));
+}
+
+TEST(Rv5410Init, NoOffsetIsStoredFromAReplyThatDoesNotHoldOne) {
+    struct Case {
+        const char* name;
+        std::size_t values;  // the reply's first values only; 0 for all
+        double hz;           // the frequency error, when the reply holds it
+        bool stored;
+        int offsetHz;
+    };
+    const double saturated = 3e9;  // beyond a 32-bit integer
+    const Case cases[] = {
+        {"eight values", 8, 35.2, false, 0},
+        {"not measured", 0, -999.0, false, 0},
+        {"beyond an integer", 0, saturated, true, -2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s;
+        s.Open();
+        FddTest(s, false);
+        s.Inputs().m_ForceLegacyFreqAdjust = true;
+        s.Inputs().m_InitMode = 2;
+        ASSERT_TRUE(s.Init().PreSequence());
+        if (c.values != 0)
+            sim::LimitResultValues(*s.tester, 0, 101, c.values);
+        else
+            s.tester->OverrideValue(0, "101", 8, c.hz);
+        s.Internals().m_RxFreqErrorHz = 77;
+        s.Internals().m_RxFreqError = 55;
+        s.Inputs().m_InitMode = 3;
+        EXPECT_EQ(s.Init().PreSequence(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(s.Internals().m_RxFreqErrorHz, c.offsetHz);
+            EXPECT_EQ(s.Internals().m_RxFreqError, static_cast<int>(c.offsetHz * 1000.0 / 1950.0));
+        } else {
+            EXPECT_EQ(s.Internals().m_RxFreqErrorHz, 77);
+            EXPECT_EQ(s.Internals().m_RxFreqError, 55);
+            EXPECT_FALSE(s.Logged("[computed value="));
+            EXPECT_TRUE(s.Logged("Frequency offset reply 101"));
+        }
+    }
 }
 
 TEST(Rv5410Init, AZeroUplinkFrequencyStoresZeroPpb) {
