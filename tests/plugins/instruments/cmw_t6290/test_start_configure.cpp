@@ -224,19 +224,30 @@ TEST(StartConfigure, TheTriggerTypesAndTheRxSelfTest) {
 TEST(StartConfigure, PortsFromTheDutConfigurationAndTheSecondReceiveChain) {
     if (!kCmw)
         GTEST_SKIP() << "the CMW's connectors without a switch unit";
-    ListStation station;
-    station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "1:RF3C:RF1C,RF3O");
-    station.Inputs().m_CarrierData[0].m_SelectedRxChainMask = 3;
-    station.Inputs().m_SelectedRxChainMask = 3;
-    EXPECT_TRUE(station.start->Configure());
-    const cmw_t6290::AlgorithmState& state = station.State();
-    EXPECT_STREQ(state.m_GeneratorPortList, "RF1C,RF3O");
-    EXPECT_STREQ(state.m_GeneratorPort, "RF3O");
-    EXPECT_STREQ(state.m_AnalyzerPort, "RF3C");
-    EXPECT_STREQ(state.m_TxConverter, "TX2");
-    EXPECT_STREQ(state.m_RxConverter, "RX2");
-    EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:GPRF:GEN:SCEN:SAL RF3O,TX2;"));
-    EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:NRS:MEAS:SCEN:SAL RF3C,RX2;"));
+    // Bit 1 (value 2) of the active carrier's receive-chain mask selects the
+    // second generator connector; bit 0 alone does not.
+    struct Case {
+        std::uint16_t mask;
+        const char* generator;
+        const char* tx;
+    };
+    for (const Case& c : {Case{1, "RF1C", "TX1"}, Case{2, "RF3O", "TX2"}, Case{3, "RF3O", "TX2"}}) {
+        SCOPED_TRACE(c.mask);
+        ListStation station;
+        station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "1:RF3C:RF1C,RF3O");
+        station.Inputs().m_CarrierData[0].m_SelectedRxChainMask = c.mask;
+        station.Inputs().m_SelectedRxChainMask = c.mask;
+        EXPECT_TRUE(station.start->Configure());
+        const cmw_t6290::AlgorithmState& state = station.State();
+        EXPECT_STREQ(state.m_GeneratorPortList, "RF1C,RF3O");
+        EXPECT_STREQ(state.m_GeneratorPort, c.generator);
+        EXPECT_STREQ(state.m_AnalyzerPort, "RF3C");
+        EXPECT_STREQ(state.m_TxConverter, c.tx);
+        EXPECT_STREQ(state.m_RxConverter, "RX2");
+        EXPECT_TRUE(AnyWith(station.Sent(),
+                            ":ROUT:GPRF:GEN:SCEN:SAL " + std::string(c.generator) + "," + c.tx + ";"));
+        EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:NRS:MEAS:SCEN:SAL RF3C,RX2;"));
+    }
 }
 
 TEST(StartConfigure, AMalformedPortConfigurationReachesTheHost) {
