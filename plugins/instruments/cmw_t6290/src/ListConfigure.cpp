@@ -218,7 +218,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Measure_Configure)(
     // the Measure steps whatever follows.
     ++state.m_SegmentNumber;
     ++state.m_SegmentTotal;
-    Segment_Connection_Configure(device);
+    Segment_Connection_Configure(device, log);
 
     Inputs& in = *inputs;
     KORA_SUB6_CC_Data& first = in.m_CarrierData[0];

@@ -279,6 +279,20 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
     }
 }
 
+// The Init step takes the station's ports as Start's Configure does: a port
+// text that would change a command fails the step before anything is sent.
+TEST(FrequencyOffset, ARefusedPortMeasuresNothing) {
+    for (const std::int32_t mode : {kSetup, kCompute}) {
+        SCOPED_TRACE(mode);
+        InitStation station(std::string(kCmw ? "RF1C" : "RA1") + ";*RST");
+        EXPECT_FALSE(station.Run(mode, mode == kSetup ? 1 : 0));
+        EXPECT_TRUE(station.Sent().empty());
+        EXPECT_EQ(station.Offset(), (std::vector<int>{77, 88, 9}));
+        ASSERT_EQ(station.Errors().size(), 1u);
+        EXPECT_NE(station.Errors()[0].find(";*RST\" refused: "), std::string::npos) << station.Errors()[0];
+    }
+}
+
 TEST(FrequencyOffset, WhatPreSequenceLeavesAlone) {
     struct Case {
         const char* name;

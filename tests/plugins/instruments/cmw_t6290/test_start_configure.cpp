@@ -250,6 +250,48 @@ TEST(StartConfigure, PortsFromTheDutConfigurationAndTheSecondReceiveChain) {
     }
 }
 
+// A port text from the station that would change a command (a ';', a quote,
+// a double quote or a control character) is refused: Start's Configure fails
+// with a line naming it and sends nothing, and the state keeps no part of it.
+TEST(StartConfigure, APortTextThatWouldChangeACommandIsRefused) {
+    struct Case {
+        const char* name;
+        std::string devicePort;  // RF_PORT_ID
+        std::string dutPorts;    // the DUT's RF port configuration ("" for none)
+        std::string shown;       // the port as the line names it
+    };
+    const std::string good = kCmw ? "RF1C" : "RA1";
+    const Case cases[] = {
+        {"a command after the port", good + ";*RST", "", good + ";*RST"},
+        {"a quote", good + "'", "", good + "'"},
+        {"a double quote", "\"" + good, "", "\"" + good},
+        {"a control character", good + "\t", "", good + "\\x09"},
+        {"the DUT's analyzer", good, "1:" + good + ";*RST:" + good, good + ";*RST"},
+        {"the DUT's generator list", good, "1:" + good + ":" + good + ",RA2;*CLS", good + ",RA2;*CLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListStation station(ModelProfile(), c.devicePort);
+        if (!c.dutPorts.empty())
+            station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", c.dutPorts);
+        EXPECT_FALSE(station.start->Configure());
+        EXPECT_TRUE(station.Sent().empty()) << station.Sent().front();
+        const std::vector<std::string> errors = station.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+                  "RF port \"" + c.shown +
+                      "\" refused: it holds ';', a quote or a control character (fix RF_PORT_ID of the "
+                      "device or the DUT's RF port configuration); nothing is sent with it");
+        const cmw_t6290::AlgorithmState& state = station.State();
+        for (const char* text : {state.m_GeneratorPort, state.m_AnalyzerPort, state.m_GeneratorConnectorGroup,
+                                 state.m_TxConverter, state.m_RxConverter})
+            EXPECT_STREQ(text, "UNKNOWN");
+        EXPECT_STREQ(state.m_GeneratorPortList, "");
+        // The tester's level limits still reach the inputs.
+        EXPECT_EQ(station.Inputs().m_DLLevelLowerLimit, -145.0);
+    }
+}
+
 TEST(StartConfigure, AMalformedPortConfigurationReachesTheHost) {
     ListStation station;
     station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "RF1C:RF1O");
