@@ -433,10 +433,11 @@ bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelpe
     std::int32_t worstArea = -1;
     for (int i = 0; whole && i < areas; ++i) {
         const double limit = state.m_SemAreaLimit[i];
-        const double nMargin = Value(n[5 + 2 * i]);
-        const double pMargin = Value(p[5 + 2 * i]);
-        const double nFrequency = n[4 + 2 * i];
-        const double pFrequency = p[4 + 2 * i];
+        const auto at = static_cast<std::size_t>(4 + 2 * i);  // the area's frequency, then its margin
+        const double nMargin = Value(n[at + 1]);
+        const double pMargin = Value(p[at + 1]);
+        const double nFrequency = n[at];
+        const double pFrequency = p[at];
         KORA_SUB6_SEM_Area& below = r.m_SemAreas[i];
         KORA_SUB6_SEM_Area& above = r.m_SemAreas[kRecordSemAreas + i];
         below.m_Power = IsNotAvailable(nMargin) ? kNotAvailable : limit - nMargin;
