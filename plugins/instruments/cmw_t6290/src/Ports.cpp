@@ -181,11 +181,10 @@ bool Ports_Fetch(AlgorithmState& state, KORA_Device* device, KORA_LogServicesHel
     Manager::RfPortID_Get(device, &log, analyzer);
     Manager::GetMciPortConfig(device, analyzer, generator);
     if (!PortTextsSendable(log, analyzer, generator)) {
-        const AlgorithmState fresh;
-        for (auto text : {&AlgorithmState::m_GeneratorPort, &AlgorithmState::m_AnalyzerPort,
-                          &AlgorithmState::m_GeneratorPortList, &AlgorithmState::m_GeneratorConnectorGroup,
-                          &AlgorithmState::m_TxConverter, &AlgorithmState::m_RxConverter})
-            CopyText(fresh.*text, state.*text);
+        for (char* text : {state.m_GeneratorPort, state.m_AnalyzerPort, state.m_GeneratorConnectorGroup,
+                           state.m_TxConverter, state.m_RxConverter})
+            CopyText("UNKNOWN", text);
+        state.m_GeneratorPortList[0] = '\0';
         return false;
     }
     CopyText(generator, state.m_GeneratorPort);

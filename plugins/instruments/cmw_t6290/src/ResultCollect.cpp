@@ -245,8 +245,8 @@ bool InstrumentPrograms::SUB6_MELM_Parse_Modulation(State& state, KORA_LogServic
         return false;
     const Inputs& in = *inputs;
     // The average up to its second DMRS EVM (a[23]), the extreme up to its
-    // highest slot power (a[20]).
-    // The two answers are one measurement: either failing, neither is taken.
+    // highest slot power (a[20]); the two are one measurement: either
+    // failing, neither is taken.
     const FetchAnswer averageRead = Read(log, state, average, 24, "MOD:AVER");
     const FetchAnswer extremeRead = Read(log, state, extreme, 21, "MOD:EXTR");
     const bool whole = averageRead.whole && extremeRead.whole;
