@@ -10,6 +10,16 @@
 
 namespace cmw_t6290 {
 
+// "ON" or "OFF", the switch texts of every command.
+const char* Switch(bool on);
+
+// The segment's modulation measurement is on: the UL power measured through
+// it (not the minimum-power case), or any of frequency error, EVM, origin
+// offset, in-band emission and spectral flatness. The segment is configured
+// with it and collected by it: the modulation answer carries the reliability
+// that every one of these results is judged with.
+bool ModulationOn(const KORA_Algorithm_Vantor_SUB6_Inputs& inputs);
+
 // The active carrier's block ("NR_CARRIER"; block 0 for an index outside 0 to 9).
 const KORA_SUB6_CC_Data& ActiveBlock(const KORA_Algorithm_Vantor_SUB6_Inputs& inputs);
 KORA_SUB6_CC_Data& ActiveBlock(KORA_Algorithm_Vantor_SUB6_Inputs& inputs);

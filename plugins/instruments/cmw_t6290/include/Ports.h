@@ -14,6 +14,7 @@
 
 #include "AlgorithmState.h"
 #include "KORA_Device.h"
+#include "KORA_LogServices.h"
 
 namespace cmw_t6290 {
 
@@ -28,6 +29,21 @@ void Port_Connector_Group_Get(const char* connector, char* group);
 // analyzer connector when it differs from the generator's (64 characters each).
 void Port_Converter_Names_Get(const char* analyzer, const char* generator, char* rxConverter,
                               char* txConverter);
+// Whether the analyzer and generator texts taken from the station (the
+// device's RF port identifier, the DUT's RF port configuration) can go into a
+// command: a text holding ';', a quote, a double quote or a control character
+// would change the command it stands in, so it is refused with an error line
+// naming it, and nothing is to be sent with it.
+bool PortTextsSendable(const KORA_LogServicesHelper& log, const char* analyzer, const char* generator);
+
+// The station's ports into the state, as the start configuration and the Init
+// step take them: the RF port identifier for both, replaced by the DUT's RF
+// port configuration where one is set (a malformed one throws its
+// KORA_Exception), then resolved with the state's second-receive-chain flag
+// (Port_Names_Resolve). Ports refused by PortTextsSendable leave the state's
+// port texts as a fresh state has them ("UNKNOWN") and give false.
+bool Ports_Fetch(AlgorithmState& state, KORA_Device* device, KORA_LogServicesHelper& log);
+
 // Completes the state's port names after its generator and analyzer port texts
 // were fetched: the generator list, the generator port (the second of several
 // for the second receive chain without a switch unit in use, else the first),
@@ -44,8 +60,9 @@ void Port_Usage_Configure(KORA_Device* device);
 // two writes.
 void Port_Connection_Mode_List_Set(KORA_Device* device);
 // Under the same conditions: the segment's analyzer connection and generator
-// usage, from the port texts fetched afresh, in one write.
-void Segment_Connection_Configure(KORA_Device* device);
+// usage, from the port texts fetched afresh, in one write (nothing for texts
+// PortTextsSendable refuses, logged through `log`).
+void Segment_Connection_Configure(KORA_Device* device, const KORA_LogServicesHelper& log);
 
 // The tester has a switch unit whose connector usage is set (the CMW-H1 flag,
 // which only a CMW can have, counts as one).

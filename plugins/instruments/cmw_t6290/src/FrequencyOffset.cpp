@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "AnswerNumbers.h"
 #include "InstrumentPrograms.h"
 #include "InstrumentText.h"
-#include "KORA_StringHelper.h"
 #include "ListConfigure.h"
 #include "ListTexts.h"
 #include "ModelTable.h"
@@ -26,16 +25,13 @@ using kora::instrument::FormatText;
 
 namespace {
 
-constexpr double kNotAvailable = -999.0;
+using kora::instrument::AnswerNumbers;
+
 constexpr int kInvalidBand = 87;
 constexpr std::uint32_t kSettleMs = 10;
 constexpr int kListModulationCount = 5;
 // The tester's code for a result it does not have.
 constexpr std::uint16_t kNoResultCode = 1;
-
-const char* Switch(bool on) {
-    return on ? "ON" : "OFF";
-}
 
 std::string BandText(const KORA_LogServicesHelper& log, int band) {
     if (band == kInvalidBand) {
@@ -54,23 +50,19 @@ std::string DuplexOf(const KORA_LogServicesHelper& log, int duplexMode, const ch
     return "";
 }
 
-// Numbers of an answer; -999 beyond those parsed.
-struct Numbers {
-    Numbers(const char* text, int capacity) : values(static_cast<std::size_t>(capacity), kNotAvailable) {
-        int count = capacity;
-        KORA_StringHelper::StringToArrayDouble(text, values.data(), count);
-        parsed = text[0] == '\0' ? 0 : count;
-    }
-    double operator[](int i) const {
-        return i >= 0 && i < parsed ? values[static_cast<std::size_t>(i)] : kNotAvailable;
-    }
-    std::vector<double> values;
-    int parsed = 0;
-};
+// The numbers of a modulation answer when it holds the `count` the
+// evaluation indexes; a short or garbled answer (the empty one of a failed
+// fetch too) is a failed read, logged, and gives no number at all.
+AnswerNumbers ReadAnswer(const KORA_LogServicesHelper& log, const char* text, std::size_t count,
+                         bool& whole) {
+    AnswerNumbers numbers(text);
+    whole = numbers.Require(log, count, "Frequency error measurement (MOD:AVER answer)");
+    return whole ? numbers : AnswerNumbers();
+}
 
 // A measured error in Hz, truncated; false for a value that is not one.
 bool WholeHz(double hz, std::int32_t& out) {
-    if (hz == kNotAvailable || !std::isfinite(hz) || std::fabs(hz) > 1e9)
+    if (kora::instrument::IsNotAvailable(hz) || !std::isfinite(hz) || std::fabs(hz) > 1e9)
         return false;
     out = static_cast<std::int32_t>(hz);
     return true;
@@ -218,21 +210,23 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence)(State& sta
     kora::win32::Sleep(kSettleMs);
     char answer[kAnswerSize] = {};
     const bool fetched = InstrumentPrograms().SUB6_Instantaneous_Collect_Modulation_Avg(state, log, answer);
-    const Numbers a(answer, 26);
+    // a[0] the reliability, a[15] the frequency error (Hz).
+    bool read = false;
+    const AnswerNumbers a = ReadAnswer(log, answer, 16, read);
 
     // A failed measurement leaves the offsets alone; its reliability tells
     // the handset not to apply them.
     const int reliability = TesterCode(a[0]);
     std::int32_t hz = 0;
     bool computed = true;
-    if (a.parsed == 0 || reliability != 0) {
-        if (kModel.initReliabilityMessage && a.parsed != 0)
+    if (!read || reliability != 0) {
+        if (kModel.initReliabilityMessage && read)
             log.Error(0,
                       "Reliability indicator: %d. Failed to make frequency error measurement for NR. [Band %d: PtA "
                       "Channel %d]",
                       reliability, static_cast<int>(first.m_Band), static_cast<int>(first.m_PointAChannel));
         internals->m_RxFreqErrorReliability =
-            static_cast<std::uint16_t>(a.parsed == 0 || reliability < 0 ? kNoResultCode : reliability);
+            static_cast<std::uint16_t>(!read || reliability < 0 ? kNoResultCode : reliability);
     } else if (!WholeHz(a[15], hz)) {
         internals->m_RxFreqErrorReliability = kNoResultCode;
     } else {
@@ -242,7 +236,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence)(State& sta
         computed = StoreOffset(log, *internals, hz, static_cast<double>(hz) * 1000.0,
                                static_cast<double>(internals->m_ULFrequencyMHz), true);
     }
-    return reset && configured && fetched && computed;
+    return reset && configured && fetched && read && computed;
 }
 
 // ---- the list segment ---------------------------------------------------------
@@ -273,18 +267,20 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(
 
     char answer[kAnswerSize] = {};
     const bool fetched = InstrumentPrograms().SUB6_MELM_Collect_Modulation_Avg(state, log, answer);
-    const Numbers a(answer, 28);
+    // a[0] and a[1] the reliabilities, a[17] the frequency error (Hz).
+    bool read = false;
+    const AnswerNumbers a = ReadAnswer(log, answer, 18, read);
     // Judged as every list result is: the overall code 2 or 6, else the
     // segment's; a missing error is no result.
     KORA_EQUIP_MEAS_RELIABILITY_TYPE judged = KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN;
     ReliabilityIndicator_Select(log, TesterCode(a[0]), TesterCode(a[1]), judged);
     std::int32_t error = 0;
     bool computed = true;
-    if (a.parsed == 0 || judged != KORA_EQUIP_MEAS_RELIABILITY_OK) {
+    if (!read || judged != KORA_EQUIP_MEAS_RELIABILITY_OK) {
         const int overall = TesterCode(a[0]);
         const int code = overall == 2 || overall == 6 ? overall : TesterCode(a[1]);
         internals->m_RxFreqErrorReliability =
-            static_cast<std::uint16_t>(a.parsed == 0 || code <= 0 ? kNoResultCode : code);
+            static_cast<std::uint16_t>(!read || code <= 0 ? kNoResultCode : code);
     } else if (!WholeHz(a[17], error)) {
         internals->m_RxFreqErrorReliability = kNoResultCode;
     } else {
@@ -294,5 +290,5 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(
                                first.m_ULFrequencyMHz, false);
     }
     const bool aborted = InstrumentPrograms().SUB6_MELM_Abort(state, log, inputs);
-    return aborted && fetched && computed;
+    return aborted && fetched && read && computed;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "AnswerNumbers.h"
 #include "InstrumentPrograms.h"
 #include "InstrumentText.h"
 #include "KORA_Utility_Vantor_Frequency_Manager.h"
@@ -40,15 +41,22 @@ std::string DuplexText(const AlgorithmState& state, const KORA_LogServicesHelper
     return duplexMode == 0 ? "FDD" : "TDD";
 }
 
+const char* Switch(bool on) {
+    return on ? "ON" : "OFF";
+}
+
+bool ModulationOn(const KORA_Algorithm_Vantor_SUB6_Inputs& in) {
+    const bool powerViaModulation = in.m_MeasULPower && !MinimumPowerCase(in);
+    return powerViaModulation || in.m_MeasTxFreqError || in.m_MeasTxEvm || in.m_MeasTxOrigOffset ||
+           in.m_MeasTxIbe || in.m_MeasTxSpecFlatness;
+}
+
 bool WaveformPlayed(const KORA_Algorithm_Vantor_SUB6_Inputs& inputs) {
     return !kModel.arbGenerator || inputs.m_RFGenEnableWaveform;
 }
 
 bool WaveformPathSendable(const std::string& path) {
-    return std::none_of(path.begin(), path.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return c == '\'' || c == '"' || c == ';' || u < 0x20 || u == 0x7f;
-    });
+    return kora::instrument::IsCommandSafeText(path);
 }
 
 }  // namespace cmw_t6290
@@ -58,10 +66,6 @@ using kora::instrument::FormatTableText;
 using kora::instrument::FormatText;
 
 namespace {
-
-const char* Switch(bool on) {
-    return on ? "ON" : "OFF";
-}
 
 void RefusedPath(const KORA_LogServicesHelper& log, const std::string& path) {
     log.Error(
@@ -214,7 +218,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Measure_Configure)(
     // the Measure steps whatever follows.
     ++state.m_SegmentNumber;
     ++state.m_SegmentTotal;
-    Segment_Connection_Configure(device);
+    Segment_Connection_Configure(device, log);
 
     Inputs& in = *inputs;
     KORA_SUB6_CC_Data& first = in.m_CarrierData[0];
@@ -303,9 +307,7 @@ bool InstrumentPrograms::SUB6_Measurement_Configure(
                          state.m_Firmware38};
 
     const bool minimumPower = MinimumPowerCase(in);
-    const bool powerViaModulation = in.m_MeasULPower && !minimumPower;
-    const bool modulationOn = powerViaModulation || in.m_MeasTxFreqError || in.m_MeasTxEvm ||
-                              in.m_MeasTxOrigOffset || in.m_MeasTxIbe || in.m_MeasTxSpecFlatness;
+    const bool modulationOn = ModulationOn(in);
     std::string block = kModel.segmentSetPart(set);
     block += FormatText(
         ":CONF:NRS:MEAS:MEV:LIST:SEGM%d:MOD %d,%s,%s,%s,%s,%s,%s;"

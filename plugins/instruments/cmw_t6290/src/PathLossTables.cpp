@@ -78,6 +78,10 @@ void AlgorithmState::PathLoss_Table_Create(const KORA_LogServicesHelper& log, KO
          activation.rxCheck},
     };
     for (const auto& [port, table] : state.m_PathLossPoints) {
+        // The port names a table in the command: one from the station that
+        // would change the command is refused (logged) with its points.
+        if (!PortTextsSendable(log, port.c_str(), port.c_str()))
+            continue;
         for (const Direction& direction : directions) {
             const std::int32_t count = table.*direction.count;
             if (count <= 0)

@@ -4,7 +4,6 @@
 #include "Algorithms.h"
 #include "InstrumentPrograms.h"
 #include "KORA_PathLossManager.h"
-#include "KORA_Utility_Vantor_Equipment_Communication_Manager.h"
 #include "ModelTable.h"
 #include "PathLossTables.h"
 #include "Ports.h"
@@ -12,8 +11,6 @@
 using namespace cmw_t6290;
 
 namespace {
-
-using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 
 constexpr int kTriggerRx = 1;
 constexpr int kRunModeArm = 0;
@@ -55,10 +52,8 @@ bool cmw_t6290::Init::PreSequence() {
 
     // The ports of the station, resolved as the start configuration does.
     AlgorithmState& state = State();
-    Manager::RfPortID_Get(m_pDevice, &m_LogServicesHelper, state.m_GeneratorPort);
-    Manager::RfPortID_Get(m_pDevice, &m_LogServicesHelper, state.m_AnalyzerPort);
-    Manager::GetMciPortConfig(m_pDevice, state.m_AnalyzerPort, state.m_GeneratorPort);
-    Port_Names_Resolve(state);
+    if (!Ports_Fetch(state, m_pDevice, m_LogServicesHelper))
+        return false;
 
     const std::uint16_t offsetMode = m_pInputsBase->m_FreqOffsetModeType;
     const auto duration = static_cast<std::int32_t>(m_pInputsBase->m_FreqOffsetSequenceDurationMs);

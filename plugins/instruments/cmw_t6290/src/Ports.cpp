@@ -1,9 +1,11 @@
 #include "Ports.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "AnswerNumbers.h"
 #include "Common_IDs.h"
 #include "InstrumentText.h"
 #include "KORA_RepositoryManager.h"
@@ -101,6 +103,23 @@ void Write(const AlgorithmState& state, std::string command) {
     Manager::Equipment_WriteTo(state.m_EquipmentHandle, command.data());
 }
 
+// A station text as a log line shows it: control characters as \xNN, so that
+// the line stays one line.
+std::string Shown(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::vector<std::string> String_Split(const std::string& text, const std::string& separator) {
@@ -133,6 +152,45 @@ void Port_Converter_Names_Get(const char* analyzer, const char* generator, char*
         if (const int path = PathOf(analyzer))
             CopyText(kRx[path], rxConverter);
     }
+}
+
+bool PortTextsSendable(const KORA_LogServicesHelper& log, const char* analyzer, const char* generator) {
+    bool sendable = true;
+    for (const char* text : {analyzer, generator}) {
+        if (kora::instrument::IsCommandSafeText(text))
+            continue;
+        log.Error(0,
+                  "RF port \"%s\" refused: it holds ';', a quote or a control character (fix RF_PORT_ID of "
+                  "the device or the DUT's RF port configuration); nothing is sent with it",
+                  Shown(text).c_str());
+        sendable = false;
+        if (std::strcmp(analyzer, generator) == 0)
+            break;
+    }
+    return sendable;
+}
+
+bool Ports_Fetch(AlgorithmState& state, KORA_Device* device, KORA_LogServicesHelper& log) {
+    // Fetched beside the state, which takes them only once they are known
+    // to be sendable; a station without a port item keeps the state's.
+    char generator[kStateTextSize] = {};
+    char analyzer[kStateTextSize] = {};
+    CopyText(state.m_GeneratorPort, generator);
+    CopyText(state.m_AnalyzerPort, analyzer);
+    Manager::RfPortID_Get(device, &log, generator);
+    Manager::RfPortID_Get(device, &log, analyzer);
+    Manager::GetMciPortConfig(device, analyzer, generator);
+    if (!PortTextsSendable(log, analyzer, generator)) {
+        for (char* text : {state.m_GeneratorPort, state.m_AnalyzerPort, state.m_GeneratorConnectorGroup,
+                           state.m_TxConverter, state.m_RxConverter})
+            CopyText("UNKNOWN", text);
+        state.m_GeneratorPortList[0] = '\0';
+        return false;
+    }
+    CopyText(generator, state.m_GeneratorPort);
+    CopyText(analyzer, state.m_AnalyzerPort);
+    Port_Names_Resolve(state);
+    return true;
 }
 
 void Port_Names_Resolve(AlgorithmState& state) {
@@ -180,7 +238,7 @@ void Port_Connection_Mode_List_Set(KORA_Device* device) {
     Write(state, kModel.connectionModeGenerator);
 }
 
-void Segment_Connection_Configure(KORA_Device* device) {
+void Segment_Connection_Configure(KORA_Device* device, const KORA_LogServicesHelper& log) {
     const AlgorithmState& state = *AlgorithmState::State_Get(device);
     if (!ListConnections(device, state))
         return;
@@ -189,6 +247,8 @@ void Segment_Connection_Configure(KORA_Device* device) {
     Manager::RfPortID_Get(device, analyzer);
     Manager::RfPortID_Get(device, generator);
     Manager::GetMciPortConfig(device, analyzer, generator);
+    if (!PortTextsSendable(log, analyzer, generator))
+        return;
     std::string command = FormatTableText(kModel.segmentConnectionFormat, state.m_SegmentNumber, analyzer);
     command = FormatTableText(kModel.segmentUsageFormat, command.c_str(), state.m_SegmentNumber,
                               Port_Usage_List_Build(generator).c_str());

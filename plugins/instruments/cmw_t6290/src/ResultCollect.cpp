@@ -3,57 +3,61 @@
 // the UE power of a minimum-power segment.
 //
 // Every answer is a comma-separated list of numbers, a[0] the answer's
-// overall reliability and a[1] the segment's. A position an answer does not
-// reach (a short or empty answer, the answer of a failed fetch) reads as not
-// available (-999), so that no value of an earlier segment or of an earlier
-// step is ever left in a record as if it had been measured now.
+// overall reliability and a[1] the segment's; -999 marks a value the tester
+// has not got. An answer is read whole up to the last position its parser
+// takes: a short or garbled one (or the empty answer of a failed fetch) fails
+// the collection, logged, and nothing of it reaches a record as measured.
+// What the step did not measure stays not available (-999) in the records,
+// through every conversion, so that no value is judged that was not measured.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "AnswerNumbers.h"
 #include "InstrumentPrograms.h"
 #include "InstrumentText.h"
-#include "KORA_StringHelper.h"
+#include "ListConfigure.h"
 #include "ListTexts.h"
 #include "ModelTable.h"
 
 using namespace cmw_t6290;
+using kora::instrument::AnswerNumbers;
 using kora::instrument::FormatTableText;
+using kora::instrument::FormatText;
+using kora::instrument::IsNotAvailable;
+using kora::instrument::kNotAvailable;
 
 namespace {
 
-constexpr double kNotAvailable = -999.0;
 constexpr std::size_t kPowerMonitorAnswerSize = 4096;
 constexpr int kPowerMonitorSamples = 5;
 constexpr int kRecordSemAreas = 6;
 
-// The numbers of one answer, at most `capacity` of them.
-class Numbers {
-  public:
-    Numbers(const char* text, int capacity) : m_Values(static_cast<std::size_t>(capacity), kNotAvailable) {
-        int count = capacity;
-        KORA_StringHelper::StringToArrayDouble(text, m_Values.data(), count);
-        // An empty answer holds no number at all.
-        m_Count = text == nullptr || text[0] == '\0' ? 0 : count;
-    }
-    // a[i]; -999 beyond the numbers parsed.
-    double operator[](int i) const {
-        return i >= 0 && i < m_Count ? m_Values[static_cast<std::size_t>(i)] : kNotAvailable;
-    }
-    int count() const { return m_Count; }
-
-  private:
-    std::vector<double> m_Values;
-    int m_Count = 0;
+// A segment's answer to one fetch as its parser takes it.
+struct FetchAnswer {
+    AnswerNumbers a;
+    bool whole;  // the answer held the numbers; else `a` holds none
 };
 
-bool Available(double value) {
-    return value != kNotAvailable;
+// The answer to the segment's `fetch` ("MOD:AVER", ...) when it holds the
+// `count` numbers its parser indexes; otherwise the read fails, logged with
+// the segment and the fetch, and no number of it is taken.
+FetchAnswer Read(const KORA_LogServicesHelper& log, const AlgorithmState& state, const char* text,
+                 std::size_t count, const char* fetch) {
+    AnswerNumbers numbers(text);
+    const std::string what = FormatText("SEGM%d:%s answer", static_cast<int>(state.m_SegmentNumber), fetch);
+    if (numbers.Require(log, count, what))
+        return {std::move(numbers), true};
+    return {AnswerNumbers(), false};
 }
 
-std::int32_t Selected(const KORA_LogServicesHelper& log, const Numbers& a) {
+// A value as a record keeps it: one not-available mark for -999 and NaN.
+double Value(double value) {
+    return IsNotAvailable(value) ? kNotAvailable : value;
+}
+
+std::int32_t Selected(const KORA_LogServicesHelper& log, const AnswerNumbers& a) {
     KORA_EQUIP_MEAS_RELIABILITY_TYPE value = KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN;
     ReliabilityIndicator_Select(log, TesterCode(a[0]), TesterCode(a[1]), value);
     return value;
@@ -75,9 +79,9 @@ int ResultSlot(const KORA_Algorithm_Vantor_SUB6_Cache* cache, const KORA_Algorit
     return cache->m_CarrierMarks[active] == 0 ? 1 : 0;
 }
 
-// A frequency error in Hz as ppm of the UL frequency, the sentinel kept.
+// A frequency error in Hz as ppm of the UL frequency, the mark kept.
 double Ppm(double hz, double ulFrequencyMHz) {
-    if (!Available(hz) || !(ulFrequencyMHz > 0.0))
+    if (IsNotAvailable(hz) || !(ulFrequencyMHz > 0.0))
         return kNotAvailable;
     return hz / ulFrequencyMHz;
 }
@@ -111,6 +115,10 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Measure_Collect)(
     State& state, KORA_LogServicesHelper log, KORA_Device* device, Cache* cache, Inputs* inputs,
     Results* results, std::int32_t modulationCount, std::int32_t spectrumCount, std::int32_t aclrCount) {
     ++state.m_SegmentNumber;
+    // The power is reported beside every result: until a fetch of this step
+    // measures it, it is not available (not the 0 dBm of a fresh record).
+    for (int slot = 0; slot < 10; ++slot)
+        results[slot].m_PowerAvg = results[slot].m_PowerMin = results[slot].m_PowerMax = kNotAvailable;
     if (device != nullptr && device->m_NoDataCollectedFlag != 0) {
         log.Log("*** PRIOR ERROR: NO DATA COLLECTED ***");
         return true;
@@ -133,10 +141,11 @@ bool InstrumentPrograms::SUB6_MELM_Collect(State& state, KORA_LogServicesHelper 
     bool ok = true;
     const bool minimumPower = MinimumPowerCase(in);
 
-    // The modulation answers carry the power of a segment above the minimum
-    // power, EVM, frequency error and origin offset.
-    const bool powerFromModulation = in.m_MeasULPower && !minimumPower;
-    if (powerFromModulation || in.m_MeasTxEvm || in.m_MeasTxFreqError || in.m_MeasTxOrigOffset) {
+    // Whenever the segment measured the modulation: its answers carry the
+    // reliability every modulation result is judged with (in-band emission
+    // and flatness too), the power above the minimum power, EVM, frequency
+    // error and origin offset.
+    if (ModulationOn(in)) {
         char average[kAnswerSize] = {};
         char extreme[kAnswerSize] = {};
         ok = InstrumentPrograms().SUB6_MELM_Collect_Modulation_Avg(state, log, average) && ok;
@@ -229,54 +238,61 @@ bool InstrumentPrograms::SUB6_MELM_Collect_SEM(State& state, KORA_LogServicesHel
 
 // ---- parsers ----------------------------------------------------------------
 
-bool InstrumentPrograms::SUB6_MELM_Parse_Modulation(State& /*state*/, KORA_LogServicesHelper log, Cache* cache,
+bool InstrumentPrograms::SUB6_MELM_Parse_Modulation(State& state, KORA_LogServicesHelper log, Cache* cache,
                                                     Inputs* inputs, Results* results, const char* average,
                                                     const char* extreme, std::int32_t modulationCount) {
     if (average == nullptr || extreme == nullptr)
         return false;
     const Inputs& in = *inputs;
-    const Numbers avg(average, 28);
-    const Numbers ext(extreme, 31);
+    // The average up to its second DMRS EVM (a[23]), the extreme up to its
+    // highest slot power (a[20]); the two are one measurement: either
+    // failing, neither is taken.
+    const FetchAnswer averageRead = Read(log, state, average, 24, "MOD:AVER");
+    const FetchAnswer extremeRead = Read(log, state, extreme, 21, "MOD:EXTR");
+    const bool whole = averageRead.whole && extremeRead.whole;
+    const AnswerNumbers none;
+    const AnswerNumbers& avg = whole ? averageRead.a : none;
+    const AnswerNumbers& ext = whole ? extremeRead.a : none;
     Results& r = results[ResultSlot(cache, in)];
     const std::int32_t reliability = Selected(log, avg);
 
     r.m_PowerMeasCount = modulationCount;
     r.m_PowerReliability = reliability;
-    r.m_PowerMax = ext[20];
-    r.m_PowerAvg = avg[19];
-    r.m_PowerMin = avg[19];
+    r.m_PowerMax = Value(ext[20]);
+    r.m_PowerAvg = Value(avg[19]);
+    r.m_PowerMin = Value(avg[19]);
 
     r.m_TxQualityMeasCount = modulationCount;
     r.m_TxQualityReliability = reliability;
-    r.m_EvmData = std::max(avg[4], avg[5]);
-    r.m_EvmDataMax = std::max(ext[4], ext[5]);
-    r.m_EvmDmrs = avg[22];
-    r.m_EvmDmrsMax = avg[23];
+    r.m_EvmData = std::max(Value(avg[4]), Value(avg[5]));
+    r.m_EvmDataMax = std::max(Value(ext[4]), Value(ext[5]));
+    r.m_EvmDmrs = Value(avg[22]);
+    r.m_EvmDmrsMax = Value(avg[23]);
     const double ulFrequency = in.m_CarrierData[0].m_ULFrequencyMHz;
-    const bool frequencyError = Available(ext[17]);
+    const bool frequencyError = !IsNotAvailable(ext[17]);
     r.m_FreqErrorAvg = frequencyError ? Ppm(avg[17], ulFrequency) : kNotAvailable;
     r.m_FreqErrorWorst = frequencyError ? Ppm(ext[17], ulFrequency) : kNotAvailable;
-    r.m_OriginOffset = avg[16];
-    r.m_TxQualitySpare = ext[16];
-    return true;
+    r.m_OriginOffset = Value(avg[16]);
+    r.m_TxQualitySpare = Value(ext[16]);
+    return whole;
 }
 
-bool InstrumentPrograms::SUB6_MELM_Parse_Spec_Flatness(State& /*state*/, KORA_LogServicesHelper /*log*/,
-                                                       Cache* cache, Inputs* inputs, Results* results,
-                                                       const char* text) {
+bool InstrumentPrograms::SUB6_MELM_Parse_Spec_Flatness(State& state, KORA_LogServicesHelper log, Cache* cache,
+                                                       Inputs* inputs, Results* results, const char* text) {
     if (text == nullptr)
         return false;
-    const Numbers a(text, 12);
+    const FetchAnswer got = Read(log, state, text, 12, "ESFL:AVER");
+    const AnswerNumbers& a = got.a;
     Results& r = results[ResultSlot(cache, *inputs)];
-    r.m_FlatnessR1 = a[4];
-    r.m_FlatnessR12 = a[6];
-    r.m_FlatnessR21 = a[7];
-    r.m_FlatnessR2 = a[5];
-    r.m_MinPeakR1 = a[8];
-    r.m_MaxPeakR1 = a[9];
-    r.m_MinPeakR2 = a[10];
-    r.m_MaxPeakR2 = a[11];
-    return true;
+    r.m_FlatnessR1 = Value(a[4]);
+    r.m_FlatnessR12 = Value(a[6]);
+    r.m_FlatnessR21 = Value(a[7]);
+    r.m_FlatnessR2 = Value(a[5]);
+    r.m_MinPeakR1 = Value(a[8]);
+    r.m_MaxPeakR1 = Value(a[9]);
+    r.m_MinPeakR2 = Value(a[10]);
+    r.m_MaxPeakR2 = Value(a[11]);
+    return got.whole;
 }
 
 namespace {
@@ -301,71 +317,80 @@ void ClearIbeDetails(KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& r) {
 
 }  // namespace
 
-bool InstrumentPrograms::SUB6_MELM_Parse_IBE_Max(State& /*state*/, KORA_LogServicesHelper /*log*/, Cache* cache,
+bool InstrumentPrograms::SUB6_MELM_Parse_IBE_Max(State& state, KORA_LogServicesHelper log, Cache* cache,
                                                  Inputs* inputs, Results* results, const char* text) {
     if (text == nullptr)
         return false;
-    const Numbers a(text, 5);
+    const FetchAnswer got = Read(log, state, text, 5, "IEM:MARG:CURR");
     Results& r = results[IbeSlot(cache, *inputs)];
-    r.m_IbeWorstMargin = a[4];
+    r.m_IbeWorstMargin = Value(got.a[4]);
     ClearIbeDetails(r);
     inputs->m_MeasTxIbeDetails = false;
-    return true;
+    return got.whole;
 }
 
-bool InstrumentPrograms::SUB6_MELM_Parse_IBE_WorstRBIndex(State& /*state*/, KORA_LogServicesHelper /*log*/,
+bool InstrumentPrograms::SUB6_MELM_Parse_IBE_WorstRBIndex(State& state, KORA_LogServicesHelper log,
                                                           Cache* cache, Inputs* inputs, Results* results,
                                                           const char* text) {
     if (text == nullptr)
         return false;
-    const Numbers a(text, 5);
+    const FetchAnswer got = Read(log, state, text, 5, "IEM:MARG:CURR:RBIN");
     Results& r = results[IbeSlot(cache, *inputs)];
     // The index as the tester gives it, truncated; the not-available mark
     // keeps its 16-bit form.
-    r.m_IbeWorstRB = static_cast<std::uint16_t>(TesterCode(a[4]));
+    r.m_IbeWorstRB = static_cast<std::uint16_t>(TesterCode(got.a[4]));
     ClearIbeDetails(r);
     inputs->m_MeasTxIbeDetails = false;
-    return true;
+    return got.whole;
 }
 
-bool InstrumentPrograms::SUB6_MELM_Parse_OBW(State& /*state*/, KORA_LogServicesHelper log, Inputs* /*inputs*/,
+bool InstrumentPrograms::SUB6_MELM_Parse_OBW(State& state, KORA_LogServicesHelper log, Inputs* /*inputs*/,
                                              Results* results, const char* text, std::int32_t count) {
     if (text == nullptr)
         return false;
-    const Numbers a(text, 6);
+    const FetchAnswer got = Read(log, state, text, 5, "SEM:AVER");
+    const AnswerNumbers& a = got.a;
     Results& r = results[0];
     r.m_ObwMeasCount = count;
     r.m_ObwReliability = Selected(log, a);
     // Not available stays so: a scaled mark would read as a tiny bandwidth.
-    r.m_Obw = Available(a[4]) ? a[4] / 1e6 : kNotAvailable;
-    return true;
+    r.m_Obw = IsNotAvailable(a[4]) ? kNotAvailable : a[4] / 1e6;
+    return got.whole;
 }
 
-bool InstrumentPrograms::SUB6_MELM_Parse_ACLR(State& /*state*/, KORA_LogServicesHelper log, Inputs* inputs,
+bool InstrumentPrograms::SUB6_MELM_Parse_ACLR(State& state, KORA_LogServicesHelper log, Inputs* inputs,
                                               Results* results, const char* text, std::int32_t count) {
     if (text == nullptr)
         return false;
     const Inputs& in = *inputs;
-    const Numbers a(text, 11);
+    const FetchAnswer got = Read(log, state, text, 11, "ACLR:AVER");
+    const AnswerNumbers& a = got.a;
     Results& r = results[0];
     r.m_AclrMeasCount = count;
     r.m_AclrReliability = Selected(log, a);
-    const double values[6] = {a[4], a[5], a[6], a[8], a[9], a[10]};
+    const double values[6] = {Value(a[4]), Value(a[5]), Value(a[6]), Value(a[8]), Value(a[9]), Value(a[10])};
     const double lowerLimits[6] = {in.m_MeasTxAclrUtraNeg2LowerLimit, in.m_MeasTxAclrUtraNeg1LowerLimit,
                                    in.m_MeasTxAclrNrNegLowerLimit,    in.m_MeasTxAclrNrPosLowerLimit,
                                    in.m_MeasTxAclrUtraPos1LowerLimit, in.m_MeasTxAclrUtraPos2LowerLimit};
     constexpr std::int32_t kOffsets[6] = {-3, -2, -1, 1, 2, 3};
+    // The margin of a value that was not measured is not available either,
+    // and the worst: nothing can be said of that offset.
+    double margins[6];
+    for (int k = 0; k < 6; ++k)
+        margins[k] = IsNotAvailable(values[k]) ? kNotAvailable : values[k] - lowerLimits[k];
     int worst = 0;
     for (int k = 0; k < 6; ++k) {
         r.m_Aclr[k] = values[k];
         r.m_AclrWorst[k] = values[k];
+        if (IsNotAvailable(margins[worst]))
+            continue;
         // The first of equal margins stays the worst.
-        if (values[k] - lowerLimits[k] < values[worst] - lowerLimits[worst])
+        if (IsNotAvailable(margins[k]) || margins[k] < margins[worst])
             worst = k;
     }
-    r.m_AclrWorstMargin = values[worst] - lowerLimits[worst];
+    r.m_AclrWorstMargin = margins[worst];
     r.m_AclrWorstOffset = kOffsets[worst];
-    return true;
+    return got.whole;
 }
 
 bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelper log, Inputs* inputs,
@@ -379,8 +404,18 @@ bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelpe
     }
     if (negative == nullptr || positive == nullptr)
         return false;
-    const Numbers n(negative, 28);
-    const Numbers p(positive, 28);
+    // The areas the tester was given, as far as the state keeps them and the
+    // record holds them: each side's answer holds a frequency and a margin
+    // for every one of them (and the worst margin of area 1 for none).
+    const int areas = std::min({static_cast<int>(state.m_SemAreaCount) / 2, kSemAreas, kRecordSemAreas});
+    const auto needed = static_cast<std::size_t>(4 + 2 * std::max(areas, 1));
+    // The two sides are one measurement: either failing, neither is taken.
+    const FetchAnswer negativeRead = Read(log, state, negative, needed, "SEM:MARG:MIN:NEG");
+    const FetchAnswer positiveRead = Read(log, state, positive, needed, "SEM:MARG:MIN:POS");
+    const bool whole = negativeRead.whole && positiveRead.whole;
+    const AnswerNumbers none;
+    const AnswerNumbers& n = whole ? negativeRead.a : none;
+    const AnswerNumbers& p = whole ? positiveRead.a : none;
     const std::int32_t nReliability = Converted(log, n[0]);
     const std::int32_t pReliability = Converted(log, p[0]);
     if (nReliability != pReliability) {
@@ -394,25 +429,21 @@ bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelpe
     // not measured.
     for (KORA_SUB6_SEM_Area& area : r.m_SemAreas)
         area = {kNotAvailable, kNotAvailable};
-    double worstMargin = std::min(n[5], p[5]);
+    double worstMargin = std::min(Value(n[5]), Value(p[5]));
     std::int32_t worstArea = -1;
-    // The areas the tester was given, as far as the state keeps them, the
-    // record holds them and both answers reach them.
-    const int pairsParsed = std::max(0, (std::min(n.count(), p.count()) - 4) / 2);
-    const int areas =
-        std::min({static_cast<int>(state.m_SemAreaCount) / 2, kSemAreas, kRecordSemAreas, pairsParsed});
-    for (int i = 0; i < areas; ++i) {
+    for (int i = 0; whole && i < areas; ++i) {
         const double limit = state.m_SemAreaLimit[i];
-        const double nMargin = n[5 + 2 * i];
-        const double pMargin = p[5 + 2 * i];
-        const double nFrequency = n[4 + 2 * i];
-        const double pFrequency = p[4 + 2 * i];
+        const auto at = static_cast<std::size_t>(4 + 2 * i);  // the area's frequency, then its margin
+        const double nMargin = Value(n[at + 1]);
+        const double pMargin = Value(p[at + 1]);
+        const double nFrequency = n[at];
+        const double pFrequency = p[at];
         KORA_SUB6_SEM_Area& below = r.m_SemAreas[i];
         KORA_SUB6_SEM_Area& above = r.m_SemAreas[kRecordSemAreas + i];
-        below.m_Power = Available(nMargin) ? limit - nMargin : kNotAvailable;
-        below.m_Offset = Available(nFrequency) ? nFrequency / 1e6 + half : kNotAvailable;
-        above.m_Power = Available(pMargin) ? limit - pMargin : kNotAvailable;
-        above.m_Offset = Available(pFrequency) ? pFrequency / 1e6 - half : kNotAvailable;
+        below.m_Power = IsNotAvailable(nMargin) ? kNotAvailable : limit - nMargin;
+        below.m_Offset = IsNotAvailable(nFrequency) ? kNotAvailable : nFrequency / 1e6 + half;
+        above.m_Power = IsNotAvailable(pMargin) ? kNotAvailable : limit - pMargin;
+        above.m_Offset = IsNotAvailable(pFrequency) ? kNotAvailable : pFrequency / 1e6 - half;
         const double m = std::min(nMargin, pMargin);
         // Later areas win ties; a tie between the sides counts as below.
         if (m <= worstMargin) {
@@ -424,31 +455,29 @@ bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelpe
     r.m_SemReliability = nReliability;
     r.m_SemWorstMargin = worstMargin;
     r.m_SemWorstArea = worstArea;
-    return true;
+    return whole;
 }
 
 // ---- UE power of a minimum-power segment --------------------------------------
 
 namespace {
 
-// One power query of the segment: its numbers, or none (logged) for an answer
-// without a number.
-bool PowerAnswer(const AlgorithmState& state, const KORA_LogServicesHelper& log, const char* format,
-                 std::size_t answerSize, int capacity, const char* program, int line, std::vector<double>& out,
-                 int& count) {
+// One power query of the segment: its answer, when it holds at least `count`
+// numbers (and nothing but numbers with `wholeAnswer`); otherwise the read
+// fails, logged, and the answer gives none.
+FetchAnswer PowerAnswer(const AlgorithmState& state, const KORA_LogServicesHelper& log, const char* format,
+                        std::size_t answerSize, std::size_t count, bool wholeAnswer, const char* fetch,
+                        const char* program, int line) {
     const std::string query = FormatTableText(format, static_cast<int>(state.m_SegmentNumber));
     const std::string text = InstrumentPrograms::QueryText(state, query.c_str(), answerSize);
-    const Numbers a(text.c_str(), capacity);
-    count = a.count();
-    out.assign(static_cast<std::size_t>(capacity), kNotAvailable);
-    for (int i = 0; i < capacity; ++i)
-        out[static_cast<std::size_t>(i)] = a[i];
-    if (count == 0) {
+    const std::size_t pieces = wholeAnswer ? AnswerNumbers(text).size() : 0;
+    FetchAnswer got = Read(log, state, text.c_str(), std::max(count, pieces), fetch);
+    if (!got.whole) {
         log.Error(0, "Error got invalid SUB6 UE Power measurement segment[%d],%s, %d ",
-                  static_cast<int>(state.m_SegmentNumber), InstrumentPrograms::QualifiedName(program).c_str(), line);
-        return false;
+                  static_cast<int>(state.m_SegmentNumber), InstrumentPrograms::QualifiedName(program).c_str(),
+                  line);
     }
-    return true;
+    return got;
 }
 
 }  // namespace
@@ -456,46 +485,47 @@ bool PowerAnswer(const AlgorithmState& state, const KORA_LogServicesHelper& log,
 bool InstrumentPrograms::SUB6_MELM_Collect_Parse_UE_Power(State& state, KORA_LogServicesHelper log,
                                                           Results* results) {
     Results& r = results[0];
-    std::vector<double> a;
-    int count = 0;
     const char* program = "SUB6_MELM_Collect_Parse_UE_Power";
-    if (!PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:AVER?;", kAnswerSize, 5, program, __LINE__, a,
-                     count)) {
+    // a[1] the segment's reliability, a[4] the power.
+    const FetchAnswer average = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:AVER?;",
+                                            kAnswerSize, 5, false, "POW:AVER", program, __LINE__);
+    if (!average.whole) {
         r.m_PowerAvg = r.m_PowerMin = r.m_PowerMax = kNotAvailable;
         return false;
     }
-    r.m_PowerReliability = Converted(log, a[1]);
-    r.m_PowerAvg = a[4];
-    bool ok = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:MIN?;", kAnswerSize, 5, program,
-                          __LINE__, a, count);
-    r.m_PowerMin = a[4];
-    ok = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:MAX?;", kAnswerSize, 5, program, __LINE__, a,
-                     count) &&
-         ok;
-    r.m_PowerMax = a[4];
-    return ok && a[1] == 0.0;
+    r.m_PowerReliability = Converted(log, average.a[1]);
+    r.m_PowerAvg = Value(average.a[4]);
+    const FetchAnswer minimum = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:MIN?;",
+                                            kAnswerSize, 5, false, "POW:MIN", program, __LINE__);
+    r.m_PowerMin = Value(minimum.a[4]);
+    const FetchAnswer maximum = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:POW:MAX?;",
+                                            kAnswerSize, 5, false, "POW:MAX", program, __LINE__);
+    r.m_PowerMax = Value(maximum.a[4]);
+    return minimum.whole && maximum.whole && maximum.a[1] == 0.0;
 }
 
 bool InstrumentPrograms::SUB6_MELM_Collect_Parse_UE_Power_Monitor(State& state, KORA_LogServicesHelper log,
                                                                   Results* results) {
     Results& r = results[0];
-    std::vector<double> a;
-    int count = 0;
-    if (!PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:PMON:RMS?;", kPowerMonitorAnswerSize, 100,
-                     "SUB6_MELM_Collect_Parse_UE_Power_Monitor", __LINE__, a, count)) {
+    const char* program = "SUB6_MELM_Collect_Parse_UE_Power_Monitor";
+    // The two reliabilities, the samples, then the answer's average and
+    // count: any number may be taken, so the whole answer is read.
+    const FetchAnswer got = PowerAnswer(state, log, ":FETC:NRS:MEAS:MEV:LIST:SEGM%d:PMON:RMS?;",
+                                        kPowerMonitorAnswerSize, 4, true, "PMON:RMS", program, __LINE__);
+    const AnswerNumbers& a = got.a;
+    if (!got.whole) {
         r.m_PowerAvg = r.m_PowerMin = r.m_PowerMax = kNotAvailable;
         return false;
     }
     r.m_PowerReliability = Converted(log, a[1]);
-    // The samples stand between the two reliabilities and the answer's last
-    // two numbers (their average and count).
+    const int count = static_cast<int>(a.size());
     double sum = 0.0;
     double lowest = 0.0;
     double highest = 0.0;
     int valid = 0;
     for (int i = 2; i <= count - 3 && valid < kPowerMonitorSamples; ++i) {
         const double sample = a[static_cast<std::size_t>(i)];
-        if (!Available(sample))
+        if (IsNotAvailable(sample))
             continue;
         lowest = valid == 0 ? sample : std::min(lowest, sample);
         highest = valid == 0 ? sample : std::max(highest, sample);
@@ -506,8 +536,7 @@ bool InstrumentPrograms::SUB6_MELM_Collect_Parse_UE_Power_Monitor(State& state, 
         // No sample to average: the power was not measured.
         r.m_PowerAvg = r.m_PowerMin = r.m_PowerMax = kNotAvailable;
         log.Error(0, "Error got invalid SUB6 UE Power measurement segment[%d],%s, %d ",
-                  static_cast<int>(state.m_SegmentNumber),
-                  QualifiedName("SUB6_MELM_Collect_Parse_UE_Power_Monitor").c_str(), __LINE__);
+                  static_cast<int>(state.m_SegmentNumber), QualifiedName(program).c_str(), __LINE__);
         return false;
     }
     r.m_PowerAvg = sum / valid;

@@ -87,11 +87,8 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Start_Configure)(State& stat
                                                                      bool rxSelfTestOn) {
     Inputs& in = *inputs;
     // The ports; a malformed RF port configuration throws out of here.
-    Manager::RfPortID_Get(device, &log, state.m_GeneratorPort);
-    Manager::RfPortID_Get(device, &log, state.m_AnalyzerPort);
-    Manager::GetMciPortConfig(device, state.m_AnalyzerPort, state.m_GeneratorPort);
     state.m_SecondRxChain = (ActiveBlock(in).m_SelectedRxChainMask & 2) != 0;
-    Port_Names_Resolve(state);
+    const bool ports = Ports_Fetch(state, device, log);
 
     // The tester's level limits, for the path-loss manager's checks.
     in.m_DLLevelLowerLimit = -145.0;
@@ -100,6 +97,9 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Start_Configure)(State& stat
     in.m_ULLevelUpperLimit = 35.0;
     in.m_ULPeakLevelLimit = 35.0;
     in.m_LevelMargin = 5.0;
+    // Refused ports (logged): the tester is neither routed nor set up.
+    if (!ports)
+        return false;
 
     const bool waveform = WaveformPlayed(in);
     const std::string path = waveform ? WaveformPath(state, log, in) : std::string();

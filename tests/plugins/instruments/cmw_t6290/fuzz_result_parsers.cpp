@@ -1,11 +1,12 @@
 // Fuzz target of the result parsers: any tester answer is parsed without a
-// crash or an overrun, and what lands in the records keeps the properties the
-// reports rely on. Input: two control bytes, then the answer text; a line
-// feed splits it into a first and a second answer (average and extreme, or
-// the negative and positive emission-mask sides). The first byte: the
-// emission-mask area count the state holds (bits 0-4), several uplink
-// carriers (bit 5), the second carrier active (bit 6), no UL frequency (bit
-// 7); the second: the channel bandwidth (bits 0-2, of the table below).
+// crash or an overrun, a failed read leaves its values not available, and
+// what lands in the records keeps the properties the reports rely on.
+// Input: two control bytes, then the answer text; a line feed splits it into
+// a first and a second answer (average and extreme, or the negative and
+// positive emission-mask sides). The first byte: the emission-mask area count
+// the state holds (bits 0-4), several uplink carriers (bit 5), the second
+// carrier active (bit 6), no UL frequency (bit 7); the second: the channel
+// bandwidth (bits 0-2, of the table below).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -55,14 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Results records[10] = {};
     cmw_t6290::InstrumentPrograms programs;
 
-    Require(programs.SUB6_MELM_Parse_Modulation(state, log.helper, &cache, &inputs, records, first.c_str(),
-                                                second.c_str(), 3));
-    Require(programs.SUB6_MELM_Parse_Spec_Flatness(state, log.helper, &cache, &inputs, records, first.c_str()));
-    Require(programs.SUB6_MELM_Parse_IBE_Max(state, log.helper, &cache, &inputs, records, first.c_str()));
-    Require(programs.SUB6_MELM_Parse_IBE_WorstRBIndex(state, log.helper, &cache, &inputs, records, first.c_str()));
-    Require(programs.SUB6_MELM_Parse_OBW(state, log.helper, &inputs, records, first.c_str(), 1));
-    Require(programs.SUB6_MELM_Parse_ACLR(state, log.helper, &inputs, records, first.c_str(), 1));
-    Require(programs.SUB6_MELM_Parse_SEM(state, log.helper, &inputs, records, first.c_str(), second.c_str(), 1));
+    // A parse that fails (a short or garbled answer) leaves what it writes not
+    // available; one that reads its answer writes numbers, never a NaN.
+    const bool modulation = programs.SUB6_MELM_Parse_Modulation(state, log.helper, &cache, &inputs, records,
+                                                                first.c_str(), second.c_str(), 3);
+    const Results& slot = records[inputs.m_ActiveCarrier == 1 ? 1 : 0];
+    for (const double v : {slot.m_PowerAvg, slot.m_PowerMax, slot.m_EvmData, slot.m_EvmDataMax,
+                           slot.m_EvmDmrs, slot.m_FreqErrorAvg, slot.m_FreqErrorWorst, slot.m_OriginOffset}) {
+        Require(!std::isnan(v));
+        Require(modulation || v == -999.0);
+    }
+    const bool flatness =
+        programs.SUB6_MELM_Parse_Spec_Flatness(state, log.helper, &cache, &inputs, records, first.c_str());
+    Require(flatness || (slot.m_FlatnessR1 == -999.0 && slot.m_MaxPeakR2 == -999.0));
+    programs.SUB6_MELM_Parse_IBE_Max(state, log.helper, &cache, &inputs, records, first.c_str());
+    programs.SUB6_MELM_Parse_IBE_WorstRBIndex(state, log.helper, &cache, &inputs, records, first.c_str());
+    const bool obw = programs.SUB6_MELM_Parse_OBW(state, log.helper, &inputs, records, first.c_str(), 1);
+    Require(!std::isnan(records[0].m_Obw) && (obw || records[0].m_Obw == -999.0));
+    const bool aclr = programs.SUB6_MELM_Parse_ACLR(state, log.helper, &inputs, records, first.c_str(), 1);
+    Require(!std::isnan(records[0].m_AclrWorstMargin) && (aclr || records[0].m_AclrWorstMargin == -999.0));
+    const bool sem =
+        programs.SUB6_MELM_Parse_SEM(state, log.helper, &inputs, records, first.c_str(), second.c_str(), 1);
+    Require(!std::isnan(records[0].m_SemWorstMargin) && (sem || records[0].m_SemWorstArea == -1));
 
     const Results& r = records[0];
     // The worst ACLR offset is one of the six; the worst mask area one the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "list_station.h"
@@ -18,7 +19,8 @@ constexpr std::int32_t kSetup = 2;
 constexpr std::int32_t kCompute = 3;
 
 struct InitStation : ListStation {
-    InitStation() {
+    explicit InitStation(std::string port = kCmw ? "RF1C" : "RA1")
+        : ListStation(ModelProfile(), std::move(port)) {
         init = Create(cmw_t6290::kInitName);
         init->Initialize();
         SetCarrier();
@@ -46,6 +48,15 @@ struct InitStation : ListStation {
     }
     KORA_Algorithm* init = nullptr;
 };
+
+// The tester's answer to a query that holds `pattern`, once: `text` instead.
+sim::AnswerFault ShortAnswer(const char* pattern, const char* text) {
+    sim::AnswerFault fault;
+    fault.kind = sim::AnswerFault::Kind::Replace;
+    fault.pattern = pattern;
+    fault.text = text;
+    return fault;
+}
 
 std::size_t IndexOf(const std::vector<std::string>& sent, const std::string& piece) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -130,19 +141,39 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
         std::function<void(InitStation&)> setUp;
         bool result;
         std::vector<int> offset;
-        std::string error;  // its start ("" for none)
+        std::vector<std::string> errors;  // their starts
     };
     const std::string reliabilityMessage =
         kCmw ? "" : "Reliability indicator: 3. Failed to make frequency error measurement for NR. [Band 1: PtA Channel";
+    const std::string readFailed = "Frequency error measurement (MOD:AVER answer): ";
     const Case cases[] = {
-        {"reliability 3", [](InitStation& s) { s.tester.Model().SetReliability(0, 3, 3); }, true, {77, 88, 3},
-         reliabilityMessage},
-        {"no frequency error", [](InitStation& s) { s.tester.Model().OverrideValue(0, "MOD:AVER", 15, -999); },
-         true, {77, 88, 1}, ""},
-        {"a zero carrier frequency", [](InitStation& s) { s.Internals().m_ULFrequencyMHz = 0; }, false, {77, 88, 0},
-         "Frequency offset not computed: the carrier frequency is 0.000 MHz"},
-        {"no answer", [](InitStation& s) { s.tester.Model().SilenceQueries("MOD:AVER"); }, false, {77, 88, 1},
-         "Error [],"},
+        {"reliability 3",
+         [](InitStation& s) { s.tester.Model().SetReliability(0, 3, 3); },
+         true,
+         {77, 88, 3},
+         kCmw ? std::vector<std::string>{} : std::vector<std::string>{reliabilityMessage}},
+        {"no frequency error",
+         [](InitStation& s) { s.tester.Model().OverrideValue(0, "MOD:AVER", 15, -999); },
+         true,
+         {77, 88, 1},
+         {}},
+        {"a zero carrier frequency",
+         [](InitStation& s) { s.Internals().m_ULFrequencyMHz = 0; },
+         false,
+         {77, 88, 0},
+         {"Frequency offset not computed: the carrier frequency is 0.000 MHz"}},
+        {"no answer",
+         [](InitStation& s) { s.tester.Model().SilenceQueries("MOD:AVER"); },
+         false,
+         {77, 88, 1},
+         {"Error [],", readFailed + "16 numbers needed, the answer holds 0: "}},
+        // The frequency error is a[15]: an answer that stops before it is
+        // a failed read, not a measurement without an error.
+        {"an answer short of the frequency error",
+         [](InitStation& s) { s.tester.Model().AddAnswerFault(ShortAnswer("MOD:AVER", "0,0,3,0,1.6,1.7")); },
+         false,
+         {77, 88, 1},
+         {readFailed + "16 numbers needed, the answer holds 6: 0,0,3,0,1.6,1.7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,12 +182,9 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
         EXPECT_EQ(station.Run(kCompute, 0), c.result);
         EXPECT_EQ(station.Offset(), c.offset);
         const std::vector<std::string> errors = station.Errors();
-        if (c.error.empty()) {
-            EXPECT_TRUE(errors.empty()) << errors.front();
-        } else {
-            ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
-        }
+        ASSERT_EQ(errors.size(), c.errors.size()) << (errors.empty() ? "" : errors.front());
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
     }
 }
 
@@ -202,19 +230,42 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
         std::function<void(InitStation&)> afterSetUp = [](InitStation&) {};
     };
     const Case cases[] = {
-        {"the segment's reliability 3", [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 3); }, true,
+        {"the segment's reliability 3",
+         [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 3); },
+         true,
          {77, 88, 3}},
-        {"the overall trigger time-out", [](InitStation& s) { s.tester.Model().SetReliability(1, 6, 0); }, true,
+        {"the overall trigger time-out",
+         [](InitStation& s) { s.tester.Model().SetReliability(1, 6, 0); },
+         true,
          {77, 88, 6}},
-        {"no frequency error", [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, -999); }, true,
+        {"no frequency error",
+         [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, -999); },
+         true,
          {77, 88, 1}},
-        {"a zero UL frequency", [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1200); },
-         false, {77, 88, 0}, [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 0; }},
+        {"a zero UL frequency",
+         [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1200); },
+         false,
+         {77, 88, 0},
+         [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 0; }},
         // 10 MHz of error at 1 MHz: 1e10 ppb, more than 32 bits hold.
-        {"an offset beyond 32-bit ppb", [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1e7); },
-         false, {77, 88, 0}, [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 1; }},
+        {"an offset beyond 32-bit ppb",
+         [](InitStation& s) { s.tester.Model().OverrideValue(1, "MOD:AVER", 17, 1e7); },
+         false,
+         {77, 88, 0},
+         [](InitStation& s) { s.Inputs().m_CarrierData[0].m_ULFrequencyMHz = 1; }},
         // The fetch of a segment not measured queues an error, which fails the abort.
-        {"not measured yet", [](InitStation& s) { s.tester.Model().NeverCompleteRuns(); }, false, {77, 88, 1}},
+        {"not measured yet",
+         [](InitStation& s) { s.tester.Model().NeverCompleteRuns(); },
+         false,
+         {77, 88, 1}},
+        // a[17] is the frequency error: an answer that stops before it is a
+        // failed read.
+        {"an answer short of the frequency error",
+         [](InitStation& s) {
+             s.tester.Model().AddAnswerFault(ShortAnswer("MOD:AVER", "0,0,5,0,1.6,1.7,4.8,4.9"));
+         },
+         false,
+         {77, 88, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +276,20 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
         station.clock.Advance(20);
         EXPECT_EQ(station.Run(kCompute, 1), c.result);
         EXPECT_EQ(station.Offset(), c.offset);
+    }
+}
+
+// The Init step takes the station's ports as Start's Configure does: a port
+// text that would change a command fails the step before anything is sent.
+TEST(FrequencyOffset, ARefusedPortMeasuresNothing) {
+    for (const std::int32_t mode : {kSetup, kCompute}) {
+        SCOPED_TRACE(mode);
+        InitStation station(std::string(kCmw ? "RF1C" : "RA1") + ";*RST");
+        EXPECT_FALSE(station.Run(mode, mode == kSetup ? 1 : 0));
+        EXPECT_TRUE(station.Sent().empty());
+        EXPECT_EQ(station.Offset(), (std::vector<int>{77, 88, 9}));
+        ASSERT_EQ(station.Errors().size(), 1u);
+        EXPECT_NE(station.Errors()[0].find(";*RST\" refused: "), std::string::npos) << station.Errors()[0];
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "example_station.h"
 #include "kora_sim/tester/process.h"
 #include "runner_e2e_support.h"
 
@@ -31,7 +32,11 @@ const Plugin kPlugins[] = {
     {"t6290", "KORA_Device_Welzek_T6290_RFDAX_SUB6", "KORA_DEVICE_WELZEK_T6290", "RA1"},
 };
 
-std::string Station(const Plugin& plugin, std::uint16_t port) {
+// The test's one Measure step, with its switches.
+constexpr const char* kPowerStep = R"(<attribute name="NR_MEAS_UL_POWER" value="TRUE"/>)";
+
+std::string Station(const Plugin& plugin, std::uint16_t port, const std::string& measure = kPowerStep,
+                    const std::string& rfPort = "") {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <kora-run version="1">
   <station name="Bench 5" uut="SN5">
@@ -40,7 +45,7 @@ std::string Station(const Plugin& plugin, std::uint16_t port) {
     <device name="tester" plugin=")" +
            std::string(plugin.plugin) + R"(" type=")" + plugin.deviceType +
            R"(" config="VISA=TCPIP0::127.0.0.1::)" + std::to_string(port) + R"(::SOCKET|RF_PORT_ID=)" +
-           plugin.port + R"("/>
+           (rfPort.empty() ? std::string(plugin.port) : rfPort) + R"("/>
   </station>
   <sequence>
     <test name="n78 Tx power">
@@ -53,7 +58,8 @@ std::string Station(const Plugin& plugin, std::uint16_t port) {
       </step>
       <step algorithm="START"/>
       <step algorithm="MEASURE">
-        <attribute name="NR_MEAS_UL_POWER" value="TRUE"/>
+        )" +
+           measure + R"(
         <attribute name="NR_UL_POWER" value="20"/>
         <attribute name="NR_SEGMENT_DURATION_MS" value="10"/>
       </step>
@@ -173,6 +179,141 @@ TEST(KoraRunWithTheSimulator, EachPluginRunsATestToPassAndReleasesTheTester) {
                                                                           : ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?");
         EXPECT_EQ(seen.reads.back(), "1;0,\"No error\"");
         EXPECT_NE(ReadFileBytes(transcript).find("# connection 1 closed by the client"), std::string::npos);
+    }
+}
+
+// What one run of a station against the simulator left.
+struct SimulatorRun {
+    runner_e2e::Result result;
+    std::string resultLog, hostLog;
+    Exchanges seen;
+};
+
+SimulatorRun RunAgainstSimulator(const Plugin& plugin, const std::vector<std::string>& simulatorOptions,
+                                 const std::string& measure = kPowerStep, const std::string& rfPort = "") {
+    SimulatorRun run;
+    runner_e2e::Scratch scratch;
+    const fs::path transcript = scratch / "transcript.txt";
+    kora::sim::tester::TesterProcess simulator;
+    std::vector<std::string> arguments = {"--model", plugin.model, "--transcript", transcript.string()};
+    arguments.insert(arguments.end(), simulatorOptions.begin(), simulatorOptions.end());
+    std::string error;
+    if (!simulator.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    const fs::path station = scratch.Write("station.xml", Station(plugin, simulator.Port(), measure, rfPort));
+    const fs::path out = scratch / "out";
+    run.result =
+        runner_e2e::RunKora({"-o", out.string(), "--start-time", "20261226_101500", station.string()});
+    simulator.Stop();
+    run.resultLog = ReadFileBytes(out / "SN5_20261226_101500_KORA_Result.xml");
+    run.hostLog = ReadFileBytes(out / "SN5_20261226_101500_KORA_Host.log");
+    run.seen = SimulatorTranscript(ReadFileBytes(transcript));
+    return run;
+}
+
+// The line of the result log's row <Result name="NAME" ...>, "" without one.
+std::string ResultRow(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Result name=\"" + name + "\"");
+    return at == std::string::npos ? "" : resultLog.substr(at, resultLog.find('\n', at) - at);
+}
+
+// A value the tester has not got (-999) reaches the records as not
+// available: the ACLR and the emission mask are FAIL, never PASS.
+TEST(KoraRunWithTheSimulator, AValueTheTesterHasNotGotIsNeverAPass) {
+    struct Case {
+        const char* value;  // --value of the simulator
+        const char* measure;
+        const char* record;
+        const char* row;  // the result that carries the value
+    };
+    const Case cases[] = {
+        {"*,ACLR:AVER,*,-999", R"(<attribute name="NR_MEAS_ACLR" value="TRUE"/>)", "NR5G_TxACLR",
+         "Worst ACLR Margin"},
+        {"*,SEM:MARG:MIN:NEG,*,-999", R"(<attribute name="NR_MEAS_SEM" value="TRUE"/>)", "NR5G_TxSEM",
+         "Worst SEM Margin"},
+        {"*,SEM:MARG:MIN:POS,7,-999", R"(<attribute name="NR_MEAS_SEM" value="TRUE"/>)", "NR5G_TxSEM",
+         "Worst SEM Margin"},
+    };
+    for (const Plugin& plugin : kPlugins) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(plugin.model) + " " + c.value);
+            const SimulatorRun run = RunAgainstSimulator(plugin, {"--value", c.value}, c.measure);
+            EXPECT_EQ(e2e::VerdictOf(run.resultLog, c.record), "FAIL") << run.resultLog;
+            EXPECT_NE(run.result.out.find("test 1 \"n78 Tx power\": FAIL"), std::string::npos)
+                << run.result.out;
+            const std::string row = ResultRow(run.resultLog, c.row);
+            EXPECT_TRUE(row.find("value=\"-999\"") != std::string::npos ||
+                        row.find("value=\"-\"") != std::string::npos)
+                << row;
+        }
+        // The occupied bandwidth keeps the mark through its conversion to MHz.
+        SCOPED_TRACE(std::string(plugin.model) + " OBW");
+        const SimulatorRun run = RunAgainstSimulator(plugin, {"--value", "*,SEM:AVER,4,-999"},
+                                                     R"(<attribute name="NR_MEAS_OBW" value="TRUE"/>)");
+        const std::string row = ResultRow(run.resultLog, "OBW");
+        EXPECT_TRUE(row.find("value=\"-999\"") != std::string::npos ||
+                    row.find("value=\"-\"") != std::string::npos)
+            << row;
+        // The power this step did not measure is not the 0 dBm of a fresh record.
+        EXPECT_EQ(ResultRow(run.resultLog, "Tx Power").find("value=\"0\""), std::string::npos)
+            << run.resultLog;
+    }
+}
+
+// A step of in-band emission or flatness alone is judged with the reliability
+// of the modulation measurement its segment made: a good one passes.
+TEST(KoraRunWithTheSimulator, AGoodInBandEmissionOrFlatnessStepPasses) {
+    struct Case {
+        const char* measure;
+        const char* row;
+    };
+    const Case cases[] = {
+        {R"(<attribute name="NR_MEAS_TX_IBE" value="TRUE"/>)", "IBE Worst Margin"},
+        {R"(<attribute name="NR_MEAS_TX_SPECFLATNESS" value="TRUE"/>)", "Ripple_Range_1"},
+    };
+    for (const Plugin& plugin : kPlugins) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(plugin.model) + " " + c.row);
+            const SimulatorRun run = RunAgainstSimulator(plugin, {}, c.measure);
+            EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+            EXPECT_NE(run.result.out.find("summary: 1 tests, 1 PASS, 0 FAIL, 0 ERROR; UUT SN5 PASS"),
+                      std::string::npos)
+                << run.result.out;
+            EXPECT_EQ(e2e::VerdictOf(run.resultLog, "NR5G_TxMod"), "PASS") << run.resultLog;
+            EXPECT_NE(ResultRow(run.resultLog, c.row).find("verdict=\"PASS\""), std::string::npos)
+                << run.resultLog;
+            EXPECT_NE(ResultRow(run.resultLog, "Integrity").find("value=\"OK\""), std::string::npos)
+                << run.resultLog;
+        }
+    }
+}
+
+// An RF port text that would change a command (here a second command after
+// it) ends the test in ERROR with a line naming it, and nothing built from it
+// reaches the tester.
+TEST(KoraRunWithTheSimulator, APortThatWouldChangeACommandEndsInError) {
+    for (const Plugin& plugin : kPlugins) {
+        SCOPED_TRACE(plugin.model);
+        const std::string port = std::string(plugin.port) + ";*RST";
+        const SimulatorRun run = RunAgainstSimulator(plugin, {}, kPowerStep, port);
+        EXPECT_NE(
+            run.result.out.find("step 2 KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START on handset, tester: ERROR in "
+                                "Configure"),
+            std::string::npos)
+            << run.result.out;
+        EXPECT_NE(run.result.out.find("test 1 \"n78 Tx power\": ERROR"), std::string::npos) << run.result.out;
+        EXPECT_NE(run.hostLog.find("RF port \"" + port +
+                                   "\" refused: it holds ';', a quote or a control character"),
+                  std::string::npos)
+            << run.hostLog;
+        ASSERT_FALSE(run.seen.writes.empty());
+        for (const std::string& message : run.seen.writes) {
+            EXPECT_EQ(message.find(port), std::string::npos) << message;
+            EXPECT_EQ(message.find("SCEN:SAL"), std::string::npos) << message;
+            EXPECT_EQ(message.find("FDC:"), std::string::npos) << message;
+        }
     }
 }
 

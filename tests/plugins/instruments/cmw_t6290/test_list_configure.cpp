@@ -179,6 +179,16 @@ TEST(MeasureConfigure, TheSegmentBlockForEachCase) {
           ":POW 3,OFF;"},
          {":MOD 3,OFF,OFF,OFF,OFF,OFF,OFF;", ":SEM 1,OFF,OFF,OFF;", ":ACLR 1,OFF,OFF,OFF,OFF;",
           ":PMON OFF;"}},
+        // The modulation measurement carries the reliability of the in-band
+        // emission and of the flatness: either alone switches it on.
+        {"in-band emission alone",
+         [](ListStation& s) { s.Inputs().m_MeasTxIbe = true; },
+         {":MOD 3,ON,OFF,OFF,OFF,ON,OFF;"},
+         {":MOD 3,ON,OFF,OFF,OFF,ON,OFF;"}},
+        {"spectral flatness alone",
+         [](ListStation& s) { s.Inputs().m_MeasTxSpecFlatness = true; },
+         {":MOD 3,ON,OFF,OFF,OFF,OFF,ON;"},
+         {":MOD 3,ON,OFF,OFF,OFF,OFF,ON;"}},
         {"the spectrum switches and the average count",
          [](ListStation& s) {
              s.Inputs().m_MeasSem = true;

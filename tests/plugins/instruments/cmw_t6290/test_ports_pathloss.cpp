@@ -169,13 +169,28 @@ TEST(Ports, ListConnectionsOnlyForTheSwitchModeByAntennaNumber) {
         state.m_SwitchUnit = c.switchUnit;
         state.m_SegmentNumber = 3;
         cmw_t6290::Port_Connection_Mode_List_Set(&station.device);
-        cmw_t6290::Segment_Connection_Configure(&station.device);
+        cmw_t6290::Segment_Connection_Configure(&station.device, station.log.helper);
         const std::vector<std::string> expected = {
             "CONF:NRS:MEAS:MEV:LIST:" + sw + "CMOD LIST;", "SOUR:GPRF:GEN:LIST:" + sw + "CSET LIST;",
             ":CONF:NRS:MEAS:MEV:LIST:SEGM3:" + sw + "CONN RA2;:SOUR:GPRF:GEN:LIST:" + sw +
                 "USAG:TX 3,ON,OFF,ON,OFF,OFF,OFF,OFF,OFF;"};
         EXPECT_EQ(station.Sent(), c.sends ? expected : std::vector<std::string>());
     }
+}
+
+// The DUT's port configuration is fetched afresh for every segment: a port
+// text that would change the command is refused there too.
+TEST(Ports, ARefusedPortSendsNoSegmentConnection) {
+    ListStation station;
+    station.Put("MULTIPLEX_MANAGER_CONFIG_FILE", "mux.xml");
+    station.Put("MCI_SWITCH_MODE", "SWITCH_BY_ANT_NUM");
+    station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "1:RA2;*RST:RA1");
+    station.State().m_SwitchUnit = true;
+    station.State().m_SegmentNumber = 1;
+    cmw_t6290::Segment_Connection_Configure(&station.device, station.log.helper);
+    EXPECT_TRUE(station.Sent().empty());
+    ASSERT_EQ(station.Errors().size(), 1u);
+    EXPECT_EQ(station.Errors()[0].rfind("RF port \"RA2;*RST\" refused: ", 0), 0u) << station.Errors()[0];
 }
 
 // ---- texts ----------------------------------------------------------------------
@@ -498,6 +513,23 @@ TEST(PathLossTables, NothingToWriteAndTheCommandLimit) {
     ASSERT_EQ(station.Errors().size(), 1u);
     EXPECT_NE(station.Errors()[0].find("points left out"), std::string::npos) << station.Errors()[0];
     EXPECT_TRUE(station.tester.Model().PendingErrors().empty());
+}
+
+// A port names its tables inside a quoted command: one from the station that
+// would change the command is refused with its points, the others are written.
+TEST(PathLossTables, APortThatWouldChangeTheCommandIsLeftOut) {
+    PathLossStation station;
+    station.Collect(1950.0, 1760.0);
+    auto& points = station.State().m_PathLossPoints;
+    const std::string port = points.begin()->first;
+    points[port + "';*RST;'"] = points.begin()->second;
+    station.State().PathLoss_Table_Create(station.log.helper, &station.device);
+    ASSERT_EQ(station.Sent().size(), 2u);  // the good port, both directions
+    for (const std::string& command : station.Sent())
+        EXPECT_EQ(command.find("*RST"), std::string::npos) << command;
+    ASSERT_EQ(station.Errors().size(), 1u);
+    EXPECT_EQ(station.Errors()[0].rfind("RF port \"" + port + "';*RST;'\" refused: ", 0), 0u)
+        << station.Errors()[0];
 }
 
 TEST(PathLossTables, ATableNameBeyondItsLimitIsLoggedAndTheOtherPortsAreStillWritten) {

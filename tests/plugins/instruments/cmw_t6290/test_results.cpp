@@ -97,32 +97,129 @@ TEST(ParseModulation, EveryFieldFromFullAnswers) {
     EXPECT_DOUBLE_EQ(p.r.records[1].m_EvmData, 7.0);  // the other records untouched
 }
 
-TEST(ParseModulation, APositionTheAnswerDoesNotReachIsNotAvailable) {
+// An answer is read up to the last number its parser takes: a shorter or
+// garbled one fails the read, logged with the segment and the fetch, and
+// nothing of either answer reaches the record as measured.
+TEST(ParseModulation, AShortOrGarbledAnswerFailsAndLeavesNothingMeasured) {
     struct Case {
         const char* name;
         std::string average, extreme;
+        std::string error;  // the start of the first error line
     };
+    const std::string cut = Answer(23, 0.5);  // without the second DMRS EVM, a[23]
+    std::string garbled = Answer(28, 0.5);
+    garbled.replace(garbled.find(",4.5,"), 5, ",INV,");
     const Case cases[] = {
-        {"empty answers (failed fetches)", "", ""},
-        {"reliabilities only", "0,0", "0,0"},
-        {"cut before the frequency error", Answer(17, 0.5), Answer(17, 100)},
-        {"garbled", "~,~,~,~,~,~", "~~~"},
+        {"empty answers (failed fetches)", "", "",
+         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 0: "},
+        {"reliabilities only", "0,0", "0,0",
+         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 2: 0,0"},
+        {"the average cut before its last number", cut, Answer(31, 100),
+         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 23: " + cut},
+        {"the extreme cut before its highest slot power", Answer(28, 0.5), Answer(20, 100),
+         "SEGM2:MOD:EXTR answer: 21 numbers needed, the answer holds 20: "},
+        {"a word in place of a number", garbled, Answer(31, 100),
+         "SEGM2:MOD:AVER answer: piece 5 of the answer is no number: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parsing p;
-        ASSERT_TRUE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs,
-                                                          p.r.records, c.average.c_str(), c.extreme.c_str(), 3));
+        p.state.m_SegmentNumber = 2;
+        EXPECT_FALSE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs,
+                                                           p.r.records, c.average.c_str(), c.extreme.c_str(),
+                                                           3));
+        // The two answers are one measurement: neither is taken.
         const Results& r = p.r.records[0];
-        for (double v : {r.m_PowerMax, r.m_PowerAvg, r.m_PowerMin, r.m_EvmDmrs, r.m_EvmDmrsMax, r.m_FreqErrorAvg,
-                         r.m_FreqErrorWorst})
+        for (double v :
+             {r.m_PowerMax, r.m_PowerAvg, r.m_PowerMin, r.m_EvmData, r.m_EvmDataMax, r.m_EvmDmrs,
+              r.m_EvmDmrsMax, r.m_FreqErrorAvg, r.m_FreqErrorWorst, r.m_OriginOffset, r.m_TxQualitySpare})
             EXPECT_EQ(v, kNA);
+        EXPECT_EQ(r.m_TxQualityReliability, KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
+        EXPECT_EQ(r.m_PowerReliability, KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
+        ASSERT_FALSE(p.log.Errors().empty());
+        EXPECT_EQ(p.log.Errors()[0].rfind(c.error, 0), 0u) << p.log.Errors()[0];
     }
-    // A missing text writes nothing.
+    // Numbers past the last one taken are not read: a word there is no fault.
     Parsing p;
+    std::string tail = Answer(31, 100);
+    tail.replace(tail.rfind(','), std::string::npos, ",NCAP");
+    EXPECT_TRUE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs, p.r.records,
+                                                      Answer(28, 0.5).c_str(), tail.c_str(), 3));
+    EXPECT_TRUE(p.log.Errors().empty());
+    EXPECT_DOUBLE_EQ(p.r.records[0].m_PowerMax, 120);
+    // A missing text writes nothing.
     EXPECT_FALSE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs, p.r.records,
                                                        nullptr, "", 3));
-    EXPECT_EQ(p.r.records[0].m_EvmData, 7.0);
+    EXPECT_DOUBLE_EQ(p.r.records[0].m_PowerMax, 120);
+}
+
+// Every other parser: its answer short by one number fails the read, and what
+// it would have written is not available.
+TEST(ParseResults, EachParserFailsAnAnswerShortOfItsLastNumber) {
+    struct Case {
+        const char* fetch;
+        int needed;
+        std::function<bool(Parsing&, const char*)> parse;
+        std::function<std::vector<double>(const Results&)> written;
+    };
+    const Case cases[] = {
+        {"ESFL:AVER", 12,
+         [](Parsing& p, const char* t) {
+             return p.programs.SUB6_MELM_Parse_Spec_Flatness(p.state, p.log.helper, &p.cache, &p.inputs,
+                                                             p.r.records, t);
+         },
+         [](const Results& r) {
+             return std::vector<double>{r.m_FlatnessR1, r.m_FlatnessR12, r.m_FlatnessR21, r.m_FlatnessR2,
+                                        r.m_MinPeakR1,  r.m_MaxPeakR1,   r.m_MinPeakR2,   r.m_MaxPeakR2};
+         }},
+        {"IEM:MARG:CURR", 5,
+         [](Parsing& p, const char* t) {
+             return p.programs.SUB6_MELM_Parse_IBE_Max(p.state, p.log.helper, &p.cache, &p.inputs,
+                                                       p.r.records, t);
+         },
+         [](const Results& r) { return std::vector<double>{r.m_IbeWorstMargin}; }},
+        {"IEM:MARG:CURR:RBIN", 5,
+         [](Parsing& p, const char* t) {
+             return p.programs.SUB6_MELM_Parse_IBE_WorstRBIndex(p.state, p.log.helper, &p.cache, &p.inputs,
+                                                                p.r.records, t);
+         },
+         // The index keeps the mark in its 16-bit form.
+         [](const Results& r) {
+             return std::vector<double>{r.m_IbeWorstRB == static_cast<std::uint16_t>(-999) ? kNA : 0.0};
+         }},
+        {"SEM:AVER", 5,
+         [](Parsing& p, const char* t) {
+             return p.programs.SUB6_MELM_Parse_OBW(p.state, p.log.helper, &p.inputs, p.r.records, t, 1);
+         },
+         [](const Results& r) { return std::vector<double>{r.m_Obw}; }},
+        {"ACLR:AVER", 11,
+         [](Parsing& p, const char* t) {
+             return p.programs.SUB6_MELM_Parse_ACLR(p.state, p.log.helper, &p.inputs, p.r.records, t, 1);
+         },
+         [](const Results& r) {
+             std::vector<double> v(r.m_Aclr, r.m_Aclr + 6);
+             v.push_back(r.m_AclrWorstMargin);
+             return v;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fetch);
+        for (const int count : {c.needed - 1, c.needed}) {
+            Parsing p;
+            p.state.m_SegmentNumber = 4;
+            const std::string text = Answer(count, 0);
+            const bool whole = count == c.needed;
+            EXPECT_EQ(c.parse(p, text.c_str()), whole) << count;
+            for (double v : c.written(p.r.records[0]))
+                EXPECT_EQ(v == kNA, !whole) << count;
+            if (!whole) {
+                ASSERT_EQ(p.log.Errors().size(), 1u);
+                EXPECT_EQ(p.log.Errors()[0],
+                          "SEGM4:" + std::string(c.fetch) + " answer: " + std::to_string(c.needed) +
+                              " numbers needed, the answer holds " + std::to_string(count) + ": " + text);
+            }
+        }
+    }
 }
 
 TEST(ParseModulation, AnUnavailableExtremeFrequencyErrorBlanksBoth) {
@@ -177,7 +274,8 @@ TEST(ParseResults, ANumberNoIntegerHoldsIsNoCode) {
         SCOPED_TRACE(huge);
         Parsing p;
         // The overall code (not 2 or 6) leaves the segment's code to decide.
-        const std::string answer = std::string("0,") + huge + ",3,0,1.5,1.6";
+        const std::string whole = Answer(28, 0.5);
+        const std::string answer = std::string("0,") + huge + whole.substr(whole.find(',', 2));
         ASSERT_TRUE(p.programs.SUB6_MELM_Parse_Modulation(p.state, p.log.helper, &p.cache, &p.inputs, p.r.records,
                                                           answer.c_str(), answer.c_str(), 3));
         EXPECT_EQ(p.r.records[0].m_TxQualityReliability, KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
@@ -233,6 +331,10 @@ TEST(ParseAclr, TheWorstMarginAndItsOffset) {
         {{50, 50, 31, 50, 50, 50}, 1, -1},
         {{50, 50, 50, 50, 50, 36.5}, 0.5, 3},
         {{50, 50, 50, 29, 50, 50}, -1, 1},
+        // A value not measured has no margin, and nothing better can be said.
+        {{50, 50, kNA, 50, 50, 50}, kNA, -1},
+        {{50, 50, 29, 50, 50, kNA}, kNA, 3},
+        {{kNA, kNA, kNA, kNA, kNA, kNA}, kNA, -3},
     };
     for (const Case& c : cases) {
         Parsing p;
@@ -305,30 +407,46 @@ TEST(ParseSem, AreaCountsTiesAndShortAnswers) {
         double worst;
         int worstArea;
         int areasWritten;
+        bool whole = true;  // both answers reach every area given
     };
     const Case cases[] = {
-        {"no area", 0, SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}}), SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}}), 6.0,
-         -1, 0},
-        {"one entry is no area", 1, SemAnswer(0, {{-10.5e6, 6.3}}), SemAnswer(0, {{10.5e6, 6.0}}), 6.0, -1, 0},
+        {"no area", 0, SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}}),
+         SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}}), 6.0, -1, 0},
+        {"one entry is no area", 1, SemAnswer(0, {{-10.5e6, 6.3}}), SemAnswer(0, {{10.5e6, 6.0}}), 6.0, -1,
+         0},
         {"a tie between the sides counts as below", 4, SemAnswer(0, {{-10.5e6, 6.0}, {-13e6, 6.0}}),
          SemAnswer(0, {{10.5e6, 6.0}, {13e6, 6.0}}), 6.0, -2, 2},
         {"the positive side's smaller margin", 4, SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}}),
          SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}}), 6.0, 1, 2},
-        {"the areas stop where the answers do", 8, SemAnswer(0, {{-10.5e6, 6.3}}),
-         SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}}), 6.0, 1, 1},
-        {"empty answers", 8, "", "", kNA, -1, 0},
-        {"more areas than the state keeps", 40, SemAnswer(0, {{-1e6, 8}, {-2e6, 8}, {-3e6, 8}, {-4e6, 8}, {-5e6, 8},
-                                                              {-6e6, 8}, {-7e6, 8}, {-8e6, 8}, {-9e6, 8}, {-9e6, 1}}),
-         SemAnswer(0, {{1e6, 8}, {2e6, 8}, {3e6, 8}, {4e6, 8}, {5e6, 8}, {6e6, 8}, {7e6, 8}, {8e6, 8}, {9e6, 8}}), 8,
-         -6, 6},
+        {"an answer short of the areas given", 8,
+         SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}, {-22.5e6, 9.3}}),
+         SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}, {22.5e6, 9.0}, {32.5e6, 10.8}}), kNA, -1, 0, false},
+        {"empty answers", 8, "", "", kNA, -1, 0, false},
+        {"more areas than the state keeps", 40,
+         SemAnswer(0, {{-1e6, 8},
+                       {-2e6, 8},
+                       {-3e6, 8},
+                       {-4e6, 8},
+                       {-5e6, 8},
+                       {-6e6, 8},
+                       {-7e6, 8},
+                       {-8e6, 8},
+                       {-9e6, 8},
+                       {-9e6, 1}}),
+         SemAnswer(
+             0, {{1e6, 8}, {2e6, 8}, {3e6, 8}, {4e6, 8}, {5e6, 8}, {6e6, 8}, {7e6, 8}, {8e6, 8}, {9e6, 8}}),
+         8, -6, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parsing p;
         TwentyMhzAreas(p.state, c.areaCount);
-        ASSERT_TRUE(p.programs.SUB6_MELM_Parse_SEM(p.state, p.log.helper, &p.inputs, p.r.records,
-                                                   c.negative.c_str(), c.positive.c_str(), 1));
+        EXPECT_EQ(p.programs.SUB6_MELM_Parse_SEM(p.state, p.log.helper, &p.inputs, p.r.records,
+                                                 c.negative.c_str(), c.positive.c_str(), 1),
+                  c.whole);
         const Results& r = p.r.records[0];
+        EXPECT_EQ(r.m_SemReliability,
+                  c.whole ? KORA_EQUIP_MEAS_RELIABILITY_OK : KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
         EXPECT_EQ(r.m_SemWorstMargin, c.worst);
         EXPECT_EQ(r.m_SemWorstArea, c.worstArea);
         for (int i = 0; i < 6; ++i) {
@@ -342,9 +460,12 @@ TEST(ParseSem, MismatchedReliabilitiesAndAnUnknownBandwidth) {
     Parsing p;
     TwentyMhzAreas(p.state);
     p.inputs.m_Bandwidth = static_cast<NR5G_Bandwidth>(25000);
+    const std::vector<std::pair<double, double>> areas = {{-12e6, 6}, {-13e6, 7}, {-14e6, 8}, {-15e6, 9}};
+    std::vector<std::pair<double, double>> above;
+    for (const auto& [frequency, margin] : areas)
+        above.emplace_back(-frequency, margin);
     ASSERT_TRUE(p.programs.SUB6_MELM_Parse_SEM(p.state, p.log.helper, &p.inputs, p.r.records,
-                                               SemAnswer(3, {{-12e6, 6}}).c_str(), SemAnswer(0, {{12e6, 6}}).c_str(),
-                                               1));
+                                               SemAnswer(3, areas).c_str(), SemAnswer(0, above).c_str(), 1));
     const Results& r = p.r.records[0];
     EXPECT_EQ(r.m_SemReliability, KORA_EQUIP_MEAS_RELIABILITY_OVERDRIVEN);
     EXPECT_DOUBLE_EQ(r.m_SemAreas[0].m_Offset, -2.0);  // h = 10 for the unknown bandwidth
@@ -386,12 +507,26 @@ TEST(UePower, TheCmwsThreePowerQueries) {
     EXPECT_FALSE(InstrumentPrograms().SUB6_MELM_Collect_Parse_UE_Power(*station.state, station.log.helper, r.records));
     EXPECT_EQ(r.records[0].m_PowerAvg, kNA);
     EXPECT_EQ(r.records[0].m_PowerMax, kNA);
-    ASSERT_FALSE(station.Errors().empty());
-    EXPECT_EQ(station.Errors()[0].rfind("Error got invalid SUB6 UE Power measurement segment[5]," +
-                                            std::string(cmw_t6290::kModel.programsClass) +
-                                            "::SUB6_MELM_Collect_Parse_UE_Power, ",
-                                        0),
+    const std::vector<std::string> errors = station.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "SEGM5:POW:AVER answer: 5 numbers needed, the answer holds 0: ");
+    EXPECT_EQ(errors[1].rfind("Error got invalid SUB6 UE Power measurement segment[5]," +
+                                  std::string(cmw_t6290::kModel.programsClass) +
+                                  "::SUB6_MELM_Collect_Parse_UE_Power, ",
+                              0),
               0u);
+
+    // A short minimum: the average stands, the rest is not measured.
+    station.state->m_SegmentNumber = 6;
+    station.log.Clear();
+    s[":FETC:NRS:MEAS:MEV:LIST:SEGM6:POW:AVER?;"] = "0,0,3,0,-40.1";
+    s[":FETC:NRS:MEAS:MEV:LIST:SEGM6:POW:MIN?;"] = "0,0,3";
+    s[":FETC:NRS:MEAS:MEV:LIST:SEGM6:POW:MAX?;"] = "0,0,3,0,-39.8";
+    EXPECT_FALSE(
+        InstrumentPrograms().SUB6_MELM_Collect_Parse_UE_Power(*station.state, station.log.helper, r.records));
+    EXPECT_DOUBLE_EQ(r.records[0].m_PowerAvg, -40.1);
+    EXPECT_EQ(r.records[0].m_PowerMin, kNA);
+    EXPECT_DOUBLE_EQ(r.records[0].m_PowerMax, -39.8);
 }
 
 TEST(UePower, ThePowerMonitorSamples) {
@@ -590,6 +725,79 @@ TEST(CollectFromSimulator, AStepOfTheOriginOffsetAloneFetchesTheModulation) {
                                                         ":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:EXTR?;"}));
     EXPECT_NE(station.Record(0).m_OriginOffset, kNA);
     EXPECT_NE(station.Record(0).m_OriginOffset, 0.0);
+}
+
+// The in-band emission and the flatness are judged with the reliability of
+// the modulation answer: a step of either alone fetches it, and its record
+// holds the reliability, the count and the power the modulation measured.
+TEST(CollectFromSimulator, AStepOfInBandEmissionOrFlatnessAloneFetchesTheModulation) {
+    struct Case {
+        const char* name;
+        std::function<void(KORA_Algorithm_Vantor_SUB6_Inputs&)> set;
+        std::string fetch;
+    };
+    const Case cases[] = {
+        {"in-band emission", [](auto& in) { in.m_MeasTxIbe = true; }, "IEM:MARG:CURR?;"},
+        {"flatness", [](auto& in) { in.m_MeasTxSpecFlatness = true; }, "ESFL:AVER?;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectStation station({c.set});
+        EXPECT_EQ(station.collected, (std::vector<bool>{true, true}));
+        const std::vector<std::string> sent = station.Sent();
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent[0], ":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:AVER?;");
+        EXPECT_EQ(sent[1], ":FETC:NRS:MEAS:MEV:LIST:SEGM1:MOD:EXTR?;");
+        EXPECT_EQ(sent[2], ":FETC:NRS:MEAS:MEV:LIST:SEGM1:" + c.fetch);
+        const Results& r = station.Record(0);
+        EXPECT_EQ(r.m_TxQualityReliability, KORA_EQUIP_MEAS_RELIABILITY_OK);
+        EXPECT_EQ(r.m_TxQualityMeasCount, 3);
+        EXPECT_NEAR(r.m_PowerAvg, 20.15, 1e-9);
+        // EVM was not asked for: the tester has none.
+        EXPECT_EQ(r.m_EvmData, kNA);
+    }
+}
+
+// The power is reported beside every result: a step that did not measure it
+// leaves it not available, not at a fresh record's 0 dBm.
+TEST(CollectFromSimulator, APowerNotMeasuredIsNotAvailable) {
+    {
+        CollectStation station({[](auto& in) { in.m_MeasObw = true; }});
+        EXPECT_EQ(station.collected, (std::vector<bool>{true, true}));
+        EXPECT_NEAR(station.Record(0).m_Obw, 106 * 12 * 15e3 * 1.02 / 1e6, 1e-9);
+        for (const int slot : {0, 1}) {
+            const Results& r = station.Record(0, slot);
+            EXPECT_EQ(r.m_PowerAvg, kNA);
+            EXPECT_EQ(r.m_PowerMin, kNA);
+            EXPECT_EQ(r.m_PowerMax, kNA);
+        }
+    }
+    // Nor after a wait that timed out.
+    CollectStation late({[](auto& in) { in.m_MeasAclr = true; }}, [](CollectStation& s) {
+        s.BaseInputs().m_EquipSeqTimeoutMs = 200;
+        s.tester.Model().NeverCompleteRuns();
+    });
+    EXPECT_EQ(late.Record(0).m_PowerAvg, kNA);
+}
+
+// A short answer of the tester fails the collection (the step is an error),
+// and nothing of it is judged.
+TEST(CollectFromSimulator, AShortAnswerFailsTheCollection) {
+    CollectStation station({[](auto& in) { in.m_MeasAclr = true; }}, [](CollectStation& s) {
+        sim::AnswerFault fault;
+        fault.kind = sim::AnswerFault::Kind::Replace;
+        fault.pattern = "ACLR:AVER";
+        fault.text = "0,0,1,0,48.5,44.2,41.3,20.1";
+        s.tester.Model().AddAnswerFault(fault);
+    });
+    EXPECT_EQ(station.collected, (std::vector<bool>{true, false}));
+    const Results& r = station.Record(0);
+    EXPECT_EQ(r.m_Aclr[0], kNA);
+    EXPECT_EQ(r.m_AclrWorstMargin, kNA);
+    EXPECT_EQ(r.m_AclrReliability, KORA_EQUIP_MEAS_RELIABILITY_UNKNOWN);
+    ASSERT_EQ(station.Errors().size(), 1u);
+    EXPECT_EQ(station.Errors()[0],
+              "SEGM1:ACLR:AVER answer: 11 numbers needed, the answer holds 8: 0,0,1,0,48.5,44.2,41.3,20.1");
 }
 
 TEST(CollectFromSimulator, AStepWithoutSwitchesFetchesNothing) {

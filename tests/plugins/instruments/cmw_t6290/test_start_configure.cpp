@@ -224,19 +224,72 @@ TEST(StartConfigure, TheTriggerTypesAndTheRxSelfTest) {
 TEST(StartConfigure, PortsFromTheDutConfigurationAndTheSecondReceiveChain) {
     if (!kCmw)
         GTEST_SKIP() << "the CMW's connectors without a switch unit";
-    ListStation station;
-    station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "1:RF3C:RF1C,RF3O");
-    station.Inputs().m_CarrierData[0].m_SelectedRxChainMask = 3;
-    station.Inputs().m_SelectedRxChainMask = 3;
-    EXPECT_TRUE(station.start->Configure());
-    const cmw_t6290::AlgorithmState& state = station.State();
-    EXPECT_STREQ(state.m_GeneratorPortList, "RF1C,RF3O");
-    EXPECT_STREQ(state.m_GeneratorPort, "RF3O");
-    EXPECT_STREQ(state.m_AnalyzerPort, "RF3C");
-    EXPECT_STREQ(state.m_TxConverter, "TX2");
-    EXPECT_STREQ(state.m_RxConverter, "RX2");
-    EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:GPRF:GEN:SCEN:SAL RF3O,TX2;"));
-    EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:NRS:MEAS:SCEN:SAL RF3C,RX2;"));
+    // Bit 1 (value 2) of the active carrier's receive-chain mask selects the
+    // second generator connector; bit 0 alone does not.
+    struct Case {
+        std::uint16_t mask;
+        const char* generator;
+        const char* tx;
+    };
+    for (const Case& c : {Case{1, "RF1C", "TX1"}, Case{2, "RF3O", "TX2"}, Case{3, "RF3O", "TX2"}}) {
+        SCOPED_TRACE(c.mask);
+        ListStation station;
+        station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", "1:RF3C:RF1C,RF3O");
+        station.Inputs().m_CarrierData[0].m_SelectedRxChainMask = c.mask;
+        station.Inputs().m_SelectedRxChainMask = c.mask;
+        EXPECT_TRUE(station.start->Configure());
+        const cmw_t6290::AlgorithmState& state = station.State();
+        EXPECT_STREQ(state.m_GeneratorPortList, "RF1C,RF3O");
+        EXPECT_STREQ(state.m_GeneratorPort, c.generator);
+        EXPECT_STREQ(state.m_AnalyzerPort, "RF3C");
+        EXPECT_STREQ(state.m_TxConverter, c.tx);
+        EXPECT_STREQ(state.m_RxConverter, "RX2");
+        EXPECT_TRUE(AnyWith(station.Sent(),
+                            ":ROUT:GPRF:GEN:SCEN:SAL " + std::string(c.generator) + "," + c.tx + ";"));
+        EXPECT_TRUE(AnyWith(station.Sent(), ":ROUT:NRS:MEAS:SCEN:SAL RF3C,RX2;"));
+    }
+}
+
+// A port text from the station that would change a command (a ';', a quote,
+// a double quote or a control character) is refused: Start's Configure fails
+// with a line naming it and sends nothing, and the state keeps no part of it.
+TEST(StartConfigure, APortTextThatWouldChangeACommandIsRefused) {
+    struct Case {
+        const char* name;
+        std::string devicePort;  // RF_PORT_ID
+        std::string dutPorts;    // the DUT's RF port configuration ("" for none)
+        std::string shown;       // the port as the line names it
+    };
+    const std::string good = kCmw ? "RF1C" : "RA1";
+    const Case cases[] = {
+        {"a command after the port", good + ";*RST", "", good + ";*RST"},
+        {"a quote", good + "'", "", good + "'"},
+        {"a double quote", "\"" + good, "", "\"" + good},
+        {"a control character", good + "\t", "", good + "\\x09"},
+        {"the DUT's analyzer", good, "1:" + good + ";*RST:" + good, good + ";*RST"},
+        {"the DUT's generator list", good, "1:" + good + ":" + good + ",RA2;*CLS", good + ",RA2;*CLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListStation station(ModelProfile(), c.devicePort);
+        if (!c.dutPorts.empty())
+            station.Put("MCI_EQUIPMENT_DEVICE_RF_PORT_CONFIG", c.dutPorts);
+        EXPECT_FALSE(station.start->Configure());
+        EXPECT_TRUE(station.Sent().empty()) << station.Sent().front();
+        const std::vector<std::string> errors = station.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+                  "RF port \"" + c.shown +
+                      "\" refused: it holds ';', a quote or a control character (fix RF_PORT_ID of the "
+                      "device or the DUT's RF port configuration); nothing is sent with it");
+        const cmw_t6290::AlgorithmState& state = station.State();
+        for (const char* text : {state.m_GeneratorPort, state.m_AnalyzerPort, state.m_GeneratorConnectorGroup,
+                                 state.m_TxConverter, state.m_RxConverter})
+            EXPECT_STREQ(text, "UNKNOWN");
+        EXPECT_STREQ(state.m_GeneratorPortList, "");
+        // The tester's level limits still reach the inputs.
+        EXPECT_EQ(station.Inputs().m_DLLevelLowerLimit, -145.0);
+    }
 }
 
 TEST(StartConfigure, AMalformedPortConfigurationReachesTheHost) {
