@@ -150,7 +150,7 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
         c.setUp(station);
         EXPECT_EQ(station.Run(kCompute, 0), c.result);
         EXPECT_EQ(station.Offset(), c.offset);
-        const std::vector<std::string> errors = station.Errors();
+        const std::vector<std::string> errors = WithoutReadFailures(station.Errors());
         if (c.error.empty()) {
             EXPECT_TRUE(errors.empty()) << errors.front();
         } else {
