@@ -49,12 +49,17 @@ struct StationSpec {
     std::vector<std::string> environment;
 };
 
-const StationSpec kCmw{KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", false,
-                       "DEMO0001", {}};
-const StationSpec kT6290{KORA_SIM_TESTER_EXECUTABLE, "t6290_station.xml", {"--model", "t6290"}, nullptr, true,
-                         "DEMO0002", {}};
-const StationSpec kKelpa{KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3517c"},
-                         "::5025::", false, "SN78", {}};
+const StationSpec kCmw{
+    KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", false, "DEMO0001", {}};
+const StationSpec kT6290{
+    KORA_SIM_TESTER_EXECUTABLE, "t6290_station.xml", {"--model", "t6290"}, nullptr, true, "DEMO0002", {}};
+const StationSpec kKelpa{KORA_SIM_TESTER_EXECUTABLE,
+                         "kelpa_nr_tx.xml",
+                         {"--model", "kelpa-kx3517c"},
+                         "::5025::",
+                         false,
+                         "SN78",
+                         {}};
 const StationSpec kRv5410{KORA_SIM_TESTER_EXECUTABLE,
                           "rv5410_nr_tx.xml",
                           // The FDD package is to be loaded, so the load-event polls run.
@@ -65,8 +70,9 @@ const StationSpec kRv5410{KORA_SIM_TESTER_EXECUTABLE,
                           {}};
 // The stations' waits at a fiftieth, the tester's at a hundredth, as the
 // Falvo's own end-to-end runs have them.
-const StationSpec kFalvo{KORA_SIM_FALVO_EXECUTABLE, "falvo_nr_tx.xml", {"--time-scale", "0.01"}, "::24000::",
-                         false, "SN78", {"KORA_FALVO_WAIT_SCALE=0.02"}};
+const StationSpec kFalvo{
+    KORA_SIM_FALVO_EXECUTABLE,     "falvo_nr_tx.xml", {"--time-scale", "0.01"}, "::24000::", false, "SN78",
+    {"KORA_FALVO_WAIT_SCALE=0.02"}};
 
 // The example's station text with the tester at `port` and its one test run
 // twice.

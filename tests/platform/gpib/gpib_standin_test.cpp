@@ -186,9 +186,11 @@ TEST_F(GpibStandIn, DevicesOfTheVariableReachASimulatorProcess) {
 TEST_F(GpibStandIn, ADeviceWhoseSimulatorWentAwayHasNoListener) {
     // The simulator answers half a reply and closes its end, as a killed one does.
     kora_test::LineServer server([](const std::string& line) {
-        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true} : kora_test::LineServer::Answer{};
+        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true}
+                              : kora_test::LineServer::Answer{};
     });
-    kora_test::ScopedEnv devices(ki::GPIB_DEVICES_VARIABLE, "GPIB0::7::INSTR=" + std::to_string(server.port()));
+    kora_test::ScopedEnv devices(ki::GPIB_DEVICES_VARIABLE,
+                                 "GPIB0::7::INSTR=" + std::to_string(server.port()));
     const int ud = ibdev(0, 7, 0, T3s, 1, 0);
     ASSERT_GE(ud, 0);
     Write(ud, "BYE?");

@@ -250,7 +250,8 @@ TEST_F(VisaStandIn, SocketResourcesAreRealTcpConnections) {
 TEST_F(VisaStandIn, APeerThatWentAwayIsAConnectionLostForGood) {
     // Half an answer, then the peer's end closes, as a killed tester's does.
     kora_test::LineServer server([](const std::string& line) {
-        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true} : kora_test::LineServer::Answer{};
+        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true}
+                              : kora_test::LineServer::Answer{};
     });
     const ViSession vi = Open("TCPIP0::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET");
     EnableTermChar(vi, true);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(items.front().find(request.address) != std::string::npos);
     if (request.type == ecs::ConnectionType::Gpib) {
         for (const std::string& report : request.gpib.reports)
-            Require(report.rfind("********** Unknown GPIB Connection String [" + request.address + "]", 0) == 0);
+            Require(report.rfind("********** Unknown GPIB Connection String [" + request.address + "]", 0) ==
+                    0);
         const std::vector<std::string> pieces = ecs::SplitKeepEmpty(request.address, "::");
         const bool formed = pieces.size() == 3 || pieces.size() == 4;
         Require(formed || (request.gpib.reports.size() == 1 && request.pad == -1 && request.sad == -1 &&
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (request.gpib.reports.empty())
             Require(request.gpib.numbersReadable && pieces.back() == "INSTR");
     } else {
-        Require(request.pad == -1 && request.sad == -1 && request.board == -1 && request.gpib.reports.empty());
+        Require(request.pad == -1 && request.sad == -1 && request.board == -1 &&
+                request.gpib.reports.empty());
     }
 
     if (const std::optional<std::string> port = ecs::RfPortId(text))

@@ -325,10 +325,11 @@ TEST_F(ManagerTest, AnAnswerCutByTheTimeOutIsAFailedReadAndItsTextIsLogged) {
         // The text that came is the caller's to see, and is logged.
         EXPECT_EQ(buffer.substr(0, buffer.find('\0')), "0,23.5,-0.25");
         EXPECT_NE(LogText().find("\t0,23.5,-0.25\n"), std::string::npos) << LogText();
-        EXPECT_EQ(WithoutLines(log.Errors()),
-                  Texts{"********** Read from [" + resource +
-                        "] failed: no whole answer within the time-out, 12 characters received [0,23.5,-0.25] : "
-                        "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
+        EXPECT_EQ(
+            WithoutLines(log.Errors()),
+            Texts{"********** Read from [" + resource +
+                  "] failed: no whole answer within the time-out, 12 characters received [0,23.5,-0.25] : "
+                  "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
         // A time-out loses no connection: the next answer comes whole.
         EXPECT_FALSE(Manager::Equipment_ConnectionLost(handle));
         tester.Reply("1\n");
@@ -368,10 +369,11 @@ TEST_F(ManagerTest, ALostConnectionIsNamedOnceAndFailsEveryLaterExchangeAtOnce) 
         EXPECT_FALSE(Manager::Equipment_ReadFrom(handle, buffer.data(), 64));
         EXPECT_EQ(buffer.substr(0, buffer.find('\0')), "1,2");
         EXPECT_TRUE(Manager::Equipment_ConnectionLost(handle));
-        EXPECT_EQ(WithoutLines(log.Errors()),
-                  Texts{"********** connection to the tester lost: [" + resource +
-                        "] closed or reset the connection; nothing more is sent or read through this handle : "
-                        "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
+        EXPECT_EQ(
+            WithoutLines(log.Errors()),
+            Texts{"********** connection to the tester lost: [" + resource +
+                  "] closed or reset the connection; nothing more is sent or read through this handle : "
+                  "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
 
         // From now on nothing goes to the transport and nothing more is said.
         const std::size_t logged = LogText().size();

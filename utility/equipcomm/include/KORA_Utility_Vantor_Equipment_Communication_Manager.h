@@ -115,7 +115,8 @@ class KORA_EXPORT KORA_Utility_Vantor_Equipment_Communication_Manager {
     // Reports what the reading of a GPIB address found wrong with it; an
     // unreadable number also throws KORA_Exception "Invalid GPIB
     // communications" before any bus traffic.
-    static void ReportGPIBAddress(KORA_LogServicesHelper* log, const EquipmentConfigString::GpibAddressResult& result);
+    static void ReportGPIBAddress(KORA_LogServicesHelper* log,
+                                  const EquipmentConfigString::GpibAddressResult& result);
     static std::vector<std::string> ParseString(const std::string& text, const std::string& separator);
     static KORA_Equipment_PrivateData_TYPE* GetPrivateData(void* session);
     static void ReleasePrivateData(void* data);

@@ -95,10 +95,11 @@ bool NoteConnectionLost(KORA_Equipment_Handle_TYPE& record, const char* operatio
     if (transport == nullptr || !transport->ConnectionLost())
         return false;
     if (!record.m_connectionLost.exchange(true)) {
-        record.m_log.Error(0,
-                           "********** connection to the tester lost: [%s] closed or reset the connection; nothing more "
-                           "is sent or read through this handle : Function,Line: %s,%d",
-                           record.m_resource.c_str(), operation, line);
+        record.m_log.Error(
+            0,
+            "********** connection to the tester lost: [%s] closed or reset the connection; nothing more "
+            "is sent or read through this handle : Function,Line: %s,%d",
+            record.m_resource.c_str(), operation, line);
     }
     return true;
 }
@@ -253,8 +254,9 @@ bool Manager::Equipment_WriteTo(int handle, char* command, std::int32_t length) 
     const std::size_t text = length > 0 ? strnlen(command, static_cast<std::size_t>(length)) : 0;
     record->m_privateData->LogWrite(std::string_view(command, text));
     if (!sent && !NoteConnectionLost(*record, kWriteTo, __LINE__)) {
-        record->m_log.Error(0, "********** Write to [%s] failed: [%s] : Function,Line: %s,%d", record->m_resource.c_str(),
-                            Excerpt(std::string_view(command, text)).c_str(), kWriteTo, __LINE__);
+        record->m_log.Error(0, "********** Write to [%s] failed: [%s] : Function,Line: %s,%d",
+                            record->m_resource.c_str(), Excerpt(std::string_view(command, text)).c_str(),
+                            kWriteTo, __LINE__);
     }
     return sent;
 }
@@ -293,10 +295,11 @@ bool Manager::Equipment_ReadFrom(int handle, char* buffer, std::int32_t size) {
     if (!whole && !NoteConnectionLost(*record, kReadFrom, __LINE__)) {
         // A cut answer is no answer: the caller is told, and the text that
         // came is named here as well as in the equipment log.
-        record->m_log.Error(0,
-                            "********** Read from [%s] failed: no whole answer within the time-out, %zu characters "
-                            "received [%s] : Function,Line: %s,%d",
-                            record->m_resource.c_str(), answer.size(), Excerpt(answer).c_str(), kReadFrom, __LINE__);
+        record->m_log.Error(
+            0,
+            "********** Read from [%s] failed: no whole answer within the time-out, %zu characters "
+            "received [%s] : Function,Line: %s,%d",
+            record->m_resource.c_str(), answer.size(), Excerpt(answer).c_str(), kReadFrom, __LINE__);
     }
     return whole;
 }
@@ -341,7 +344,8 @@ std::vector<std::string> Manager::ParseString(const std::string& text, const std
     return EquipmentConfigString::SplitDropEmpty(text, separator);
 }
 
-void Manager::ReportGPIBAddress(KORA_LogServicesHelper* log, const EquipmentConfigString::GpibAddressResult& result) {
+void Manager::ReportGPIBAddress(KORA_LogServicesHelper* log,
+                                const EquipmentConfigString::GpibAddressResult& result) {
     for (const std::string& report : result.reports)
         log->Error(0, "%s", report.c_str());
     if (!result.numbersReadable)

@@ -123,8 +123,9 @@ const char* ReadReply(KORA_LogServicesHelper* log, Utility& utility, int timeout
     while (true) {
         const ssize_t got = ::recv(socket, buffer + size, kReplyCapacity - size, MSG_DONTWAIT);
         if (got == 0 || (got < 0 && IsConnectionGone(errno))) {
-            const std::string how = std::string(got == 0 ? "closed" : "reset") + " the connection during a reply (" +
-                                    std::to_string(size) + " bytes arrived)";
+            const std::string how = std::string(got == 0 ? "closed" : "reset") +
+                                    " the connection during a reply (" + std::to_string(size) +
+                                    " bytes arrived)";
             LoseConnection(log, utility, how.c_str());
             return keep(kConnectionClosed);
         }

@@ -60,7 +60,8 @@ bool Send(State& state, const KORA_LogServicesHelper& log, const std::string& co
         return false;
     std::vector<char> text(command.begin(), command.end());
     text.push_back('\0');
-    return Manager::Equipment_WriteTo(state.m_hEquipment, text.data(), static_cast<std::int32_t>(command.size()));
+    return Manager::Equipment_WriteTo(state.m_hEquipment, text.data(),
+                                      static_cast<std::int32_t>(command.size()));
 }
 
 std::string Read(State& state, std::size_t buffer) {

@@ -387,10 +387,10 @@ TEST(UePower, TheCmwsThreePowerQueries) {
     EXPECT_EQ(r.records[0].m_PowerAvg, kNA);
     EXPECT_EQ(r.records[0].m_PowerMax, kNA);
     ASSERT_FALSE(WithoutReadFailures(station.Errors()).empty());
-    EXPECT_EQ(WithoutReadFailures(station.Errors())[0].rfind("Error got invalid SUB6 UE Power measurement segment[5]," +
-                                            std::string(cmw_t6290::kModel.programsClass) +
-                                            "::SUB6_MELM_Collect_Parse_UE_Power, ",
-                                        0),
+    EXPECT_EQ(WithoutReadFailures(station.Errors())[0].rfind(
+                  "Error got invalid SUB6 UE Power measurement segment[5]," +
+                      std::string(cmw_t6290::kModel.programsClass) + "::SUB6_MELM_Collect_Parse_UE_Power, ",
+                  0),
               0u);
 }
 

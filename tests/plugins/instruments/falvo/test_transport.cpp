@@ -278,7 +278,8 @@ TEST(FalvoInstrumentSend, ALostConnectionIsSaidOnceAndLaterCommandsFailAtOnceUns
         const char* name;
         const char* last;  // the command the tester closes its end after
     };
-    for (const Case& c : {Case{"during a reply", "5G;FETC:SEGM1:POW?"}, Case{"between commands", "SEQ:ABOR;"}}) {
+    for (const Case& c :
+         {Case{"during a reply", "5G;FETC:SEGM1:POW?"}, Case{"between commands", "SEQ:ABOR;"}}) {
         SCOPED_TRACE(c.name);
         const std::string last = c.last;
         Connected t([last](const std::string& line) {
@@ -292,7 +293,8 @@ TEST(FalvoInstrumentSend, ALostConnectionIsSaidOnceAndLaterCommandsFailAtOnceUns
         t.station.log.Clear();
         // Nothing more goes out, is logged or is waited for.
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(t.Send("TOK:REQ:TIM 120; TOK5:REQ?", &reply, falvo::kTokenTimeoutMs), falvo::kConnectionClosed);
+        EXPECT_EQ(t.Send("TOK:REQ:TIM 120; TOK5:REQ?", &reply, falvo::kTokenTimeoutMs),
+                  falvo::kConnectionClosed);
         EXPECT_EQ(t.Send("VSG;MRST;", nullptr), falvo::kConnectionClosed);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
         EXPECT_TRUE(t.station.log.Lines().empty()) << t.station.log.Text();
@@ -312,8 +314,9 @@ TEST(FalvoInstrumentSend, TheLossIsNamedWithTheTestersAddress) {
         if (error.rfind("connection to the tester lost: ", 0) == 0)
             lost.push_back(error);
     ASSERT_EQ(lost.size(), 1u) << c.station.log.Text();
-    EXPECT_EQ(lost[0], "connection to the tester lost: 127.0.0.1:" + std::to_string(c.server.Port()) +
-                           " closed the connection during a reply (3 bytes arrived); nothing more is sent to it");
+    EXPECT_EQ(lost[0],
+              "connection to the tester lost: 127.0.0.1:" + std::to_string(c.server.Port()) +
+                  " closed the connection during a reply (3 bytes arrived); nothing more is sent to it");
 }
 
 TEST(FalvoInstrumentSend, AReplyThatFillsTheBufferEndsWithAnError) {

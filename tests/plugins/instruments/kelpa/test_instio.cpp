@@ -172,7 +172,8 @@ TEST(KelpaIo, AnAnswerCutByItsTimeOutIsNoAnswer) {
     EXPECT_EQ(kelpa::io::Read(64, 0), "");
     // The equipment layer names the read and the text that came.
     ASSERT_EQ(station.log.Errors().size(), 1u);
-    EXPECT_NE(station.log.Errors()[0].find("failed: no whole answer within the time-out, 4 characters received [+1,2]"),
+    EXPECT_NE(station.log.Errors()[0].find(
+                  "failed: no whole answer within the time-out, 4 characters received [+1,2]"),
               std::string::npos)
         << station.log.Errors()[0];
     station.instrument.Reply("+0,\"No error\"\n");

@@ -322,8 +322,8 @@ TEST(Rv5410Run, AQueryThatGetsNoReplyEndsItsPollAtOnce) {
     // No reply is neither "still busy" nor "done": each poll stops at its
     // first unanswered query instead of waiting out every further one.
     struct Case {
-        const char* query;    // the message as sent
-        const char* silence;  // the query of it the tester does not answer
+        const char* query;                   // the message as sent
+        const char* silence;                 // the query of it the tester does not answer
         std::function<bool(Station&)> step;  // what asks it
         std::size_t asked;
         const char* line;  // what the step logs about it
