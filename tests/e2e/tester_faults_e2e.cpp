@@ -163,6 +163,9 @@ struct LostCase {
     const StationSpec* station;
     const char* dieAt;  // the message the tester dies at; null: no tester at the address
     const char* cause;  // what the host log and the console name
+    // A report of what the lost tester could not answer, which must come
+    // after the cause, not stand in its place (null: none looked for).
+    const char* consequence = nullptr;
 };
 
 void PrintTo(const LostCase& c, std::ostream* out) {
@@ -188,11 +191,20 @@ TEST_P(TesterLost, TheRunEndsInErrorAtOnceNamingTheCause) {
         // Said once, where it happened; the later failures do not repeat it.
         EXPECT_EQ(e2e::Count(run.hostLog, c.cause), 1u) << run.hostLog;
     }
+    if (c.consequence != nullptr) {
+        const std::size_t consequence = run.hostLog.find(c.consequence);
+        EXPECT_NE(consequence, std::string::npos) << run.hostLog;
+        EXPECT_LT(run.hostLog.find(c.cause), consequence) << run.hostLog;
+    }
 }
 
 const LostCase kLostCases[] = {
     // The CMW and T6290 die while Start's Collect waits for the list.
     {"CmwDuringTheWait", &kCmw, "STAT:ALL?", "connection to the tester lost"},
+    // The CMW as it is asked for its options: the missing components it then
+    // reports come after the cause.
+    {"CmwAtItsOptionCheck", &kCmw, "*OPT?", "connection to the tester lost",
+     "CMW500 Required Components are missing"},
     {"T6290DuringTheWait", &kT6290, "STAT:ALL?", "connection to the tester lost"},
     // The Kelpa in its first Initialize, while it selects its modes.
     {"KelpaInItsFirstInitialize", &kKelpa, "INST NR5G", "connection to the tester lost"},
