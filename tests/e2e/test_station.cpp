@@ -208,17 +208,21 @@ TEST(Station, ADroppedConnectionFailsEveryLaterExchange) {
         });
         EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
         EXPECT_TRUE(Has(run.transcript, "connection dropped"));
-        // Nothing reaches the tester after the second segment; the third
-        // segment, the arming, the wait's error check and the abort all fail
-        // with their messages.
+        // Nothing reaches the tester after the second segment. The loss is
+        // named once, before the third segment's failure; the arming and the
+        // abort fail with their messages, and the wait ends at its first
+        // query, which nothing answers.
         const std::vector<std::string> received = Received(run.transcript);
         ASSERT_FALSE(received.empty());
         EXPECT_TRUE(Has(received.back(), ":CONF:NRS:MEAS:MEV:LIST:SEGM2:")) << received.back();
         const std::string programs = model.gpib ? "KORA_Device_Welzek_T6290_Algorithms_Utility_SUB6::"
                                                 : "KORA_Device_RohdeSchwarz_CMW_Algorithms_Utility_SUB6::";
+        EXPECT_EQ(Count(runner_e2e::PluginLines(run.hostLog), "connection to the tester lost"), 1u) << run.hostLog;
+        EXPECT_LT(run.hostLog.find("connection to the tester lost"),
+                  run.hostLog.find("Error []," + programs + "SUB6_Measurement_Configure"));
         for (const char* program : {"SUB6_Measurement_Configure", "SUB6_MELM_Arm_Trigger", "SUB6_MELM_Abort"})
             EXPECT_TRUE(Has(run.hostLog, "Error []," + programs + program)) << program;
-        EXPECT_TRUE(Has(run.hostLog, " FETCH:STATUS ***DID NOT COMPLETE*** (tMax=300 ms)"));
+        EXPECT_TRUE(Has(run.hostLog, " FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query 1)"));
         EXPECT_TRUE(Has(run.result.out, "test 1 \"n78 Tx power, modulation and spectrum\": ERROR\n"));
         EXPECT_TRUE(Has(run.result.out, "shutdown: sequence control of test 1 on handset, tester: ok"));
     }

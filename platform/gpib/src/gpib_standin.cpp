@@ -16,7 +16,11 @@
 //    returning -1 or a usable descriptor;
 //  * an unknown descriptor: ERR with EDVR;
 //  * ibrd with nothing to read within the descriptor's time-out: ERR, TIMO and
-//    EABO, with the bytes read before it in ibcntl.
+//    EABO, with the bytes read before it in ibcntl;
+//  * a device whose endpoint went away (a simulator process that ended, or
+//    closed its connection): every write and read fails with ERR and ENOL,
+//    the bytes read before it in ibcntl, as a bus with no listener left at
+//    the address does.
 // ibrd stops at END (the last byte of a reply; END is then set in ibsta) or at
 // the count; there is no end-of-string character. ibwrt asserts END with its
 // last byte when the descriptor's EOT setting is on.
@@ -54,6 +58,9 @@ struct Device {
     int tmo = T10s;
     bool eot = true;
     std::unique_ptr<ki::InstrumentLink> link;
+    // The endpoint went away: the link is never used again (a first write
+    // into a closed socket could still seem to go out).
+    bool gone = false;
     std::mutex io;
 };
 
@@ -129,11 +136,12 @@ int OnDevice(int ud, Body body) {
     });
 }
 
-// A call that talks to the device: ENOL when no endpoint has it.
+// A call that talks to the device: ENOL when no endpoint has it, or the one
+// it had went away.
 template <class Body>
 int OnLink(int ud, Body body) {
     return OnDevice(ud, [&](Device& device) {
-        ki::InstrumentLink* link = Link(device);
+        ki::InstrumentLink* link = device.gone ? nullptr : Link(device);
         return link != nullptr ? body(device, *link) : Fail(ENOL);
     });
 }
@@ -192,8 +200,10 @@ int ibwrt(int ud, const void* buffer, long count) {
         return Find(ud) == nullptr ? Fail(EDVR) : Fail(EARG);
     return OnLink(ud, [&](Device& device, ki::InstrumentLink& link) {
         const std::string_view bytes(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        if (!link.Write(bytes, device.eot))
+        if (!link.Write(bytes, device.eot)) {
+            device.gone = true;
             return Fail(ENOL);
+        }
         return Status(CMPL, 0, count);
     });
 }
@@ -216,7 +226,10 @@ int ibrd(int ud, void* buffer, long count) {
             case ki::ReadEnd::Closed:
                 break;
         }
-        return Fail(EABO, got);
+        // The device's end went away (its simulator ended): no listener is
+        // left at its address, as a write would find.
+        device.gone = true;
+        return Fail(ENOL, got);
     });
 }
 

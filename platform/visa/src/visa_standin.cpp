@@ -21,7 +21,9 @@
 // VI_ATTR_SEND_END_EN is true; viRead stops at the term char when
 // VI_ATTR_TERMCHAR_EN is true (VI_SUCCESS_TERM_CHAR), at END (VI_SUCCESS), at
 // the count (VI_SUCCESS_MAX_CNT) or at the time-out (VI_ERROR_TMO, with the
-// bytes read before it counted); a peer that went away gives VI_ERROR_CONN_LOST.
+// bytes read before it counted); a peer that went away gives VI_ERROR_CONN_LOST
+// (with the bytes read before it counted), and so does every later read and
+// write of the session.
 //
 // Test seams (kora/instrument_endpoints.h): SetVisaOpenDefaultRMFailure makes
 // viOpenDefaultRM fail with VI_ERROR_SYSTEM_ERROR, SetVisaOpenFailure makes
@@ -116,6 +118,9 @@ struct Session {
     std::string name;
     Resource resource;
     std::unique_ptr<ki::InstrumentLink> link;
+    // The peer went away: every later read and write says so at once (a
+    // first write into a closed socket could still seem to go out).
+    bool lost = false;
     std::mutex io;  // one read or write of the session at a time
     ViUInt32 timeoutMs = 2000;
     ViUInt8 termChar = '\n';
@@ -256,6 +261,8 @@ ViStatus viRead(ViSession instrument, ViBuf buffer, ViUInt32 count, ViPUInt32 re
     return OnInstrument(instrument, VI_ERROR_INV_OBJECT, [&](Session& session) {
         if (buffer == nullptr && count > 0)
             return VI_ERROR_USER_BUF;
+        if (session.lost)
+            return VI_ERROR_CONN_LOST;
         const int termChar = session.termCharEnabled ? session.termChar : -1;
         const ki::ReadResult result =
             session.link->Read(reinterpret_cast<char*>(buffer), count, termChar, WaitOf(session.timeoutMs));
@@ -271,6 +278,7 @@ ViStatus viRead(ViSession instrument, ViBuf buffer, ViUInt32 count, ViPUInt32 re
             case ki::ReadEnd::Timeout:
                 return VI_ERROR_TMO;
             case ki::ReadEnd::Closed:
+                session.lost = true;
                 return VI_ERROR_CONN_LOST;
         }
         return VI_ERROR_IO;
@@ -284,8 +292,10 @@ ViStatus viWrite(ViSession instrument, ViConstBuf buffer, ViUInt32 count, ViPUIn
         if (buffer == nullptr && count > 0)
             return VI_ERROR_USER_BUF;
         const std::string_view bytes(reinterpret_cast<const char*>(buffer), count);
-        if (!session.link->Write(bytes, session.sendEnd))
+        if (session.lost || !session.link->Write(bytes, session.sendEnd)) {
+            session.lost = true;
             return VI_ERROR_CONN_LOST;
+        }
         if (returnCount != nullptr)
             *returnCount = count;
         return VI_SUCCESS;

@@ -57,6 +57,9 @@ the K-th such line of each connection; PATTERN holds no '='):
   --no-mimo                OPT? lists no MIMO option
   --upper-case-waveform    WAVE:LOAD? answers in capitals
   --run-never-ends         a started run never ends
+  --die-at TEXT            the program is killed (SIGKILL, as a tester that
+                           loses power) when a command holding TEXT (any
+                           case) arrives, before it is carried out
   --chunk-bytes N          send replies in pieces of N bytes
   --chunk-gap-ms MS        with a pause of MS (modelled) between pieces
   --help                   show this text
@@ -284,6 +287,10 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
             f.noMimo = true;
         } else if (option == "--upper-case-waveform") {
             f.upperCaseWaveform = true;
+        } else if (option == "--die-at") {
+            if (!value(text))
+                return false;
+            options.dieAt = text;
         } else if (option == "--run-never-ends") {
             f.runNeverEnds = true;
         } else if (option == "--chunk-bytes") {

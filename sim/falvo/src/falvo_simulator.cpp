@@ -278,6 +278,8 @@ struct FalvoSimulator::Impl {
         entry.connection = connection;
         entry.kind = kind;
         entry.text = std::move(text);
+        if (options.onEntry)
+            options.onEntry(entry);
         transcript.push_back(std::move(entry));
     }
 

@@ -1,5 +1,6 @@
 // kora-sim-falvo: the Falvo tester simulator as a program, for end-to-end
 // runs and the demo station. See kProgramUsage.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,12 @@ volatile std::sig_atomic_t g_Stop = 0;
 
 void OnSignal(int) {
     g_Stop = 1;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 bool WritePortFile(const std::string& path, std::uint16_t port) {
@@ -45,6 +52,14 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (options.dieAt) {
+        options.simulator.onEntry = [pattern = Upper(*options.dieAt)](const TranscriptEntry& entry) {
+            // The kernel then closes the stations' connections, as it does
+            // for a tester that is switched off.
+            if (entry.kind == EntryKind::Command && Upper(entry.text).find(pattern) != std::string::npos)
+                std::raise(SIGKILL);
+        };
+    }
     FalvoSimulator simulator(options.simulator);
     if (!simulator.Start(&error)) {
         std::cerr << "kora-sim-falvo: " << error << "\n";

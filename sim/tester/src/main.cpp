@@ -11,6 +11,7 @@
 #include "kora_sim/program_files.h"
 #include "kora_sim/tester/front_ends.h"
 #include "kora_sim/tester/options.h"
+#include "kora_sim/tester/scpi.h"
 
 namespace {
 
@@ -46,9 +47,24 @@ int main(int argc, char** argv) {
             std::cerr << "kora-sim-tester: cannot write " << options.transcriptFile << "\n";
             return 2;
         }
-        model->SetTranscriptSink([&transcript](const TranscriptEntry& entry) {
-            transcript << FormatTranscriptEntry(entry);
-            transcript.flush();
+    }
+    if (transcript.is_open() || options.dieAt) {
+        model->SetTranscriptSink([&transcript, &options](const TranscriptEntry& entry) {
+            if (transcript.is_open()) {
+                transcript << FormatTranscriptEntry(entry);
+                transcript.flush();
+            }
+            // The message is in the transcript; nothing of it is carried out
+            // or answered, and the kernel closes the connections as it does
+            // for a tester that is switched off.
+            if (options.dieAt && entry.kind == TranscriptEntry::Kind::Received &&
+                ContainsIgnoringCase(entry.text, *options.dieAt)) {
+                if (transcript.is_open()) {
+                    transcript << "# killed at this message\n";
+                    transcript.flush();
+                }
+                std::raise(SIGKILL);
+            }
         });
     }
 

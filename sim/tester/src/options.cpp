@@ -60,6 +60,9 @@ COUNT: how many matching units, a number or * for all; default 1):
                            the reply without its line feed
   --drop-after-segment K   close the connection after the message that sets
                            up list segment K (once)
+  --die-at PATTERN         the program is killed (SIGKILL, as a tester that
+                           loses power) when a message holding PATTERN
+                           arrives, before it is carried out
   --never-complete COUNT   the next COUNT runs stay "RUN" for ever
   --value SEGMENT,FETCH,INDEX,VALUE
                            a value of a fetch answer: SEGMENT a number (0 the
@@ -304,6 +307,8 @@ bool ParseTesterOptions(const std::vector<std::string>& arguments, TesterOptions
             if (!ReadLong(value, segment) || segment < 1)
                 return bad("a segment number");
             settings.push_back([segment](TesterModel& m) { m.DropAfterSegment(segment); });
+        } else if (option == "--die-at") {
+            options.dieAt = value;
         } else if (option == "--never-complete") {
             int count = 0;
             if (!ReadCount(value, count))

@@ -183,4 +183,29 @@ TEST_F(GpibStandIn, DevicesOfTheVariableReachASimulatorProcess) {
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"*RST", "*IDN?"}));
 }
 
+TEST_F(GpibStandIn, ADeviceWhoseSimulatorWentAwayHasNoListener) {
+    // The simulator answers half a reply and closes its end, as a killed one does.
+    kora_test::LineServer server([](const std::string& line) {
+        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true}
+                              : kora_test::LineServer::Answer{};
+    });
+    kora_test::ScopedEnv devices(ki::GPIB_DEVICES_VARIABLE,
+                                 "GPIB0::7::INSTR=" + std::to_string(server.port()));
+    const int ud = ibdev(0, 7, 0, T3s, 1, 0);
+    ASSERT_GE(ud, 0);
+    Write(ud, "BYE?");
+    // What came before the end is counted; no time-out is waited out.
+    EXPECT_EQ(Read(ud, 100), "1,2");
+    EXPECT_EQ(LastStatus(), (Status{ERR, ENOL, 3}));
+    // A write into the closed socket could still seem to go out at the
+    // socket layer; the device is gone all the same.
+    const std::string more = "*IDN?";
+    EXPECT_EQ(ibwrt(ud, more.data(), static_cast<long>(more.size())), ERR);
+    EXPECT_EQ(LastStatus(), (Status{ERR, ENOL, 0}));
+    EXPECT_EQ(Read(ud, 100), "");
+    EXPECT_EQ(LastStatus(), (Status{ERR, ENOL, 0}));
+    EXPECT_EQ(server.Lines(), std::vector<std::string>{"BYE?"});
+    ibonl(ud, 0);
+}
+
 }  // namespace

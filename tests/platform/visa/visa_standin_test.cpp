@@ -247,6 +247,23 @@ TEST_F(VisaStandIn, SocketResourcesAreRealTcpConnections) {
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"*IDN?", "BLOCK?"}));
 }
 
+TEST_F(VisaStandIn, APeerThatWentAwayIsAConnectionLostForGood) {
+    // Half an answer, then the peer's end closes, as a killed tester's does.
+    kora_test::LineServer server([](const std::string& line) {
+        return line == "BYE?" ? kora_test::LineServer::Answer{{"1,2"}, 0, true}
+                              : kora_test::LineServer::Answer{};
+    });
+    const ViSession vi = Open("TCPIP0::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET");
+    EnableTermChar(vi, true);
+    ASSERT_EQ(Write(vi, "BYE?\n"), VI_SUCCESS);
+    EXPECT_EQ(Read(vi, 100), std::make_pair(VI_ERROR_CONN_LOST, std::string("1,2")));
+    // A write into the closed socket may still seem to go out at the socket
+    // layer; the session knows better.
+    EXPECT_EQ(Write(vi, "*IDN?\n"), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(Read(vi, 100), std::make_pair(VI_ERROR_CONN_LOST, std::string()));
+    EXPECT_EQ(server.Lines(), std::vector<std::string>{"BYE?"});
+}
+
 TEST_F(VisaStandIn, ASocketWithoutListenerIsNotFound) {
     std::uint16_t port = 0;
     {

@@ -48,15 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(!piece.empty() && piece.find(separator) == std::string::npos);
     }
 
+    // The connection as Handle_Get takes it: a GPIB address read once, its
+    // numbers those of its pieces (or -1 where it has none).
     const ecs::ConnectionRequest request = ecs::ParseConnection(text);
     Require(items.front().find(request.address) != std::string::npos);
     if (request.type == ecs::ConnectionType::Gpib) {
-        int pad = -1;
-        int sad = -1;
-        int board = -1;
-        const ecs::GpibAddressResult result = ecs::ParseGpibAddress(request.address, pad, sad, board);
-        for (const std::string& report : result.reports)
-            Require(report.rfind("********** Unknown GPIB Connection String [", 0) == 0);
+        for (const std::string& report : request.gpib.reports)
+            Require(report.rfind("********** Unknown GPIB Connection String [" + request.address + "]", 0) ==
+                    0);
+        const std::vector<std::string> pieces = ecs::SplitKeepEmpty(request.address, "::");
+        const bool formed = pieces.size() == 3 || pieces.size() == 4;
+        Require(formed || (request.gpib.reports.size() == 1 && request.pad == -1 && request.sad == -1 &&
+                           request.board == -1));
+        if (formed && request.gpib.numbersReadable) {
+            Require(ecs::LeadingInt(pieces[1]) == request.pad);
+            Require(request.sad == (pieces.size() == 3 ? 0 : *ecs::LeadingInt(pieces[2])));
+        }
+        if (request.gpib.reports.empty())
+            Require(request.gpib.numbersReadable && pieces.back() == "INSTR");
+    } else {
+        Require(request.pad == -1 && request.sad == -1 && request.board == -1 &&
+                request.gpib.reports.empty());
     }
 
     if (const std::optional<std::string> port = ecs::RfPortId(text))

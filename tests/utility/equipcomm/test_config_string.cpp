@@ -92,25 +92,36 @@ TEST(EquipmentConfigString, ConnectionTypesAndUserLibraries) {
         ecs::ConnectionType type;
         const char* address;
         std::optional<std::string> library;
+        int board, pad, sad;  // what Handle_Get opens a GPIB device with
+        std::size_t reports;
     };
     const Case cases[] = {
-        {"GPIB=GPIB0::20::INSTR|RF_PORT_ID=RF1C", ecs::ConnectionType::Gpib, "GPIB0::20::INSTR", std::nullopt},
-        {"CONNECT=GPIB0::20::INSTR", ecs::ConnectionType::Gpib, "GPIB0::20::INSTR", std::nullopt},
-        {"20", ecs::ConnectionType::Gpib, "20", std::nullopt},
-        {"", ecs::ConnectionType::Gpib, "", std::nullopt},
-        {"gpib=GPIB0::20::INSTR", ecs::ConnectionType::Unknown, "GPIB0::20::INSTR", std::nullopt},
-        {"VISA=A=B|RF_PORT_IDS=RF1C", ecs::ConnectionType::Visa, "A=B", std::nullopt},
+        {"GPIB=GPIB0::20::INSTR|RF_PORT_ID=RF1C", ecs::ConnectionType::Gpib, "GPIB0::20::INSTR", std::nullopt,
+         0, 20, 0, 0},
+        {"CONNECT=GPIB1::3::96::INSTR", ecs::ConnectionType::Gpib, "GPIB1::3::96::INSTR", std::nullopt, 1, 3,
+         96, 0},
+        {"20", ecs::ConnectionType::Gpib, "20", std::nullopt, -1, -1, -1, 1},
+        {"", ecs::ConnectionType::Gpib, "", std::nullopt, -1, -1, -1, 1},
+        {"XYZ0::20::INSTR", ecs::ConnectionType::Gpib, "XYZ0::20::INSTR", std::nullopt, -1, 20, 0, 1},
+        {"gpib=GPIB0::20::INSTR", ecs::ConnectionType::Unknown, "GPIB0::20::INSTR", std::nullopt, -1, -1, -1,
+         0},
+        {"VISA=A=B|RF_PORT_IDS=RF1C", ecs::ConnectionType::Visa, "A=B", std::nullopt, -1, -1, -1, 0},
         {"GPIB0::20::INSTR|RF_PORT_ID=RF1C|USRDLL=/opt/t.so", ecs::ConnectionType::Gpib, "GPIB0::20::INSTR",
-         "/opt/t.so"},
-        {"VISA=ASRL1::INSTR|USRDLL=/opt/t.so", ecs::ConnectionType::Visa, "ASRL1::INSTR", std::nullopt},  // item 2
-        {"VISA=x|a|b|USRDLL=first|USRDLL=second", ecs::ConnectionType::Visa, "x", "first"},
-        {"VISA=x|a|USRDLL=", ecs::ConnectionType::Visa, "x", ""},
+         "/opt/t.so", 0, 20, 0, 0},
+        {"VISA=ASRL1::INSTR|USRDLL=/opt/t.so", ecs::ConnectionType::Visa, "ASRL1::INSTR", std::nullopt, -1,
+         -1, -1, 0},  // item 2
+        {"VISA=x|a|b|USRDLL=first|USRDLL=second", ecs::ConnectionType::Visa, "x", "first", -1, -1, -1, 0},
+        {"VISA=x|a|USRDLL=", ecs::ConnectionType::Visa, "x", "", -1, -1, -1, 0},
     };
     for (const Case& c : cases) {
         const ecs::ConnectionRequest request = ecs::ParseConnection(c.configuration);
         EXPECT_EQ(request.type, c.type) << c.configuration;
         EXPECT_EQ(request.address, c.address) << c.configuration;
         EXPECT_EQ(request.userLibrary, c.library) << c.configuration;
+        EXPECT_EQ(std::make_tuple(request.board, request.pad, request.sad),
+                  std::make_tuple(c.board, c.pad, c.sad))
+            << c.configuration;
+        EXPECT_EQ(request.gpib.reports.size(), c.reports) << c.configuration;
     }
 }
 

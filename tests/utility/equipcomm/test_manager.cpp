@@ -21,6 +21,7 @@
 #include "kora/instrument_endpoints.h"
 #include "kora/win32_time.h"
 #include "kora/winpath.h"
+#include "kora_test/line_server.h"
 #include "kora_test/log_capture.h"
 #include "kora_test/planted_files.h"
 #include "kora_test/scoped_env.h"
@@ -103,9 +104,9 @@ class ManagerTest : public ::testing::Test {
     void Put(const std::string& key, const std::string& value) {
         KORA_RepositoryManager::getRepositoryObject(&session)->put(key, value, -1);
     }
-    static void Write(int handle, const std::string& command) {
+    static bool Write(int handle, const std::string& command) {
         std::string text = command;
-        Manager::Equipment_WriteTo(handle, text.data());
+        return Manager::Equipment_WriteTo(handle, text.data());
     }
     static std::string Read(int handle, std::int32_t size = 256) {
         std::string buffer(static_cast<std::size_t>(size), '\x7f');
@@ -238,8 +239,10 @@ TEST_F(ManagerTest, HandlesAreNeverReusedAndDeadOnesDoNothing) {
     gpib.Reply("stale\n");
     const std::size_t logged = LogText().size();
     for (const int dead : {0, released, 0x7ffffff0}) {
-        Write(dead, "*RST");
-        EXPECT_EQ(Read(dead), std::string(256, '\x7f')) << dead;  // the buffer is left as it was
+        EXPECT_FALSE(Write(dead, "*RST")) << dead;
+        std::string text(256, '\x7f');
+        EXPECT_FALSE(Manager::Equipment_ReadFrom(dead, text.data(), 256)) << dead;
+        EXPECT_EQ(text, std::string(256, '\x7f')) << dead;  // the buffer is left as it was
         unsigned char buffer[8];
         int count = 5;
         EXPECT_FALSE(Manager::BinRead(dead, buffer, sizeof buffer, count));
@@ -302,6 +305,93 @@ TEST_F(ManagerTest, TheLogHoldsEveryWriteAndTextReadByteForByte) {
                          "---READ---\n12:34:567\t" + std::string(63, 'a') + "\n");
     Manager::Handle_Release(&handle, Device("GPIB=GPIB0::20::INSTR"), log.get());
     EXPECT_EQ(OpenDescriptors(LogFile()), 0);
+}
+
+TEST_F(ManagerTest, AnAnswerCutByTheTimeOutIsAFailedReadAndItsTextIsLogged) {
+    kora::win32::ManualClock clock;
+    clock.SetWaitsAdvance(true);
+    for (const std::string resource : {"GPIB0::20::INSTR", "TCPIP0::tester::inst0::INSTR"}) {
+        SCOPED_TRACE(resource);
+        ScriptedInstrument tester(resource, nullptr);
+        const std::string configuration = (resource.rfind("GPIB", 0) == 0 ? "GPIB=" : "VISA=") + resource;
+        int handle = Manager::Handle_Get(Device(configuration), log.get());
+        ASSERT_NE(handle, 0);
+        log.Clear();
+        std::string buffer(64, '\x7f');
+        tester.Reply("1,2\n");
+        EXPECT_TRUE(Write(handle, "FETC?"));
+        EXPECT_TRUE(Manager::Equipment_ReadFrom(handle, buffer.data(), 64));
+        tester.Reply("0,23.5,-0.25", false);  // its end never comes
+        EXPECT_FALSE(Manager::Equipment_ReadFrom(handle, buffer.data(), 64));
+        // The text that came is the caller's to see, and is logged.
+        EXPECT_EQ(buffer.substr(0, buffer.find('\0')), "0,23.5,-0.25");
+        EXPECT_NE(LogText().find("\t0,23.5,-0.25\n"), std::string::npos) << LogText();
+        EXPECT_EQ(
+            WithoutLines(log.Errors()),
+            Texts{"********** Read from [" + resource +
+                  "] failed: no whole answer within the time-out, 12 characters received [0,23.5,-0.25] : "
+                  "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
+        // A time-out loses no connection: the next answer comes whole.
+        EXPECT_FALSE(Manager::Equipment_ConnectionLost(handle));
+        tester.Reply("1\n");
+        EXPECT_EQ(Read(handle), "1");
+        EXPECT_EQ(log.Errors().size(), 1u);
+        Manager::Handle_Release(&handle, Device(configuration), log.get());
+    }
+}
+
+TEST_F(ManagerTest, ALostConnectionIsNamedOnceAndFailsEveryLaterExchangeAtOnce) {
+    // Half an answer to BYE?, then the tester's end closes, as a killed one's does.
+    kora_test::LineServer server([](const std::string& line) {
+        if (line == "*IDN?")
+            return kora_test::LineServer::Answer{{"SIM\n"}};
+        if (line == "BYE?")
+            return kora_test::LineServer::Answer{{"1,2"}, 0, true};
+        return kora_test::LineServer::Answer{};
+    });
+    const std::string port = std::to_string(server.port());
+    kora_test::ScopedEnv gpibDevices(ki::GPIB_DEVICES_VARIABLE, "GPIB0::9::INSTR=" + port);
+    const std::string socket = "TCPIP0::127.0.0.1::" + port + "::SOCKET";
+    const std::pair<std::string, std::string> cases[] = {
+        {"VISA=" + socket + "|RF_PORT_ID=RF1C", socket},
+        {"GPIB=GPIB0::9::INSTR", "GPIB0::9::INSTR"},
+    };
+    for (const auto& [configuration, resource] : cases) {
+        SCOPED_TRACE(configuration);
+        const std::size_t received = server.Lines().size();
+        int handle = Manager::Handle_Get(Device(configuration), log.get());
+        ASSERT_NE(handle, 0);
+        log.Clear();
+        EXPECT_TRUE(Write(handle, "*IDN?"));
+        EXPECT_EQ(Read(handle), "SIM");
+        EXPECT_FALSE(Manager::Equipment_ConnectionLost(handle));
+        EXPECT_TRUE(Write(handle, "BYE?"));
+        std::string buffer(64, '\0');
+        EXPECT_FALSE(Manager::Equipment_ReadFrom(handle, buffer.data(), 64));
+        EXPECT_EQ(buffer.substr(0, buffer.find('\0')), "1,2");
+        EXPECT_TRUE(Manager::Equipment_ConnectionLost(handle));
+        EXPECT_EQ(
+            WithoutLines(log.Errors()),
+            Texts{"********** connection to the tester lost: [" + resource +
+                  "] closed or reset the connection; nothing more is sent or read through this handle : "
+                  "Function,Line: KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom,"});
+
+        // From now on nothing goes to the transport and nothing more is said.
+        const std::size_t logged = LogText().size();
+        EXPECT_FALSE(Write(handle, "*IDN?"));
+        EXPECT_EQ(Read(handle), "");  // no answer, rather than what the buffer held
+        unsigned char bytes[8];
+        int count = 5;
+        EXPECT_FALSE(Manager::BinRead(handle, bytes, sizeof bytes, count));
+        EXPECT_EQ(count, 0);
+        Manager::Equipment_Clear(handle);
+        Manager::Equipment_SetTimeOut(handle, 1);
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(LogText().size(), logged);
+        Manager::Handle_Release(&handle, Device(configuration), log.get());
+        EXPECT_EQ(server.Lines().size(), received + 2);
+    }
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(ManagerTest, ALengthBoundsTheLoggedText) {

@@ -9,6 +9,10 @@
 // comes from the station configuration ("StationConfigGPIBTimeout_s" of the
 // library's repository). Writes and text reads are stamped in the time profiler
 // with the primary address and the text.
+//
+// A write, read or clear that ends with ENOL (no listener at the device's
+// address: the instrument is off the bus) marks the connection lost
+// (ConnectionLost).
 
 #include <array>
 #include <memory>
@@ -47,6 +51,8 @@ class CGPIBController {
     bool LastCallOk() const;
     int Descriptor() const { return m_ud; }
     bool SerialPoll(char* statusByte);
+    // A write, read or clear found no listener at the device's address.
+    bool DeviceGone() const { return m_deviceGone; }
 
     // The time-out code the station configuration gives: T30s without the key,
     // else T1s for at most 1 s up to T1000s above 300 s.
@@ -57,8 +63,10 @@ class CGPIBController {
     // Takes the mutex; false when the wait fails.
     bool Lock();
     void Unlock();
+    void NoteStatus(int status);
 
     int m_ud = -1;
+    bool m_deviceGone = false;
     bool m_opened = false;  // Open succeeded: the destructor clears the device
     int m_pad;
     int m_sad;
@@ -98,6 +106,10 @@ class CEquipCommTLV1_0_PEGA : public CEquipCommTL_Base {
     static double SecondsForTimeoutCode(int code);
 
   private:
+    // Passes an operation's result on, marking the connection lost when the
+    // controller found the device gone.
+    bool Noted(bool ok);
+
     std::string m_queryPrefix = "{\"";
     std::string m_querySuffix = "\"}";
     int m_queryPrefixLength = 2;

@@ -15,6 +15,9 @@
 //
 // CloseSessions closes both sessions but leaves the open flags set, so later
 // operations go to VISA with handle 0 and fail there.
+//
+// A write, read or clear that VISA ends with VI_ERROR_CONN_LOST (the tester
+// closed or reset its socket) marks the connection lost (ConnectionLost).
 
 #include <string>
 #include <vector>
@@ -66,6 +69,8 @@ class CEquipCommTL_VISA : public CEquipCommTL_Base {
     void ChooseWriteTerminator();
     void SetWriteTerminator(int terminator);
     void SetReadTerminator(int terminator);
+    // Marks the connection lost for VI_ERROR_CONN_LOST.
+    void NoteFailure(ViStatus status);
 
     ViSession m_resourceManager = VI_NULL;
     ViSession m_instrument = VI_NULL;

@@ -1,7 +1,7 @@
 #pragma once
 // What the transports share above IEquipCommTL: WriteString in terms of
-// WriteBuffer, the time-out conversion of the millisecond transports, and the
-// time-profiler stamps of a write or a read.
+// WriteBuffer, the mark of a lost connection, the time-out conversion of the
+// millisecond transports, and the time-profiler stamps of a write or a read.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,19 @@ class CEquipCommTL_Base : public IEquipCommTL {
   public:
     // WriteBuffer of the text's bytes (false for a text beyond the int range).
     bool WriteString(const std::string& text) override;
+
+    // True once an operation failed because the instrument's end of the
+    // connection went away: the VISA library reported the connection lost
+    // (a socket closed or reset by the tester), or the GPIB bus had no
+    // listener at the device's address. It stays set: the transport never
+    // reconnects, so every later operation would fail the same way.
+    bool ConnectionLost() const { return m_connectionLost; }
+
+  protected:
+    void MarkConnectionLost() { m_connectionLost = true; }
+
+  private:
+    bool m_connectionLost = false;
 };
 
 namespace EquipCommTL {

@@ -19,7 +19,8 @@
 //
 // The status words are process-wide and describe the last call of any
 // thread; they are atomic, so reading them while another thread calls is
-// safe. LastCount gives the count of the calling thread's own last call.
+// safe. LastCount and LastError give the count and the error code of the
+// calling thread's own last call.
 
 #include <atomic>
 #include <cstdint>
@@ -44,8 +45,9 @@ class CGpibLibrary {
     int Iberr() const { return m_iberr.load(); }
     std::int32_t Ibcnt() const { return m_ibcnt.load(); }
     std::int32_t Ibcntl() const { return m_ibcntl.load(); }
-    // ibcntl of the calling thread's last call.
+    // ibcntl and iberr of the calling thread's last call.
     static std::int32_t LastCount();
+    static int LastError();
 
     // The library file that is bound: KORA_GPIB_LIBRARY, else libkora_gpib.so.
     static std::string LibraryName();

@@ -38,6 +38,16 @@
 // communications" or "Invalid VISA communications" (code 0). Reports begin
 // with ten asterisks and end with ": Function,Line: <operation>,<line>".
 //
+// I/O failures reach the caller: a write that did not go out and a read that
+// brought no whole answer (its time-out passed before the answer's end) are
+// false, and reported through the log given to Handle_Get with the address
+// and the text, which the buffer and the equipment log still get. When the
+// transport finds the connection lost (the tester closed or reset it, or left
+// the bus), that is reported once as "connection to the tester lost" with the
+// address, and from then on every operation of the handle fails at once
+// without touching the transport (a read gives an empty answer); nothing
+// reconnects until the handle is released and a new one is got.
+//
 // Their `long` arguments are 32-bit.
 //
 // All members run on the host's algorithm thread; the handle table is locked,
@@ -52,6 +62,9 @@
 class KORA_Device;
 class KORA_LogServicesHelper;
 struct KORA_Equipment_PrivateData_TYPE;
+namespace EquipmentConfigString {
+struct GpibAddressResult;
+}
 
 class KORA_EXPORT KORA_Utility_Vantor_Equipment_Communication_Manager {
   public:
@@ -61,14 +74,18 @@ class KORA_EXPORT KORA_Utility_Vantor_Equipment_Communication_Manager {
     static void Handle_Release(int* handle, KORA_Device* device, KORA_LogServicesHelper* log);
 
     // Sends `length` bytes, then logs the command's text (up to its NUL, never
-    // past `length`).
-    static void Equipment_WriteTo(int handle, char* command, std::int32_t length);
-    static void Equipment_WriteTo(int handle, char* command);
+    // past `length`). True when the transport sent them.
+    static bool Equipment_WriteTo(int handle, char* command, std::int32_t length);
+    static bool Equipment_WriteTo(int handle, char* command);
     // Reads one answer into the buffer: at most size - 1 characters, always
-    // terminated, one trailing line feed removed; then logs it.
-    static void Equipment_ReadFrom(int handle, char* buffer, std::int32_t size);
+    // terminated, one trailing line feed removed; then logs it. True only for
+    // a whole answer (see above for a cut one).
+    static bool Equipment_ReadFrom(int handle, char* buffer, std::int32_t size);
     // A read of at most `size` bytes without the term char; count = bytes read.
     static bool BinRead(int handle, unsigned char* buffer, int size, int& count);
+    // True once the handle's connection to the tester is lost (false for no
+    // handle): a wait on the tester can end at once instead of polling on.
+    static bool Equipment_ConnectionLost(int handle);
     static void Equipment_Clear(int handle);
     static void Equipment_SetTimeOut(int handle, int seconds);
 
@@ -95,9 +112,11 @@ class KORA_EXPORT KORA_Utility_Vantor_Equipment_Communication_Manager {
 
   private:
     static std::vector<std::string> ParseConfigString(char* configuration);
-    // Reports a malformed address; an unreadable number is reported and throws
-    // KORA_Exception "Invalid GPIB communications" before any bus traffic.
-    static void ParseGPIBAddress(KORA_LogServicesHelper* log, std::string address, int& pad, int& sad, int& board);
+    // Reports what the reading of a GPIB address found wrong with it; an
+    // unreadable number also throws KORA_Exception "Invalid GPIB
+    // communications" before any bus traffic.
+    static void ReportGPIBAddress(KORA_LogServicesHelper* log,
+                                  const EquipmentConfigString::GpibAddressResult& result);
     static std::vector<std::string> ParseString(const std::string& text, const std::string& separator);
     static KORA_Equipment_PrivateData_TYPE* GetPrivateData(void* session);
     static void ReleasePrivateData(void* data);

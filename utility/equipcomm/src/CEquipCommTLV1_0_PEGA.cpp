@@ -102,10 +102,17 @@ void CGPIBController::Unlock() {
     kora::win32::ReleaseMutex(m_mutex);
 }
 
+void CGPIBController::NoteStatus(int status) {
+    // No listener at the device's address: the instrument left the bus.
+    if ((status & ERR) != 0 && CGpibLibrary::LastError() == ENOL)
+        m_deviceGone = true;
+}
+
 bool CGPIBController::Write(const char* data, int length) {
     if (!Lock())
         return false;
     const int status = CGpibLibrary::Instance().ibwrt(m_ud, data, length);
+    NoteStatus(status);
     Unlock();
     return (status & ERR) == 0;
 }
@@ -120,6 +127,7 @@ bool CGPIBController::Read(char* buffer, int size, int& count) {
         return false;
     const int status = CGpibLibrary::Instance().ibrd(m_ud, buffer, size);
     count = std::clamp(CGpibLibrary::LastCount(), 0, std::max(size, 0));
+    NoteStatus(status);
     Unlock();
     return (status & ERR) == 0;
 }
@@ -127,7 +135,7 @@ bool CGPIBController::Read(char* buffer, int size, int& count) {
 bool CGPIBController::Clear() {
     if (!Lock())
         return false;
-    CGpibLibrary::Instance().ibclr(m_ud);
+    NoteStatus(CGpibLibrary::Instance().ibclr(m_ud));
     Unlock();
     return true;
 }
@@ -200,12 +208,18 @@ bool CEquipCommTLV1_0_PEGA::WriteBuffer(const char* data, int length) {
     CTimeProfiler::CTimestamp stamp(std::to_string(m_controller->GetPrimaryAddress()) + ";" + EquipCommTL::TextOf(data, length),
                                     CTimeProfiler::IEEE488_WR);
     CTimeProfiler::GetInstance()->StartTimestamp(stamp);
-    return m_controller->Write(data, length);
+    return Noted(m_controller->Write(data, length));
+}
+
+bool CEquipCommTLV1_0_PEGA::Noted(bool ok) {
+    if (m_controller->DeviceGone())
+        MarkConnectionLost();
+    return ok;
 }
 
 bool CEquipCommTLV1_0_PEGA::ReadString(std::string& text) {
     int count = 0;
-    const bool ok = m_controller->Read(m_buffer.data(), ANSWER_BUFFER_SIZE, count);
+    const bool ok = Noted(m_controller->Read(m_buffer.data(), ANSWER_BUFFER_SIZE, count));
     text.assign(m_buffer.data(), strnlen(m_buffer.data(), m_buffer.size()));
     EquipCommTL::StampRead(std::to_string(m_controller->GetPrimaryAddress()) + ";" + text);
     return ok;
@@ -213,14 +227,14 @@ bool CEquipCommTLV1_0_PEGA::ReadString(std::string& text) {
 
 bool CEquipCommTLV1_0_PEGA::ReadBinary(unsigned char* buffer, int size, int& count) {
     int arrived = 0;
-    const bool ok = m_controller->Read(reinterpret_cast<char*>(buffer), size, arrived);
+    const bool ok = Noted(m_controller->Read(reinterpret_cast<char*>(buffer), size, arrived));
     count = arrived;
     return ok;
 }
 
 bool CEquipCommTLV1_0_PEGA::ReadBuffer(char* buffer, int size) {
     int count = 0;
-    return m_controller->Read(buffer, size, count);
+    return Noted(m_controller->Read(buffer, size, count));
 }
 
 void CEquipCommTLV1_0_PEGA::Query(const std::string& command, std::string& answer) {
@@ -239,7 +253,7 @@ bool CEquipCommTLV1_0_PEGA::GetStatus() {
 }
 
 bool CEquipCommTLV1_0_PEGA::Clear() {
-    return m_controller->Clear();
+    return Noted(m_controller->Clear());
 }
 
 bool CEquipCommTLV1_0_PEGA::SerialPoll(char* statusByte) {

@@ -126,6 +126,11 @@ void CEquipCommTL_VISA::SetReadTerminator(int terminator) {
     }
 }
 
+void CEquipCommTL_VISA::NoteFailure(ViStatus status) {
+    if (status == VI_ERROR_CONN_LOST)
+        MarkConnectionLost();
+}
+
 void CEquipCommTL_VISA::CheckSessionStatus() {
     if (!m_resourceManagerOpen) {
         throw CApplicationException(ErrorNames::GENERAL_EXCEPTION,
@@ -149,6 +154,7 @@ bool CEquipCommTL_VISA::WriteBuffer(const char* data, int length) {
         CVisaLibrary::Instance().viWrite(m_instrument, reinterpret_cast<ViConstBuf>(m_writeScratch.data()),
                                          static_cast<ViUInt32>(m_writeScratch.size()), &written);
     if (status != VI_SUCCESS) {
+        NoteFailure(status);
         m_lastWriteOk = false;
         return false;
     }
@@ -177,6 +183,7 @@ bool CEquipCommTL_VISA::ReadString(std::string& text) {
                     std::min<std::size_t>(count, static_cast<std::size_t>(chunkSize)));
     } while (status == VI_SUCCESS_MAX_CNT);
     m_lastReadOk = status == VI_SUCCESS || status == VI_SUCCESS_TERM_CHAR;
+    NoteFailure(status);
     EquipCommTL::StampRead(m_resourceName + ";" + text);
     return m_lastReadOk;
 }
@@ -193,6 +200,7 @@ bool CEquipCommTL_VISA::ReadBinary(unsigned char* buffer, int size, int& count) 
     const ViStatus status = visa.viRead(m_instrument, buffer, static_cast<ViUInt32>(size), &read);
     visa.viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
     if (status != VI_SUCCESS && status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT) {
+        NoteFailure(status);
         m_lastReadOk = false;
         return false;
     }
@@ -218,7 +226,7 @@ bool CEquipCommTL_VISA::GetStatus() {
 
 bool CEquipCommTL_VISA::Clear() {
     CheckSessionStatus();
-    CVisaLibrary::Instance().viClear(m_instrument);
+    NoteFailure(CVisaLibrary::Instance().viClear(m_instrument));
     return true;
 }
 

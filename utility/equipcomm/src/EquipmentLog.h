@@ -1,11 +1,14 @@
 #pragma once
 // The equipment log of a host session and the handle records that write to it.
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "IEquipCommTL.h"
+#include "KORA_LogServices.h"
 
 // One per host session, kept in the session under PRIVATE_DATA_KEY. Shared by
 // the session and the handles made for it, so a handle that outlives its
@@ -34,6 +37,13 @@ struct KORA_Equipment_Handle_TYPE {
     std::unique_ptr<IEquipCommTL> m_transport;
     void* m_session = nullptr;
     std::shared_ptr<KORA_Equipment_PrivateData_TYPE> m_privateData;
+    // What the handle reports through: the address it was opened for, as the
+    // device configuration wrote it, and the log given to Handle_Get.
+    std::string m_resource;
+    KORA_LogServicesHelper m_log;
+    // Set when the transport found the connection lost; from then on the
+    // handle sends and reads nothing.
+    std::atomic<bool> m_connectionLost{false};
 };
 
 namespace EquipmentLog {

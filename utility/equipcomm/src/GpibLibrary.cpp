@@ -18,6 +18,7 @@ constexpr char kDefaultLibrary[] = "libkora_gpib.so";
 constexpr char kLibraryVariable[] = "KORA_GPIB_LIBRARY";
 
 thread_local std::int32_t t_lastCount = 0;
+thread_local int t_lastError = 0;
 
 std::int32_t ToCount(long value) {
     if (value > std::numeric_limits<std::int32_t>::max())
@@ -78,10 +79,16 @@ std::int32_t CGpibLibrary::LastCount() {
     return t_lastCount;
 }
 
+int CGpibLibrary::LastError() {
+    return t_lastError;
+}
+
 void CGpibLibrary::CopyStatus() {
     const long count = __atomic_load_n(m_binding->ibcntl, __ATOMIC_SEQ_CST);
     m_ibsta.store(__atomic_load_n(m_binding->ibsta, __ATOMIC_SEQ_CST));
-    m_iberr.store(__atomic_load_n(m_binding->iberr, __ATOMIC_SEQ_CST));
+    const int error = __atomic_load_n(m_binding->iberr, __ATOMIC_SEQ_CST);
+    m_iberr.store(error);
+    t_lastError = error;
     m_ibcnt.store(ToCount(count));
     m_ibcntl.store(ToCount(count));
     t_lastCount = ToCount(count);
@@ -94,6 +101,7 @@ void CGpibLibrary::SetMissing() {
     m_ibcnt.store(error);
     m_ibcntl.store(error);
     t_lastCount = 0;
+    t_lastError = kora::gpib::EDVR;
 }
 
 template <class Function, class... Args>

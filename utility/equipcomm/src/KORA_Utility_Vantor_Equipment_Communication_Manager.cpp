@@ -31,6 +31,10 @@ using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 namespace {
 
 constexpr char kHandleGet[] = "KORA_Utility_Vantor_Equipment_Communication_Manager::Handle_Get";
+constexpr char kWriteTo[] = "KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_WriteTo";
+constexpr char kReadFrom[] = "KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_ReadFrom";
+constexpr char kBinRead[] = "KORA_Utility_Vantor_Equipment_Communication_Manager::BinRead";
+constexpr char kClear[] = "KORA_Utility_Vantor_Equipment_Communication_Manager::Equipment_Clear";
 constexpr char kInvalidGpib[] = "Invalid GPIB communications";
 constexpr char kInvalidVisa[] = "Invalid VISA communications";
 constexpr std::size_t kNameBufferSize = 1024;
@@ -73,6 +77,33 @@ std::shared_ptr<KORA_Equipment_Handle_TYPE> TakeHandle(int handle) {
     std::shared_ptr<KORA_Equipment_Handle_TYPE> record = std::move(found->second);
     Handles().erase(found);
     return record;
+}
+
+// --- failures --------------------------------------------------------------------
+
+// The start of a text for a report line (the equipment log has all of it).
+std::string Excerpt(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    if (text.size() <= kShown)
+        return std::string(text);
+    return std::string(text.substr(0, kShown)) + "...";
+}
+
+// After a failed operation: when the transport found the connection lost,
+// the handle is marked, so that it sends and reads nothing more, and the loss
+// is reported once, naming the address. True when the connection is lost.
+bool NoteConnectionLost(KORA_Equipment_Handle_TYPE& record, const char* operation, int line) {
+    const auto* transport = dynamic_cast<const CEquipCommTL_Base*>(record.m_transport.get());
+    if (transport == nullptr || !transport->ConnectionLost())
+        return false;
+    if (!record.m_connectionLost.exchange(true)) {
+        record.m_log.Error(
+            0,
+            "********** connection to the tester lost: [%s] closed or reset the connection; nothing more "
+            "is sent or read through this handle : Function,Line: %s,%d",
+            record.m_resource.c_str(), operation, line);
+    }
+    return true;
 }
 
 // --- the equipment log ------------------------------------------------------------
@@ -172,18 +203,17 @@ int Manager::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     const bool gpib = request.type == EquipmentConfigString::ConnectionType::Gpib;
     try {
         if (gpib) {
-            int pad = -1;
-            int sad = -1;
-            int board = -1;
-            ParseGPIBAddress(log, request.address, pad, sad, board);
+            // The numbers the reading of the configuration found (-1 where
+            // it found none); what it reported goes to the caller's log.
+            ReportGPIBAddress(log, request.gpib);
             if (request.userLibrary) {
                 EquipmentConfigTypes::EquipmentRecord record = UserLibraryRecord(EQUIP_LINK_GPIB, *request.userLibrary);
-                record.m_pad = pad;
-                record.m_sad = sad;
-                record.m_boardId = board;
+                record.m_pad = request.pad;
+                record.m_sad = request.sad;
+                record.m_boardId = request.board;
                 transport = std::make_unique<CEquipCommTL_UsrDll>(record);
             } else {
-                transport = std::make_unique<CEquipCommTLV1_0_PEGA>(pad, sad, board);
+                transport = std::make_unique<CEquipCommTLV1_0_PEGA>(request.pad, request.sad, request.board);
             }
         } else if (request.type == EquipmentConfigString::ConnectionType::Visa) {
             if (request.userLibrary) {
@@ -212,6 +242,8 @@ int Manager::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
     record->m_transport = std::move(transport);
     record->m_session = device->GetSession();
     record->m_privateData = privateData->shared_from_this();
+    record->m_resource = request.address;
+    record->m_log = *log;
     return AddHandle(std::move(record));
 }
 
@@ -227,29 +259,42 @@ void Manager::Handle_Release(int* handle, KORA_Device* device, KORA_LogServicesH
 
 // --- I/O ---------------------------------------------------------------------------
 
-void Manager::Equipment_WriteTo(int handle, char* command, std::int32_t length) {
+bool Manager::Equipment_WriteTo(int handle, char* command, std::int32_t length) {
     const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
-    if (record == nullptr || command == nullptr)
-        return;
-    record->m_transport->WriteBuffer(command, length);
+    if (record == nullptr || command == nullptr || record->m_connectionLost)
+        return false;
+    const bool sent = record->m_transport->WriteBuffer(command, length);
     const std::size_t text = length > 0 ? strnlen(command, static_cast<std::size_t>(length)) : 0;
     record->m_privateData->LogWrite(std::string_view(command, text));
+    if (!sent && !NoteConnectionLost(*record, kWriteTo, __LINE__)) {
+        record->m_log.Error(0, "********** Write to [%s] failed: [%s] : Function,Line: %s,%d",
+                            record->m_resource.c_str(), Excerpt(std::string_view(command, text)).c_str(),
+                            kWriteTo, __LINE__);
+    }
+    return sent;
 }
 
-void Manager::Equipment_WriteTo(int handle, char* command) {
+bool Manager::Equipment_WriteTo(int handle, char* command) {
     if (command == nullptr)
-        return;
+        return false;
     const std::size_t length = std::strlen(command);
-    Equipment_WriteTo(handle, command,
-                      static_cast<std::int32_t>(std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max())));
+    return Equipment_WriteTo(
+        handle, command,
+        static_cast<std::int32_t>(std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max())));
 }
 
-void Manager::Equipment_ReadFrom(int handle, char* buffer, std::int32_t size) {
+bool Manager::Equipment_ReadFrom(int handle, char* buffer, std::int32_t size) {
     const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
     if (record == nullptr)
-        return;
+        return false;
+    if (record->m_connectionLost) {
+        // Nothing can arrive: no answer, rather than what the buffer held.
+        if (buffer != nullptr && size > 0)
+            buffer[0] = '\0';
+        return false;
+    }
     std::string answer;
-    record->m_transport->ReadString(answer);
+    const bool whole = record->m_transport->ReadString(answer);
     std::size_t length = 0;
     if (buffer != nullptr && size > 0) {
         length = std::min(answer.size(), static_cast<std::size_t>(size) - 1);
@@ -260,24 +305,46 @@ void Manager::Equipment_ReadFrom(int handle, char* buffer, std::int32_t size) {
         length = strnlen(buffer, length);
     }
     record->m_privateData->LogRead(std::string_view(buffer != nullptr ? buffer : "", length));
+    if (!whole && !NoteConnectionLost(*record, kReadFrom, __LINE__)) {
+        // A cut answer is no answer: the caller is told, and the text that
+        // came is named here as well as in the equipment log.
+        record->m_log.Error(
+            0,
+            "********** Read from [%s] failed: no whole answer within the time-out, %zu characters "
+            "received [%s] : Function,Line: %s,%d",
+            record->m_resource.c_str(), answer.size(), Excerpt(answer).c_str(), kReadFrom, __LINE__);
+    }
+    return whole;
 }
 
 bool Manager::BinRead(int handle, unsigned char* buffer, int size, int& count) {
     count = 0;
     const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
-    if (record == nullptr)
+    if (record == nullptr || record->m_connectionLost)
         return false;
-    return record->m_transport->ReadBinary(buffer, size, count);
+    const bool read = record->m_transport->ReadBinary(buffer, size, count);
+    if (!read)
+        NoteConnectionLost(*record, kBinRead, __LINE__);
+    return read;
 }
 
 void Manager::Equipment_Clear(int handle) {
-    if (const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle))
-        record->m_transport->Clear();
+    const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
+    if (record == nullptr || record->m_connectionLost)
+        return;
+    record->m_transport->Clear();
+    NoteConnectionLost(*record, kClear, __LINE__);
 }
 
 void Manager::Equipment_SetTimeOut(int handle, int seconds) {
-    if (const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle))
+    const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
+    if (record != nullptr && !record->m_connectionLost)
         record->m_transport->SetTimeout(static_cast<double>(seconds));
+}
+
+bool Manager::Equipment_ConnectionLost(int handle) {
+    const std::shared_ptr<KORA_Equipment_Handle_TYPE> record = FindHandle(handle);
+    return record != nullptr && record->m_connectionLost;
 }
 
 // --- private members ------------------------------------------------------------
@@ -290,9 +357,8 @@ std::vector<std::string> Manager::ParseString(const std::string& text, const std
     return EquipmentConfigString::SplitDropEmpty(text, separator);
 }
 
-void Manager::ParseGPIBAddress(KORA_LogServicesHelper* log, std::string address, int& pad, int& sad, int& board) {
-    const EquipmentConfigString::GpibAddressResult result =
-        EquipmentConfigString::ParseGpibAddress(address, pad, sad, board);
+void Manager::ReportGPIBAddress(KORA_LogServicesHelper* log,
+                                const EquipmentConfigString::GpibAddressResult& result) {
     for (const std::string& report : result.reports)
         log->Error(0, "%s", report.c_str());
     if (!result.numbersReadable)

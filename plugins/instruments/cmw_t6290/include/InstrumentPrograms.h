@@ -16,7 +16,9 @@
 // fails without anything past its end being read. A failure is logged once as
 // "Error [%s],%s, %d " with the answer, the program's class-qualified name and
 // the line of the call, and the program returns false; nothing is retried and
-// only the one error entry of the block is taken from the tester's queue.
+// only the one error entry of the block is taken from the tester's queue. A
+// block that did not go out, or whose answer was cut before its end (the
+// read's time-out passed), fails the same way, whatever the text that came.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,8 +65,10 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     // One status query: true when the measurement reads ready.
     bool SUB6_MELM_Fetch_Status(State& state, KORA_LogServicesHelper log);
     // Polls the status every 10 ms until ready or `tMaxMs` has passed; a
-    // time-out sets the device's no-data-collected flag. The error check runs
-    // in every case; true only when a query reported ready and the check passed.
+    // time-out sets the device's no-data-collected flag. A query that gets no
+    // answer (its read timed out, the connection is lost) ends the wait at
+    // once, not complete, without the error check; otherwise the error check
+    // runs; true only when a query reported ready and the check passed.
     bool SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServicesHelper log, KORA_Device* device,
                                      Inputs* inputs, std::uint32_t tMaxMs);
 
@@ -200,7 +204,8 @@ class KORA_CT_CLASS(Algorithms_Utility_SUB6) {
     static bool OpcErrPassed(const char* answer);
     // Writes a command and reads its answer into a zero-filled buffer of
     // `answerSize` characters; the answer as a text, cut to the buffer (empty
-    // for the zero handle or a time-out).
+    // for the zero handle, a command that did not go out, an answer cut by
+    // the read's time-out and a lost connection).
     static std::string QueryText(const State& state, const char* command, std::size_t answerSize);
     // "<class>::<program>", as the messages name a program.
     static std::string QualifiedName(const char* program);

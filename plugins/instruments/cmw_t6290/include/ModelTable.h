@@ -111,6 +111,7 @@ struct ModelRow {
     const char* abortShortBlock;            // without "NR_ACTION_RF_GEN_OFF"
     const char* fetchStatusCompleteFormat;  // queries, milliseconds
     const char* fetchStatusTimeoutFormat;   // the time limit (ms)
+    const char* fetchStatusNoAnswerFormat;  // the query that got no answer
 
     // ---- results
     bool uePowerMonitor;  // the UE power from the power monitor (else three power queries)
@@ -184,6 +185,7 @@ inline constexpr ModelRow kRohdeSchwarzCmw{
     .abortShortBlock = "*OPC?;:SYST:ERR?;",
     .fetchStatusCompleteFormat = "CMW FETCH:STATUS queries=%d [%d msec]",
     .fetchStatusTimeoutFormat = "CMW FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)",
+    .fetchStatusNoAnswerFormat = "CMW FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
     .uePowerMonitor = false,
     .initOptionCheck = true,
     .initPortUsage = true,
@@ -256,6 +258,7 @@ inline constexpr ModelRow kWelzekT6290{
     .abortShortBlock = ":ABORT:NRS:MEAS:MEV;*OPC?;:SYST:ERR?;",
     .fetchStatusCompleteFormat = "T6290 FETCH:STATUS queries=%d [%d msec]",
     .fetchStatusTimeoutFormat = "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)",
+    .fetchStatusNoAnswerFormat = "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
     .uePowerMonitor = true,
     .initOptionCheck = false,
     .initPortUsage = false,
@@ -294,6 +297,7 @@ static_assert(kora::instrument::FormatConversions(kModel.generatorListStartForma
 static_assert(kora::instrument::FormatConversions(kModel.generatorListSecondBlock).empty());
 static_assert(kora::instrument::FormatConversions(kModel.fetchStatusCompleteFormat) == "dd");
 static_assert(kora::instrument::FormatConversions(kModel.fetchStatusTimeoutFormat) == "d");
+static_assert(kora::instrument::FormatConversions(kModel.fetchStatusNoAnswerFormat) == "d");
 static_assert(kora::instrument::FormatConversions(kModel.initFrequencyFormat) == "f");
 static_assert(kora::instrument::FormatConversions(kModel.initListFrequencyFormat) == "f");
 // An activation takes the text so far, the port and the table name (or is none).

@@ -38,7 +38,7 @@ void CmwOptionAndIdentityCheck(TesterCheck& check);
 // switch-unit flag and the assumed options.
 void T6290StartupReset(TesterCheck& check);
 // T6290, Configure: when the identity-query flag is set, clears it and logs the
-// answer to "*IDN?".
+// answer to "*IDN?"; no answer is an error ("Equipment Expected Welzek T6290").
 void T6290IdentityLogging(TesterCheck& check);
 
 // A tester check that does nothing.

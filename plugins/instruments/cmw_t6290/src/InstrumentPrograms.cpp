@@ -22,18 +22,25 @@ std::string InstrumentPrograms::QualifiedName(const char* program) {
 
 std::string InstrumentPrograms::QueryText(const State& state, const char* command, std::size_t answerSize) {
     std::string text(command);
-    Manager::Equipment_WriteTo(state.m_EquipmentHandle, text.data());
+    // A command that did not go out has no answer to wait for.
+    if (!Manager::Equipment_WriteTo(state.m_EquipmentHandle, text.data()))
+        return {};
     std::vector<char> answer(answerSize, '\0');
-    Manager::Equipment_ReadFrom(state.m_EquipmentHandle, answer.data(),
-                                static_cast<std::int32_t>(answerSize));
+    // A read that brought no whole answer (cut by the time-out) is no answer:
+    // the equipment layer has reported it with the text that came.
+    if (!Manager::Equipment_ReadFrom(state.m_EquipmentHandle, answer.data(),
+                                     static_cast<std::int32_t>(answerSize)))
+        return {};
     return std::string(answer.data());
 }
 
 bool InstrumentPrograms::OpcErrExchange(State& state, std::string block) {
     std::memset(m_Answer, 0, sizeof m_Answer);
-    Manager::Equipment_WriteTo(state.m_EquipmentHandle, block.data());
-    Manager::Equipment_ReadFrom(state.m_EquipmentHandle, m_Answer, sizeof m_Answer);
-    return OpcErrPassed(m_Answer);
+    if (!Manager::Equipment_WriteTo(state.m_EquipmentHandle, block.data()))
+        return false;
+    // The answer stays for the caller's report, whole or not.
+    const bool whole = Manager::Equipment_ReadFrom(state.m_EquipmentHandle, m_Answer, sizeof m_Answer);
+    return whole && OpcErrPassed(m_Answer);
 }
 
 bool InstrumentPrograms::OpcErrBlock(State& state, const KORA_LogServicesHelper& log, std::string block,

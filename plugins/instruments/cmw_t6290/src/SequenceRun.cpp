@@ -87,9 +87,24 @@ bool InstrumentPrograms::SUB6_MELM_Abort(State& state, KORA_LogServicesHelper lo
     return OpcErrBlock(state, log, block, "SUB6_MELM_Abort");
 }
 
+namespace {
+
+enum class StatusPoll { Ready, Busy, NoAnswer };
+
+// One status query. No answer (a read cut by its time-out, a lost connection,
+// the zero handle) is neither ready nor busy: asking again cannot help.
+StatusPoll PollStatus(const InstrumentPrograms::State& state) {
+    const std::string answer =
+        InstrumentPrograms::QueryText(state, ":FETC:NRS:MEAS:MEV:STAT:ALL?;", kStatusAnswerSize);
+    if (answer.empty())
+        return StatusPoll::NoAnswer;
+    return answer.size() >= 3 && answer[2] == 'Y' ? StatusPoll::Ready : StatusPoll::Busy;
+}
+
+}  // namespace
+
 bool InstrumentPrograms::SUB6_MELM_Fetch_Status(State& state, KORA_LogServicesHelper /*log*/) {
-    const std::string answer = QueryText(state, ":FETC:NRS:MEAS:MEV:STAT:ALL?;", kStatusAnswerSize);
-    return answer.size() >= 3 && answer[2] == 'Y';
+    return PollStatus(state) == StatusPoll::Ready;
 }
 
 bool InstrumentPrograms::SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServicesHelper log,
@@ -101,10 +116,13 @@ bool InstrumentPrograms::SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServi
     // Completion is what a query reported: a limit too short for any query
     // (below two intervals) is a time-out, never a success.
     bool complete = false;
+    bool answered = true;
     std::uint32_t queries = 1;
     while (queries < polls) {
-        complete = InstrumentPrograms().SUB6_MELM_Fetch_Status(state, log);
-        if (complete)
+        const StatusPoll poll = PollStatus(state);
+        complete = poll == StatusPoll::Ready;
+        answered = poll != StatusPoll::NoAnswer;
+        if (poll != StatusPoll::Busy)
             break;
         kora::win32::Sleep(kPollIntervalMs);
         ++queries;
@@ -116,12 +134,18 @@ bool InstrumentPrograms::SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServi
                                                         static_cast<int>(kora::win32::TickDiff(end, start)))
                           .c_str());
     } else {
-        log.Log("%s",
-                kora::instrument::FormatTableText(kModel.fetchStatusTimeoutFormat, static_cast<int>(tMaxMs))
-                    .c_str());
+        log.Log("%s", answered ? kora::instrument::FormatTableText(kModel.fetchStatusTimeoutFormat,
+                                                                   static_cast<int>(tMaxMs))
+                                     .c_str()
+                               : kora::instrument::FormatTableText(kModel.fetchStatusNoAnswerFormat,
+                                                                   static_cast<int>(queries))
+                                     .c_str());
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
     }
+    // A tester that answered nothing has no error entry to give either.
+    if (!answered)
+        return false;
     const bool errorCheck = InstrumentPrograms().SUB6_TE_Error_Check(state, log);
     return errorCheck && complete;
 }

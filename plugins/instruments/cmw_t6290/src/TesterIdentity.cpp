@@ -178,7 +178,12 @@ void T6290IdentityLogging(TesterCheck& check) {
     if (!check.baseInputs.m_EquipIdentityPending)
         return;
     check.baseInputs.m_EquipIdentityPending = false;
-    check.log.Log("DeviceInfo: Equipment: %s", Query(check.state, "*IDN?", kShortAnswer).c_str());
+    const std::string identity = Query(check.state, "*IDN?", kShortAnswer);
+    check.log.Log("DeviceInfo: Equipment: %s", identity.c_str());
+    // The maker and model are not compared, but a tester that does not answer
+    // at all is said to be the wrong one, in the CMW's words.
+    if (identity.empty())
+        check.log.Error(0, "Equipment Expected Welzek T6290");
     Query(check.state, "*CLS;*OPC?;:SYST:ERR?;", kShortAnswer);
 }
 

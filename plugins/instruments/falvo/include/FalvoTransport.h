@@ -12,10 +12,14 @@
 //
 // Every wait is bounded by the caller's time-out: the send time-out is set on
 // the socket whenever it changes, and the reply wait ends after the same time
-// (a silent tester gives an error status, not a hung host). A closed
-// connection or a receive error ends the read with what arrived and an error
-// status. The status text is kSuccess only when the command went out whole
-// and, for a query, a whole reply came back.
+// (a silent tester gives an error status, not a hung host). A receive error
+// ends the read with what arrived and an error status. A connection that the
+// tester closed or reset (found before a command goes out, in a send, or in a
+// reply) is lost: that is reported once ("connection to the tester lost",
+// with the tester's address), the read ends with what arrived, and every later
+// command of the connection returns kConnectionClosed at once, unsent, until
+// the sequence control closes it. The status text is kSuccess only when the
+// command went out whole and, for a query, a whole reply came back.
 //
 // Test seams: the socket layer's start-up code (SetSocketStartupForTest) and
 // the factor every wait is multiplied by (SetWaitScale; the environment

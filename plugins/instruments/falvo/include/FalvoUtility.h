@@ -60,7 +60,7 @@ class KORA_Device_Brenwick_Falvo_Algorithm_Utility {
     static int Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log);
 
     // Closes the connection (a held token given back first by the caller) and
-    // forgets the token number.
+    // forgets the token number and a loss of the connection.
     void CloseConnection();
 
     // Module texts and last-set values to their per-test values; segments and
@@ -111,6 +111,11 @@ class KORA_Device_Brenwick_Falvo_Algorithm_Utility {
 
     bool m_WinsockStarted = false;
     int m_SendTimeoutMs = -1;
+    // The tester's host and port, as the reports name it.
+    std::string m_TesterAddress;
+    // Set when the tester closed or reset the connection: nothing more is
+    // sent on it until it is closed and made anew.
+    bool m_ConnectionLost = false;
     // The receive buffer of the connection's replies, made on first use.
     std::unique_ptr<char[]> m_ReceiveBuffer;
     int m_TesterType = falvo::kTesterUnknown;

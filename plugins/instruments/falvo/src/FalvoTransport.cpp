@@ -59,15 +59,36 @@ double& Scale() {
             (log)->Error(0, __VA_ARGS__); \
     } while (false)
 
+// The errors of a send or receive that say the tester's end of the
+// connection is gone (closed, reset, or no longer connected).
+bool IsConnectionGone(int error) {
+    return error == EPIPE || error == ECONNRESET || error == ENOTCONN || error == ECONNABORTED;
+}
+
+// Marks the connection lost and says so, once: every wait on the tester ends
+// then, as nothing more is sent or read.
+void LoseConnection(KORA_LogServicesHelper* log, Utility& utility, const char* how) {
+    if (utility.m_ConnectionLost)
+        return;
+    utility.m_ConnectionLost = true;
+    FALVO_ERROR(log, "connection to the tester lost: %s %s; nothing more is sent to it",
+                utility.m_TesterAddress.c_str(), how);
+}
+
 // Bytes left on the socket from an earlier exchange (a reply that came after
 // its wait ended) would be read as the next query's reply: they are dropped
-// before a command goes out.
-void DiscardStaleBytes(KORA_LogServicesHelper* log, int socket) {
+// before a command goes out. A tester that has closed its end meanwhile is
+// found here, before anything is sent into the dead connection.
+void DiscardStaleBytes(KORA_LogServicesHelper* log, Utility& utility) {
     std::size_t dropped = 0;
     char chunk[4096];
     while (true) {
-        const ssize_t got = ::recv(socket, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got <= 0)
+        const ssize_t got = ::recv(utility.m_hSocket, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && IsConnectionGone(errno))) {
+            LoseConnection(log, utility, "closed the connection");
+            break;
+        }
+        if (got < 0)
             break;
         dropped += static_cast<std::size_t>(got);
     }
@@ -101,8 +122,11 @@ const char* ReadReply(KORA_LogServicesHelper* log, Utility& utility, int timeout
     };
     while (true) {
         const ssize_t got = ::recv(socket, buffer + size, kReplyCapacity - size, MSG_DONTWAIT);
-        if (got == 0) {
-            FALVO_ERROR(log, "The tester closed the connection during a reply (%zu bytes arrived)", size);
+        if (got == 0 || (got < 0 && IsConnectionGone(errno))) {
+            const std::string how = std::string(got == 0 ? "closed" : "reset") +
+                                    " the connection during a reply (" + std::to_string(size) +
+                                    " bytes arrived)";
+            LoseConnection(log, utility, how.c_str());
             return keep(kConnectionClosed);
         }
         if (got < 0) {
@@ -295,6 +319,9 @@ std::string Instrument_Send(KORA_LogServicesHelper* log, KORA_Device* device, st
         FALVO_ERROR(log, "No connection to the tester: command not sent");
         return kNotConnected;
     }
+    // The loss was said once; the command cannot reach the tester.
+    if (utility.m_ConnectionLost)
+        return kConnectionClosed;
     if (timeoutMs != utility.m_SendTimeoutMs) {
         utility.m_SendTimeoutMs = timeoutMs;
         if (!SetSendTimeout(socket, timeoutMs)) {
@@ -302,7 +329,9 @@ std::string Instrument_Send(KORA_LogServicesHelper* log, KORA_Device* device, st
             return kTimeoutNotSet;
         }
     }
-    DiscardStaleBytes(log, socket);
+    DiscardStaleBytes(log, utility);
+    if (utility.m_ConnectionLost)
+        return kConnectionClosed;
     LogExchange(log, kCommandPrefix, command);
     std::size_t sent = 0;
     while (sent < command.size()) {
@@ -310,6 +339,10 @@ std::string Instrument_Send(KORA_LogServicesHelper* log, KORA_Device* device, st
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {
+            if (done < 0 && IsConnectionGone(errno)) {
+                LoseConnection(log, utility, "reset the connection");
+                return kConnectionClosed;
+            }
             FALVO_ERROR(log, "Socket error during send operation: %d", errno);
             return kSendFailed;
         }
@@ -416,5 +449,7 @@ int Utility::Handle_Get(KORA_Device* device, KORA_LogServicesHelper* log) {
         FALVO_ERROR(log, "Unable to disable Nagle's algorithm on instrument socket,Function,Line: %s,%d\n",
                     falvo::kHandleGet, __LINE__);
     utility.m_TcpPortText = connection.service;
+    utility.m_TesterAddress = connection.host + ":" + connection.service;
+    utility.m_ConnectionLost = false;
     return socket;
 }

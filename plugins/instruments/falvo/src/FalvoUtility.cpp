@@ -22,6 +22,7 @@ void Utility::CloseConnection() {
     m_hSocket = 0;
     m_TokenHeld = false;
     m_TokenNumber = -1;
+    m_ConnectionLost = false;
 }
 
 void Utility::Segments_Reset() {

@@ -36,9 +36,13 @@ class BlockError : public std::runtime_error {
 };
 
 void Write(const std::string& text);
-// One answer (at most size - 1 characters, one trailing line feed removed).
-// With a wait above 0, an empty answer is read again every 250 ms until the
-// wait has passed.
+// True once the equipment layer found the connection to the tester lost:
+// every wait below then ends at once.
+bool ConnectionLost();
+// One answer (at most size - 1 characters, one trailing line feed removed);
+// an answer cut by the read's time-out is empty. With a wait above 0, an
+// empty answer is read again every 250 ms until the wait has passed or the
+// connection is lost.
 std::string Read(std::size_t size, double waitSeconds);
 std::string Query(const std::string& text, std::size_t size, double waitSeconds);
 // Binary read of up to `wanted` bytes with the same retries while nothing
@@ -54,7 +58,8 @@ std::uint32_t GetBlockSize(double waitSeconds);
 std::size_t ReadBlockDoubles(const std::string& query, std::vector<double>& values, double waitSeconds);
 bool OpcQuery(double waitSeconds);
 // "STAT:OPER:COND?" every interval until the masked bits are set (waitForSet)
-// or clear, or the limit has passed; gives the last value read.
+// or clear, the limit has passed or the connection is lost; gives the last
+// value read.
 int WaitOperationCondition(int mask, bool waitForSet, int intervalMs, int limitMs);
 int FetchPollInterval(int limitMs);
 // The operation condition polled until the list ended, then "FETC:LSEQ?" read

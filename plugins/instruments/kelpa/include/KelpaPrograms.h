@@ -54,7 +54,8 @@ AlignmentState AlignmentStateQuery();
 // The alignment, bounded: the Tarso's calibration poll stops after
 // kMaxCalibrationPolls answers, the other models' completion query after
 // kMaxAlignmentRepeats waits of 25 s. `bounded` is set when a bound was
-// reached (the alignment did not finish). True only for a passed "CAL:ALL?".
+// reached (the alignment did not finish). Both end at once when the
+// connection to the tester is lost. True only for a passed "CAL:ALL?".
 inline constexpr int kMaxCalibrationPolls = 1200;
 inline constexpr int kMaxAlignmentRepeats = 48;  // 20 minutes
 bool AlignmentRun(double waitSeconds, bool& bounded);

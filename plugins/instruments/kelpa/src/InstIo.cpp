@@ -65,19 +65,26 @@ void Write(const std::string& text) {
     Manager::Equipment_WriteTo(Handle(), copy.data(), static_cast<std::int32_t>(copy.size()));
 }
 
+bool ConnectionLost() {
+    return Manager::Equipment_ConnectionLost(Handle());
+}
+
 std::string Read(std::size_t size, double waitSeconds) {
     if (Handle() == 0 || size < 2)
         return {};
     std::vector<char> buffer(size, '\0');
     const auto readOnce = [&] {
         buffer[0] = '\0';
-        Manager::Equipment_ReadFrom(Handle(), buffer.data(), static_cast<std::int32_t>(size));
+        // An answer cut by the read's time-out is no answer.
+        if (!Manager::Equipment_ReadFrom(Handle(), buffer.data(), static_cast<std::int32_t>(size)))
+            buffer[0] = '\0';
     };
     readOnce();
     if (waitSeconds > 0) {
         kora::instrument::Stopwatch watch;
         watch.Start();
-        while (buffer[0] == '\0') {
+        // A lost connection brings nothing however long one asks.
+        while (buffer[0] == '\0' && !ConnectionLost()) {
             watch.Stop();
             if (watch.Elapsed() > waitSeconds)
                 break;
@@ -103,7 +110,7 @@ bool BinReadTimed(unsigned char* buffer, int wanted, int& count, double waitSeco
     if (waitSeconds > 0) {
         kora::instrument::Stopwatch watch;
         watch.Start();
-        while (count <= 0) {
+        while (count <= 0 && !ConnectionLost()) {
             watch.Stop();
             if (watch.Elapsed() > waitSeconds)
                 break;
@@ -190,7 +197,7 @@ int WaitOperationCondition(int mask, bool waitForSet, int intervalMs, int limitM
     for (;;) {
         value = std::atoi(Query("STAT:OPER:COND?", 64, 0).c_str());
         const bool set = (mask & value) != 0;
-        if (set == waitForSet)
+        if (set == waitForSet || ConnectionLost())
             return value;
         watch.Stop();
         if (watch.Elapsed() > limitMs * 0.001)
@@ -208,6 +215,9 @@ bool FetchListSequence(int limitMs, double fetchWaitSeconds, double& fetchSecond
     if (Handle() == 0)
         return false;
     const int condition = WaitOperationCondition(kMeasuring, false, FetchPollInterval(limitMs), limitMs);
+    // A condition read over a lost connection says nothing of the list.
+    if (ConnectionLost())
+        return false;
     if ((condition & kMeasuring) != 0) {
         Manager::Equipment_Clear(Handle());
         return false;

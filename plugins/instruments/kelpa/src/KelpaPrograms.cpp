@@ -111,6 +111,8 @@ bool AlignmentRun(double waitSeconds, bool& bounded) {
                 bounded = true;
                 break;
             }
+            if (io::ConnectionLost())
+                break;
             const int condition = std::atoi(io::Query(":STATus:OPERation:CONDition?", 20, 1).c_str());
             if ((condition & 1) == 0)
                 break;
@@ -128,6 +130,8 @@ bool AlignmentRun(double waitSeconds, bool& bounded) {
                 bounded = true;
                 break;
             }
+            if (io::ConnectionLost())
+                break;
             kora::win32::Sleep(kAlignmentPauseMs);
             if (std::atoi(io::Query("VANT:SYSTem:OPC?", 20, waitSeconds).c_str()) == 1)
                 break;

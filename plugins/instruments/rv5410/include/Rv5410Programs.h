@@ -52,7 +52,8 @@ TddPattern DutyCycle_ToTddPattern(int continuous, int kind, int spacing);
 std::string Segment_Command(State& state, const KORA_LogServicesHelper& log, const Inputs& inputs,
                             unsigned durationMs, unsigned count1, unsigned count2, unsigned count3,
                             bool continuousWave);
-// Writes one segment; false only when the command did not fit its buffer.
+// Writes one segment; false when the command did not fit its buffer or did
+// not go out.
 bool Segment_Add(State& state, const KORA_LogServicesHelper& log, const Inputs& inputs, unsigned durationMs,
                  unsigned count1, unsigned count2, unsigned count3, bool continuousWave);
 

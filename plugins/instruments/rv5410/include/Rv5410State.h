@@ -66,9 +66,12 @@ using State = KORA_Device_Morgal_RV5410_Algorithm_State;
 
 // Sends `command` when it fits a buffer of `buffer` characters (terminator
 // included); otherwise logs `Error` code 1 and sends nothing. False when
-// refused or when there is no handle.
+// refused, when there is no handle and when the command did not go out.
 bool Send(State& state, const KORA_LogServicesHelper& log, const std::string& command, std::size_t buffer);
-// One reply, at most `buffer` - 1 characters ("" without a handle).
+// One reply, at most `buffer` - 1 characters; "" without a handle and for a
+// reply cut by the read's time-out or lost with the connection (the
+// equipment layer reports those), so a poll never reads a cut reply as a
+// status.
 std::string Read(State& state, std::size_t buffer);
 // Send, then Read (nothing is read when the command was refused).
 std::string Query(State& state, const KORA_LogServicesHelper& log, const std::string& command,

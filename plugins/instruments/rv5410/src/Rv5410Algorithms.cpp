@@ -34,6 +34,10 @@ bool SequenceControl::Initialize() {
             const std::string identity = rv5410::Query(state, m_LogServicesHelper, "SYST:LANG NAT;*IDN?",
                                                        rv5410::kSetupCommand, rv5410::kLongReply);
             state.m_MultiPortOption = identity.find("RVK31") != std::string::npos;
+            // The reply is not judged, but a tester that does not answer at
+            // all is said to be the wrong one, as the other plug-ins say it.
+            if (identity.empty())
+                m_LogServicesHelper.Error(0, "Equipment Expected Morgal RV5410");
             rv5410::Send(state, m_LogServicesHelper, "SYST:LANG NAT", rv5410::kSetupCommand);
             rv5410::Send(state, m_LogServicesHelper, "RFMODE NORMAL", rv5410::kSetupCommand);
             rv5410::Send(state, m_LogServicesHelper, "*RST;*CLS;SYSSEL CELLULAR;STDSEL SEQ;SEQTBL 0",

@@ -120,6 +120,10 @@ bool SUB6_Device_Morgal_RV5410_Algorithms_Stop_Configure(State& state, const KOR
     bool armed = false;
     for (int query = 0; query < kArmQueries && !armed; ++query) {
         reply = Query(state, log, "ESR2?", kSetupCommand, kShortReply);
+        // No reply (a read cut by its time-out, a lost connection): asking
+        // again would only wait out the time-out again.
+        if (reply.empty())
+            break;
         const long value = std::strtol(reply.c_str(), nullptr, 10);
         armed = value >= 1 && value <= 3;
     }
@@ -138,12 +142,22 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
     const unsigned start = kora::win32::GetTickCount();
     unsigned queries = 1;
     std::string reply;
+    bool answered = true;
     while (queries < tMaxMs / 10) {
         reply = Query(state, log, "SEQSEGSTAT? 0;", kSetupCommand, kShortReply);
+        // No reply is no status, never a finished run: the wait ends here.
+        answered = !reply.empty();
         if (!Begins(reply, '9'))
             break;
         kora::win32::Sleep(kStatusPauseMs);
         ++queries;
+    }
+    if (!answered) {
+        log.Log("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
+                static_cast<int>(queries));
+        if (device != nullptr)
+            device->m_NoDataCollectedFlag = 1;
+        return false;
     }
     const unsigned elapsed = kora::win32::GetTickCount() - start;
     const unsigned status = KORA_StringHelper::AtoI_unsigned(reply.c_str());

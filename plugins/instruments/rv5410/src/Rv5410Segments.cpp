@@ -311,6 +311,10 @@ bool SUB6_Device_Morgal_RV5410_Algorithms_LoadWaveFile(State& state, const KORA_
                 loaded = true;
                 break;
             }
+            // No reply (a read cut by its time-out, a lost connection) is no
+            // "still loading": polling on would wait out every poll.
+            if (reply.empty())
+                break;
         }
         if (!loaded)
             log.Error(1, "Fail to load the waveform file:%s, %d ", reply.c_str(), 1882);

@@ -67,15 +67,16 @@ bool Send(State& state, const KORA_LogServicesHelper& log, const std::string& co
         return false;
     std::vector<char> text(command.begin(), command.end());
     text.push_back('\0');
-    Manager::Equipment_WriteTo(state.m_hEquipment, text.data(), static_cast<std::int32_t>(command.size()));
-    return true;
+    return Manager::Equipment_WriteTo(state.m_hEquipment, text.data(),
+                                      static_cast<std::int32_t>(command.size()));
 }
 
 std::string Read(State& state, std::size_t buffer) {
     if (state.m_hEquipment == 0)
         return {};
     std::vector<char> reply(buffer, '\0');
-    Manager::Equipment_ReadFrom(state.m_hEquipment, reply.data(), static_cast<std::int32_t>(buffer));
+    if (!Manager::Equipment_ReadFrom(state.m_hEquipment, reply.data(), static_cast<std::int32_t>(buffer)))
+        return {};
     reply.back() = '\0';
     return std::string(reply.data());
 }

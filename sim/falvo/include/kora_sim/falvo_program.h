@@ -2,6 +2,7 @@
 // The command line of kora-sim-falvo, read into the simulator's options.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct ProgramOptions {
     Options simulator;
     std::string portFile;
     std::uint64_t runForMs = 0;  // 0: until SIGINT or SIGTERM
+    // The program is killed (SIGKILL) when a command holding this (any case)
+    // arrives, before it is carried out: a tester that loses power.
+    std::optional<std::string> dieAt;
     bool help = false;
 };
 

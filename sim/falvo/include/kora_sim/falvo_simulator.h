@@ -134,6 +134,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -209,6 +210,8 @@ struct Faults {
     std::uint64_t chunkGapMs = 0;
 };
 
+struct TranscriptEntry;
+
 struct Options {
     std::uint16_t port = 0;  // 0: the system chooses
     Model model = Model::Falvo5G;
@@ -229,6 +232,10 @@ struct Options {
     double freqErrorHz = 12.5;
     std::optional<std::uint64_t> runMs;  // modelled run length instead of the steps' sum
     std::size_t maxConnections = 64;
+    // Called with each transcript entry as it is recorded (a command before
+    // it is carried out), on the thread that records it, with the
+    // transcript's lock held; the program acts on it (its --die-at).
+    std::function<void(const TranscriptEntry&)> onEntry;
 };
 
 enum class EntryKind { Open, Command, Reply, Event, Error, Warning, Close };

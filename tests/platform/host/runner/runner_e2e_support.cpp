@@ -153,6 +153,17 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
+std::string PluginLines(const std::string& hostLog) {
+    std::string out;
+    for (const std::string& line : Lines(hostLog)) {
+        if (line.find("returned false: ") != std::string::npos)
+            continue;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> out;
     size_t start = 0;

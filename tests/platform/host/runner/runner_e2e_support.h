@@ -58,6 +58,9 @@ bool WaitForRecordLine(const std::filesystem::path& recordFile, const std::strin
 using kora_test::ReadFileBytes;
 std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> Fields(const std::string& line);  // split at tabs
+// A host log without the runner's own lines about failed steps, which repeat
+// the step's first error line: what the plug-ins logged, for counting.
+std::string PluginLines(const std::string& hostLog);
 
 // The record lines of the run proper: those after the plug-ins' second session
 // (the first is the check pass).

@@ -181,7 +181,7 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
         c.setUp(station);
         EXPECT_EQ(station.Run(kCompute, 0), c.result);
         EXPECT_EQ(station.Offset(), c.offset);
-        const std::vector<std::string> errors = station.Errors();
+        const std::vector<std::string> errors = WithoutReadFailures(station.Errors());
         ASSERT_EQ(errors.size(), c.errors.size()) << (errors.empty() ? "" : errors.front());
         for (std::size_t i = 0; i < errors.size(); ++i)
             EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];

@@ -78,10 +78,16 @@ TEST(InstrumentPrograms, TheBlocksAnswersDecide) {
             InstrumentPrograms instance;
             EXPECT_EQ(program.run(instance, *station.state, station.log.helper), answer.passes);
             EXPECT_EQ(station.tester.Messages(), std::vector<std::string>{program.block});
-            const std::vector<std::string> errors = station.Errors();
+            std::vector<std::string> errors = station.Errors();
             if (answer.passes) {
                 EXPECT_TRUE(errors.empty());
                 continue;
+            }
+            // No answer is a failed read, named before the program's report.
+            if (answer.reply == nullptr) {
+                ASSERT_EQ(errors.size(), 2u);
+                EXPECT_TRUE(IsReadFailure(errors[0])) << errors[0];
+                errors.erase(errors.begin());
             }
             ASSERT_EQ(errors.size(), 1u);
             const std::string text = answer.reply ? answer.reply : "";
@@ -95,7 +101,7 @@ TEST(InstrumentPrograms, TheBlocksAnswersDecide) {
                     errorCheckTag + " Error [" + text + "], " + programsClass + "::SUB6_TE_Error_Check ", ""))
                     << errors[0];
             }
-            EXPECT_EQ(station.log.ErrorCodes(), std::vector<int>{0});
+            EXPECT_EQ(station.log.ErrorCodes(), std::vector<int>(answer.reply == nullptr ? 2 : 1, 0));
         }
     }
 }

@@ -507,7 +507,7 @@ TEST(UePower, TheCmwsThreePowerQueries) {
     EXPECT_FALSE(InstrumentPrograms().SUB6_MELM_Collect_Parse_UE_Power(*station.state, station.log.helper, r.records));
     EXPECT_EQ(r.records[0].m_PowerAvg, kNA);
     EXPECT_EQ(r.records[0].m_PowerMax, kNA);
-    const std::vector<std::string> errors = station.Errors();
+    const std::vector<std::string> errors = WithoutReadFailures(station.Errors());
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "SEGM5:POW:AVER answer: 5 numbers needed, the answer holds 0: ");
     EXPECT_EQ(errors[1].rfind("Error got invalid SUB6 UE Power measurement segment[5]," +

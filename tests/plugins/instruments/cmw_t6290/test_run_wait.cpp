@@ -198,6 +198,7 @@ struct WaitCase {
     std::size_t sleeps;
     bool flagged;             // the no-data-collected flag
     std::string logged;       // the wait's line, without the model's name
+    bool errorCheck = true;   // the wait ends with the error check
 };
 
 TEST(FetchStatus, TheWaitInVirtualTime) {
@@ -225,9 +226,12 @@ TEST(FetchStatus, TheWaitInVirtualTime) {
              s.tester.Model().AddAnswerFault(fault);
          },
          true, 1, 0, false, " FETCH:STATUS queries=1 [0 msec]"},
-        {"a silent tester is not ready", 100,
+        // No answer is not "not ready": asking on would only wait out a read
+        // time-out per query, and a tester that says nothing has no error
+        // entry to give either.
+        {"a silent tester ends the wait at its first query", 100,
          [](RunStation& s) { s.tester.Model().SilenceQueries("STAT:ALL", kora::sim::tester::kEveryTime); },
-         false, 9, 9, true, " FETCH:STATUS ***DID NOT COMPLETE*** (tMax=100 ms)"},
+         false, 1, 0, true, " FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query 1)", false},
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,9 +247,11 @@ TEST(FetchStatus, TheWaitInVirtualTime) {
         EXPECT_EQ(station.clock.Sleeps(), std::vector<kora::win32::DWORD>(c.sleeps, 10));
         EXPECT_EQ(station.device.m_NoDataCollectedFlag != 0, c.flagged);
         EXPECT_EQ(station.Infos(), std::vector<std::string>{(kCmw ? "CMW" : "T6290") + c.logged});
-        // The error check ends every wait.
         ASSERT_FALSE(station.Sent().empty());
-        EXPECT_EQ(station.Sent().back(), "*OPC?;:SYST:ERR?;");
+        if (c.errorCheck)
+            EXPECT_EQ(station.Sent().back(), "*OPC?;:SYST:ERR?;");
+        else
+            EXPECT_EQ(station.Sent().back(), ":FETC:NRS:MEAS:MEV:STAT:ALL?;");
     }
 }
 

@@ -124,6 +124,15 @@ TEST(SequenceControl, InitializeAndConfigureSendTheModelsCommands) {
                   kT6290DeviceInfo,
                   {},
                   {true, true, true}}},
+        {"a T6290 that gives no identity is named as the wrong tester, as the CMW is",
+         {},
+         {{"*IDN?", ""}},
+         {"Initialize", "Configure"},
+         std::nullopt,
+         Expected{Join({kT6290Reset, {"*CLS;*OPC?"}, kT6290Identity}),
+                  {"DeviceInfo: Equipment: "},
+                  {"Equipment Expected Welzek T6290"},
+                  {true, true}}},
     };
     for (const Case& c : cases) {
         const std::optional<Expected>& expected = kCmw ? c.cmw : c.t6290;
@@ -155,7 +164,11 @@ TEST(SequenceControl, WithoutAHandleConfigureFailsAndNothingIsSent) {
     EXPECT_TRUE(station.log.services->GetInstrumentHandleAddresses().empty());
     station.log.Clear();
     EXPECT_FALSE(control->Configure());
-    EXPECT_EQ(station.Errors(), (Lines{"Invalid GPIB handle", ConfigureError("")}));
+    Lines expected{"Invalid GPIB handle", ConfigureError("")};
+    // The T6290 asks for its identity at Configure: no answer names no tester.
+    if (!kCmw)
+        expected.push_back("Equipment Expected Welzek T6290");
+    EXPECT_EQ(station.Errors(), expected);
     EXPECT_TRUE(station.tester.Messages().empty());
 }
 

@@ -211,6 +211,16 @@ struct ProgramStation : TesterStation {
     cmw_t6290::AlgorithmState* state = nullptr;
 };
 
+// The equipment layer's report of a read that brought no whole answer, which
+// comes before a program's own report of the missing answer.
+inline bool IsReadFailure(const std::string& line) {
+    return line.rfind("********** Read from [" + std::string(kTesterResource) + "] failed: ", 0) == 0;
+}
+inline std::vector<std::string> WithoutReadFailures(std::vector<std::string> lines) {
+    std::erase_if(lines, IsReadFailure);
+    return lines;
+}
+
 // The names of the tester flags of a state that are set, in field order:
 // "KM012 KV110 KM6000 KV110A H110A H110D H100H CMW_BASE SWITCH CMW-H1 FW3.8".
 inline std::string SetFlags(const cmw_t6290::AlgorithmState& s) {

@@ -273,6 +273,52 @@ TEST(FalvoInstrumentSend, AClosedConnectionKeepsWhatArrived) {
     EXPECT_NE(c.Send("*IDN?", &reply), falvo::kSuccess);  // the far end is gone
 }
 
+TEST(FalvoInstrumentSend, ALostConnectionIsSaidOnceAndLaterCommandsFailAtOnceUnsent) {
+    struct Case {
+        const char* name;
+        const char* last;  // the command the tester closes its end after
+    };
+    for (const Case& c :
+         {Case{"during a reply", "5G;FETC:SEGM1:POW?"}, Case{"between commands", "SEQ:ABOR;"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string last = c.last;
+        Connected t([last](const std::string& line) {
+            return line == last ? Answer{{last.back() == '?' ? "0,23." : ""}, 0, true} : Answer{{"1\n"}};
+        });
+        std::string reply;
+        EXPECT_EQ(t.Send("*OPC?", &reply), falvo::kSuccess);
+        t.Send(c.last, &reply);
+        EXPECT_EQ(t.Send("*IDN?", &reply), falvo::kConnectionClosed);
+        EXPECT_TRUE(t.station.Utility().m_ConnectionLost);
+        t.station.log.Clear();
+        // Nothing more goes out, is logged or is waited for.
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.Send("TOK:REQ:TIM 120; TOK5:REQ?", &reply, falvo::kTokenTimeoutMs),
+                  falvo::kConnectionClosed);
+        EXPECT_EQ(t.Send("VSG;MRST;", nullptr), falvo::kConnectionClosed);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        EXPECT_TRUE(t.station.log.Lines().empty()) << t.station.log.Text();
+        // Closing the connection forgets the loss: a new connection starts afresh.
+        t.station.Utility().CloseConnection();
+        EXPECT_FALSE(t.station.Utility().m_ConnectionLost);
+    }
+}
+
+TEST(FalvoInstrumentSend, TheLossIsNamedWithTheTestersAddress) {
+    Connected c([](const std::string&) { return Answer{{"0,2"}, 0, true}; });
+    std::string reply;
+    c.Send("5G;FETC:SEGM1:POW?", &reply);
+    c.Send("*IDN?", &reply);
+    std::vector<std::string> lost;
+    for (const std::string& error : c.station.log.Errors())
+        if (error.rfind("connection to the tester lost: ", 0) == 0)
+            lost.push_back(error);
+    ASSERT_EQ(lost.size(), 1u) << c.station.log.Text();
+    EXPECT_EQ(lost[0],
+              "connection to the tester lost: 127.0.0.1:" + std::to_string(c.server.Port()) +
+                  " closed the connection during a reply (3 bytes arrived); nothing more is sent to it");
+}
+
 TEST(FalvoInstrumentSend, AReplyThatFillsTheBufferEndsWithAnError) {
     const std::string huge(falvo::kReplyCapacity + 10, 'x');
     Connected c([&](const std::string&) { return Answer{{huge}}; });

@@ -166,6 +166,20 @@ TEST(KelpaIo, IdentityAndFirmware) {
     EXPECT_TRUE(kelpa::io::CheckIdentity("Other", true).kx2861a);
 }
 
+TEST(KelpaIo, AnAnswerCutByItsTimeOutIsNoAnswer) {
+    IoStation station([](const std::string&) { return std::string(); });
+    station.instrument.Reply("+1,2", false);  // its end never comes
+    EXPECT_EQ(kelpa::io::Read(64, 0), "");
+    // The equipment layer names the read and the text that came.
+    ASSERT_EQ(station.log.Errors().size(), 1u);
+    EXPECT_NE(station.log.Errors()[0].find(
+                  "failed: no whole answer within the time-out, 4 characters received [+1,2]"),
+              std::string::npos)
+        << station.log.Errors()[0];
+    station.instrument.Reply("+0,\"No error\"\n");
+    EXPECT_EQ(kelpa::io::Read(64, 0), "+0,\"No error\"");
+}
+
 TEST(KelpaIo, FetchPollsEveryHundredthOfTheLimitWithinItsBounds) {
     EXPECT_EQ(kelpa::io::FetchPollInterval(1000), 50);
     EXPECT_EQ(kelpa::io::FetchPollInterval(10000), 100);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,57 @@ TEST(Rv5410Run, ADoneRunIsPolledOnceAndATriggerTimeOutFails) {
     EXPECT_FALSE(t.RunTest([&] { FddTest(t); }));
     EXPECT_EQ(t.ErrorCode("RV5410 FETCH:STATUS Timeout (tMax=25000 ms)"), 0);
     EXPECT_TRUE(t.Logged("***DID NOT COMPLETE***"));
+}
+
+TEST(Rv5410Run, AQueryThatGetsNoReplyEndsItsPollAtOnce) {
+    // No reply is neither "still busy" nor "done": each poll stops at its
+    // first unanswered query instead of waiting out every further one.
+    struct Case {
+        const char* query;                   // the message as sent
+        const char* silence;                 // the query of it the tester does not answer
+        std::function<bool(Station&)> step;  // what asks it
+        std::size_t asked;
+        const char* line;  // what the step logs about it
+        bool result;
+    };
+    const Case cases[] = {
+        {"SYST:LANG NAT;*IDN?", "*IDN?", [](Station& s) { return s.SequenceControl().Initialize(); }, 1,
+         "Equipment Expected Morgal RV5410", true},
+        {"ESR0?", "ESR0?",
+         [](Station& s) {
+             s.Open();
+             FddTest(s);
+             sim::ForceLoadStatus(*s.tester, "", 1, 1);
+             return s.Start().Configure();
+         },
+         1, "Fail to load the waveform file:, 1882", false},
+        {"ESR2?", "ESR2?",
+         [](Station& s) {
+             s.Open();
+             FddTest(s);
+             EXPECT_TRUE(s.Start().Configure());
+             EXPECT_TRUE(s.MeasureStep().Configure());
+             return s.Stop().Configure();
+         },
+         1, "Trigger preparation failed to complete , 1382", true},
+        // Before, the empty reply read as status 0: a finished run.
+        {"SEQSEGSTAT? 0;", "SEQSEGSTAT? 0", [](Station& s) { return s.RunTest([&] { FddTest(s); }); }, 1,
+         "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query 1)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        Station s;
+        s.tester->SilenceQueries(c.silence, sim::kEveryTime);
+        EXPECT_EQ(c.step(s), c.result);
+        EXPECT_EQ(s.Count(c.query), c.asked);
+        EXPECT_TRUE(s.Logged(c.line));
+    }
+    Station s;
+    s.tester->SilenceQueries("SEQSEGSTAT? 0", sim::kEveryTime);
+    EXPECT_FALSE(s.RunTest([&] { FddTest(s); }));
+    EXPECT_EQ(s.device.m_NoDataCollectedFlag, 1);
+    EXPECT_TRUE(s.Logged("*** PRIOR ERROR: NO DATA COLLECTED ***"));
+    EXPECT_FALSE(s.SentBeginning("NR_TXMEASRESULT?"));
 }
 
 // ---- collect placement -----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct TesterOptions {
     std::string portFile;
     std::string transcriptFile;
     std::uint64_t runForMs = 0;  // 0: until SIGINT or SIGTERM
+    // The program ends at once, killed (SIGKILL), when a message holding this
+    // (any case; "" every message) arrives: a tester that loses power. Only
+    // the program does it, never a model in a test's own process.
+    std::optional<std::string> dieAt;
     bool help = false;
     // The latency, timing and fault settings, applied to a new model.
     std::vector<std::function<void(TesterModel&)>> settings;
