@@ -222,24 +222,28 @@ TEST_F(Batch, AHandsetThatHangsUpEndsTheWaitForItsSequence) {
         const std::size_t mark = Mark();
         std::uint16_t error = 0;
         std::uint8_t completed = 9;
-        std::thread hangup([&] {
-            // Once the run has been asked for, the handset goes away.
-            for (int i = 0; i < 2000; ++i) {
-                for (const Bytes& request : RequestsSince(mark)) {
-                    if (request.size() >= 6 && request[4] == 0x03 && request[0] == 0x4B) {
-                        handset_.Hangup();
-                        return;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
         if (startThenWait) {
             EXPECT_EQ(XRAL_FTM_SEQ_EXECUTE_QUEUE_No_Wait(handle_), 1);
-            hangup.join();
+            handset_.Hangup();  // once the run was taken, the handset goes away
             EXPECT_EQ(XRAL_FTM_SEQ_WaitForQueueCompletion(handle_, &error, &completed), 0);
             EXPECT_TRUE(LogHas(",LOG_ERR,FTM_SEQ_WaitForQueueCompletion(): the connection to the handset was lost"));
         } else {
+            // The run was taken once the wait polls after it: then the
+            // handset goes away.
+            std::thread hangup([&] {
+                bool executed = false;
+                for (int i = 0; i < 5000; ++i) {
+                    for (const Bytes& request : RequestsSince(mark)) {
+                        if (executed) {
+                            handset_.Hangup();
+                            return;
+                        }
+                        executed = request.size() >= 6 && request[0] == 0x4B && request[4] == 0x03;
+                    }
+                    executed = false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
             EXPECT_EQ(XRAL_FTM_SEQ_EXECUTE_QUEUE(handle_, &error, &completed), 0);
             hangup.join();
             EXPECT_TRUE(LogHas(",LOG_ERR,FTM_SEQ_EXECUTE_QUEUE(): the connection to the handset was lost"));
