@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -113,15 +115,22 @@ struct StationRun {
 
 // Writes `stationXml` into `scratch`, runs kora-run on it (output in
 // scratch/out, start time 20261227_030000, `environment` added) and reads
-// back the result and host logs the run wrote for UUT `uut`.
+// back the result and host logs the run wrote for UUT `uut`. With a deadline
+// (seconds) a run that has not ended by then is killed and fails the test.
 inline StationRun RunStation(runner_e2e::Scratch& scratch, const std::string& stationXml,
-                             const std::string& uut, const std::vector<std::string>& environment = {}) {
+                             const std::string& uut, const std::vector<std::string>& environment = {},
+                             int deadlineSeconds = 0) {
     StationRun run;
     const std::filesystem::path station = scratch.Write("station.xml", stationXml);
     const std::filesystem::path out = scratch / "out";
     const auto began = std::chrono::steady_clock::now();
-    run.result = runner_e2e::RunKora(
-        {"-o", out.string(), "--start-time", "20261227_030000", station.string()}, environment);
+    runner_e2e::RunningKora kora({"-o", out.string(), "--start-time", "20261227_030000", station.string()},
+                                 environment);
+    if (deadlineSeconds > 0 && kora.Running(deadlineSeconds * 1000)) {
+        kora.Signal(SIGKILL);
+        ADD_FAILURE() << "kora-run did not end within " << deadlineSeconds << " s";
+    }
+    run.result = kora.Wait();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const std::filesystem::path log = out / (uut + "_20261227_030000_KORA_Result.xml");
     run.resultLog = runner_e2e::ReadFileBytes(log);

@@ -3,9 +3,9 @@
 // the CMW plug-in kora-sim-tester over a VISA socket. A sequence-mode NR TX
 // test passes (one queue, one EXECUTE, one fetch on the handset); an ACLR of
 // the tester beyond its limit fails it; with the TX self-test ON the
-// handset's own values are judged (pass and fail); a handset that never
-// reports its sequence complete ends the run after time-out 21; step mode
-// passes too.
+// handset's own values are judged (pass and fail); a handset at fault (no FTM
+// mode, a sequence that never completes, a hang-up, a port that is not
+// mapped) ends the test in ERROR with its cause; step mode passes too.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -79,7 +79,7 @@ struct ExampleRun : e2e::StationRun {
 // `prepare` is given the run's output folder before kora-run starts.
 ExampleRun RunExample(const std::vector<std::string>& testerOptions,
                       const std::vector<std::string>& handsetOptions, const Changes& changes = {},
-                      const std::function<void(const fs::path&)>& prepare = {}) {
+                      int deadlineSeconds = 0, const std::function<void(const fs::path&)>& prepare = {}) {
     runner_e2e::Scratch scratch;
     if (prepare) {
         fs::create_directories(scratch / "out");
@@ -102,7 +102,7 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions,
     }
     static_cast<e2e::StationRun&>(run) =
         e2e::RunStation(scratch, e2e::ExampleStationAt(HANDSET_EXAMPLE_STATION, tester.Port(), changes),
-                        "SN78", {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()});
+                        "SN78", {"KORA_SERIAL_PORTS=COM7=" + handset.Slave()}, deadlineSeconds);
     handset.Stop();
     tester.Stop();
     run.transcript = ReadFileBytes(handset.Transcript());
@@ -187,18 +187,43 @@ TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
     }
 }
 
-TEST(HandsetExampleStation, AHandsetThatNeverCompletesEndsAfterTheSequencerTimeOut) {
-    // Only the first queued record runs; the library waits time-out 21.
-    const ExampleRun run = RunExample({}, {"--stop-after-reports", "1"}, {kSelfTestOn});
-    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-    EXPECT_NE(run.hostLog.find("XRAL_FTM_SEQ_EXECUTE_QUEUE(): Sequence DID NOT COMPLETE"), std::string::npos)
-        << run.hostLog;
-    EXPECT_NE(run.hostLog.find("SequenceCompleted      = 0 (1 expected)"), std::string::npos) << run.hostLog;
-    EXPECT_EQ(Count(run.transcript, kFetch), 0u);  // nothing fetched
-    // The handset gave no values: the self-test reports write no result items,
-    // which the reports do not count against the test.
-    EXPECT_EQ(run.resultLog.find("SelfTest\" type=\"double\""), std::string::npos) << run.resultLog;
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.out;
+// What the handset does wrong reaches the verdict: the test ends ERROR
+// (exit 3) at the step that met the fault, with a host-log error line that
+// names the cause. A generous deadline fails a run that would hang.
+TEST(HandsetExampleStation, AHandsetFaultEndsTheTestInErrorNamingItsCause) {
+    struct FaultCase {
+        const char* fault;
+        std::vector<std::string> handsetOptions;
+        Changes changes;
+        const char* step;   // the console's word for the failed step
+        const char* cause;  // the start of the cause's error line
+    };
+    const FaultCase cases[] = {
+        {"never enters FTM mode", {"--refuse-ftm", "100"}, {}, "ERROR in PreSequence: handset",
+         "Mobile: the handset did not enter FTM mode in 10 tries (it refused the mode switch)"},
+        {"a sequence that never completes", {"--stop-after-reports", "0"}, {}, "ERROR in Collect: handset",
+         "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end within the "
+         "sequencer time-out"},
+        {"a sequence that stops after its first report", {"--stop-after-reports", "1"}, {kSelfTestOn},
+         "ERROR in Collect: handset",
+         "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end"},
+        {"hangs up part-way", {"--hangup-after", "20"}, {}, "ERROR in Collect: handset",
+         "Mobile: the FTM sequence did not complete: the handset no longer answers (it hung up, or its frames "
+         "went bad)"},
+        {"its port is not mapped", {}, {{"CONNECT=SERLINK:7", "CONNECT=SERLINK:9"}}, "ERROR in Initialize: handset",
+         "Mobile: COM9 cannot be opened: COM9 has no mapping in KORA_SERIAL_PORTS"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const ExampleRun run = RunExample({}, c.handsetOptions, c.changes, 120);
+        EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
+        EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
+        EXPECT_NE(run.result.out.find(c.step), std::string::npos) << run.result.out;
+        EXPECT_NE(run.hostLog.find(std::string("ERROR 0 ") + c.cause), std::string::npos) << run.hostLog;
+        EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
+        // Nothing the handset did not answer was fetched or judged.
+        EXPECT_EQ(run.resultLog.find("SelfTest\" type=\"double\""), std::string::npos) << run.resultLog;
+    }
 }
 
 // A symbolic link planted at the equipment log's, the handset text log's or the DLF's
@@ -210,7 +235,7 @@ TEST(HandsetExampleStation, ALinkAtALogNameEndsTheRunWithAnErrorAndWritesNothing
         SCOPED_TRACE(log);
         const kora_test::ScratchFolder outside;
         const fs::path target = outside.Write("target.txt", "not a log\n");
-        const ExampleRun run = RunExample({}, {}, {}, [&](const fs::path& out) {
+        const ExampleRun run = RunExample({}, {}, {}, 0, [&](const fs::path& out) {
             fs::create_symlink(target, out / log);
         });
         EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;

@@ -59,8 +59,14 @@ void XRAL_SetLibraryMode(std::uint8_t mode);
 
 // Connects with retries until the phone answers or `timeoutMs` has passed
 // (one attempt at least, 10 ms apart); port 0xFFFF takes the first port that
-// has a phone. Null when no attempt succeeded.
+// has a phone. Null when no attempt succeeded. In library mode 0 a COM port
+// that the system does not open ends the attempts at once (the time-out is
+// for a handset that is there but does not answer yet).
 XRAL_HANDLE XRAL_ConnectServerWithWait(std::uint16_t port, std::uint32_t timeoutMs);
+// The system's error (a Win32 code) of the last XRAL_ConnectServerWithWait
+// on `port` when it ended because the COM port could not be opened; 0 when
+// it did not, or when the last connect was made on another port.
+std::uint32_t XRAL_GetPortOpenError(std::uint16_t port);
 // Library mode 0 through the caller's functions (user data: the handle, user
 // port: `port`); a non-zero `framing` frames packets with HDLC. Gives the
 // handle even when the transport did not open (ask XRAL_IsPhoneConnected).

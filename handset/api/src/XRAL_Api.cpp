@@ -21,6 +21,14 @@ constexpr DWORD kConnectRetryPauseMs = 10;
 
 std::int32_t g_LibraryMode = XRAL_LIBRARY_MODE_SERLINK;
 
+// The COM port of the last XRAL_ConnectServerWithWait and the system's error
+// when that port could not be opened (0 otherwise).
+struct PortOpenFailure {
+    std::uint16_t port = 0;
+    std::uint32_t error = 0;
+};
+PortOpenFailure g_PortOpenFailure;
+
 void LogApiLine(XRAL_HANDLE handle, std::uint32_t level, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 void LogApiLine(XRAL_HANDLE handle, std::uint32_t level, const char* format, va_list args) {
@@ -103,15 +111,25 @@ XRAL_HANDLE XRAL_ConnectServerWithWait(std::uint16_t port, std::uint32_t timeout
     try {
         const DWORD start = GetTickCount();
         XRAL_HANDLE handle = nullptr;
+        g_PortOpenFailure = {port, 0};
         for (;;) {
             // A context is taken once: retries reuse it instead of adding
             // references.
             if (handle == nullptr)
                 handle = XRal_ResourceManager::CreateContext(port);
             bool connected = false;
+            std::uint32_t openError = 0;
             if (handle != nullptr) {
-                if (Diag_FTM* object = XRal_GetDiag_FTM(handle, 1))
+                if (Diag_FTM* object = XRal_GetDiag_FTM(handle, 1)) {
                     connected = object->Connect() && object->IsPhoneConnected();
+                    openError = connected ? 0 : object->PortOpenError();
+                }
+            }
+            // A COM port the system refuses (no such device, or one in use) is
+            // not waited on: no retry within the time-out can open it.
+            if (openError != 0) {
+                g_PortOpenFailure = {port, openError};
+                break;
             }
             Sleep(kConnectRetryPauseMs);
             if (connected)
@@ -128,6 +146,10 @@ XRAL_HANDLE XRAL_ConnectServerWithWait(std::uint16_t port, std::uint32_t timeout
     } catch (...) {
     }
     return nullptr;
+}
+
+std::uint32_t XRAL_GetPortOpenError(std::uint16_t port) {
+    return g_PortOpenFailure.port == port ? g_PortOpenFailure.error : 0;
 }
 
 XRAL_HANDLE XRAL_ConnectServer_UserDefinedTransport(std::uint16_t port, XRAL_UserWriteFunction write,

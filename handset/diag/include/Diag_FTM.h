@@ -265,6 +265,13 @@ class Diag_FTM {
     XRAL_HANDLE GetContextHandle() const { return m_ContextHandle; }
     void SetContextHandle(XRAL_HANDLE handle) { m_ContextHandle = handle; }
     bool IsPortOpen() const { return m_PortOpen != 0; }
+    // The system's error of the last attempt to open this connection's COM
+    // port (library mode 0 without a user transport), 0 when it opened or
+    // there is no COM port to open.
+    std::uint32_t PortOpenError() const;
+    // The COM port's device went away since it last opened (library mode 0):
+    // waits for the handset end at once.
+    bool IsConnectionLost() const;
     bool IsLoggingActive() const { return m_LoggingActive != 0; }
     std::uint32_t GetSavedLogMask() const { return m_SavedLogMask; }
 

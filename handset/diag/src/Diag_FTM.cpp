@@ -190,6 +190,16 @@ bool Diag_FTM::Connect() {
     return Connect(arguments);
 }
 
+std::uint32_t Diag_FTM::PortOpenError() const {
+    if (m_LibraryMode != XRAL_LIBRARY_MODE_SERLINK || m_UserTransport != 0 || m_SerialTransport.IsConnected())
+        return 0;
+    return m_SerialTransport.PortOpenError();
+}
+
+bool Diag_FTM::IsConnectionLost() const {
+    return m_LibraryMode == XRAL_LIBRARY_MODE_SERLINK && m_SerialTransport.IsDeviceLost();
+}
+
 bool Diag_FTM::IsTransportReady() {
     if (m_LibraryMode == XRAL_LIBRARY_MODE_ZONR)
         return m_PhoneServer != nullptr;

@@ -6,14 +6,15 @@
 //    packets, wrapped 0x98 packets, debug messages and event reports, while the
 //    phone logging state is on),
 //  * the sequencer response store (FTM sequencer status logs, one 4096-byte
-//    copy per sequence id, with the completed and overrun flags),
+//    copy per sequence id, the newest 1,020 ids at most, with the completed
+//    and overrun flags),
 //  * the event-record queue (each event of an event report).
 //
 // Everything read from a packet stays inside the bytes received: a wrapped
 // packet under 9 bytes is dropped; an event that runs past the end stops the
 // walk and is logged as event 9998; debug-message texts must end inside the
 // packet. Device-supplied printf formats are never handed to printf: the
-// listener's own expander takes integer conversions only (see
+// listener's own expander takes integer and character conversions only (see
 // ParseExtendedMessage).
 //
 // Technology logs (XRalTechnologyLog.cpp): the 1xEV-DO and CDMA2000 searcher
@@ -35,14 +36,20 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "DataLogFileHandler.h"
 #include "XRalEvents.h"
 
 inline constexpr std::size_t kSequenceResponseSize = 4096;
+// The sequencer reports kept: as many as one sequence's answers can be fetched
+// for (the handset's limit on the ids of one fetch). A handset that reports
+// more distinct ids than that is faulty; its newest reports are kept, as the
+// packet queues keep their newest packets, and what was dropped is logged.
+inline constexpr std::size_t kMaxSequenceResponses = 1020;
 
 // Capture buffers of the technology logs.
 inline constexpr std::size_t kAntLogEntries = 255;
@@ -92,7 +99,8 @@ struct XRalDebugMessage {
 // Decodes an extended debug message of `length` bytes. The format text is
 // expanded by an expander of integer conversions only: %d %i %u %o %x %X with
 // the flags "-+ #0", a width and a precision of digits, the length modifiers
-// h, hh and l (long is 32-bit on the handset), each taking the next of the ten
+// h, hh and l (long is 32-bit on the handset), and %c (the low byte of its
+// argument; a width and the flag '-' only), each taking the next of the ten
 // 32-bit arguments, and %%. Anything else fails the decode. The messages of a
 // failed decode go to `log` at LOG_ERR when a log is given.
 bool ParseExtendedMessage(const std::uint8_t* packet, std::size_t length, XRalDebugMessage& message,
@@ -124,6 +132,8 @@ class CXRalEventListener : public CXRalEvents_Listener {
     void HandleSequencerLog(const XRalPacketSlot& packet, bool logFlag);
     // Copies the kept log of a sequence id into a 4096-byte area.
     bool GetSequenceResponse(std::int32_t sequenceId, std::uint8_t* out) const;
+    // Empties the store; logs how many reports were dropped since the last
+    // clear, if any.
     void ClearSequenceResponses();
     std::size_t SequenceResponseCount() const;
 
@@ -190,8 +200,16 @@ class CXRalEventListener : public CXRalEvents_Listener {
     CXRalPacketQueue* m_EventRecordQueue;
     std::atomic<std::uint8_t> m_PhoneLogging{0};
     std::atomic<DataLogFileHandler*> m_TextLog{nullptr};
+    // The store: reports oldest first, found by id.
+    struct KeptReport {
+        std::int32_t m_Id = 0;
+        std::array<std::uint8_t, kSequenceResponseSize> m_Bytes{};
+    };
+    void EmptyStore(bool logDropped);
     mutable std::mutex m_StoreLock;
-    std::map<std::int32_t, std::array<std::uint8_t, kSequenceResponseSize>> m_SequenceResponses;
+    std::list<KeptReport> m_Reports;
+    std::unordered_map<std::int32_t, std::list<KeptReport>::iterator> m_SequenceResponses;
+    std::size_t m_DroppedReports = 0;
     HexDumpArea m_DumpArea;
 
     // Event reports: the line, and again at LOG_RET the first time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "EventNames.h"
@@ -38,7 +39,8 @@ struct Conversion {
 };
 
 // Expands `format` with the ten 32-bit arguments; false for anything that is
-// not an integer conversion (or %%) and for more conversions than arguments;
+// not an integer or character conversion (or %%) and for more conversions than
+// arguments;
 // false with `tooLong` set when the output grows beyond `limit` characters.
 bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10], std::string& out,
                          std::size_t limit, bool& tooLong) {
@@ -58,15 +60,19 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
         }
         Conversion c;
         c.spec = "%";
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
+        bool onlyLeftFlag = true;  // what %c takes: C leaves the other flags undefined for it
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) {
+            onlyLeftFlag = onlyLeftFlag && *p == '-';
             c.spec.push_back(*p++);
+        }
         int digits = 0;
         while (*p >= '0' && *p <= '9') {
             if (++digits > 4)
                 return false;
             c.spec.push_back(*p++);
         }
-        if (*p == '.') {
+        const bool precision = *p == '.';
+        if (precision) {
             c.spec.push_back(*p++);
             digits = 0;
             while (*p >= '0' && *p <= '9') {
@@ -75,6 +81,11 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
                 c.spec.push_back(*p++);
             }
         }
+        // One character, the low byte of its argument, as the handset's own
+        // printf prints it (a zero byte ends the text there, as it would).
+        const bool character = *p == 'c';
+        if (character && (!onlyLeftFlag || precision))
+            return false;
         if (p[0] == 'h' && p[1] == 'h') {
             c.lengthBits = 8;
             c.spec += "hh";
@@ -86,7 +97,8 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
         } else if (p[0] == 'l' && p[1] != 'l') {
             ++p;  // long is 32 bits wide on the handset
         }
-        if (*p == '\0' || std::strchr("diuoxX", *p) == nullptr)
+        // (%hc, %hhc and %lc are no conversions of this list.)
+        if (*p == '\0' || std::strchr(character ? "c" : "diuoxX", *p) == nullptr)
             return false;
         c.isSigned = *p == 'd' || *p == 'i';
         c.spec.push_back(*p++);
@@ -98,7 +110,9 @@ bool ExpandIntegerFormat(const char* format, const std::uint32_t (&arguments)[10
         // The conversion was put together above from checked pieces only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (c.isSigned) {
+        if (character) {
+            n = std::snprintf(piece, sizeof piece, c.spec.c_str(), static_cast<int>(static_cast<unsigned char>(raw)));
+        } else if (c.isSigned) {
             const int value = c.lengthBits == 8    ? static_cast<int>(static_cast<signed char>(raw))
                               : c.lengthBits == 16 ? static_cast<int>(static_cast<short>(raw))
                                                    : static_cast<int>(static_cast<std::int32_t>(raw));
@@ -235,7 +249,7 @@ CXRalEventListener::CXRalEventListener(CXRalPacketQueue* asyncQueue, CXRalPacket
     : m_AsyncQueue(asyncQueue), m_ResponseQueue(responseQueue), m_EventRecordQueue(eventRecordQueue) {}
 
 CXRalEventListener::~CXRalEventListener() {
-    ClearSequenceResponses();
+    EmptyStore(false);  // the text log may already be gone
 }
 
 void CXRalEventListener::SetPhoneLoggingState(std::uint8_t on) {
@@ -427,10 +441,32 @@ void CXRalEventListener::HandleSequencerLog(const XRalPacketSlot& packet, bool l
             static_cast<std::int32_t>(static_cast<std::uint32_t>(ast) - static_cast<std::uint32_t>(est)),
             duration, static_cast<int>(overrun));
     }
+    bool firstDrop = false;
+    std::int32_t droppedId = 0;
     {
         std::lock_guard<std::mutex> guard(m_StoreLock);
-        auto& kept = m_SequenceResponses[id];
-        std::memcpy(kept.data(), data, kSequenceResponseSize);
+        auto found = m_SequenceResponses.find(id);
+        if (found != m_SequenceResponses.end()) {
+            m_Reports.splice(m_Reports.end(), m_Reports, found->second);
+        } else if (m_Reports.size() >= kMaxSequenceResponses) {
+            // The oldest report makes room (its node is reused).
+            droppedId = m_Reports.front().m_Id;
+            m_SequenceResponses.erase(droppedId);
+            m_Reports.splice(m_Reports.end(), m_Reports, m_Reports.begin());
+            firstDrop = m_DroppedReports++ == 0;
+            found = m_SequenceResponses.emplace(id, std::prev(m_Reports.end())).first;
+        } else {
+            m_Reports.emplace_back();
+            found = m_SequenceResponses.emplace(id, std::prev(m_Reports.end())).first;
+        }
+        found->second->m_Id = id;
+        std::memcpy(found->second->m_Bytes.data(), data, kSequenceResponseSize);
+    }
+    if (firstDrop && log != nullptr) {
+        log->Log(LOG_ERR,
+                 "FTM_LOG_SEQUENCER: more than %d sequence ids reported; the report of the oldest, ID=%d, is "
+                 "dropped (and so on for each further id)",
+                 static_cast<int>(kMaxSequenceResponses), droppedId);
     }
     if (status == 1) {
         m_SequenceCompleted.store(1);
@@ -446,13 +482,29 @@ bool CXRalEventListener::GetSequenceResponse(std::int32_t sequenceId, std::uint8
     const auto found = m_SequenceResponses.find(sequenceId);
     if (found == m_SequenceResponses.end() || out == nullptr)
         return false;
-    std::memcpy(out, found->second.data(), kSequenceResponseSize);
+    std::memcpy(out, found->second->m_Bytes.data(), kSequenceResponseSize);
     return true;
 }
 
 void CXRalEventListener::ClearSequenceResponses() {
-    std::lock_guard<std::mutex> guard(m_StoreLock);
-    m_SequenceResponses.clear();
+    EmptyStore(true);
+}
+
+void CXRalEventListener::EmptyStore(bool logDropped) {
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_StoreLock);
+        m_SequenceResponses.clear();
+        m_Reports.clear();
+        dropped = m_DroppedReports;
+        m_DroppedReports = 0;
+    }
+    DataLogFileHandler* log = m_TextLog.load();
+    if (logDropped && dropped > 0 && log != nullptr) {
+        log->Log(LOG_ERR, "FTM_LOG_SEQUENCER: %d reports were dropped, only the newest %d were kept",
+                 static_cast<int>(std::min<std::size_t>(dropped, 0x7FFFFFFF)),
+                 static_cast<int>(kMaxSequenceResponses));
+    }
 }
 
 std::size_t CXRalEventListener::SequenceResponseCount() const {

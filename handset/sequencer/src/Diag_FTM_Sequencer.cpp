@@ -642,6 +642,10 @@ bool Diag_FTM::FTM_SEQ_EXECUTE_QUEUE(std::uint16_t& errorCode, std::uint8_t& com
             completed = 1;
             break;
         }
+        if (IsConnectionLost()) {
+            m_TextLog.Log(LOG_ERR, "FTM_SEQ_EXECUTE_QUEUE(): the connection to the handset was lost");
+            break;
+        }
         DIAG_FLUSH_BUFFER();
         Sleep(10);
     }
@@ -679,6 +683,10 @@ bool Diag_FTM::FTM_SEQ_WaitForQueueCompletion(std::uint16_t& errorCode, std::uin
         }
         if (TickDiff(polled, start) >= timeout)
             break;
+        if (IsConnectionLost()) {
+            m_TextLog.Log(LOG_ERR, "FTM_SEQ_WaitForQueueCompletion(): the connection to the handset was lost");
+            break;
+        }
         Sleep(100);
     }
     UpdateSequenceResponseEntries();
@@ -837,8 +845,13 @@ bool Diag_FTM::FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(std::uint8_
     bool whole = true;
     for (std::uint32_t id : distinct) {
         const auto item = found.find(id);
-        if (item == found.end()) {
-            m_TextLog.Log(LOG_ERR, "%s(): no item for Sequence ID=%d", kFetchName, static_cast<int>(id));
+        if (item == found.end() || item->second.second == 0) {
+            // A command whose answer the handset left out (or that did not
+            // run: an empty item) has nothing to fill its outputs with: the
+            // fetch is not whole.
+            m_TextLog.Log(LOG_ERR, "%s(): no %sitem for Sequence ID=%d", kFetchName,
+                          item == found.end() ? "" : "non-empty ", static_cast<int>(id));
+            whole = false;
             continue;
         }
         if (!ApplyEntriesOf(id, items.data() + item->second.first, item->second.second))

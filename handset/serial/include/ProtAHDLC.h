@@ -21,7 +21,12 @@
 //    (logged as a bad frame) and the escape does not reach the next frame;
 //  * a packet that a flag ends and whose bytes are all 0x00 is erased; zero
 //    bytes at the end of a block wait for the next block, so a packet that
-//    merely starts with zeros (a version answer) survives a block cut.
+//    merely starts with zeros (a version answer) survives a block cut;
+//  * zeros of line noise that waited that way end up in front of the next
+//    frame: a packet that opens with zeros and fails its FCS is delivered
+//    without the fewest of them that leave a good FCS (or without all of them
+//    when asynchronous traffic follows), logged as noise; a version answer
+//    behind noise keeps its own zeros.
 
 #include <atomic>
 #include <cstddef>

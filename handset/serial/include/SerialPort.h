@@ -75,6 +75,10 @@ class CSerialPort {
     bool IsUserTransport() const { return m_UserTransport; }
     std::int32_t GetPortNumber() const { return m_PortNumber; }
     DWORD GetLastWindowsError() const { return m_LastError.load(); }
+    // True once a read or write found the device gone (the system's "device
+    // not connected": an unplugged adapter, a handset that hung up) since the
+    // port last opened.
+    bool IsDeviceLost() const { return m_DeviceLost.load(); }
     std::uint32_t GetWriteTimeout() const { return m_WriteTimeoutMs; }
 
   private:
@@ -95,6 +99,7 @@ class CSerialPort {
     std::int32_t m_PortNumber = 0;
     std::atomic<bool> m_Open{false};
     std::atomic<DWORD> m_LastError{0};
+    std::atomic<bool> m_DeviceLost{false};
     bool m_SendProbe = false;
     bool m_KeepBuffers = false;
     bool m_UserTransport = false;

@@ -80,6 +80,11 @@ class CXRalThreadInterface {
     void SetKeepBuffersOnOpen(bool keep) { m_KeepBuffers = keep; }
 
     bool IsConnected() const { return m_Connected.load(); }
+    // The system's error of the last attempt to open the COM port: 0 when it
+    // opened (or for the null port and a user transport).
+    DWORD PortOpenError() const { return m_PortOpenError.load(); }
+    // The COM port's device went away (see CSerialPort::IsDeviceLost).
+    bool IsDeviceLost() const { return !m_UserDefined && m_Port.IsDeviceLost(); }
     bool IsThreadStarted() const { return m_ThreadStarted; }
     bool IsPaused() const { return m_PausedAck.load(); }
     bool IsUserDefinedTransport() const { return m_UserDefined; }
@@ -110,6 +115,7 @@ class CXRalThreadInterface {
     std::atomic<CXRalEvents*> m_EventSink{nullptr};
     CXRalEventListener* m_Listener = nullptr;
     std::atomic<bool> m_Connected{false};
+    std::atomic<DWORD> m_PortOpenError{0};
     std::int32_t m_PortNumber = 0;
     bool m_ThreadStarted = false;
     bool m_UserDefined = false;

@@ -74,7 +74,7 @@ inline __attribute__((always_inline)) std::uint16_t FcsRun(std::uint16_t fcs, co
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::uint8_t* p = bytes + i;
-        const unsigned x = fcs ^ (p[0] | (p[1] << 8));
+        const unsigned x = unsigned{fcs} ^ (unsigned{p[0]} | (unsigned{p[1]} << 8));
         const unsigned a = kFcs[15][x & 0xFF] ^ kFcs[14][x >> 8] ^ kFcs[13][p[2]] ^ kFcs[12][p[3]] ^
                            kFcs[11][p[4]] ^ kFcs[10][p[5]] ^ kFcs[9][p[6]] ^ kFcs[8][p[7]];
         const unsigned b = kFcs[7][p[8]] ^ kFcs[6][p[9]] ^ kFcs[5][p[10]] ^ kFcs[4][p[11]] ^ kFcs[3][p[12]] ^
@@ -83,23 +83,23 @@ inline __attribute__((always_inline)) std::uint16_t FcsRun(std::uint16_t fcs, co
     }
     for (; i + 8 <= count; i += 8) {
         const std::uint8_t* p = bytes + i;
-        const unsigned x = fcs ^ (p[0] | (p[1] << 8));
+        const unsigned x = unsigned{fcs} ^ (unsigned{p[0]} | (unsigned{p[1]} << 8));
         fcs = static_cast<std::uint16_t>(kFcs[7][x & 0xFF] ^ kFcs[6][x >> 8] ^ kFcs[5][p[2]] ^ kFcs[4][p[3]] ^
                                          kFcs[3][p[4]] ^ kFcs[2][p[5]] ^ kFcs[1][p[6]] ^ kFcs[0][p[7]]);
     }
     if (i + 4 <= count) {
         const std::uint8_t* p = bytes + i;
-        const unsigned x = fcs ^ (p[0] | (p[1] << 8));
+        const unsigned x = unsigned{fcs} ^ (unsigned{p[0]} | (unsigned{p[1]} << 8));
         fcs = static_cast<std::uint16_t>(kFcs[3][x & 0xFF] ^ kFcs[2][x >> 8] ^ kFcs[1][p[2]] ^ kFcs[0][p[3]]);
         i += 4;
     }
     if (i + 2 <= count) {
-        const unsigned x = fcs ^ (bytes[i] | (bytes[i + 1] << 8));
+        const unsigned x = unsigned{fcs} ^ (unsigned{bytes[i]} | (unsigned{bytes[i + 1]} << 8));
         fcs = static_cast<std::uint16_t>(kFcs[1][x & 0xFF] ^ kFcs[0][x >> 8]);
         i += 2;
     }
     if (i < count)
-        fcs = static_cast<std::uint16_t>((fcs >> 8) ^ kFcs[0][(fcs ^ bytes[i]) & 0xFF]);
+        fcs = static_cast<std::uint16_t>((fcs >> 8) ^ kFcs[0][(unsigned{fcs} ^ bytes[i]) & 0xFFu]);
     return fcs;
 }
 
@@ -269,14 +269,46 @@ void CHdlcDeframer::Consume(const std::uint8_t* bytes, std::size_t count, const 
     m_Escape = escape;
 }
 
+namespace {
+
+// How many of the `zeros` 0x00 bytes that open a packet are line noise: the
+// fewest whose removal leaves a packet with a good FCS, else all of them when
+// what follows is asynchronous traffic (delivered unchecked), else 0.
+//
+// The FCS is linear: run from a state s over bytes R it gives
+// T^|R|(s) ^ run(0, R), and T^n(s) is the run from s over n zeros. The packet
+// that keeps i of its zeros therefore checks good when
+// run(init, i + |R| zeros) ^ run(0, R) is the good value, so one walk over
+// zeros from the initial value tries every i; the cost is that of the packet,
+// not of the packet times its zeros.
+std::size_t NoiseZeros(const std::uint8_t* packet, std::size_t size, std::size_t zeros) {
+    const std::uint8_t* rest = packet + zeros;
+    const std::size_t restSize = size - zeros;
+    const std::uint16_t restRun = FcsRun(0, rest, restSize);
+    std::uint16_t state = kHdlcFcsInit;
+    for (std::size_t n = 0; n < restSize; ++n)
+        state = static_cast<std::uint16_t>((state >> 8) ^ kFcs[0][state & 0xFFu]);
+    std::size_t drop = 0;
+    for (std::size_t kept = 0; kept < zeros; ++kept) {
+        if (static_cast<std::uint16_t>(state ^ restRun) == kHdlcFcsGood)
+            drop = zeros - kept;  // the last match keeps the most zeros
+        state = static_cast<std::uint16_t>((state >> 8) ^ kFcs[0][state & 0xFFu]);
+    }
+    if (drop == 0 && HdlcIsAsynchronousCommand(rest[0]))
+        drop = zeros;
+    return drop;
+}
+
+}  // namespace
+
 void CHdlcDeframer::Complete(const Delivery& deliver) {
     DataLogFileHandler* log = m_Log.load();
     const bool logging = log != nullptr && log->IsLevelEnabled(LOG_IO);
     const int size = static_cast<int>(m_Size);
-    bool allZero = m_Packet[0] == 0;
-    for (std::size_t i = 1; i < m_Size && allZero; ++i)
-        allZero = m_Packet[i] == 0;
-    if (allZero) {
+    std::size_t zeros = 0;
+    while (zeros < m_Size && m_Packet[zeros] == 0)
+        ++zeros;
+    if (zeros == m_Size) {
         if (logging)
             log->Log(LOG_IO, "Packet is being erased because it is all zeros");
         return;
@@ -296,9 +328,24 @@ void CHdlcDeframer::Complete(const Delivery& deliver) {
         deliver(m_Packet, size);
         if (logging)
             log->Log(LOG_IO, "SYNC REC (%d bytes): %s", size, Dump(m_Packet, m_Size));
-    } else if (logging) {
-        log->Log(LOG_IO, "ERROR SYNC REC (%d bytes): %s", size, Dump(m_Packet, m_Size));
+        return;
     }
+    // Zeros of line noise wait for the next block like the first zeros of a
+    // version answer would, and so end up glued in front of the frame that
+    // follows them: a frame that fails its check with them is tried without.
+    const std::size_t noise = zeros > 0 ? NoiseZeros(m_Packet, m_Size, zeros) : 0;
+    if (noise > 0) {
+        const std::uint8_t* frame = m_Packet + noise;
+        const std::size_t frameSize = m_Size - noise;
+        if (logging)
+            log->Log(LOG_IO, "%d zero bytes of line noise ahead of a frame are dropped", static_cast<int>(noise));
+        deliver(frame, static_cast<int>(frameSize));
+        if (logging && !HdlcIsAsynchronousCommand(frame[0]))
+            log->Log(LOG_IO, "SYNC REC (%d bytes): %s", static_cast<int>(frameSize), Dump(frame, frameSize));
+        return;
+    }
+    if (logging)
+        log->Log(LOG_IO, "ERROR SYNC REC (%d bytes): %s", size, Dump(m_Packet, m_Size));
 }
 
 // ---------------------------------------------------------------------------

@@ -99,6 +99,7 @@ bool CSerialPort::Open(std::int32_t portNumber) {
         RawWrite(kProbe, sizeof kProbe);
     }
     m_LastError.store(ERROR_SUCCESS);
+    m_DeviceLost.store(false);
     return true;
 }
 
@@ -232,6 +233,8 @@ std::uint32_t CSerialPort::Overlapped(HANDLE event, std::uint32_t size, Start&& 
     }
     // What moved before the failure (a device that went away) still moved.
     m_LastError.store(error);
+    if (error == ERROR_DEVICE_NOT_CONNECTED)
+        m_DeviceLost.store(true);
     return std::min<DWORD>(done, size);
 }
 

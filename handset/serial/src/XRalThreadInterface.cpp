@@ -90,6 +90,7 @@ bool CXRalThreadInterface::OpenSerialPort() {
     XRalLog(log, LOG_IO, "Port open request, first close port");
     ClosePort();
     XRalLog(log, LOG_IO, "Port open request, proceed with open");
+    m_PortOpenError.store(ERROR_SUCCESS);
     if (m_NullPort) {
         m_Connected.store(true);
         return true;
@@ -97,6 +98,10 @@ bool CXRalThreadInterface::OpenSerialPort() {
     m_Port.SetOpenProbe(m_SendProbe);
     m_Port.SetKeepBuffersOnOpen(m_KeepBuffers);
     m_Connected.store(m_Port.Open(m_PortNumber));
+    if (!m_Connected.load()) {
+        const DWORD error = m_Port.GetLastWindowsError();
+        m_PortOpenError.store(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
+    }
     if (m_Connected.load()) {
         m_Framing.BindPort(&m_Port);
         m_Framing.SetLog(log);

@@ -174,6 +174,18 @@ std::string SerialPortDevice(LPCSTR comName) {
     return found == Registry().devices.end() ? std::string() : found->second;
 }
 
+std::string SerialPortMappingText(LPCSTR comName) {
+    const DWORD number = SerialPortNumber(comName);
+    const std::string name = "COM" + std::to_string(number);
+    if (number == 0)
+        return std::string(comName != nullptr ? comName : "(null)") + " is no port name COM1 to COM65535";
+    const std::string device = SerialPortDevice(comName);
+    if (!device.empty())
+        return name + " is mapped to " + device;
+    const std::string file = ConfigFilePath();
+    return name + " has no mapping in KORA_SERIAL_PORTS or " + (file.empty() ? "a serial-ports file" : file);
+}
+
 std::vector<std::pair<std::string, std::string>> SerialPortDevices() {
     auto lock = LockLoaded();
     std::vector<std::pair<std::string, std::string>> out;

@@ -12,13 +12,23 @@
 //
 // No failure stops an operation: each failed library call is logged
 // (">>> Error: ucXRAL_Status=%d at [ %s, %d ]", code 0) and the next step runs.
-// Every operation returns true except PreSequence without a handle, Collect
-// when the fetch of a completed sequence's responses fails (its error line
-// carries line 418; batch mode still ends, and the Start, Measure and Stop
-// answers are not there to decode), and an
-// operation that meets the handset library's exception (an RF mode it does
-// not know), which logs the exception's text (code 0) and returns false; no
-// exception reaches the host.
+// A failure of the handset itself reaches the verdict, each with an error line
+// that names it (code 0):
+//  * Initialize returns false when it has no connection (GetHandle logged
+//    why: a port that does not open is named with its mapping and the
+//    system's error);
+//  * PreSequence returns false without a handle and when the phone did not
+//    enter FTM mode in its ten tries;
+//  * Collect returns false, and sets the device's "no data collected" byte,
+//    when the sequence did not complete (the handset did not take the run or
+//    did not report its end within time-out 21) or when the fetch of a
+//    completed sequence's responses fails (its status line carries line 418);
+//    batch mode still ends, and the Start, Measure and Stop answers are not
+//    there to decode;
+//  * an operation that meets the handset library's exception (an RF mode it
+//    does not know) logs the exception's text and returns false; no exception
+//    reaches the host.
+// Every other operation returns true.
 //
 // Sleeps (1,000 ms between FTM-mode tries, 2,000 ms after the time-out
 // warning and after a sequence that did not complete) and the ticks of the
@@ -68,6 +78,7 @@ class KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl
     std::uint32_t m_StartTick = 0;
     std::uint32_t m_EndTick = 0;
     std::uint8_t m_SelfTestStatus = 0;
+    std::uint32_t m_SequencerTimeoutMs = 0;  // time-out 21 as Execute set it
 
     // Runs one operation's body; the handset library's exception (and the
     // host's) is logged with its text (code 0) and makes the operation false.

@@ -16,7 +16,13 @@
 // items, each of at most 10 "="-separated parts of at most 127 characters; a
 // connection value of at most 63 characters, of at most 10 fields of at most
 // 19 characters. A configuration beyond any limit is refused as a bad format
-// (logged, no connection), never cut.
+// (logged, no connection), never cut. The library's ports are 16-bit: a port
+// (or a "VANT_MOBILE_COM_OVERRIDE") outside 1 to 65535 is refused the same
+// way rather than wrapped onto another port; -1 still asks for any port.
+//
+// A COM port that cannot be opened fails the connect at once (no time-out is
+// waited on it); the error line names the port, what it is mapped to (or that
+// nothing maps it) and the system's reason, before the loopback error.
 //
 // Only the host's thread calls GetHandle and ReleaseHandle; the library calls
 // the three transport callbacks on its own threads. Sleeps go through the
@@ -43,7 +49,7 @@ enum KORA_MOBILE_DIAG_TRANSPORT_MODE : std::uint32_t {
 
 // The connection item of a device configuration, as parsed.
 struct KORA_MobileConnection {
-    bool wellFormed = false;  // two fields at least and every limit kept
+    bool wellFormed = false;  // two fields at least, every limit kept, a port 1 to 65535 or -1
     std::uint32_t transport = KORA_MOBILE_DIAG_TRANSPORT_NONE;
     std::int32_t port = -1;            // the second field's leading integer
     std::int32_t timeoutSeconds = 20;  // "TIMEOUT_SEC" as the third of four fields or more

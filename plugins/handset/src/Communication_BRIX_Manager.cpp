@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,10 @@ bool Split(std::string_view text, char separator, std::size_t maxPieces, std::si
         start = end + 1;
     }
     return true;
+}
+
+bool IsPortNumber(std::int64_t number) {
+    return number >= 1 && number <= 65535;
 }
 
 std::uint32_t TransportOfMode(std::string_view mode) {
@@ -182,6 +187,16 @@ void LogLine(KORA_LogServicesHelper* logger, const char* text) {
         logger->Log("%s", text);
 }
 
+// A COM port the system would not open, named with what it is mapped to and
+// the system's reason, so that the station's mistake can be found.
+void LogPortOpenFailure(KORA_LogServicesHelper* logger, std::int32_t port, std::uint32_t error) {
+    if (logger == nullptr)
+        return;
+    const std::string name = "COM" + std::to_string(port);
+    logger->Error(0, "Mobile: %s cannot be opened: %s; %s (system error %u)", name.c_str(),
+                  w32::SerialPortMappingText(name.c_str()).c_str(), w32::SystemErrorText(error).c_str(), error);
+}
+
 }  // namespace
 
 std::uint32_t KORA_MobileConnection::TimeoutMs() const {
@@ -214,10 +229,14 @@ KORA_MobileConnection Manager::ParseConnection(const char* config) {
     std::vector<std::string_view> fields;
     if (!Split(value, ':', kMaxFields, kMaxField, fields) || fields.size() < 2)
         return parsed;
-    parsed.wellFormed = true;
     parsed.transport = TransportOfMode(fields[0]);
     const std::string port(fields[1]);
-    parsed.port = static_cast<std::int32_t>(KORA_StringHelper::LeadingInteger(port.c_str()));
+    const std::int64_t number = KORA_StringHelper::LeadingInteger(port.c_str());
+    parsed.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+    // The library takes 16-bit ports: a number it would wrap onto another port
+    // is no port (-1 keeps its meaning of any port).
+    parsed.wellFormed = number == -1 || IsPortNumber(number);
     if (fields.size() >= 4 && fields[2] == "TIMEOUT_SEC") {
         const std::string seconds(fields[3]);
         parsed.timeoutSeconds = static_cast<std::int32_t>(KORA_StringHelper::LeadingInteger(seconds.c_str()));
@@ -266,8 +285,23 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
     std::int32_t port = parsedPort == -1 ? 65535 : parsedPort;
     KORA_RepositoryManager* repository = KORA_RepositoryManager::getRepositoryObject(device->GetSession());
     const std::string override = repository->get("VANT_MOBILE_COM_OVERRIDE", -1);
-    if (!override.empty())
-        port = static_cast<std::int32_t>(KORA_StringHelper::LeadingInteger(override.c_str()));
+    if (!override.empty() && mode != KORA_MOBILE_DIAG_TRANSPORT_NONE) {
+        const std::int64_t number = KORA_StringHelper::LeadingInteger(override.c_str());
+        if (IsPortNumber(number)) {
+            port = static_cast<std::int32_t>(number);
+        } else {
+            // Refused like a port of the item: no connection on a wrapped port.
+            const std::string item = "VANT_MOBILE_COM_OVERRIDE=" + override;
+            if (logger != nullptr)
+                logger->Error(0,
+                              "********** Unknown Connection String [%s], expected format:<DiagTransferMode>:"
+                              "<CommPort>: Function,Line: %s,%d",
+                              item.c_str(), kFunction, 190);
+            mode = KORA_MOBILE_DIAG_TRANSPORT_NONE;
+            if (transport != nullptr)
+                *transport = mode;
+        }
+    }
 
     static const char* const kModeLines[] = {"Mobile: DiagTransportMode=ZONR", "Mobile: DiagTransportMode=SERLINK",
                                              "Mobile: DiagTransportMode=USER_DEFINED",
@@ -285,7 +319,8 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
     const std::uint32_t timeoutMs = parsed.TimeoutMs();
     switch (mode) {
         case KORA_MOBILE_DIAG_TRANSPORT_USER_DEFINED:
-            if (OpenUserDefinedTransport(port) != 0) {
+            if (const std::uint32_t error = OpenUserDefinedTransport(port); error != 0) {
+                LogPortOpenFailure(logger, port, error);
                 if (logger != nullptr)
                     logger->Error(0, "Mobile: OpenUserDefinedTransport() Error: Function,Line: %s,%d", kFunction, 288);
                 break;
@@ -303,6 +338,10 @@ XRAL_HANDLE Manager::GetHandle(KORA_Device* device, KORA_LogServicesHelper* logg
         case KORA_MOBILE_DIAG_TRANSPORT_SERLINK:
             XRAL_SetLibraryMode(0);
             handle = XRAL_ConnectServerWithWait(libraryPort, timeoutMs);
+            if (handle == nullptr) {
+                if (const std::uint32_t error = XRAL_GetPortOpenError(libraryPort); error != 0)
+                    LogPortOpenFailure(logger, port, error);
+            }
             break;
         case KORA_MOBILE_DIAG_TRANSPORT_WENK:
             XRAL_SetLibraryMode(2);

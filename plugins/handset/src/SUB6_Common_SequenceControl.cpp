@@ -67,7 +67,9 @@ bool SequenceControl::Initialize() {
         if (m_pState->m_Handle == nullptr)
             m_pState->m_Handle = Connection::GetHandle(m_pDevice, &m_LogServicesHelper);
         m_pState->m_CommandIndex = 0;
-        return true;
+        // Without a connection nothing of the sequence can reach the handset;
+        // GetHandle has logged why.
+        return m_pState->m_Handle != nullptr;
     });
 }
 
@@ -79,17 +81,26 @@ bool SequenceControl::PreSequence() {
             m_LogServicesHelper.Error(0, "Invalid BRIX handle");
             result = false;
         }
-        for (int attempt = 1; attempt <= kFtmModeTries; ++attempt) {
+        bool ftmMode = false;
+        for (int attempt = 1; attempt <= kFtmModeTries && !ftmMode; ++attempt) {
             if (XRAL_ChangeFTM_ModeRuntime(Handle(), 1) == 1) {
                 const std::string text =
                     "XRAL_ChangeFTM_ModeRuntime: Success after " + std::to_string(attempt) + " tries";
                 XRal_LogApiCall(Handle(), 4, text.c_str(), 0);
+                ftmMode = true;
                 break;
             }
             w32::Sleep(1000);
             XRAL_HANDLE again = Connection::GetHandle(m_pDevice, &m_LogServicesHelper);
             if (m_pState != nullptr)
                 m_pState->m_Handle = again;
+        }
+        // Every command of the test needs FTM mode: a phone that never took it
+        // fails the step instead of letting the test run on without it.
+        if (!ftmMode) {
+            m_LogServicesHelper.Error(0, "Mobile: the handset did not enter FTM mode in %d tries (%s)", kFtmModeTries,
+                                      Handle() != nullptr ? "it refused the mode switch" : "no connection");
+            result = false;
         }
         if (m_pFtmRfTestManager != nullptr) {
             IGlobalRepository* global = GetGlobalRepository();
@@ -232,6 +243,7 @@ bool SequenceControl::Execute() {
             m_LogServicesHelper.Log("FTM_SequencerTimeout MANUAL-SET: %d ms", static_cast<int>(timeout));
         }
         XRAL_HANDLE handle = Handle();
+        m_SequencerTimeoutMs = timeout;
         const std::uint8_t status = XRAL_ConfigureTimeOut(handle, 21, static_cast<std::int32_t>(timeout));
         m_LogServicesHelper.Log("XRAL_ConfigureTimeOut ( FTM_Sequencer= %d ms ): Status: %d",
                                 static_cast<int>(timeout), status);
@@ -272,7 +284,10 @@ bool SequenceControl::Collect() {
         m_LogServicesHelper.Log("XRAL_FTM_SEQ_EXECUTE_QUEUE(): Status=%d,FTM_EC=%d,Comp=%d [SegTime= %d ms, TotalTime=%d]",
                                 status, m_Cache.Exe.usFTM_EC_Execute, m_Cache.Exe.ucSequenceCompleted, sum,
                                 static_cast<int>(w32::TickDiff(m_EndTick, m_StartTick)));
+        bool fetchFailed = false;
+        std::uint16_t fetchError = 0;
         if (m_Cache.Exe.ucSequenceCompleted != 1) {
+            fetched = false;
             for (int i = 0; i < 3; ++i)
                 m_LogServicesHelper.Log("%s", "");
             m_LogServicesHelper.Log("--------------->>>>> XRAL_FTM_SEQ_EXECUTE_QUEUE(): Sequence DID NOT COMPLETE");
@@ -285,20 +300,48 @@ bool SequenceControl::Collect() {
             for (int i = 0; i < 3; ++i)
                 m_LogServicesHelper.Log("%s", "");
         } else if (m_pDevice != nullptr && m_pDevice->GetResponsePayloadTransfer() == 1) {
-            std::uint16_t errorCode = 0;
             const std::uint8_t pack = static_cast<std::uint8_t>(m_pDevice->GetResponsePayloadPack());
             const std::uint8_t fetch =
-                XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(handle, &errorCode, pack);
+                XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(handle, &fetchError, pack);
             m_LogServicesHelper.Log(" XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(): Error Code = %d",
-                                    errorCode);
+                                    fetchError);
             // Without the answers the algorithms' Collect would decode outputs
             // the handset never wrote: the step fails here instead (batch mode
             // still ends below).
-            StatusError(fetch, "Collect", 418);
             fetched = fetch == 1;
+            fetchFailed = !fetched;
         }
         status = XRAL_FTM_SEQ_DeactivateBatchMode(handle);
         m_LogServicesHelper.Log("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = %d", status);
+        // The cause goes first: it is what the step's error names.
+        if (!fetched) {
+            // The answers of the Start, Measure and Stop commands are missing:
+            // nothing of them may be judged. Out of batch mode a loopback
+            // tells a handset that went away from one that only failed the run.
+            if (m_pDevice != nullptr)
+                m_pDevice->m_NoDataCollectedFlag = 1;
+            const std::string cause =
+                handle == nullptr                     ? "there is no connection to the handset"
+                : XRAL_IsPhoneConnected(handle) != 1  ? "the handset no longer answers (it hung up, or its frames "
+                                                        "went bad)"
+                : fetchFailed                         ? "the handset did not give them"
+                : m_Cache.Exe.ucSequenceCompleted == 2 ? "the handset did not take the request to run the sequence"
+                                                       : "the handset did not report the sequence's end within the "
+                                                         "sequencer time-out";
+            if (fetchFailed)
+                m_LogServicesHelper.Error(0,
+                                          "Mobile: the responses of the FTM sequence could not be fetched: %s "
+                                          "(FTM_ErrorCode=%d); its responses are missing",
+                                          cause.c_str(), fetchError);
+            else
+                m_LogServicesHelper.Error(0,
+                                          "Mobile: the FTM sequence did not complete: %s (SequenceCompleted=%d, "
+                                          "FTM_ErrorCode=%d, time-out %u ms); its responses are missing",
+                                          cause.c_str(), m_Cache.Exe.ucSequenceCompleted,
+                                          m_Cache.Exe.usFTM_EC_Execute, static_cast<unsigned>(m_SequencerTimeoutMs));
+        }
+        if (fetchFailed)
+            StatusError(0, "Collect", 418);
         StatusError(status, "Collect", 426);
         ClearSegmentIndex();
         return fetched;

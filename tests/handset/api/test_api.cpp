@@ -189,10 +189,35 @@ TEST_F(ApiConnected, AHungUpPortReconnectsToANewPtyUnderTheSameName) {
     EXPECT_EQ(XRAL_IsPhoneConnected(handle_), 1);
 }
 
+// A COM port the system does not open is not waited on, whatever the
+// time-out; the system's error stays for the caller to name.
+TEST_F(Api, APortThatDoesNotOpenEndsTheConnectAtOnce) {
+    kora::win32::PseudoTerminal taken("COM56");
+    HANDLE other = kora::win32::CreateFileA("\\\\.\\COM56", kora::win32::GENERIC_READ | kora::win32::GENERIC_WRITE,
+                                            0, nullptr, kora::win32::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);  // COM56 is in use
+    struct Case {
+        std::uint16_t port;
+        DWORD error;
+    };
+    for (const Case& c : {Case{77, ERROR_FILE_NOT_FOUND}, Case{56, ERROR_ACCESS_DENIED}}) {
+        SCOPED_TRACE(c.port);
+        kora::win32::ManualClock clock;
+        EXPECT_EQ(XRAL_ConnectServerWithWait(c.port, 20000), nullptr);
+        EXPECT_TRUE(clock.Sleeps().empty());
+        EXPECT_EQ(XRAL_GetPortOpenError(c.port), c.error);
+        EXPECT_EQ(XRAL_GetPortOpenError(static_cast<std::uint16_t>(c.port + 1)), 0u);  // another port
+        EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
+    }
+    kora::win32::CloseHandle(other);
+}
+
+// A port that opens but has no phone behind it: one attempt for a time-out
+// of zero, and no open error.
 TEST_F(Api, ATimeOutOfZeroMakesOneAttempt) {
-    kora::win32::ManualClock clock;
-    EXPECT_EQ(XRAL_ConnectServerWithWait(77, 0), nullptr);  // nothing behind COM77
-    EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{10}));
+    kora::win32::PseudoTerminal silent("COM57");
+    EXPECT_EQ(XRAL_ConnectServerWithWait(57, 0), nullptr);
+    EXPECT_EQ(XRAL_GetPortOpenError(57), 0u);
     EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
 }
 

@@ -145,6 +145,47 @@ TEST_F(ListenerTest, SequencerLogsAreKeptPerIdAndSetTheFlagsEvenWhileLoggingIsOf
     EXPECT_EQ(listener_.SequenceResponseCount(), 0u);
 }
 
+// A handset that reports ever new sequence ids must not grow the store
+// without end: the newest reports stay, as many as a sequence can hold, and
+// the log says that reports were dropped.
+TEST_F(ListenerTest, TheSequencerStoreKeepsTheNewestReportsAndLogsWhatItDropped) {
+    const auto extra = static_cast<std::int32_t>(500);
+    const auto total = static_cast<std::int32_t>(kMaxSequenceResponses) + extra;
+    for (std::int32_t id = 0; id < total; ++id) {
+        Feed(SequencerLog(id, 0, 0, static_cast<std::uint8_t>(id)));
+        if (id == static_cast<std::int32_t>(kMaxSequenceResponses) - 1)
+            Feed(SequencerLog(1, 0, 0, 0xEE));  // reported again: the newest now
+    }
+    EXPECT_EQ(listener_.SequenceResponseCount(), kMaxSequenceResponses);
+    std::vector<std::uint8_t> kept(kSequenceResponseSize);
+    ASSERT_TRUE(listener_.GetSequenceResponse(total - 1, kept.data()));
+    EXPECT_EQ(kept[48], static_cast<std::uint8_t>(total - 1));
+    // Dropped, oldest first: 0, then 2 to 500 (1 was reported again late).
+    ASSERT_TRUE(listener_.GetSequenceResponse(extra + 1, kept.data()));
+    EXPECT_FALSE(listener_.GetSequenceResponse(extra, kept.data()));
+    EXPECT_FALSE(listener_.GetSequenceResponse(0, kept.data()));
+    EXPECT_FALSE(listener_.GetSequenceResponse(2, kept.data()));
+    ASSERT_TRUE(listener_.GetSequenceResponse(1, kept.data()));
+    EXPECT_EQ(kept[48], 0xEE);
+
+    std::size_t dropLines = 0;
+    for (const std::string& line : Lines())
+        dropLines += line.find("is dropped") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(dropLines, 1u);  // one line, not one per report
+    EXPECT_TRUE(HasLine(",LOG_ERR,FTM_LOG_SEQUENCER: more than 1020 sequence ids reported; the report of the "
+                        "oldest, ID=0, is dropped (and so on for each further id)"));
+    listener_.ClearSequenceResponses();
+    EXPECT_TRUE(HasLine(",LOG_ERR,FTM_LOG_SEQUENCER: 500 reports were dropped, only the newest 1020 were kept"));
+    EXPECT_EQ(listener_.SequenceResponseCount(), 0u);
+    // The count starts again after a clear.
+    Feed(SequencerLog(3, 1, 0, 0x33));
+    listener_.ClearSequenceResponses();
+    std::size_t countLines = 0;
+    for (const std::string& line : Lines())
+        countLines += line.find("reports were dropped") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(countLines, 1u);
+}
+
 TEST_F(ListenerTest, EventReportsBecomeRecordsAndLogLines) {
     listener_.SetPhoneLoggingState(1);
     // Event 256 with a 2-byte time stamp and five payload bytes (kind 3):
@@ -213,13 +254,15 @@ TEST_F(ListenerTest, AnEventRunningPastTheEndStopsTheWalk) {
 TEST_F(ListenerTest, DebugMessagesAreExpandedOrReportedAsUndecodable) {
     listener_.SetPhoneLoggingState(1);
     Feed(DebugMessage({3, 4}, "%d and %d"));
+    Feed(DebugMessage({'B', 2}, "chain %c%d"));
     Feed(DebugMessage({0}, "name %s"));
     EXPECT_TRUE(HasLine(",LOG_ASYNC,Debug Msg: 5.2 - ftm.c-321\t3 and 4"));
+    EXPECT_TRUE(HasLine(",LOG_ASYNC,Debug Msg: 5.2 - ftm.c-321\tchain B2"));
     EXPECT_TRUE(
         HasLine(",LOG_ASYNC,Debug Msg (cannot display expanded text): ParseExtendedMessage returns fail."));
 }
 
-TEST(ParseExtendedMessage, OnlyIntegerConversionsOnTheTenArgumentsAreExpanded) {
+TEST(ParseExtendedMessage, OnlyIntegerAndCharacterConversionsOnTheTenArgumentsAreExpanded) {
     struct Case {
         std::vector<std::uint32_t> args;
         std::string format;
@@ -235,6 +278,15 @@ TEST(ParseExtendedMessage, OnlyIntegerConversionsOnTheTenArgumentsAreExpanded) {
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "%d%d%d%d%d%d%d%d%d%d", true, "12345678910"},
         {{}, "no conversions", true, "no conversions"},
         {{}, "", true, ""},
+        // A character is the low byte of its argument, with a width and '-'.
+        {{0x141, 'b', 'c'}, "[%c][%-3c][%2c]", true, "[A][b  ][ c]"},
+        {{'k', 7}, "%c=%d", true, "k=7"},
+        {{0, 'z'}, "a%cz", true, "a"},  // a zero byte ends the text, as on the handset
+        {{'A'}, "%.2c", false, ""},
+        {{'A'}, "%05c", false, ""},
+        {{'A'}, "%+c", false, ""},
+        {{'A'}, "%lc", false, ""},
+        {{'A'}, "%hc", false, ""},
         // Conversions that would misread the 32-bit arguments, or write.
         {{1}, "%s", false, ""},
         {{1}, "%ls", false, ""},
@@ -243,7 +295,6 @@ TEST(ParseExtendedMessage, OnlyIntegerConversionsOnTheTenArgumentsAreExpanded) {
         {{1, 2}, "%*d", false, ""},
         {{1}, "%n", false, ""},
         {{1}, "%f", false, ""},
-        {{1}, "%c", false, ""},
         {{1}, "%", false, ""},
         {{1}, "%d%d%d%d%d%d%d%d%d%d%d", false, ""},  // an eleventh conversion
     };

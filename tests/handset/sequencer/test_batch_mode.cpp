@@ -6,8 +6,10 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Diag_FTM.h"
@@ -207,6 +209,53 @@ TEST_F(Batch, AnExecutionWithTimeOutZeroFailsWithoutPolling) {
                "after "));
 }
 
+// A handset that hangs up while its sequence runs ends the wait for it, in
+// either way of waiting, long before time-out 21 (30 s here) would: the
+// line says why, and a later connect opens the port again.
+TEST_F(Batch, AHandsetThatHangsUpEndsTheWaitForItsSequence) {
+    for (const bool startThenWait : {false, true}) {
+        SCOPED_TRACE(startThenWait ? "started, then waited for" : "run and waited for");
+        Activate();
+        ASSERT_EQ(XRAL_ConfigureTimeOut(handle_, 21, 30000), 1);
+        ftm_.FaultStopAfterReports(0);  // never completes by itself
+        QueueSelfTest();
+        const std::size_t mark = Mark();
+        std::uint16_t error = 0;
+        std::uint8_t completed = 9;
+        if (startThenWait) {
+            EXPECT_EQ(XRAL_FTM_SEQ_EXECUTE_QUEUE_No_Wait(handle_), 1);
+            handset_.Hangup();  // once the run was taken, the handset goes away
+            EXPECT_EQ(XRAL_FTM_SEQ_WaitForQueueCompletion(handle_, &error, &completed), 0);
+            EXPECT_TRUE(LogHas(",LOG_ERR,FTM_SEQ_WaitForQueueCompletion(): the connection to the handset was lost"));
+        } else {
+            // The run was taken once the wait polls after it: then the
+            // handset goes away.
+            std::thread hangup([&] {
+                bool executed = false;
+                for (int i = 0; i < 5000; ++i) {
+                    for (const Bytes& request : RequestsSince(mark)) {
+                        if (executed) {
+                            handset_.Hangup();
+                            return;
+                        }
+                        executed = request.size() >= 6 && request[0] == 0x4B && request[4] == 0x03;
+                    }
+                    executed = false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            EXPECT_EQ(XRAL_FTM_SEQ_EXECUTE_QUEUE(handle_, &error, &completed), 0);
+            hangup.join();
+            EXPECT_TRUE(LogHas(",LOG_ERR,FTM_SEQ_EXECUTE_QUEUE(): the connection to the handset was lost"));
+        }
+        EXPECT_EQ(completed, 0);
+        handset_.Reconnect();
+        ftm_.FaultStopAfterReports(std::nullopt);
+        ASSERT_EQ(XRAL_FTM_SEQ_DeactivateBatchMode(handle_), 1);
+        EXPECT_EQ(XRAL_IsPhoneConnected(handle_), 1);
+    }
+}
+
 TEST_F(Batch, AWaitingExecutionCompletesOnTheLastReport) {
     Activate();
     ASSERT_EQ(XRAL_FTM_SEQ_SetResponseType(handle_, 0), 1);
@@ -332,6 +381,8 @@ TEST_F(Batch, TheFetchStaysInsideWhatTheAnswersBring) {
     };
     Bytes cutItem = item;
     cutItem.resize(14);
+    Bytes otherItem = item;
+    otherItem[0] = 5;
     Bytes badZlib(12, 0x5A);
     struct Case {
         const char* what;
@@ -352,11 +403,15 @@ TEST_F(Batch, TheFetchStaysInsideWhatTheAnswersBring) {
          {fetchAnswer(20, {}, false)},
          false,
          "an answer brought no data and was not the last"},
+        // The command's answer is not there: its outputs keep nothing.
         {"an item that runs past the data",
          0,
          {fetchAnswer(14, cutItem, true)},
-         true,
+         false,
          "item 0 of 12 bytes runs past the data"},
+        {"an empty item", 0, {fetchAnswer(8, Bytes(8, 0x00), true)}, false, "no non-empty item for Sequence ID=0"},
+        {"an item of another command only", 0, {fetchAnswer(20, otherItem, true)}, false,
+         "no item for Sequence ID=0"},
         {"data that do not inflate", 1, {fetchAnswer(20, badZlib, true)}, false, "the data do not inflate"},
         {"an answer shorter than its header",
          0,

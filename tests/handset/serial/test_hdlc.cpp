@@ -189,6 +189,48 @@ TEST(HdlcDeframer, EdgeCases) {
         EXPECT_EQ(Deframe(c.blocks), c.packets) << c.name;
 }
 
+// Zeros of line noise wait at a block end as a version answer's first zeros
+// would; the frame they end up in front of still arrives, and a version answer
+// keeps its own zeros whether or not noise came before it.
+TEST(HdlcDeframer, ZerosOfNoiseAheadOfAFrameAreDropped) {
+    const Bytes version = {0x00, 0x00, 0x00, 0x31, 0x32};
+    const Bytes versionFrame = Encode(version);
+    const Bytes answer = {0x4B, 0x01, 0x02};
+    ASSERT_EQ(Encode(answer), (Bytes{0x4B, 0x01, 0x02, 0xD6, 0xD3, 0x7E}));
+    const Bytes log = {0x10, 0x00, 0x04, 0x00};
+    Bytes bigAnswer(9000, 0x00);
+    bigAnswer[0] = 0x4B;
+    bigAnswer[8999] = 0x01;
+    struct Case {
+        const char* name;
+        std::vector<Bytes> blocks;
+        std::vector<Bytes> packets;
+    };
+    const std::vector<Case> cases = {
+        {"two zeros in the block before a frame", {{0x00, 0x00}, Encode(answer)}, {WithFcs(answer)}},
+        {"zeros after a frame's flag in the same block",
+         {Concat({Encode(kLoopback), {0x00, 0x00, 0x00}, Encode(answer)})},
+         {WithFcs(kLoopback), WithFcs(answer)}},
+        {"many zeros before a long frame", {Bytes(3000, 0x00), Encode(bigAnswer)}, {WithFcs(bigAnswer)}},
+        {"noise before a version answer leaves its zeros",
+         {{0x00, 0x00}, versionFrame},
+         {WithFcs(version)}},
+        {"a version answer split after its zeros still arrives whole",
+         {Bytes(versionFrame.begin(), versionFrame.begin() + 3), Bytes(versionFrame.begin() + 3, versionFrame.end())},
+         {WithFcs(version)}},
+        {"noise and a version answer split after its zeros",
+         {{0x00}, Bytes(versionFrame.begin(), versionFrame.begin() + 2),
+          Bytes(versionFrame.begin() + 2, versionFrame.end())},
+         {WithFcs(version)}},
+        {"asynchronous traffic behind noise", {{0x00}, Encode(log)}, {WithFcs(log)}},
+        {"a frame that is bad without the zeros too is dropped",
+         {{0x00, 0x00}, {0x4B, 0x01, 0x02, 0xD6, 0xD4, 0x7E}, Encode(answer)},
+         {WithFcs(answer)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Deframe(c.blocks), c.packets) << c.name;
+}
+
 TEST(HdlcDeframer, OverlongDataIsDiscardedAnd13310ByteFramesDropped) {
     // A 13,311th byte before a flag discards the 13,310 gathered; the bytes after
     // it start again and fail their FCS; the next frame comes through.

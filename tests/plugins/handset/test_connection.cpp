@@ -12,6 +12,7 @@
 
 #include "XRAL_Api.h"
 #include "XRal_ResourceManager.h"
+#include "kora/win32_pty.h"
 #include "kora/win32_serial.h"
 #include "kora/win32_time.h"
 #include "mobile_station.h"
@@ -101,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A time-out of no seconds still asks the phone once before giving up.
         ConnectCase{"NoSecondsPollOnce", "CONNECT=SERLINK:7:TIMEOUT_SEC:0", nullptr, true, 1, 0,
                     "Mobile: DiagTransportMode=SERLINK", "Mobile: CommPort=7", nullptr},
+        // Ports are 16-bit in the library: a number it would wrap is refused
+        // (65543 would be COM7), and so is 0; -1 asks for any port.
+        ConnectCase{"PortBeyond65535", "CONNECT=SERLINK:65543", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
+        ConnectCase{"PortZero", "CONNECT=SERLINK:0", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
+        ConnectCase{"PortNegative", "CONNECT=SERLINK:-2", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
+        ConnectCase{"PortBeyond32Bits", "CONNECT=SERLINK:4294967303", nullptr, false, 4, 0, nullptr, nullptr,
+                    kFormatError},
+        ConnectCase{"AnyPort", "CONNECT=SERLINK:-1", nullptr, true, 1, 0, "Mobile: DiagTransportMode=SERLINK",
+                    "Mobile: CommPort=-1", nullptr},
+        ConnectCase{"HighestPortIsAPort", "CONNECT=SERLINK:65535", nullptr, true, 1, 0,
+                    "Mobile: DiagTransportMode=SERLINK", "Mobile: CommPort=65535", nullptr},
+        ConnectCase{"ComOverrideBeyond65535", "CONNECT=SERLINK:3", "65543", false, 4, 0, nullptr, nullptr,
+                    "[VANT_MOBILE_COM_OVERRIDE=65543], expected format:<DiagTransferMode>:<CommPort>"},
+        ConnectCase{"ComOverrideZero", "CONNECT=SERLINK:7", "x", false, 4, 0, nullptr, nullptr,
+                    "[VANT_MOBILE_COM_OVERRIDE=x], expected format"},
         ConnectCase{"KeyIsCaseSensitive", "connect=SERLINK:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
         ConnectCase{"LowerCaseMode", "CONNECT=serlink:7", nullptr, false, 4, 0, nullptr, nullptr, kIdsError},
         ConnectCase{"OneField", "CONNECT=SERLINK", nullptr, false, 4, 0, nullptr, nullptr, kFormatError},
@@ -193,30 +209,75 @@ TEST_F(MobileStation, APhoneThatFallsSilentIsPolledOncePerSecondOfTheTimeOut) {
     EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
 }
 
-// The time-out of the item reaches the connect: with nothing behind the port
-// the library retries until it has passed (the test clock adds up the pauses
-// between its attempts; no handle, so no presence poll follows).
-TEST_F(MobileStation, TheConnectWaitsTheItemsTimeOut) {
+// The time-out of the item reaches the connect: with no phone behind an open
+// port (or no phone-server client) the library retries until it has passed
+// (virtual time; no handle, so no presence poll follows).
+TEST_F(MobileStation, TheConnectWaitsTheItemsTimeOutForAPortWithoutAnAnswer) {
+    kora::win32::PseudoTerminal silent("COM78");  // opens, answers nothing
     struct TimeoutCase {
         const char* config;
-        DWORD waitedMs;
+        ULONGLONG waitedMs;
     };
-    for (const TimeoutCase& c : {TimeoutCase{"CONNECT=SERLINK:77", 20000},
-                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT_SEC:5", 5000},
-                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT:5", 20000},
-                                 TimeoutCase{"CONNECT=ZONR:77:TIMEOUT_SEC:2", 2000},
-                                 TimeoutCase{"CONNECT=SERLINK:77:TIMEOUT_SEC:0", 10}}) {
+    for (const TimeoutCase& c : {TimeoutCase{"CONNECT=SERLINK:78", 20000},
+                                 TimeoutCase{"CONNECT=SERLINK:78:TIMEOUT_SEC:5", 5000},
+                                 TimeoutCase{"CONNECT=SERLINK:78:TIMEOUT:5", 20000},
+                                 TimeoutCase{"CONNECT=ZONR:78:TIMEOUT_SEC:2", 2000}}) {
+        SCOPED_TRACE(c.config);
+        log_.Clear();
+        kora::win32::ManualClock clock;
+        clock.SetWaitsAdvance(true);
+        KORA_Device device(&session_, "MOBILE", c.config, mobile_test::kUut, mobile_test::kStart);
+        EXPECT_EQ(Connection::GetHandle(&device, log_.get()), nullptr);
+        EXPECT_GE(clock.NowMs(), c.waitedMs);
+        EXPECT_LT(clock.NowMs(), c.waitedMs + 4000);  // and the last attempt (one unanswered ping)
+        const std::vector<DWORD> sleeps = clock.Sleeps();
+        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), DWORD{1000}), 0);  // no presence poll
+        EXPECT_EQ(Errors(), std::vector<std::string>{kNoResponse});
+        EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
+    }
+}
+
+// A port that cannot be opened fails at once, whatever the time-out, with a
+// line that names the port, what it is mapped to (or that it is mapped to
+// nothing) and the system's reason; Initialize then has no connection.
+TEST_F(MobileStation, APortThatCannotBeOpenedFailsAtOnceNamingItsMapping) {
+    kora::win32::PseudoTerminal taken("COM79");
+    HANDLE other = kora::win32::CreateFileA("\\\\.\\COM79", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);  // in use by someone else
+    const std::string mapped = kora::win32::SerialPortDevice("COM79");
+    struct OpenCase {
+        const char* config;
+        std::string line;
+    };
+    const OpenCase cases[] = {
+        {"CONNECT=SERLINK:77", "Mobile: COM77 cannot be opened: COM77 has no mapping in KORA_SERIAL_PORTS or "},
+        {"CONNECT=SERLINK:77:TIMEOUT_SEC:60", "Mobile: COM77 cannot be opened: COM77 has no mapping in "},
+        {"CONNECT=SERLINK:79", "Mobile: COM79 cannot be opened: COM79 is mapped to " + mapped + "; Access is denied. "
+                               "(system error 5)"},
+        {"CONNECT=USER_DEFINED:77", "Mobile: COM77 cannot be opened: COM77 has no mapping in "},
+    };
+    for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.config);
         log_.Clear();
         kora::win32::ManualClock clock;
         KORA_Device device(&session_, "MOBILE", c.config, mobile_test::kUut, mobile_test::kStart);
         EXPECT_EQ(Connection::GetHandle(&device, log_.get()), nullptr);
-        const std::vector<DWORD> sleeps = clock.Sleeps();
-        EXPECT_EQ(std::accumulate(sleeps.begin(), sleeps.end(), DWORD{0}), c.waitedMs);
-        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), DWORD{1000}), 0);  // no presence poll
-        EXPECT_EQ(Errors(), std::vector<std::string>{kNoResponse});
+        EXPECT_EQ(clock.NowMs(), 0u);  // nothing waited
+        const std::vector<std::string> errors = Errors();
+        ASSERT_GE(errors.size(), 2u);
+        EXPECT_EQ(errors.front().rfind(c.line, 0), 0u) << errors.front();
+        EXPECT_EQ(errors.back(), kNoResponse);
         EXPECT_EQ(XRal_ResourceManager::ContextsInUse(), 0u);
     }
+    // The unmapped port's line ends in the system's reason.
+    log_.Clear();
+    KORA_Device device(&session_, "MOBILE", "CONNECT=SERLINK:77", mobile_test::kUut, mobile_test::kStart);
+    EXPECT_EQ(Connection::GetHandle(&device, log_.get()), nullptr);
+    const std::string first = Errors().front();
+    EXPECT_NE(first.find("; The system cannot find the file specified. (system error 2)"), std::string::npos)
+        << first;
+    kora::win32::CloseHandle(other);
 }
 
 // An unknown mode makes no connection; the device's previous handle is taken
@@ -424,9 +485,10 @@ TEST_F(MobileStation, AUserDefinedPortThatCannotOpenMakesNoConnection) {
     EXPECT_EQ(Connection::GetHandle(&device, log_.get()), nullptr);
     EXPECT_FALSE(Connection::UserDefinedTransportOpen());
     const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("Mobile: OpenUserDefinedTransport() Error"), std::string::npos);
-    EXPECT_EQ(errors[1], kNoResponse);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].rfind("Mobile: COM9 cannot be opened: COM9 has no mapping", 0), 0u) << errors[0];
+    EXPECT_NE(errors[1].find("Mobile: OpenUserDefinedTransport() Error"), std::string::npos);
+    EXPECT_EQ(errors[2], kNoResponse);
     // A second open of the plug-in's port closes the first one.
     EXPECT_EQ(Connection::OpenUserDefinedTransport(7), 0u);
     EXPECT_EQ(Connection::OpenUserDefinedTransport(7), 0u);

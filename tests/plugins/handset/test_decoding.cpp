@@ -189,6 +189,10 @@ TEST_F(Decoding, CarrierDevicePropertyOfTheMatchingBlock) {
     EXPECT_EQ(manager_.ReadCarrierDeviceProperty(1, *list), 88u);
     auto twice = PropertyList({{2, 0}, {3, 1}, {14, 77}, {2, 1}, {3, 1}, {14, 55}});
     EXPECT_EQ(manager_.ReadCarrierDeviceProperty(0, *twice), 55u) << "the last match wins";
+    // A new block forgets the match: one without a device of its own gives
+    // nothing.
+    auto unnamed = PropertyList({{2, 0}, {3, 1}, {14, 77}, {2, 1}, {14, 44}});
+    EXPECT_EQ(manager_.ReadCarrierDeviceProperty(0, *unnamed), 77u);
     EXPECT_EQ(manager_.ReadCarrierDeviceProperty(0, *PropertyList()), 0u);
     twice->count = 513;
     EXPECT_EQ(manager_.ReadCarrierDeviceProperty(0, *twice), 0u);

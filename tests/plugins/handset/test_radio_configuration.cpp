@@ -163,6 +163,37 @@ TEST_F(RadioConfiguration, AFailedAllocationQueryThrowsWithItsBands) {
     EXPECT_EQ(manager_->GetCarriers()[0].tx.device, 999);
 }
 
+// The blocks a receive-only carrier's answer must hold: two for more than one
+// chain, and two more only when all four chains are tuned; three chains ask
+// for four blocks but are content with two (chains 2 and 3 then keep 999).
+TEST_F(RadioConfiguration, TheExpectedBlockCountOfThreeAndFourChains) {
+    struct CountCase {
+        std::uint16_t chainMask;
+        std::size_t blocks;  // in the answer
+        bool accepted;
+    };
+    for (const CountCase& c : {CountCase{0x7, 1, false}, CountCase{0x7, 2, true}, CountCase{0xF, 3, false},
+                               CountCase{0xF, 4, true}}) {
+        SCOPED_TRACE(std::to_string(c.chainMask) + " with " + std::to_string(c.blocks) + " blocks");
+        inputs_ = ftm_test::DefaultInputs();
+        inputs_->m_UseRecommendedRadioAllocation = 1;
+        inputs_->m_CarrierData[0].m_UplinkActive = false;
+        inputs_->m_CarrierData[0].m_TuneRxChainMask = c.chainMask;
+        Properties answer;
+        for (std::size_t b = 0; b < c.blocks; ++b) {
+            answer.push_back({12, 1 + b});
+            answer.push_back({13, 10 + b});
+        }
+        ftm_.SetRfTestProperties(4, answer);
+        int code = -1;
+        const std::string text = ExceptionText(code);
+        EXPECT_EQ(text == "no exception", c.accepted) << text;
+        const RadioCarrierEntry& carrier = manager_->GetCarriers().at(0);
+        EXPECT_EQ(carrier.rx[1].device, c.accepted ? 2 : 999);
+        EXPECT_EQ(carrier.rx[2].device, c.accepted && c.blocks == 4 ? 3 : 999);
+    }
+}
+
 TEST_F(RadioConfiguration, UnsetAntennaNumbersComeFromTheCalibrationPaths) {
     kora::sim::CalPathProfile profile;
     kora::sim::CalPathProfile::Band band;

@@ -72,6 +72,19 @@ TEST_F(Requests, RadioConfigurationWithoutTheOptionalProperties) {
     EXPECT_EQ(OnlySentSince(mark), expected);
 }
 
+// The path values go with the handset's own allocation only: a configured
+// allocation sends no 35 and 36 even where the handset knows them.
+TEST_F(Requests, PathValuesOnlyWithTheRecommendedAllocation) {
+    GetGlobalRepository()->SetLong("NB_ID_Info", 1, 3);
+    ASSERT_FALSE(manager_->GetRecommendedAllocationFlag());
+    const std::size_t mark = Mark();
+    std::uint32_t error = 9;
+    ASSERT_TRUE(manager_->SendRadioConfigure(handle_, response_.get(), &error));
+    const Properties sent = OnlySentSince(mark);
+    EXPECT_FALSE(HasProperty(sent, 35));
+    EXPECT_FALSE(HasProperty(sent, 36));
+}
+
 TEST_F(Requests, RadioConfigurationWithEveryOptionalProperty) {
     IGlobalRepository* repository = GetGlobalRepository();
     for (const char* key : {"SCS_KHz_Info", "NB_ID_Info", "NDRSTATE"})
@@ -282,13 +295,27 @@ TEST_F(Requests, CapabilityQueryWritesTheKeysOnlyWhenBothWordsAreZero) {
         EXPECT_FALSE(repository->Exists(key)) << key;
 
     ftm_.SetRfTestErrorCode(0);
-    // Bits 26 and 28, not 35.
-    ftm_.SetRfTestProperties(12, Properties{{3, 7}, {4, (1ull << 26) | (1ull << 28)}, {5, 0}, {6, 0}});
-    EXPECT_TRUE(manager_->QueryRadioConfigureCapability(handle_));
-    EXPECT_TRUE(repository->Exists("SCS_KHz_Info"));
-    EXPECT_EQ(repository->GetLong("SCS_KHz_Info"), 1);
-    EXPECT_TRUE(repository->Exists("NDRSTATE"));
-    EXPECT_FALSE(repository->Exists("NB_ID_Info"));
+    // Each key follows its own bit of property 4.
+    struct BitCase {
+        std::uint64_t bits;
+        bool scs;
+        bool nbId;
+        bool ndr;
+    };
+    for (const BitCase& c : {BitCase{(1ull << 26) | (1ull << 28), true, false, true},
+                             BitCase{1ull << 35, false, true, false}, BitCase{1ull << 26, true, false, false},
+                             BitCase{(1ull << 27) | (1ull << 34) | (1ull << 36), false, false, false}}) {
+        SCOPED_TRACE(c.bits);
+        ftm_test::ClearCapabilityKeys();
+        ftm_.SetRfTestProperties(12, Properties{{3, 7}, {4, c.bits}, {5, 0}, {6, 0}});
+        EXPECT_TRUE(manager_->QueryRadioConfigureCapability(handle_));
+        EXPECT_EQ(repository->Exists("SCS_KHz_Info"), c.scs);
+        EXPECT_EQ(repository->Exists("NB_ID_Info"), c.nbId);
+        EXPECT_EQ(repository->Exists("NDRSTATE"), c.ndr);
+        if (c.nbId) {
+            EXPECT_EQ(repository->GetLong("NB_ID_Info"), 1);
+        }
+    }
     EXPECT_EQ(manager_->GetCapability().property3, 7u);
 }
 

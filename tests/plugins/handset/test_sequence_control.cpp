@@ -166,6 +166,22 @@ TEST_F(Sequence, TheFtmModeSwitchIsTriedAgainAfterAPauseAndAReconnect) {
     EXPECT_EQ(CountInfo("Mobile: DiagTransportMode=SERLINK"), 1u);  // it did: no new connection
 }
 
+// A phone that is there but never takes FTM mode fails PreSequence after the
+// ten tries, with a line that says so; the later steps still run.
+TEST_F(Sequence, APhoneThatNeverEntersFtmModeFailsPreSequence) {
+    SequenceControl& sc = Make();
+    ASSERT_TRUE(sc.Initialize());
+    model_.FaultRefuseFtmMode(100);
+    kora::win32::ManualClock clock;  // the pauses between tries in virtual time
+    EXPECT_FALSE(sc.PreSequence());
+    const std::vector<DWORD> sleeps = clock.Sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), DWORD{1000}), 10);
+    EXPECT_EQ(LibraryLog().find("XRAL_ChangeFTM_ModeRuntime: Success"), std::string::npos);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "Mobile: the handset did not enter FTM mode in 10 tries (it refused the mode switch)"}));
+    EXPECT_EQ(Repository().get("MCI_SWITCH_MODE", -1), "SWITCH_BY_ANT_NUM");
+}
+
 TEST_F(Sequence, TheSelfTestModeIsSetAndReportedAsATest) {
     struct SelfTestCase {
         const char* mode;
@@ -262,19 +278,27 @@ TEST_F(Sequence, AFailedFetchOfTheResponsesFailsCollectAndStillEndsBatchMode) {
     QueueStartTechnology();
     ASSERT_TRUE(sc.Execute());
     ASSERT_EQ(sc.GetCache().Exe.ucSequenceCompleted, 1);
-    model_.FaultNegativeAnswer(0x13, -1);
+    kora::sim::ScriptRule refusal;  // the fetch alone is refused, as a bad command
+    refusal.pattern.bytes = {0x4B, 0x0B, 0x25, 0x00, 0x0D, 0x00};
+    refusal.answers = {kora::sim::OutPacket{{0x13, 0x4B, 0x0B, 0x25, 0x00, 0x0D, 0x00}}};
+    refusal.remaining = 1;
+    model_.AddScript(refusal);
     EXPECT_FALSE(sc.Collect());
-    model_.ClearFaults();
     EXPECT_TRUE(HasInfo(" XRAL_FTM_SEQ_GET_COMPRESSED_MULTIPLE_COMMAND_RESPONSE_DATA(): Error Code = 0"));
     const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_EQ(errors.size(), 2u) << errors.back();
     EXPECT_EQ(errors[0],
+              "Mobile: the responses of the FTM sequence could not be fetched: the handset did not give them "
+              "(FTM_ErrorCode=0); its responses are missing");
+    EXPECT_EQ(errors[1],
               ">>> Error: ucXRAL_Status=0 at [ KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl::Collect, 418 ]");
+    EXPECT_EQ(device_->m_NoDataCollectedFlag, 1);
     EXPECT_TRUE(HasInfo("XRAL_FTM_SEQ_DeactivateBatchMode(): Status = 1"));
     EXPECT_EQ((*store_)[KORA_MobileResponseKind::StartTechnology].list.count, 0u);  // no answer arrived
     EXPECT_EQ(sc.GetState()->m_SegmentIndex, 0);
 
     // The next sequence fetches again and passes.
+    device_->ClearTestFlags();
     ASSERT_TRUE(sc.Configure());
     QueueStartTechnology();
     ASSERT_TRUE(sc.Execute());
@@ -361,9 +385,16 @@ TEST_F(Sequence, ASequenceThatDoesNotCompleteIsLoggedAndItsResponsesAreNotFetche
     ftm_.FaultStopAfterReports(1);  // the handset stops reporting after the first command
     ASSERT_TRUE(sc.Execute());
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sc.Collect());
+    // Its answers are missing: the step fails, with the cause, and says that
+    // the device collected no data.
+    EXPECT_FALSE(sc.Collect());
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
     EXPECT_NE(sc.GetCache().Exe.ucSequenceCompleted, 1);
+    EXPECT_EQ(device_->m_NoDataCollectedFlag, 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "Mobile: the FTM sequence did not complete: the handset did not report the sequence's "
+                            "end within the sequencer time-out (SequenceCompleted=0, FTM_ErrorCode=0, time-out "
+                            "300 ms); its responses are missing"}));
     EXPECT_TRUE(HasInfo("--------------->>>>> XRAL_FTM_SEQ_EXECUTE_QUEUE(): Sequence DID NOT COMPLETE"));
     EXPECT_TRUE(HasInfo("--------------->>>>> Function return status = 255 (1 expected)"));
     EXPECT_TRUE(HasInfoStarting("--------------->>>>> SequenceCompleted      = "));
@@ -375,13 +406,16 @@ TEST_F(Sequence, ASequenceThatDoesNotCompleteIsLoggedAndItsResponsesAreNotFetche
 TEST_F(Sequence, WithoutAHandlePreSequenceFailsAndTheStepsStillRun) {
     kora::win32::ManualClock clock;  // nothing reaches the handset: the pauses need no real time
     SequenceControl& sc = Make({{"TX_SELF_TEST_MODE", "ON"}}, "CONNECT=SERLINK");
-    ASSERT_TRUE(sc.Initialize());
+    EXPECT_FALSE(sc.Initialize());  // no connection
     EXPECT_EQ(sc.GetState()->m_Handle, nullptr);
     clock.ClearSleeps();
     EXPECT_FALSE(sc.PreSequence());
     EXPECT_EQ(clock.Sleeps(), std::vector<DWORD>(10, 1000));  // ten tries, a pause after each
     const std::vector<std::string> errors = Errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Invalid BRIX handle"), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Mobile: the handset did not enter FTM mode in 10 tries (no connection)"),
+              errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         ">>> Error: ucXRAL_Status=0 at [ KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl::"
                         "PreSequence, 119 ]"),
@@ -399,15 +433,17 @@ TEST_F(Sequence, WithoutAHandleEachFailedCallLogsItsErrorLineAndTheNextStepRuns)
     kora::win32::ManualClock clock;
     SequenceControl& sc = Make({kSequenceMode, {"BASE_MOBILE_MSGS_F3", "TRUE"}, {"BASE_MOBILE_MSGS_L1", "TRUE"}},
                                "CONNECT=SERLINK");
-    ASSERT_TRUE(sc.Initialize());
+    ASSERT_FALSE(sc.Initialize());
     ASSERT_EQ(sc.GetState()->m_Handle, nullptr);
     log_.Clear();
     ASSERT_TRUE(sc.Configure());
     ASSERT_TRUE(sc.Execute());
-    ASSERT_TRUE(sc.Collect());
+    ASSERT_FALSE(sc.Collect());  // nothing ran
     std::vector<std::string> places;
     const std::string prefix = ">>> Error: ucXRAL_Status=0 at [ KORA_Device_Vantor_Mobile_SUB6_Common_SequenceControl::";
     for (const std::string& error : Errors()) {
+        if (error.rfind("Mobile: the FTM sequence did not complete: there is no connection to the handset", 0) == 0)
+            continue;
         ASSERT_EQ(error.rfind(prefix, 0), 0u) << error;
         places.push_back(error.substr(prefix.size()));
     }

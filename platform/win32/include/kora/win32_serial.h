@@ -251,6 +251,11 @@ KORA_EXPORT void ClearSerialPortDevices();
 KORA_EXPORT void ReloadSerialPortDevices();
 // The device path of a port, empty when the port is not mapped.
 KORA_EXPORT std::string SerialPortDevice(LPCSTR comName);
+// What COMn is mapped to, as a message names it: "COM9 is mapped to
+// /dev/ttyUSB0", or "COM9 has no mapping in KORA_SERIAL_PORTS or FILE" (FILE
+// the serial-ports file the registry reads, "a serial-ports file" when none
+// is set). Not a port name: "X is no port name COM1 to COM65535".
+KORA_EXPORT std::string SerialPortMappingText(LPCSTR comName);
 // ("COMn", device path) pairs in port-number order.
 KORA_EXPORT std::vector<std::pair<std::string, std::string>> SerialPortDevices();
 // Adds the entries of a list ("COMn=/dev/path" separated by `separator` or line
