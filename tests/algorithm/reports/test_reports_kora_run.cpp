@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -232,6 +233,44 @@ TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
     ASSERT_EQ(sequence.size(), 1u);
     EXPECT_TRUE(sequence[0].empty());
     EXPECT_EQ(verdicts, std::vector<std::string>{"ERROR"});
+}
+
+// A value the algorithm library cannot read whole stops the run in the check
+// pass, before anything runs: exit code 2, one line naming the file's line,
+// the attribute and the value, and no log written.
+TEST(ReportsThroughKoraRun, AValueThatIsNotReadWholeIsRefusedByTheCheckPass) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"NR_MEAS_ACLR", "TURE", "Invalid NR_MEAS_ACLR (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number"},
+        {"NR_UL_POWER", "23,5", "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point"},
+        {"NR_NUM_UL_CARRIERS", "-2147483648", "Invalid NR_NUM_UL_CARRIERS (-2147483648). Valid Options: 1 to 10"},
+        {"NR_BAND", "99", "Invalid NR_BAND (99): no NR FR1 band of the band tables"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        Attributes measure = kMeasure;
+        measure.emplace_back(c.name, c.value);
+        const std::string station = StationXml(TestXml("refused", measure));
+        scratch.Write("st.xml", station);
+        // The line of the refused attribute in the file.
+        const std::string attribute = Attribute(c.name, c.value);
+        const std::size_t at = station.find(attribute);
+        ASSERT_NE(at, std::string::npos);
+        const long line = std::count(station.begin(), station.begin() + static_cast<long>(at), '\n') + 1;
+        const fs::path out = scratch / "out";
+        const Result result =
+            RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        const std::string all = result.out + result.err;
+        EXPECT_NE(all.find("st.xml:" + std::to_string(line) + ":"), std::string::npos) << all;
+        EXPECT_NE(all.find(c.reason), std::string::npos) << all;
+        EXPECT_FALSE(fs::exists(out / "SN77_20261226_101500_KORA_Result.xml"));
+        EXPECT_FALSE(fs::exists(out / "SN77_20261226_101500_KORA_Host.log"));
+    }
 }
 
 // A DUAL-mode step: the handset's objects first, its Report_Mobile writes
