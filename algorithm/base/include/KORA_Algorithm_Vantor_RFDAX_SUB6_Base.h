@@ -70,8 +70,10 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // report sets the device's fail flag (also when the receive levels were
     // not valid: that forgiveness sits in the receive-level verdict itself).
     // The sensitivity RBs the header wrote into the active block are put back
-    // on every exit, an exception of the power reduction included. Returns
-    // true, or the command-time report's result when it runs.
+    // on every exit, an exception of the power reduction included; without a
+    // result logger no header runs, so the receive part leaves every block's
+    // RBs as they are. Returns true, or the command-time report's result when
+    // it runs.
     virtual bool Report_Mobile();
 
     // The instrument side of a Measure step: checks the uplink level with the

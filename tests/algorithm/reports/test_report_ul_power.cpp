@@ -467,6 +467,29 @@ TEST(ReportULPower, DualModeTakesTheLastEntryWhenTheOwnOneIsGone) {
     EXPECT_EQ(items.at(15), "AddDoubleResult(Tx Power_SelfTest,21.5,dBm,0,10,true)");
 }
 
+// A self-test power the handset marks not measured, beside a measured
+// instrument power: the self-test item and its calibration error are "-" and
+// fail (code 586 each), the delta computed from it keeps the mark ("-", no
+// verdict of its own), and both records are invalid.
+TEST(ReportULPower, DualModeASelfTestPowerThatWasNotMeasuredIsADashThatFails) {
+    ReportStep step;
+    DualSelfTest(step, kNotMeasured);
+    step.Report();
+    const std::vector<std::string> maxPower = Items(step.Calls(), "NR5G_MaxPower");
+    ASSERT_EQ(maxPower.size(), 22u);
+    EXPECT_EQ(std::vector<std::string>(maxPower.begin() + 15, maxPower.end()),
+              (std::vector<std::string>{"AddTextResult(Tx Power_SelfTest,-,dBm,0,10,false)", "SetTextLimits(-,-)",
+                                        "SetPassFail(false)", "AddTextResult(Tx Power Delta,-,dB,0,10,true)",
+                                        "SetTextLimits(-2.00,2.00)", "SetPassFail(true)",
+                                        "SetVerdictWithValidity(false,false)"}));
+    const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
+    ASSERT_GE(cal.size(), 14u);
+    EXPECT_EQ(cal[11], "AddTextResult(Tx Error SelfTest,-,dB,0,10,false)");
+    EXPECT_EQ(cal.back(), "SetVerdictWithValidity(false,false)");
+    EXPECT_EQ(step.Codes(), (std::vector<int>{586, 586}));
+    EXPECT_EQ(step.FailFlag(), 1);
+}
+
 TEST(ReportULPower, DualModeDeltaAndSelfTestFailures) {
     struct Case {
         const char* what;
