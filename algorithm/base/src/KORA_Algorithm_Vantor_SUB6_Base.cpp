@@ -190,7 +190,9 @@ constexpr BaseRow kBaseRows[] = {
                                                                             : 2;
      }},
     {"BASE_COMMON_FREQ_OFFSET_SEQUENCE_DURATION_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_FreqOffsetSequenceDurationMs = SH::ReadUnsigned(c.name, v); }},
+     [](BaseContext& c, const char* v) {
+         c.inputs.m_FreqOffsetSequenceDurationMs = SH::ReadUnsigned(c.name, v);
+     }},
     {"BASE_MOBILE_MSGS_F3",
      [](BaseContext& c, const char* v) { c.inputs.m_MobileMsgsF3 = SH::ReadBoolean(c.name, v); }},
     {"BASE_MOBILE_MSGS_L1",
@@ -219,10 +221,13 @@ constexpr BaseRow kBaseRows[] = {
      [](BaseContext& c, const char* v) { c.inputs.m_RxSelfTestMeasurements = SplitString(v, ","); }},
     {"SELF_TEST_MEAS_NUMBER_OF_AVERAGE",
      [](BaseContext& c, const char* v) {
-         c.inputs.m_SelfTestMeasNumberOfAverage = static_cast<std::uint16_t>(SH::ReadUnsigned(c.name, v) & 0xFFFFu);
+         c.inputs.m_SelfTestMeasNumberOfAverage =
+             static_cast<std::uint16_t>(SH::ReadUnsigned(c.name, v) & 0xFFFFu);
      }},
     {"SELF_TEST_MEAS_CAPTURE_OFFSET",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestMeasCaptureOffset = SH::ReadUnsigned(c.name, v); }},
+     [](BaseContext& c, const char* v) {
+         c.inputs.m_SelfTestMeasCaptureOffset = SH::ReadUnsigned(c.name, v);
+     }},
     {"SELF_TEST_MEAS_Tx_POWER_LIMIT",
      [](BaseContext& c, const char* v) { c.inputs.m_SelfTestTxPowerLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_EVM_LIMIT",

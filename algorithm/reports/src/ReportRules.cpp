@@ -104,7 +104,8 @@ SelfTestSource FindSelfTestSource(KORA_TX_SELF_TEST_MODE mode, const SelfTestRul
     return source;
 }
 
-void ResultLog::MeasuredText(const std::string& name, double value, int decimals, const std::string& unit) const {
+void ResultLog::MeasuredText(const std::string& name, double value, int decimals,
+                             const std::string& unit) const {
     if (NotMeasured(value)) {
         NotMeasuredItem(name, unit);
     } else {

@@ -190,7 +190,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
                 out.TextResult(prefix + "RX Chain", chainText, "");
                 out.IntResult("LNA Gain State", levels->m_LnaGainState[c], "");
                 out.MeasuredResult(prefix + "RxAGC" + index, level, "dBm", valid);
-                out.MeasuredResult(prefix + "RxError" + index, Difference(level, block.m_DLPower), "dB", valid);
+                out.MeasuredResult(prefix + "RxError" + index, Difference(level, block.m_DLPower), "dB",
+                                   valid);
                 out.Limits(-in.m_MeasRxLevelLowerDelta, in.m_MeasRxLevelUpperDelta);
                 out.PassFail(passed[c]);
                 out.VerdictWithValidity(passed[c], valid);

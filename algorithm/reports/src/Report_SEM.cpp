@@ -172,7 +172,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
         for (int j = 0; j < kAreas; ++j) {
             // The power as written, read back in the C locale; an empty slot
             // reads 0 dBm.
-            slotPower[j] = powerText[j].empty() ? 0.0 : powersMeasured[j] ? TextNumber(powerText[j]) : kNotMeasured;
+            slotPower[j] = powerText[j].empty() ? 0.0
+                           : powersMeasured[j]  ? TextNumber(powerText[j])
+                                                : kNotMeasured;
             slotOk[j] = AtMost(slotPower[j], limit[j]) && offsetsMeasured[j];
             selfTestOk = selfTestOk && slotOk[j];
         }
@@ -225,7 +227,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
                 out.HighLimit(limit[k]);
                 out.PassFail(areaOk[k]);
                 out.MeasuredResult(NR5G::NR5G_SEM_Offset.displayName, offset[k], "MHz");
-                out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm", powerShown);
+                out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm",
+                                  powerShown);
             }
             if (SelfTestCounts(mode)) {
                 if (st != nullptr) {
@@ -246,7 +249,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
                                        NR5G::NR5G_SEM_Offset_SelfTest.unit);
                     }
                     if (mode == KORA_TX_SELF_TEST_MODE_DUAL && eq != nullptr) {
-                        out.MeasuredResult(NR5G::NR5G_SEM_Power_Delta.displayName, Difference(power[k], slotPower[k]),
+                        out.MeasuredResult(NR5G::NR5G_SEM_Power_Delta.displayName,
+                                           Difference(power[k], slotPower[k]),
                                            NR5G::NR5G_SEM_Power_Delta.unit);
                     }
                 } else if (placeholder) {

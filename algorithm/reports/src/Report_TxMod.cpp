@@ -167,9 +167,11 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod(KORA_XML_Logger* logger
             // A block the plug-in never wrote (an in-band emission alone
             // may leave it so) has nothing to show.
             const bool written = !Unwritten(eq->m_TxQualityMeasCount, eq->m_TxQualityReliability);
-            out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq->m_TxQualityMeasCount, "", written);
+            out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq->m_TxQualityMeasCount, "",
+                           written);
             out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
-            out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm", PowerWritten(*eq));
+            out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm",
+                              PowerWritten(*eq));
         }
         if (mode != KORA_TX_SELF_TEST_MODE_OFF) {
             if (handsetData) {
@@ -278,11 +280,10 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_EVM(KORA_XML_Logger* lo
         out.HighLimit(limit);
         out.PassFail(v[KORA_CHECK_EVM_SELF_TEST]);
         if (mode == KORA_TX_SELF_TEST_MODE_DUAL && eq != nullptr) {
-            const bool deltaOk =
-                LogSelfTestDelta(logger, NR5G::NR5G_TxMod_AvgEVM_Delta.displayName, "%",
-                                 mob->m_SelfTestPassed[KORA_SELF_TEST_PASSED_EVM],
-                                 Difference(eq->m_EvmData, mob->m_SelfTestEvm), in.m_SelfTestDeltaEvmLimit,
-                                 true);
+            const bool deltaOk = LogSelfTestDelta(logger, NR5G::NR5G_TxMod_AvgEVM_Delta.displayName, "%",
+                                                  mob->m_SelfTestPassed[KORA_SELF_TEST_PASSED_EVM],
+                                                  Difference(eq->m_EvmData, mob->m_SelfTestEvm),
+                                                  in.m_SelfTestDeltaEvmLimit, true);
             v[KORA_CHECK_EVM_SELF_TEST] = v[KORA_CHECK_EVM_SELF_TEST] && deltaOk;
         }
     } else if (notAvailable) {
@@ -764,11 +765,13 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_VSWR(KORA_XML_Logger* logger,
             out.Limits(in.m_MeasVswrMagLowerLimit, in.m_MeasVswrMagUpperLimit);
             out.PassFail(v[KORA_CHECK_VSWR_MAGNITUDE]);
             out.MeasuredResult(NR5G::NR5G_VSWR_Phase.displayName, vswr[KORA_SELF_TEST_VSWR_PHASE], "deg");
-            out.MeasuredResult(NR5G::NR5G_VSWR_Pwr_Inc.displayName, vswr[KORA_SELF_TEST_VSWR_INCIDENT], "dBm");
+            out.MeasuredResult(NR5G::NR5G_VSWR_Pwr_Inc.displayName, vswr[KORA_SELF_TEST_VSWR_INCIDENT],
+                               "dBm");
             out.MeasuredResult(NR5G::NR5G_VSWR_Pwr_Refl.displayName, vswr[KORA_SELF_TEST_VSWR_REFLECTIVE],
                                "dBm");
             if (mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_LSE]) {
-                out.MeasuredResult(NR5G::VSWR_FWD_LSE_SelfTest.displayName, vswr[KORA_SELF_TEST_VSWR_LSE], "");
+                out.MeasuredResult(NR5G::VSWR_FWD_LSE_SelfTest.displayName, vswr[KORA_SELF_TEST_VSWR_LSE],
+                                   "");
                 out.TextHighLimit(FixedText(in.m_MeasVswrLseUpperLimit, 0));
                 out.PassFail(v[KORA_CHECK_VSWR_LSE]);
             } else {

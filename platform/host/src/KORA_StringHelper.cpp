@@ -196,8 +196,8 @@ std::string Shown(const char* value) {
 }
 
 [[noreturn]] void Refuse(const char* name, const char* value, const std::string& expected) {
-    throw KORA_Exception("Invalid " + std::string(name != nullptr ? name : "attribute") + " (" + Shown(value) +
-                             "): " + expected + " expected",
+    throw KORA_Exception("Invalid " + std::string(name != nullptr ? name : "attribute") + " (" +
+                             Shown(value) + "): " + expected + " expected",
                          0);
 }
 
@@ -479,7 +479,8 @@ void KORA_StringHelper::StrCpy(const char* value, const KORA_AttributeTarget& ta
         throw KORA_Exception("StrCpy: attribute row without a text field", 0);
     }
     if (strlen(OrEmpty(value)) >= target.fieldSize) {
-        Refuse(target.name, value, "a text of at most " + std::to_string(target.fieldSize - 1) + " characters");
+        Refuse(target.name, value,
+               "a text of at most " + std::to_string(target.fieldSize - 1) + " characters");
     }
     StrCpy(static_cast<char*>(target.field), value, target.fieldSize);
 }

@@ -78,9 +78,8 @@ TEST(ReportMobile, ReceiveLevelsAreJudgedWithinTheDownlinkPowersDeltas) {
         double level;
         bool passed;
     };
-    const Case cases[] = {{-41.5, true},   {-43.0, true},   {-37.0, true},
-                          {-43.01, false}, {-36.99, false}, {kNaN, false},
-                          {kNotMeasured, false}};
+    const Case cases[] = {{-41.5, true},   {-43.0, true}, {-37.0, true},        {-43.01, false},
+                          {-36.99, false}, {kNaN, false}, {kNotMeasured, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.level));
         ReportStep step;

@@ -21,7 +21,8 @@ std::vector<std::string> ObwInstrumentItems(double obw, bool ok, const std::stri
     const bool measured = !NotMeasured(obw);
     return {"AddIntResult(Measurement Count,3,,0,10,true)",
             "AddTextResult(Integrity," + integrity + ",,0,10,true)",
-            measured ? "AddDoubleResult(OBW," + D(obw) + ",MHz,0,10,true)" : "AddTextResult(OBW,-,MHz,0,10,false)",
+            measured ? "AddDoubleResult(OBW," + D(obw) + ",MHz,0,10,true)"
+                     : "AddTextResult(OBW,-,MHz,0,10,false)",
             measured ? "SetHighLimit(20)" : "SetTextHighLimit(-)",
             "SetPassFail(" + B(ok) + ")",
             measured ? "SetVerdict(" + B(ok) + ")" : "SetVerdictWithValidity(false,false)",
@@ -37,9 +38,8 @@ TEST(ReportOBW, TheLimitIsTheChannelBandwidth) {
         int reliability;
         bool ok;
     };
-    const Case cases[] = {
-        {19.1, 1, true}, {20.0, 1, true}, {20.01, 1, false}, {19.1, 2, false}, {kNaN, 1, false},
-        {kNotMeasured, 1, false}};
+    const Case cases[] = {{19.1, 1, true},  {20.0, 1, true},  {20.01, 1, false},
+                          {19.1, 2, false}, {kNaN, 1, false}, {kNotMeasured, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.obw) + " " + std::to_string(c.reliability));
         ReportStep step;
@@ -259,8 +259,8 @@ TEST(ReportACLR, WorstMarginAtZeroPassesAndBelowFails) {
         e.margin = margin;
         e.marginOk = !NotMeasured(margin) && margin >= 0.0;
         EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
-                  Join({AclrItems(e), {"SetVerdictWithValidity(" + B(e.marginOk) + "," +
-                                       B(!NotMeasured(margin)) + ")"}}));
+                  Join({AclrItems(e),
+                        {"SetVerdictWithValidity(" + B(e.marginOk) + "," + B(!NotMeasured(margin)) + ")"}}));
         EXPECT_EQ(step.Codes(), e.marginOk ? std::vector<int>{} : std::vector<int>{611});
         EXPECT_EQ(step.FailFlag(), e.marginOk ? 0 : 1);
     }
@@ -305,7 +305,8 @@ TEST(ReportACLR, AnInvalidLevelDoesNotExcuseAValueThatWasNotMeasured) {
         AclrExpect e;
         e.aclr[3] = kNotMeasured;
         e.ok[3] = false;
-        EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"), Join({AclrItems(e), {"SetVerdictWithValidity(false,false)"}}));
+        EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
+                  Join({AclrItems(e), {"SetVerdictWithValidity(false,false)"}}));
         EXPECT_EQ(step.Codes(), std::vector<int>{611});
         EXPECT_EQ(step.FailFlag(), 1);
     }

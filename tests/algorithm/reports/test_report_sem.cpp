@@ -178,8 +178,9 @@ TEST(ReportSEM, EachAreaIsJudgedAgainstItsLimitAndTheWorstMarginAgainstZero) {
         e.marginOk = c.reliability == 1 && c.margin >= 0.0;
         const bool ok = all && e.marginOk;
         const bool measured = c.area < 0 || !NotMeasured(c.power);
-        EXPECT_EQ(step.Calls(), Join({Header(kSem), SemItems(e),
-                                      {"SetVerdictWithValidity(" + B(ok) + "," + B(measured) + ")"}}));
+        EXPECT_EQ(
+            step.Calls(),
+            Join({Header(kSem), SemItems(e), {"SetVerdictWithValidity(" + B(ok) + "," + B(measured) + ")"}}));
         EXPECT_EQ(step.Codes(), ok ? std::vector<int>{} : std::vector<int>{612});
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         std::string line = "RFDAX NR5G Measure EQP: SEM (dB)     = " + e.integrity;
@@ -405,8 +406,8 @@ TEST(ReportSEM, ASelfTestValueThatWasNotMeasuredIsADashThatFails) {
     e.selfTestSummary = kSelfTestSummary;
     e.slots = DualSlots();
     std::vector<std::string> expected = SemItems(e);
-    const auto at = std::find(expected.begin(), expected.end(),
-                              "AddTextResult(OOB Power SelfTest,-30.25,dBm,0,10,true)");
+    const auto at =
+        std::find(expected.begin(), expected.end(), "AddTextResult(OOB Power SelfTest,-30.25,dBm,0,10,true)");
     ASSERT_NE(at, expected.end());
     *at = "AddTextResult(OOB Power SelfTest,-,dBm,0,10,false)";
     *(at + 1) = "SetTextHighLimit(-)";
@@ -423,7 +424,7 @@ TEST(ReportSEM, ASelfTestValueThatWasNotMeasuredIsADashThatFails) {
 TEST(ReportSEM, SlotPowersAreReadBackInTheCLocale) {
     SemStep step;
     DualSem(step);
-    step.In().m_MeasSemDeltaLimit = -0.25;  // every limit 0.25 dB lower
+    step.In().m_MeasSemDeltaLimit = -0.25;          // every limit 0.25 dB lower
     step.SelfTest().m_SelfTestSemPower[5] = -13.5;  // area -1, limit -13.25
     {
         kora_test::DecimalCommaLocale locale;
@@ -434,7 +435,8 @@ TEST(ReportSEM, SlotPowersAreReadBackInTheCLocale) {
     EXPECT_TRUE(step.Codes().empty());
     EXPECT_EQ(step.FailFlag(), 0);
     const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxSEM");
-    const auto at = std::find(items.begin(), items.end(), "AddTextResult(OOB Power SelfTest,-13.50,dBm,0,10,true)");
+    const auto at =
+        std::find(items.begin(), items.end(), "AddTextResult(OOB Power SelfTest,-13.50,dBm,0,10,true)");
     ASSERT_NE(at, items.end());
     ASSERT_LT(at + 2, items.end());
     EXPECT_EQ(*(at + 2), "SetPassFail(true)");

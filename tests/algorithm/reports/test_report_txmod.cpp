@@ -76,14 +76,10 @@ std::string HighLimitItem(double value, const std::string& limit) {
 }
 
 std::vector<std::string> EvmItems(double data, double dmrs, bool dataOk, bool dmrsOk) {
-    return {ValueItem("Tx Data EVM", data, "%"),
-            HighLimitItem(data, "17.5"),
-            "SetPassFail(" + B(dataOk) + ")",
-            "AddDoubleResult(Tx Data EVM Max,2.5,%,0,10,true)",
-            ValueItem("Tx DMRS EVM", dmrs, "%"),
-            HighLimitItem(dmrs, "17.5"),
-            "SetPassFail(" + B(dmrsOk) + ")",
-            "AddDoubleResult(Tx DMRS EVM Max,2.2,%,0,10,true)"};
+    return {ValueItem("Tx Data EVM", data, "%"), HighLimitItem(data, "17.5"),
+            "SetPassFail(" + B(dataOk) + ")",    "AddDoubleResult(Tx Data EVM Max,2.5,%,0,10,true)",
+            ValueItem("Tx DMRS EVM", dmrs, "%"), HighLimitItem(dmrs, "17.5"),
+            "SetPassFail(" + B(dmrsOk) + ")",    "AddDoubleResult(Tx DMRS EVM Max,2.2,%,0,10,true)"};
 }
 
 // The modulation test's last call: SetVerdict, or, when a value was not
@@ -107,9 +103,12 @@ TEST(ReportTxMod, EvmIsJudgedInclusivelyAndNeedsAReliableBlock) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {2.0, 1.8, 1, true, true, {}},           {17.5, 17.5, 1, true, true, {}},  // at the limit
-        {17.51, 1.8, 1, false, true, {593}},     {2.0, 17.51, 1, true, false, {595}},
-        {2.0, 1.8, 4, false, false, {593, 595}}, {kNaN, 1.8, 1, false, true, {593}},
+        {2.0, 1.8, 1, true, true, {}},
+        {17.5, 17.5, 1, true, true, {}},  // at the limit
+        {17.51, 1.8, 1, false, true, {593}},
+        {2.0, 17.51, 1, true, false, {595}},
+        {2.0, 1.8, 4, false, false, {593, 595}},
+        {kNaN, 1.8, 1, false, true, {593}},
         {2.0, kNotMeasured, 1, true, false, {595}},
     };
     for (const Case& c : cases) {
@@ -122,12 +121,12 @@ TEST(ReportTxMod, EvmIsJudgedInclusivelyAndNeedsAReliableBlock) {
         step.Report();
         const bool ok = c.dataOk && c.dmrsOk;
         const std::string integrity = c.reliability == 1 ? "OK" : "ERA";
-        EXPECT_EQ(step.Calls(), Join({Header(kTxMod),
-                                      Summary(integrity),
-                                      Open("EVM"),
-                                      EvmItems(c.data, c.dmrs, c.dataOk, c.dmrsOk),
-                                      {"EndDataSet(1)",
-                                       TxModVerdict(ok, !NotMeasured(c.data) && !NotMeasured(c.dmrs))}}));
+        EXPECT_EQ(step.Calls(),
+                  Join({Header(kTxMod),
+                        Summary(integrity),
+                        Open("EVM"),
+                        EvmItems(c.data, c.dmrs, c.dataOk, c.dmrsOk),
+                        {"EndDataSet(1)", TxModVerdict(ok, !NotMeasured(c.data) && !NotMeasured(c.dmrs))}}));
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const std::string name = c.reliability == 1 ? "OK" : "ERROR_ACQUISITION";
@@ -405,14 +404,14 @@ std::vector<std::string> FlatnessInstrumentItems(const FlatnessExpect& e) {
     };
     value("Ripple_Range_1", e.r1, "dB p-p", e.r1Measured || none);
     items.push_back(e.r1Measured && !NotMeasured(e.r1) ? "SetHighLimit(4)"
-                    : none || e.r1Measured         ? "SetTextHighLimit(-)"
-                                                   : "SetHighLimit(4)");
+                    : none || e.r1Measured             ? "SetTextHighLimit(-)"
+                                                       : "SetHighLimit(4)");
     if (e.r1Measured || none)
         items.push_back("SetPassFail(" + B(e.r1Ok) + ")");
     value("Ripple_Range_2", e.r2, "dB p-p", e.r2Measured || none);
     items.push_back(e.r2Measured && !NotMeasured(e.r2) ? "SetHighLimit(8)"
-                    : none || e.r2Measured         ? "SetTextHighLimit(-)"
-                                                   : "SetHighLimit(8)");
+                    : none || e.r2Measured             ? "SetTextHighLimit(-)"
+                                                       : "SetHighLimit(8)");
     if (e.r2Measured || none)
         items.push_back("SetPassFail(" + B(e.r2Ok) + ")");
     if (e.r1Measured && e.r2Measured) {
@@ -484,9 +483,10 @@ TEST(ReportTxMod, FlatnessRangesNotMeasuredAreDashesWithoutVerdict) {
         const bool ok = c.codes.empty();
         const bool none = !c.e.r1Measured && !c.e.r2Measured;
         const bool measured = !std::isnan(c.e.r1) && !none;
-        EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"),
-                  Join({Summary(), Open("Spectrum Flatness"), FlatnessInstrumentItems(c.e),
-                        {"EndDataSet(1)", TxModVerdict(ok, measured)}}));
+        EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"), Join({Summary(),
+                                                           Open("Spectrum Flatness"),
+                                                           FlatnessInstrumentItems(c.e),
+                                                           {"EndDataSet(1)", TxModVerdict(ok, measured)}}));
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const uint8_t* v = step.instrument->Cache().m_CheckVerdicts;
@@ -707,7 +707,8 @@ TEST(ReportTxMod, AnInBandEmissionValueThatWasNotMeasuredIsADashThatFails) {
     step.Eq().m_IbeGeneralRB = static_cast<std::uint16_t>(-999);
     step.Report();
     std::vector<std::string> expected = IbeItems(true, {true, true, true, true, true, true, true});
-    const auto power = std::find(expected.begin(), expected.end(), "AddDoubleResult(IBE IQImg Power,-35,dB,0,10,true)");
+    const auto power =
+        std::find(expected.begin(), expected.end(), "AddDoubleResult(IBE IQImg Power,-35,dB,0,10,true)");
     ASSERT_NE(power, expected.end());
     *power = "AddTextResult(IBE IQImg Power,-,dB,0,10,false)";
     *(power + 1) = "SetTextHighLimit(-)";
@@ -716,7 +717,9 @@ TEST(ReportTxMod, AnInBandEmissionValueThatWasNotMeasuredIsADashThatFails) {
     ASSERT_NE(rb, expected.end());
     *rb = "AddTextResult(IBE General RB,-,,0,10,false)";
     EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"),
-              Join({Summary(), Open("Inband Emissions"), expected,
+              Join({Summary(),
+                    Open("Inband Emissions"),
+                    expected,
                     {"EndDataSet(1)", "SetVerdictWithValidity(false,false)"}}));
     EXPECT_EQ(step.Codes(), std::vector<int>{606});
     EXPECT_EQ(step.FailFlag(), 1);

@@ -478,10 +478,10 @@ TEST(ReportULPower, DualModeASelfTestPowerThatWasNotMeasuredIsADashThatFails) {
     const std::vector<std::string> maxPower = Items(step.Calls(), "NR5G_MaxPower");
     ASSERT_EQ(maxPower.size(), 22u);
     EXPECT_EQ(std::vector<std::string>(maxPower.begin() + 15, maxPower.end()),
-              (std::vector<std::string>{"AddTextResult(Tx Power_SelfTest,-,dBm,0,10,false)", "SetTextLimits(-,-)",
-                                        "SetPassFail(false)", "AddTextResult(Tx Power Delta,-,dB,0,10,true)",
-                                        "SetTextLimits(-2.00,2.00)", "SetPassFail(true)",
-                                        "SetVerdictWithValidity(false,false)"}));
+              (std::vector<std::string>{
+                  "AddTextResult(Tx Power_SelfTest,-,dBm,0,10,false)", "SetTextLimits(-,-)",
+                  "SetPassFail(false)", "AddTextResult(Tx Power Delta,-,dB,0,10,true)",
+                  "SetTextLimits(-2.00,2.00)", "SetPassFail(true)", "SetVerdictWithValidity(false,false)"}));
     const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
     ASSERT_GE(cal.size(), 14u);
     EXPECT_EQ(cal[11], "AddTextResult(Tx Error SelfTest,-,dB,0,10,false)");
@@ -522,8 +522,7 @@ TEST(ReportULPower, DualModeDeltaAndSelfTestFailures) {
         ASSERT_FALSE(cal.empty());
         EXPECT_EQ(maxPower.back(), "SetVerdictWithValidity(false,true)");
         EXPECT_EQ(cal.back(), "SetVerdictWithValidity(false,true)");
-        EXPECT_EQ(maxPower.at(13),
-                  "AddTextResult(Error Bitmask SelfTest," + c.bitmaskText + ",,0,16,true)");
+        EXPECT_EQ(maxPower.at(13), "AddTextResult(Error Bitmask SelfTest," + c.bitmaskText + ",,0,16,true)");
     }
 }
 

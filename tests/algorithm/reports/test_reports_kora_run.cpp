@@ -72,7 +72,8 @@ std::string StationXml(const std::string& tests, bool handset = false,
         "  <station name=\"Bench R\" uut=\"SN77\">\n"
         "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
         "type=\"KORA_DEVICE_TEST_REPORTS\" "
-        "config=\"" + testerConfig + "\"/>\n";
+        "config=\"" +
+        testerConfig + "\"/>\n";
     if (handset) {
         xml +=
             "    <device name=\"handset\" plugin=\"KORA_Device_Test_Handset_Reports\" "
@@ -247,7 +248,8 @@ TEST(ReportsThroughKoraRun, AValueThatIsNotReadWholeIsRefusedByTheCheckPass) {
     } cases[] = {
         {"NR_MEAS_ACLR", "TURE", "Invalid NR_MEAS_ACLR (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number"},
         {"NR_UL_POWER", "23,5", "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point"},
-        {"NR_NUM_UL_CARRIERS", "-2147483648", "Invalid NR_NUM_UL_CARRIERS (-2147483648). Valid Options: 1 to 10"},
+        {"NR_NUM_UL_CARRIERS", "-2147483648",
+         "Invalid NR_NUM_UL_CARRIERS (-2147483648). Valid Options: 1 to 10"},
         {"NR_BAND", "99", "Invalid NR_BAND (99): no NR FR1 band of the band tables"},
     };
     for (const auto& c : cases) {
@@ -301,11 +303,11 @@ TEST(ReportsThroughKoraRun, AValueThatWasNotMeasuredIsADashThatFailsItsTest) {
     EXPECT_EQ(txmod->attributes.at("verdict"), "FAIL");
     EXPECT_EQ(txmod->attributes.at("valid"), "false");
     EXPECT_EQ(txmod->results.at("Tx Data EVM"), (std::map<std::string, std::string>{{"value", "-"},
-                                                                                   {"unit", "%"},
-                                                                                   {"valid", "false"},
-                                                                                   {"low", ""},
-                                                                                   {"high", "-"},
-                                                                                   {"verdict", "FAIL"}}));
+                                                                                    {"unit", "%"},
+                                                                                    {"valid", "false"},
+                                                                                    {"low", ""},
+                                                                                    {"high", "-"},
+                                                                                    {"verdict", "FAIL"}}));
     // The other tests of the step measured what they judge.
     for (const TestRecord& test : sequence[0]) {
         if (test.attributes.at("name") != "NR5G_TxMod") {

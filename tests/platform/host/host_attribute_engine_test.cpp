@@ -86,7 +86,8 @@ TEST_F(HostAttributeEngineTest, ARefusedValueNamesTheAttributeAndWritesNothing) 
         const char* value;
         const char* message;
     } cases[] = {
-        {"NR_UL_POWER", "23,5", "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point expected"},
+        {"NR_UL_POWER", "23,5",
+         "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point expected"},
         {"NR_MEAS_ACLR", "TURE",
          "Invalid NR_MEAS_ACLR (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected"},
         {"NR_PATH_NUM_FL", "-1", "Invalid NR_PATH_NUM_FL (-1): a whole number from 0 to 4294967295 expected"},

@@ -352,9 +352,9 @@ TEST(HostStringHelperConverters, BooleanConverterTakesTheSwitchWordsAndWholeNumb
     const struct {
         const char* text;
         bool value;
-    } taken[] = {{"TRUE", true},  {"true", true}, {"True", true}, {" yes ", true},  {"ON", true},
-                 {"1", true},     {"2", true},    {"-1", true},   {"FALSE", false}, {"false", false},
-                 {"No", false},   {"off", false}, {"0", false},   {" 0 ", false},   {"0x0", false}};
+    } taken[] = {{"TRUE", true}, {"true", true}, {"True", true}, {" yes ", true},  {"ON", true},
+                 {"1", true},    {"2", true},    {"-1", true},   {"FALSE", false}, {"false", false},
+                 {"No", false},  {"off", false}, {"0", false},   {" 0 ", false},   {"0x0", false}};
     for (const auto& c : taken) {
         bool flag = !c.value;
         KORA_AttributeTarget target = TargetOf(flag);
@@ -377,10 +377,9 @@ TEST(HostStringHelperConverters, DoubleConverterTakesWholeFiniteCLocaleNumbersOn
     const struct {
         const char* text;
         double value;
-    } taken[] = {{"23", 23.0},   {"-23.5", -23.5}, {" 1e3 ", 1000.0},
-                 {"+7", 7.0},    {".5", 0.5},      {"5.", 5.0},
-                 {"-0", -0.0},   {"-1.25e-2", -0.0125},
-                 {"1.7976931348623157e308", 1.7976931348623157e308}};
+    } taken[] = {{"23", 23.0}, {"-23.5", -23.5},      {" 1e3 ", 1000.0},
+                 {"+7", 7.0},  {".5", 0.5},           {"5.", 5.0},
+                 {"-0", -0.0}, {"-1.25e-2", -0.0125}, {"1.7976931348623157e308", 1.7976931348623157e308}};
     for (const auto& c : taken) {
         double level = 99.0;
         KORA_AttributeTarget target = TargetOf(level);
@@ -421,8 +420,9 @@ TEST(HostStringHelper, StrictValueReadersNameTheAttribute) {
     EXPECT_EQ(Refusal([] { SH::ReadBoolean(nullptr, nullptr); }),
               "Invalid attribute (): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected");
     // A long or unprintable value is shown cut, on one line.
-    EXPECT_EQ(Refusal([] { SH::ReadDouble("X", (std::string(60, 'x') + "\n").c_str()); }),
-              "Invalid X (" + std::string(48, 'x') + "...): a finite number with '.' as decimal point expected");
+    EXPECT_EQ(
+        Refusal([] { SH::ReadDouble("X", (std::string(60, 'x') + "\n").c_str()); }),
+        "Invalid X (" + std::string(48, 'x') + "...): a finite number with '.' as decimal point expected");
     EXPECT_EQ(Refusal([] { SH::ReadDouble("X", "1\n2"); }),
               "Invalid X (1?2): a finite number with '.' as decimal point expected");
 }
@@ -467,30 +467,33 @@ TEST(HostStringHelperConverters, UshortPairForms) {
         uint8_t first;
         uint16_t second;
     } taken[] = {
-        {"1,5", 1, 5},   {"0,7", 0, 7},       {"5", 1, 5},        {"", 0, 0},
-        {"  ", 0, 0},    {nullptr, 0, 0},     {"2, 300", 2, 300}, {" 255 , 65535 ", 255, 65535},
+        {"1,5", 1, 5}, {"0,7", 0, 7},   {"5", 1, 5},        {"", 0, 0},
+        {"  ", 0, 0},  {nullptr, 0, 0}, {"2, 300", 2, 300}, {" 255 , 65535 ", 255, 65535},
         {"0,0", 0, 0},
     };
     for (const Case& c : taken) {
         Lna lna;
         memset(&lna, 0xA5, sizeof(lna));
-        EXPECT_EQ(Refusal([&] {
-                      SH::AtoI_ushort_pair(c.text, KORA_AttributeTarget{&lna, &lna.override, 1, &lna.state, 2});
-                  }),
-                  "")
+        EXPECT_EQ(
+            Refusal([&] {
+                SH::AtoI_ushort_pair(c.text, KORA_AttributeTarget{&lna, &lna.override, 1, &lna.state, 2});
+            }),
+            "")
             << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.override, c.first) << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.state, c.second) << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.guard, 0xA5u);
         EXPECT_EQ(lna.guard2, 0xA5A5u);
     }
-    for (const char* text : {"256,1", "1,65536", "-1,-1", "abc", ",3", "3,", "1,2,3", "1;2", "1,x", "70000"}) {
+    for (const char* text :
+         {"256,1", "1,65536", "-1,-1", "abc", ",3", "3,", "1,2,3", "1;2", "1,x", "70000"}) {
         Lna lna;
         memset(&lna, 0xA5, sizeof(lna));
         KORA_AttributeTarget target{&lna, &lna.override, 1, &lna.state, 2};
         target.name = "NR_OVERRIDE_LNA_STATE";
-        EXPECT_EQ(Refusal([&] { SH::AtoI_ushort_pair(text, target); })
-                      .rfind(std::string("Invalid NR_OVERRIDE_LNA_STATE (") + text + "): ", 0),
+        EXPECT_EQ(Refusal([&] {
+                      SH::AtoI_ushort_pair(text, target);
+                  }).rfind(std::string("Invalid NR_OVERRIDE_LNA_STATE (") + text + "): ", 0),
                   0u)
             << text;
         EXPECT_EQ(lna.override, 0xA5u) << text;
