@@ -70,8 +70,10 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // report sets the device's fail flag (also when the receive levels were
     // not valid: that forgiveness sits in the receive-level verdict itself).
     // The sensitivity RBs the header wrote into the active block are put back
-    // on every exit, an exception of the power reduction included. Returns
-    // true, or the command-time report's result when it runs.
+    // on every exit, an exception of the power reduction included; without a
+    // result logger no header runs, so the receive part leaves every block's
+    // RBs as they are. Returns true, or the command-time report's result when
+    // it runs.
     virtual bool Report_Mobile();
 
     // The instrument side of a Measure step: checks the uplink level with the
@@ -177,7 +179,8 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // handle. Sets m_ULModulationName. Returns 1.
     virtual unsigned char Report_Header_Equipment(KORA_XML_Logger* logger, int testId, double targetPower,
                                                   const char* dataSetName, int* handle);
-    // The difference equipment - selfTest of one ACLR channel and its limit:
+    // The difference equipment - selfTest of one ACLR channel (-999.0, not
+    // measured, when either value was not) and its limit:
     // 999.0 when both values exceed 47 dB in magnitude, else the Inputs
     // record's NR_SELF_TEST_DELTA_ACLR_LIMIT.
     virtual void ValidateAclrDelta(double selfTest, double equipment, double& delta, double& limit);
@@ -259,6 +262,11 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // The handset record of the active carrier; null (logged) when the active
     // carrier is outside 0 to 9.
     KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* ActiveMobileRecord(const char* operation);
+
+    // Whether the result-log record being written holds a value of its own
+    // measurement that was not measured (written "-"): its final verdict call
+    // then carries valid false. Cleared by the report headers.
+    bool m_RecordNotMeasured = false;
     // Step 3 of the carrier copy for the active block.
     void Resolve_AssociatedCarrier();
 };

@@ -18,7 +18,10 @@
 // Attribute chain. AddAttribute runs the host's KORA_Algorithm::AddAttribute
 // first (true: consumed, the chain stops), then the base attributes below; the
 // sequence-control class adds "ACTIVATE_SEQUENCE_MODE". A name that a layer
-// knows is consumed (true) also when its value is refused.
+// knows is consumed (true) also when its value is refused; a number or a
+// switch is read whole by the host's rules (KORA_StringHelper::Read*), and a
+// value that is not throws KORA_Exception (code 0) naming the attribute and
+// the value, the field unchanged.
 //
 // Threads: everything runs on the host's thread that drives the session;
 // nothing here is locked.
@@ -54,7 +57,9 @@ class KORA_EXPORT KORA_Algorithm_Vantor_SUB6_Base : public KORA_Algorithm {
     //                                     manager's 1024-character paths; a path of
     //                                     1024 characters or more is logged (Error,
     //                                     code 0) and not copied
-    //  the others through the host's converters (numbers, booleans).
+    //  the others numbers and switches read whole (a refused value throws);
+    //  "BASE_MOBILE_FTM_SEQ_COMMAND_BUFFER_SIZE" and
+    //  "SELF_TEST_MEAS_NUMBER_OF_AVERAGE" keep the low 16 bits of their number.
     bool AddAttribute(const char* name, const char* value) override;
 
     // The TX self-test mode of the session's base inputs, which it creates and

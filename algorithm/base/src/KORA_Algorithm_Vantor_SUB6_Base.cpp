@@ -119,6 +119,7 @@ struct BaseContext {
     KORA_Algorithm_Vantor_SUB6_Base_Inputs& inputs;
     void* session;
     const KORA_LogServicesHelper& log;
+    const char* name;  // the attribute's, for the message of a refused value
 };
 
 struct BaseRow {
@@ -181,7 +182,7 @@ constexpr BaseRow kBaseRows[] = {
          }
      }},
     {"BASE_COMMON_RX_TRIGGER_THRESHOLD",
-     [](BaseContext& c, const char* v) { c.inputs.m_RxTriggerThreshold = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_RxTriggerThreshold = SH::ReadDouble(c.name, v); }},
     {"BASE_COMMON_FREQ_OFFSET_MODE_TYPE",
      [](BaseContext& c, const char* v) {
          c.inputs.m_FreqOffsetModeType = std::strcmp(v, "NONSEQUENCE") == 0 ? 0
@@ -189,22 +190,24 @@ constexpr BaseRow kBaseRows[] = {
                                                                             : 2;
      }},
     {"BASE_COMMON_FREQ_OFFSET_SEQUENCE_DURATION_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_FreqOffsetSequenceDurationMs = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) {
+         c.inputs.m_FreqOffsetSequenceDurationMs = SH::ReadUnsigned(c.name, v);
+     }},
     {"BASE_MOBILE_MSGS_F3",
-     [](BaseContext& c, const char* v) { c.inputs.m_MobileMsgsF3 = SH::AtoBoolean(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_MobileMsgsF3 = SH::ReadBoolean(c.name, v); }},
     {"BASE_MOBILE_MSGS_L1",
-     [](BaseContext& c, const char* v) { c.inputs.m_MobileMsgsL1 = SH::AtoBoolean(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_MobileMsgsL1 = SH::ReadBoolean(c.name, v); }},
     {"BASE_MOBILE_FTM_SEQ_TIMEOUT_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutMs = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutMs = SH::ReadUnsigned(c.name, v); }},
     {"BASE_MOBILE_FTM_SEQ_TIMEOUT_AUTO",
-     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutAuto = SH::AtoBoolean(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutAuto = SH::ReadBoolean(c.name, v); }},
     {"BASE_MOBILE_FTM_SEQ_TIMEOUT_START_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutStartMs = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutStartMs = SH::ReadUnsigned(c.name, v); }},
     {"BASE_MOBILE_FTM_SEQ_TIMEOUT_STOP_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutStopMs = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_FtmSeqTimeoutStopMs = SH::ReadUnsigned(c.name, v); }},
     {"BASE_MOBILE_FTM_SEQ_COMMAND_BUFFER_SIZE",
      [](BaseContext& c, const char* v) {
-         c.inputs.m_FtmSeqCmdBufferSize = static_cast<std::uint16_t>(SH::AtoI_unsigned(v) & 0xFFFFu);
+         c.inputs.m_FtmSeqCmdBufferSize = static_cast<std::uint16_t>(SH::ReadUnsigned(c.name, v) & 0xFFFFu);
      }},
     {"SELF_TEST_MODE", SetTxSelfTestMode},
     {"TX_SELF_TEST_MODE", SetTxSelfTestMode},
@@ -218,32 +221,35 @@ constexpr BaseRow kBaseRows[] = {
      [](BaseContext& c, const char* v) { c.inputs.m_RxSelfTestMeasurements = SplitString(v, ","); }},
     {"SELF_TEST_MEAS_NUMBER_OF_AVERAGE",
      [](BaseContext& c, const char* v) {
-         c.inputs.m_SelfTestMeasNumberOfAverage = static_cast<std::uint16_t>(SH::AtoI_unsigned(v) & 0xFFFFu);
+         c.inputs.m_SelfTestMeasNumberOfAverage =
+             static_cast<std::uint16_t>(SH::ReadUnsigned(c.name, v) & 0xFFFFu);
      }},
     {"SELF_TEST_MEAS_CAPTURE_OFFSET",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestMeasCaptureOffset = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) {
+         c.inputs.m_SelfTestMeasCaptureOffset = SH::ReadUnsigned(c.name, v);
+     }},
     {"SELF_TEST_MEAS_Tx_POWER_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestTxPowerLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestTxPowerLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_EVM_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestEvmLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestEvmLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_ACLR_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestAclrLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestAclrLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_VSWR_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestVswrLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestVswrLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_SPECFLAT_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestSpecFlatLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestSpecFlatLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_MODULATION_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestModulationLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestModulationLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_SEM_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestSemLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestSemLimit = SH::ReadDouble(c.name, v); }},
     {"SELF_TEST_MEAS_Tx_POWER_OBW_LIMIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestObwLimit = SH::AtoF_double(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_SelfTestObwLimit = SH::ReadDouble(c.name, v); }},
     {"FTM_COMMAND_TIMING_PROFILE",
-     [](BaseContext& c, const char* v) { c.inputs.m_CommandTimingProfile = SH::AtoBoolean(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_CommandTimingProfile = SH::ReadBoolean(c.name, v); }},
     {"BASE_EQUIP_SEQ_TIMEOUT_MS",
-     [](BaseContext& c, const char* v) { c.inputs.m_EquipSeqTimeoutMs = SH::AtoI_unsigned(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_EquipSeqTimeoutMs = SH::ReadUnsigned(c.name, v); }},
     {"BASE_EQUIP_STARTUP_RESET_INHIBIT",
-     [](BaseContext& c, const char* v) { c.inputs.m_EquipStartupResetInhibit = SH::AtoBoolean(v); }},
+     [](BaseContext& c, const char* v) { c.inputs.m_EquipStartupResetInhibit = SH::ReadBoolean(c.name, v); }},
     {"WENK_DMC_FILE_PATH",
      [](BaseContext& c, const char* v) {
          CopyTestManagerPath(c, "WENK_DMC_FILE_PATH", v, &KORA_TestManager::m_WenkDmcFilePath);
@@ -299,7 +305,9 @@ bool KORA_Algorithm_Vantor_SUB6_Base::AddAttribute(const char* name, const char*
     if (row == nullptr) {
         return false;
     }
-    BaseContext context{*m_pInputsBase, m_pSession, m_LogServicesHelper};
+    // A number or switch that is not read whole throws (KORA_Exception), the
+    // field unchanged.
+    BaseContext context{*m_pInputsBase, m_pSession, m_LogServicesHelper, name};
     row->apply(context, value != nullptr ? value : "");
     return true;
 }
@@ -410,7 +418,7 @@ bool KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::AddAttribute(const char*
     if (name == nullptr || std::strcmp(name, "ACTIVATE_SEQUENCE_MODE") != 0) {
         return false;
     }
-    *m_pSequenceMode = SH::AtoBoolean(value);
+    *m_pSequenceMode = SH::ReadBoolean(name, value != nullptr ? value : "");
     return true;
 }
 

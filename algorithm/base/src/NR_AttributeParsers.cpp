@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AttributeText.h"
+#include "BandHelper.h"
 #include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
 #include "KORA_Exception.h"
 #include "KORA_StringHelper.h"
@@ -160,16 +161,42 @@ void ApplyCAText(Inputs& in, const char* value) {
     }
 }
 
-// A number of carriers, stored as the highest carrier index; a text as
-// "NR_CA_TYPE" takes it.
+// A number of carriers, 1 to 10 (a primary and at most nine secondaries),
+// stored as the highest carrier index; a text as "NR_CA_TYPE" takes it. Any
+// other number is refused, the field unchanged: it would name carriers the
+// record has no block for and push test numbers past their range.
+constexpr std::int32_t kMostCarriers = 10;
 template <class Type>
-void ApplyCarrierCount(Inputs& in, const char* value, Type& type) {
+void ApplyCarrierCount(const char* name, Inputs& in, const char* value, Type& type) {
     std::int32_t count = 0;
     if (NumberForm(value, count)) {
-        type = static_cast<Type>(static_cast<std::int64_t>(count) - 1);
+        if (count < 1 || count > kMostCarriers) {
+            const std::string prefix = std::string("Invalid ") + name + " (";
+            RefuseValue(prefix.c_str(), value, "). Valid Options: 1 to 10");
+        }
+        type = static_cast<Type>(count - 1);
         return;
     }
     ApplyCAText(in, value);
+}
+
+// Whether the band helper has channels of the NR FR1 band n: a band it has no
+// table for cannot be placed, tuned or judged.
+bool KnownBand(std::int32_t band) {
+    constexpr std::int32_t kFirstNrBandType = 1499;  // band type of n is 1499 + n
+    constexpr std::int32_t kLastFr1Band = 95;
+    if (band < 1 || band > kLastFr1Band) {
+        return false;
+    }
+    const std::int32_t bandType = kFirstNrBandType + band;
+    if (CBandHelper::BandTypeToTechnology(bandType) != CBandHelper::TECHNOLOGY_NR5G_SUB6) {
+        return false;
+    }
+    CBandHelper::LoadChannelDefinitions();
+    const CBandHelper* channels = CBandHelper::m_pInstance.load();
+    return channels != nullptr && (channels->m_ChannelRanges.count(bandType) != 0 ||
+                                   channels->m_ULChannelDefinitions.count(bandType) != 0 ||
+                                   channels->m_DLChannelDefinitions.count(bandType) != 0);
 }
 
 // Bit n for each piece's leading integer n; a piece that is no number counts as
@@ -202,7 +229,13 @@ void Parse_WaveformFile(const char* value, const KORA_AttributeTarget& target) {
 void Parse_Band(const char* value, const KORA_AttributeTarget& target) {
     Inputs& in = Record(target);
     // Without a logger a label that names no band throws, the band left at 87.
+    const KORA_NR_Band_TYPE former = in.m_Band;
     FM::KORA_UTIL_NR_Band_Label_to_KORA_Enum(nullptr, &in.m_Band, value);
+    if (!KnownBand(in.m_Band)) {
+        // A number no band table holds is refused, the band unchanged.
+        in.m_Band = former;
+        RefuseValue("Invalid NR_BAND (", value, "): no NR FR1 band of the band tables");
+    }
     in.m_DuplexMode = FM::KORA_UTIL_NR_Band_to_DuplexingMode(in.m_Band);
     in.m_SubBandId = KORA_NR_SUB_BAND_FULL;
     in.m_SubBandULChannelRangeSet = false;
@@ -341,11 +374,11 @@ void Parse_CAType(const char* value, const KORA_AttributeTarget& target) {
 }
 
 void Parse_NumDLCarriers(const char* value, const KORA_AttributeTarget& target) {
-    ApplyCarrierCount(Record(target), value, Record(target).m_DLCAType);
+    ApplyCarrierCount("NR_NUM_DL_CARRIERS", Record(target), value, Record(target).m_DLCAType);
 }
 
 void Parse_NumULCarriers(const char* value, const KORA_AttributeTarget& target) {
-    ApplyCarrierCount(Record(target), value, Record(target).m_ULCAType);
+    ApplyCarrierCount("NR_NUM_UL_CARRIERS", Record(target), value, Record(target).m_ULCAType);
 }
 
 void Parse_SelectedRxChainList(const char* value, const KORA_AttributeTarget& target) {

@@ -17,6 +17,8 @@ namespace kora::algorithm {
 void Parse_PathLabel(const char* value, const KORA_AttributeTarget& target);
 void Parse_WaveformFile(const char* value, const KORA_AttributeTarget& target);
 
+// A band number or label; a number the band tables hold no NR FR1 band of is
+// refused, the band unchanged.
 void Parse_Band(const char* value, const KORA_AttributeTarget& target);
 void Parse_SubBandId(const char* value, const KORA_AttributeTarget& target);
 void Parse_SubBandULChannelRange(const char* value, const KORA_AttributeTarget& target);
@@ -36,6 +38,8 @@ void Parse_RBAllocation(const char* value, const KORA_AttributeTarget& target);
 void Parse_Carrier(const char* value, const KORA_AttributeTarget& target);
 void Parse_IntraAssocCarrier(const char* value, const KORA_AttributeTarget& target);
 void Parse_CAType(const char* value, const KORA_AttributeTarget& target);
+// A number of carriers 1 to 10 (any other number is refused, the field
+// unchanged), or a text as NR_CA_TYPE takes it.
 void Parse_NumDLCarriers(const char* value, const KORA_AttributeTarget& target);
 void Parse_NumULCarriers(const char* value, const KORA_AttributeTarget& target);
 void Parse_SelectedRxChainList(const char* value, const KORA_AttributeTarget& target);

@@ -3,8 +3,17 @@
 // measurements and writes them into the host's result log. Internal to the
 // library: the instrument-side and handset-side reports use them.
 //
-//  * Limits are inclusive and written so that a value that is not a number
-//    fails: an upper limit passes at v <= high, a lower limit at v >= low.
+//  * Limits are inclusive and written so that a value that was not measured
+//    fails: an upper limit passes at v <= high, a lower limit at v >= low,
+//    and the not-measured mark -999.0 or a value that is not a number passes
+//    no limit.
+//  * A value of the record's own measurement that was not measured is
+//    written "-" (its item not valid), with "-" limits and a FAIL verdict,
+//    and the record's final verdict call carries valid false; context items
+//    (the power beside an ACLR result, the count and integrity of a block
+//    the plug-in never wrote) are "-" when there is nothing measured to show,
+//    with no effect on the record. Values derived from one that was not
+//    measured keep the mark (Difference).
 //  * An instrument result passes only when its block's reliability is 1 (OK).
 //  * Every logger call is made only when the host gave a logger (ResultLog);
 //    without one a report still judges, logs, adds its error codes and returns
@@ -14,6 +23,7 @@
 //    get "_<n>ULCA" and "_SCC<n>" (bounded parts of 7 and 15 characters, the
 //    whole at most 63).
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,16 +39,44 @@ class KORA_PathLossManager;
 
 namespace kora::algorithm {
 
+// ---- Values that were not measured ---------------------------------------------
+
+// The mark of a value that was not measured, as the plug-ins leave it; a
+// value that is not a number counts the same.
+inline constexpr double kNotMeasured = -999.0;
+inline bool NotMeasured(double value) {
+    return value == kNotMeasured || std::isnan(value);
+}
+// The mark as a 16-bit resource-block index holds it (-999 truncated).
+inline constexpr std::uint16_t kNotMeasuredRB = static_cast<std::uint16_t>(-999);
+
+// a - b, or the mark when either was not measured.
+inline double Difference(double a, double b) {
+    return NotMeasured(a) || NotMeasured(b) ? kNotMeasured : a - b;
+}
+
+// A block the plug-in never wrote: the zero measurement count and
+// reliability (UNKNOWN) of the record's construction.
+inline bool Unwritten(std::int32_t count, std::int32_t reliability) {
+    return count == 0 && reliability == 0;
+}
+
+// Whether the power block of an instrument record was written (its average
+// power is then context worth showing beside other results).
+inline bool PowerWritten(const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& eq) {
+    return !Unwritten(eq.m_PowerMeasCount, eq.m_PowerReliability);
+}
+
 // ---- Limits ------------------------------------------------------------------
 
 inline bool AtMost(double value, double high) {
-    return value <= high;
+    return !NotMeasured(value) && value <= high;
 }
 inline bool AtLeast(double value, double low) {
-    return value >= low;
+    return !NotMeasured(value) && value >= low;
 }
 inline bool Within(double value, double low, double high) {
-    return low <= value && value <= high;
+    return !NotMeasured(value) && low <= value && value <= high;
 }
 
 // The reliability OK of an instrument block.
@@ -172,9 +210,17 @@ inline bool SelfTestCounts(KORA_TX_SELF_TEST_MODE mode) {
 // The host's result logger of a report, or none: every call does nothing
 // without a logger. Scale 0 and radix 10 unless given; result items are valid
 // unless given.
+//
+// Values that were not measured: MeasuredResult (and MeasuredText,
+// MeasuredRB) writes "-" for one, not valid; the limit calls that follow it
+// write "-" limits and PassFail writes FAIL; and the record's flag (given at
+// construction, cleared when its test opens) makes the final Verdict or
+// VerdictWithValidity carry valid false (Verdict then goes through
+// SetVerdictWithValidity, the only call that carries it).
 class ResultLog {
   public:
-    explicit ResultLog(KORA_XML_Logger* logger) : m_Logger(logger) {}
+    explicit ResultLog(KORA_XML_Logger* logger, bool* recordNotMeasured = nullptr)
+        : m_Logger(logger), m_RecordNotMeasured(recordNotMeasured) {}
 
     explicit operator bool() const { return m_Logger != nullptr; }
     KORA_XML_Logger* Logger() const { return m_Logger; }
@@ -192,46 +238,101 @@ class ResultLog {
             m_Logger->AddTextParameter(name, value, unit, 0, 10);
     }
     void IntResult(const std::string& name, int value, const std::string& unit, bool valid = true) const {
+        m_LastNotMeasured = false;
         if (m_Logger)
             m_Logger->AddIntResult(name, value, unit, 0, 10, valid);
     }
     void DoubleResult(const std::string& name, double value, const std::string& unit,
                       bool valid = true) const {
+        m_LastNotMeasured = false;
         if (m_Logger)
             m_Logger->AddDoubleResult(name, value, unit, 0, 10, valid);
     }
     void TextResult(const std::string& name, const std::string& value, const std::string& unit,
                     int radix = 10) const {
+        m_LastNotMeasured = false;
         if (m_Logger)
             m_Logger->AddTextResult(name, value, unit, 0, radix, true);
     }
+
+    // A value of the record's own measurement: the number, or "-" (not
+    // valid) when it was not measured.
+    void MeasuredResult(const std::string& name, double value, const std::string& unit,
+                        bool valid = true) const {
+        if (NotMeasured(value)) {
+            NotMeasuredItem(name, unit);
+        } else {
+            DoubleResult(name, value, unit, valid);
+        }
+    }
+    // The same as a fixed-point text of that many decimals.
+    void MeasuredText(const std::string& name, double value, int decimals, const std::string& unit) const;
+    // A resource-block index of the measurement (the 16-bit mark: "-").
+    void MeasuredRB(const std::string& name, std::uint16_t rb) const {
+        if (rb == kNotMeasuredRB) {
+            NotMeasuredItem(name, "");
+        } else {
+            IntResult(name, rb, "");
+        }
+    }
+    // Context of the record: the number, or "-" (still valid, no effect on
+    // the record) when it is not there to show.
+    void ContextResult(const std::string& name, double value, const std::string& unit, bool shown,
+                       bool valid = true) const {
+        if (shown && !NotMeasured(value)) {
+            DoubleResult(name, value, unit, valid);
+        } else {
+            TextResult(name, "-", unit);
+        }
+    }
+    void ContextInt(const std::string& name, int value, const std::string& unit, bool shown) const {
+        if (shown) {
+            IntResult(name, value, unit);
+        } else {
+            TextResult(name, "-", unit);
+        }
+    }
+    void ContextText(const std::string& name, const std::string& value, const std::string& unit,
+                     bool shown) const {
+        TextResult(name, shown ? value : std::string("-"), unit);
+    }
+
     void Limits(double low, double high) const {
-        if (m_Logger)
+        if (m_LastNotMeasured) {
+            TextLimits("-", "-");
+        } else if (m_Logger) {
             m_Logger->SetLimits(low, high);
+        }
     }
     void TextLimits(const std::string& low, const std::string& high) const {
         if (m_Logger)
-            m_Logger->SetTextLimits(low, high);
+            m_Logger->SetTextLimits(m_LastNotMeasured ? "-" : low, m_LastNotMeasured ? "-" : high);
     }
     void LowLimit(double low) const {
-        if (m_Logger)
+        if (m_LastNotMeasured) {
+            TextLowLimit("-");
+        } else if (m_Logger) {
             m_Logger->SetLowLimit(low);
+        }
     }
     void TextLowLimit(const std::string& low) const {
         if (m_Logger)
-            m_Logger->SetTextLowLimit(low);
+            m_Logger->SetTextLowLimit(m_LastNotMeasured ? "-" : low);
     }
     void HighLimit(double high) const {
-        if (m_Logger)
+        if (m_LastNotMeasured) {
+            TextHighLimit("-");
+        } else if (m_Logger) {
             m_Logger->SetHighLimit(high);
+        }
     }
     void TextHighLimit(const std::string& high) const {
         if (m_Logger)
-            m_Logger->SetTextHighLimit(high);
+            m_Logger->SetTextHighLimit(m_LastNotMeasured ? "-" : high);
     }
     void PassFail(bool passed) const {
         if (m_Logger)
-            m_Logger->SetPassFail(passed);
+            m_Logger->SetPassFail(passed && !m_LastNotMeasured);
     }
     void AddDataSet(const std::string& name) const {
         if (m_Logger)
@@ -246,16 +347,34 @@ class ResultLog {
             m_Logger->EndDataSet(handle);
     }
     void Verdict(bool passed) const {
-        if (m_Logger)
+        if (!m_Logger)
+            return;
+        if (RecordNotMeasured()) {
+            m_Logger->SetVerdictWithValidity(passed, false);
+        } else {
             m_Logger->SetVerdict(passed);
+        }
     }
     void VerdictWithValidity(bool passed, bool valid) const {
         if (m_Logger)
-            m_Logger->SetVerdictWithValidity(passed, valid);
+            m_Logger->SetVerdictWithValidity(passed, valid && !RecordNotMeasured());
     }
 
   private:
+    void NotMeasuredItem(const std::string& name, const std::string& unit) const {
+        if (m_Logger)
+            m_Logger->AddTextResult(name, "-", unit, 0, 10, false);
+        m_LastNotMeasured = true;
+        if (m_RecordNotMeasured != nullptr) {
+            *m_RecordNotMeasured = true;
+        }
+    }
+    bool RecordNotMeasured() const { return m_RecordNotMeasured != nullptr && *m_RecordNotMeasured; }
+
     KORA_XML_Logger* m_Logger;
+    bool* m_RecordNotMeasured;
+    // The last result item was "-" for a value that was not measured.
+    mutable bool m_LastNotMeasured = false;
 };
 
 // The three items that open the self-test part of a report:

@@ -104,9 +104,18 @@ SelfTestSource FindSelfTestSource(KORA_TX_SELF_TEST_MODE mode, const SelfTestRul
     return source;
 }
 
+void ResultLog::MeasuredText(const std::string& name, double value, int decimals,
+                             const std::string& unit) const {
+    if (NotMeasured(value)) {
+        NotMeasuredItem(name, unit);
+    } else {
+        TextResult(name, FixedText(value, decimals), unit);
+    }
+}
+
 void WriteSelfTestCounts(const ResultLog& out, double measurementCount, const std::string& bitmaskText,
                          const std::string& errorCodeText) {
-    out.DoubleResult(AlgorithmIDs::Measurement_Count_SelfTest.displayName, measurementCount, "");
+    out.ContextResult(AlgorithmIDs::Measurement_Count_SelfTest.displayName, measurementCount, "", true);
     out.TextResult(NR5G::Error_Bitmask_SelfTest.displayName, bitmaskText, "", 16);
     out.TextResult(NR5G::TxMeasure_Error_Code.displayName, errorCodeText, "", 16);
 }
@@ -120,7 +129,7 @@ void WriteSelfTestCountsNotAvailable(const ResultLog& out) {
 void WriteSelfTestSummary(const ResultLog& out, const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& record,
                           const SelfTestTexts& texts) {
     WriteSelfTestCounts(out, record.m_SelfTestMeasCount, texts.bitmask, texts.code);
-    out.DoubleResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, record.m_SelfTestTxPower, "dBm");
+    out.ContextResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, record.m_SelfTestTxPower, "dBm", true);
 }
 
 void WriteSelfTestSummaryNotAvailable(const ResultLog& out) {

@@ -93,6 +93,7 @@ unsigned char KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Equipment(KOR
 
     const std::string name = TestName(testId);
     logger->BeginTest(name, testId + kora::algorithm::TestNumberOffset(in), 0);
+    m_RecordNotMeasured = false;  // the new record holds nothing yet
     logger->SetTestDescription(kora::algorithm::TestDescription(name, in));
     logger->AddDataSet(dataSetName != nullptr ? dataSetName : "");
     const int begun = logger->BeginDataSet();
@@ -156,7 +157,7 @@ std::string KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ToStringULDescription(double 
 
 void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ValidateAclrDelta(double selfTest, double equipment,
                                                               double& delta, double& limit) {
-    delta = equipment - selfTest;
+    delta = kora::algorithm::Difference(equipment, selfTest);  // the mark when either was not measured
     limit = std::fabs(equipment) > 47.0 && std::fabs(selfTest) > 47.0 ? 999.0
                                                                       : m_pInputs->m_SelfTestDeltaAclrLimit;
 }

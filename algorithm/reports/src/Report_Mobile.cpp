@@ -167,8 +167,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
             ForEachReportedChain(block, [&](int c) {
                 const double level = levels->m_RxLevel[c];
                 passed[c] = Within(level, lo, hi);
-                // Levels that are not valid for the path loss excuse a failure.
-                verdict = (verdict && passed[c]) || !valid;
+                // Levels that are not valid for the path loss excuse a failure,
+                // never a level that was not measured.
+                verdict = (verdict && passed[c]) || (!valid && !NotMeasured(level));
                 if (!passed[c]) {
                     AddErrorCode(m_pErrorCodeLogger, kCodeRxLevel);
                 }
@@ -176,15 +177,21 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile() {
                                         ("Rx" + std::to_string(c) + "-").c_str(), suffix.c_str(), level, lo,
                                         hi, PassFailText(*this, passed[c], valid).c_str());
             });
-            const ResultLog out(logger);
+            const ResultLog out(logger, &m_RecordNotMeasured);
             ForEachReportedChain(block, [&](int c) {
+                // Without a logger the header is not called: it would rewrite
+                // the carriers' RBs for records nobody writes.
+                if (!out) {
+                    return;
+                }
                 const std::string index = std::to_string(c);
                 const double level = levels->m_RxLevel[c];
                 Report_Header_Mobile(logger, kRxLevelTest + c, "SUB6_RFCalVerification", &handle);
                 out.TextResult(prefix + "RX Chain", chainText, "");
                 out.IntResult("LNA Gain State", levels->m_LnaGainState[c], "");
-                out.DoubleResult(prefix + "RxAGC" + index, level, "dBm", valid);
-                out.DoubleResult(prefix + "RxError" + index, level - block.m_DLPower, "dB", valid);
+                out.MeasuredResult(prefix + "RxAGC" + index, level, "dBm", valid);
+                out.MeasuredResult(prefix + "RxError" + index, Difference(level, block.m_DLPower), "dB",
+                                   valid);
                 out.Limits(-in.m_MeasRxLevelLowerDelta, in.m_MeasRxLevelUpperDelta);
                 out.PassFail(passed[c]);
                 out.VerdictWithValidity(passed[c], valid);
@@ -276,6 +283,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Header_Mobile(KORA_XML_Logger
     }
 
     logger->BeginTest(test.name, static_cast<int>(offset + testIndex), 0);
+    m_RecordNotMeasured = false;  // the new record holds nothing yet
     logger->SetTestDescription(test.description.empty() ? "" : test.description + dlca + scc);
     logger->AddDataSet(dataSetName != nullptr ? dataSetName : "");
     const int begun = logger->BeginDataSet();
@@ -370,7 +378,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_With_Tone(KORA
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile& record = m_OutputsMobile[active];
     const KORA_SUB6_Rx_Results& rx = record.m_RxResults;
     const double limit = in.m_MeasEstSenUpperLimit;
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     bool all = true;
     ForEachReportedChain(block, [&](int c) {
         const bool passed = SensitivityPassed(rx.m_EstSensitivity[c], limit, m_pErrorCodeLogger);
@@ -380,17 +388,24 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_With_Tone(KORA
                                 rx.m_EstSensitivity[c], limit, PassFailText(*this, passed, valid).c_str());
         m_LogServicesHelper.Log("RFDAX NR5G Measure MOB: CtoN Rx%d    = %0.2f", c, rx.m_CarrierToNoise[c]);
         m_LogServicesHelper.Log("RFDAX NR5G Measure MOB: Rx%d AGC    = %0.2f", c, record.m_RxLevel[c]);
+        // Without a logger the header is not called: it would rewrite the
+        // carriers' RBs for records nobody writes.
+        if (!out) {
+            return;
+        }
 
         const std::string index = std::to_string(c);
         int handle = -1;
         Report_Header_Mobile(logger, kSensitivityTest + c, "NR5G_EstimatedSensitivity", &handle);
-        out.DoubleResult("Rx" + index + " Level", record.m_RxLevel[c], "dBm", valid);
+        out.MeasuredResult("Rx" + index + " Level", record.m_RxLevel[c], "dBm", valid);
         out.IntResult("LNA State", record.m_LnaGainState[c], "", valid);
-        out.DoubleResult("Est Sensitivity RX " + index, rx.m_EstSensitivity[c], "dBm");
+        out.MeasuredResult("Est Sensitivity RX " + index, rx.m_EstSensitivity[c], "dBm");
         out.HighLimit(limit);
         out.PassFail(passed);
-        out.DoubleResult("CNR Rx " + index, rx.m_CarrierToNoise[c], "dB");
-        out.DoubleResult("Peak Freq Rx " + index, (in.m_DLCwOffset - rx.m_PeakFrequency[c]) / 1000.0, "MHz");
+        out.MeasuredResult("CNR Rx " + index, rx.m_CarrierToNoise[c], "dB");
+        const double peak = rx.m_PeakFrequency[c];
+        out.MeasuredResult("Peak Freq Rx " + index,
+                           NotMeasured(peak) ? kNotMeasured : (in.m_DLCwOffset - peak) / 1000.0, "MHz");
         out.VerdictWithValidity(passed, valid);
     });
     return all;
@@ -405,7 +420,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_No_Tone(KORA_X
     const KORA_SUB6_Rx_Results& rx = record.m_RxResults;
     const double limit = in.m_MeasEstSenUpperLimit;
     const std::string limitText = FixedText(limit, 2);
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     bool all = true;
     ForEachReportedChain(block, [&](int c) {
         const bool passed = SensitivityPassed(rx.m_EstSensitivity[c], limit, m_pErrorCodeLogger);
@@ -422,9 +437,14 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Mobile_Est_Sen_No_Tone(KORA_X
         out.IntResult("LNA State", record.m_LnaGainState[c], "", valid);
         out.TextHighLimit(limitText);
         out.PassFail(passed);
-        out.DoubleResult("Sensitivity_Min", rx.m_SensitivityMin[c], "dBm");
-        out.DoubleResult("Sensitivity_Max", rx.m_SensitivityMax[c], "dBm");
-        out.DoubleResult("Sensitivity_MaxtoMin_Delta ", rx.m_SensitivityMaxToMinDelta[c], "dB");
+        out.MeasuredResult("Sensitivity_Min", rx.m_SensitivityMin[c], "dBm");
+        out.MeasuredResult("Sensitivity_Max", rx.m_SensitivityMax[c], "dBm");
+        out.MeasuredResult("Sensitivity_MaxtoMin_Delta ", rx.m_SensitivityMaxToMinDelta[c], "dB");
+        // The sensitivity itself is judged on the LNA State item, not written:
+        // not measured, it still makes the record invalid.
+        if (NotMeasured(rx.m_EstSensitivity[c])) {
+            m_RecordNotMeasured = true;
+        }
         out.VerdictWithValidity(passed, valid);
         Report_Mobile_Est_Sen_SpurInfo(logger, c, handle);
     });

@@ -30,6 +30,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
     const bool instrument = InstrumentMeasures(mode);
     const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& eq = m_OutputsEquipment[0];
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* st = source.record;
+    // A block the plug-in never wrote holds no measurement.
+    const bool written = !Unwritten(eq.m_ObwMeasCount, eq.m_ObwReliability);
+    const double obw = written ? eq.m_Obw : kNotMeasured;
 
     // The limit is the channel bandwidth.
     const double limit = KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(
@@ -39,11 +42,11 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
     ReliabilityTexts integrity{};
     if (instrument) {
         integrity = ReliabilityOf(&m_LogServicesHelper, eq.m_ObwReliability);
-        eqOk = eq.m_ObwReliability == kReliable && AtMost(eq.m_Obw, limit);
+        eqOk = eq.m_ObwReliability == kReliable && AtMost(obw, limit);
         char pass[MAX_PASS_FAIL_STRING_SIZE] = "";
         LogPassFail(eqOk, true, pass);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: OBW (MHz)    = %s,%0.2f [---, %0.2f, %s]",
-                                integrity.name, eq.m_Obw, limit, pass);
+                                integrity.name, obw, limit, pass);
     }
     bool stOk = true;
     SelfTestTexts texts;
@@ -62,30 +65,31 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_OBW(KORA_XML_Logger* logger, 
         AddErrorCode(m_pErrorCodeLogger, kCodeObw);
     }
 
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     if (out) {
         Report_Header_Equipment(logger, TC::NR5G_TxOBW.testNumber, target, "OBW", &handle);
     }
     if (instrument) {
-        out.IntResult(AlgorithmIDs::Measurement_Count.displayName, eq.m_ObwMeasCount, "");
-        out.TextResult(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "");
-        out.DoubleResult(NR5G::NR5G_OBW.displayName, eq.m_Obw, "MHz");
+        out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq.m_ObwMeasCount, "", written);
+        out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
+        out.MeasuredResult(NR5G::NR5G_OBW.displayName, obw, "MHz");
         out.HighLimit(limit);
         out.PassFail(eqOk);
         out.Verdict(eqOk);
-        out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm", levelValid);
+        out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm", PowerWritten(eq),
+                          levelValid);
         out.EndDataSet(handle);
     }
     if (st != nullptr) {
         WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
-        out.DoubleResult(NR5G::NR5G_OBW_SelfTest.displayName, st->m_SelfTestObw, "MHz");
+        out.MeasuredResult(NR5G::NR5G_OBW_SelfTest.displayName, st->m_SelfTestObw, "MHz");
         out.HighLimit(limit);
         out.PassFail(stOk);
         if (mode == KORA_TX_SELF_TEST_MODE_DUAL) {
             // Judged with and without a logger alike.
             const bool deltaOk =
                 LogSelfTestDelta(logger, NR5G::NR5G_OBW_Delta.displayName, "MHz", passFlag,
-                                 eq.m_Obw - st->m_SelfTestObw, in.m_SelfTestDeltaObwLimit, true);
+                                 Difference(obw, st->m_SelfTestObw), in.m_SelfTestDeltaObwLimit, true);
             stOk = stOk && deltaOk;
         }
     } else if (source.notAvailable) {
@@ -115,11 +119,21 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
     const bool dual = mode == KORA_TX_SELF_TEST_MODE_DUAL;
     const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& eq = m_OutputsEquipment[0];
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* st = source.record;
+    // A block the plug-in never wrote holds no measurement.
+    const bool written = !Unwritten(eq.m_AclrMeasCount, eq.m_AclrReliability);
+    double aclr[kChannels];
+    double aclrWorst[kChannels];
+    for (int i = 0; i < kChannels; ++i) {
+        aclr[i] = written ? eq.m_Aclr[i] : kNotMeasured;
+        aclrWorst[i] = written ? eq.m_AclrWorst[i] : kNotMeasured;
+    }
+    const double worstMargin = written ? eq.m_AclrWorstMargin : kNotMeasured;
     const double limits[kChannels] = {in.m_MeasTxAclrUtraNeg2LowerLimit, in.m_MeasTxAclrUtraNeg1LowerLimit,
                                       in.m_MeasTxAclrNrNegLowerLimit,    in.m_MeasTxAclrNrPosLowerLimit,
                                       in.m_MeasTxAclrUtraPos1LowerLimit, in.m_MeasTxAclrUtraPos2LowerLimit};
 
-    // Instrument checks; an invalid level makes the instrument verdict pass.
+    // Instrument checks; an invalid level makes the instrument verdict pass,
+    // as long as every value was measured: a value that was not never passes.
     bool ok[kChannels] = {true, true, true, true, true, true};
     bool worstOk[kChannels] = {true, true, true, true, true, true};
     bool marginOk = true;
@@ -127,16 +141,18 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
     ReliabilityTexts integrity{};
     if (instrument) {
         const bool reliable = eq.m_AclrReliability == kReliable;
+        bool measured = !NotMeasured(worstMargin);
         for (int i = 0; i < kChannels; ++i) {
-            ok[i] = reliable && AtLeast(eq.m_Aclr[i], limits[i]);
-            worstOk[i] = reliable && AtLeast(eq.m_AclrWorst[i], limits[i]);
+            ok[i] = reliable && AtLeast(aclr[i], limits[i]);
+            worstOk[i] = reliable && AtLeast(aclrWorst[i], limits[i]);
             eqOk = eqOk && ok[i] && worstOk[i];
+            measured = measured && !NotMeasured(aclr[i]) && !NotMeasured(aclrWorst[i]);
         }
-        marginOk = reliable && AtLeast(eq.m_AclrWorstMargin, 0.0);
-        eqOk = (eqOk && marginOk) || !levelValid;
+        marginOk = reliable && AtLeast(worstMargin, 0.0);
+        eqOk = (eqOk && marginOk) || (!levelValid && measured);
         integrity = ReliabilityOf(&m_LogServicesHelper, eq.m_AclrReliability);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: ACLR (dB)    = %s,%0.2f,%0.2f", integrity.name,
-                                eq.m_Aclr[0], eq.m_Aclr[1]);
+                                aclr[0], aclr[1]);
     }
 
     // Self-test checks.
@@ -163,18 +179,18 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
         AddErrorCode(m_pErrorCodeLogger, kCodeAclr);
     }
 
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     if (out) {
         Report_Header_Equipment(logger, TC::NR5G_TxACLR.testNumber, target, "NR5G_TxACLR", &handle);
     }
     if (instrument) {
-        out.IntResult(AlgorithmIDs::Measurement_Count.displayName, eq.m_AclrMeasCount, "");
-        out.TextResult(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "");
-        out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm");
-        out.DoubleResult("Worst ACLR Margin", eq.m_AclrWorstMargin, "");
+        out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq.m_AclrMeasCount, "", written);
+        out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
+        out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm", PowerWritten(eq));
+        out.MeasuredResult("Worst ACLR Margin", worstMargin, "");
         out.TextLowLimit("0.0");
         out.PassFail(marginOk);
-        out.IntResult("Worst ACLR Offset", eq.m_AclrWorstOffset, "");
+        out.ContextInt("Worst ACLR Offset", eq.m_AclrWorstOffset, "", written);
     }
     if (st != nullptr) {
         WriteSelfTestSummary(out, *st, texts);
@@ -188,21 +204,21 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ACLR(KORA_XML_Logger* logger,
         BeginDescribedDataSet(out, nullptr, ulDesc);
         out.TextParameter("Offset", kOffsetLabels[i], "");
         if (instrument) {
-            out.DoubleResult(NR5G::NR5G_TxACLR.displayName, eq.m_Aclr[i], "dB");
+            out.MeasuredResult(NR5G::NR5G_TxACLR.displayName, aclr[i], "dB");
             out.LowLimit(limits[i]);
             out.PassFail(ok[i]);
-            out.DoubleResult("Tx ACLR worst", eq.m_AclrWorst[i], "dB");
+            out.MeasuredResult("Tx ACLR worst", aclrWorst[i], "dB");
             out.LowLimit(limits[i]);
             out.PassFail(worstOk[i]);
         }
         if (st != nullptr) {
-            out.DoubleResult(NR5G::NR5G_TxACLR_SelfTest.displayName, st->m_SelfTestAclr[i], "dB");
+            out.MeasuredResult(NR5G::NR5G_TxACLR_SelfTest.displayName, st->m_SelfTestAclr[i], "dB");
             out.LowLimit(limits[i]);
             out.PassFail(stOkOf[i]);
             if (dual) {
                 double delta = 0.0;
                 double deltaLimit = 0.0;
-                ValidateAclrDelta(st->m_SelfTestAclr[i], eq.m_Aclr[i], delta, deltaLimit);
+                ValidateAclrDelta(st->m_SelfTestAclr[i], aclr[i], delta, deltaLimit);
                 // Judged with and without a logger alike.
                 const bool deltaOk = LogSelfTestDelta(logger, NR5G::TxACLR_Delta.displayName, "dB", passFlag,
                                                       delta, deltaLimit, true);

@@ -2,8 +2,8 @@
 // the eight mask areas, and the handset's self-test pairs of frequency offset
 // and power, against the mask of the step's carrier configuration.
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -46,6 +46,14 @@ struct OffsetLess {
     }
 };
 
+// A number the report wrote with FixedText, read back in the C locale
+// whatever the process locale.
+double TextNumber(const std::string& text) {
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 }  // namespace
 
 bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, bool valid, int handle,
@@ -63,6 +71,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
     const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment* eq = fromHandset ? nullptr : &m_OutputsEquipment[0];
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* st = source.record;  // handset data present
     const bool placeholder = source.notAvailable;
+    // A mask block the plug-in never wrote holds no measurement.
+    const bool written = eq != nullptr && !Unwritten(eq->m_SemMeasCount, eq->m_SemReliability);
 
     // 2. The mask of the step's carrier configuration; areas it does not fill
     // stay 0.
@@ -82,23 +92,31 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
         limit[k] = limits[kAreaOrder[k].key].m_Limit;
     }
 
-    // 3. The instrument's verdict; an invalid level makes it pass.
+    // 3. The instrument's verdict; an invalid level makes it pass, as long as
+    // every value was measured: a value that was not never passes.
     bool verdict = true;
     bool areaOk[kAreas] = {true, true, true, true, true, true, true, true};
     bool marginOk = true;
     ReliabilityTexts integrity{};
+    double power[kAreas] = {};
+    double offset[kAreas] = {};
+    const double worstMargin = written ? eq->m_SemWorstMargin : kNotMeasured;
+    for (int k = 0; k < kAreas; ++k) {
+        power[k] = written ? eq->m_SemAreas[kAreaOrder[k].pair].m_Power : kNotMeasured;
+        offset[k] = written ? eq->m_SemAreas[kAreaOrder[k].pair].m_Offset : kNotMeasured;
+    }
     if (InstrumentMeasures(mode) && eq != nullptr) {
         integrity = ReliabilityOf(&m_LogServicesHelper, eq->m_SemReliability);
         const bool reliable = eq->m_SemReliability == kReliable;
         bool allAreas = true;
-        double power[kAreas];
+        bool measured = !NotMeasured(worstMargin);
         for (int k = 0; k < kAreas; ++k) {
-            power[k] = eq->m_SemAreas[kAreaOrder[k].pair].m_Power;
             areaOk[k] = reliable && AtMost(power[k], limit[k]);
             allAreas = allAreas && areaOk[k];
+            measured = measured && !NotMeasured(power[k]);
         }
-        marginOk = reliable && AtLeast(eq->m_SemWorstMargin, 0.0);
-        verdict = !valid || (allAreas && marginOk);
+        marginOk = reliable && AtLeast(worstMargin, 0.0);
+        verdict = (!valid && measured) || (allAreas && marginOk);
         m_LogServicesHelper.Log(
             "RFDAX NR5G Measure EQP: SEM (dB)     = %s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f",
             integrity.shortText, power[0], power[1], power[2], power[3], power[4], power[5], power[6],
@@ -136,22 +154,28 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
         // Eight pairs fill the areas from the first; any other count leaves the
         // outermost lower area empty and places at most seven.
         int slot = st->m_SelfTestSemPairCount == kSelfTestPairs ? 0 : 1;
-        bool offsetsAreNumbers[kAreas] = {true, true, true, true, true, true, true, true};
-        for (const auto& [offset, power] : pairs) {
+        bool offsetsMeasured[kAreas] = {true, true, true, true, true, true, true, true};
+        bool powersMeasured[kAreas] = {true, true, true, true, true, true, true, true};
+        for (const auto& [pairOffset, pairPower] : pairs) {
             if (slot >= kAreas) {
                 break;
             }
-            offsetText[slot] = FixedText(offset, 2);
-            powerText[slot] = FixedText(power, 2);
-            offsetsAreNumbers[slot] = !std::isnan(offset);
-            m_LogServicesHelper.Log("SEM ST: RFDAX NR: freq: %0.2f", offset);
-            m_LogServicesHelper.Log("SEM ST: RFDAX NR: power: %0.2f", power);
+            // A value the handset did not measure is "-", and its slot fails.
+            offsetsMeasured[slot] = !NotMeasured(pairOffset);
+            powersMeasured[slot] = !NotMeasured(pairPower);
+            offsetText[slot] = offsetsMeasured[slot] ? FixedText(pairOffset, 2) : "-";
+            powerText[slot] = powersMeasured[slot] ? FixedText(pairPower, 2) : "-";
+            m_LogServicesHelper.Log("SEM ST: RFDAX NR: freq: %0.2f", pairOffset);
+            m_LogServicesHelper.Log("SEM ST: RFDAX NR: power: %0.2f", pairPower);
             ++slot;
         }
         for (int j = 0; j < kAreas; ++j) {
-            // The power as written, read back; an empty slot reads 0 dBm.
-            slotPower[j] = powerText[j].empty() ? 0.0 : std::strtod(powerText[j].c_str(), nullptr);
-            slotOk[j] = AtMost(slotPower[j], limit[j]) && offsetsAreNumbers[j];
+            // The power as written, read back in the C locale; an empty slot
+            // reads 0 dBm.
+            slotPower[j] = powerText[j].empty() ? 0.0
+                           : powersMeasured[j]  ? TextNumber(powerText[j])
+                                                : kNotMeasured;
+            slotOk[j] = AtMost(slotPower[j], limit[j]) && offsetsMeasured[j];
             selfTestOk = selfTestOk && slotOk[j];
         }
         m_LogServicesHelper.Log(
@@ -169,18 +193,19 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
     }
 
     // 6. The test.
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     if (out) {
         const std::string description = ToStringULDescription(ulPower);
         Report_Header_Equipment(logger, TC::NR5G_TxSEM.testNumber, ulPower, "SEM", &handle);
+        const bool powerShown = eq != nullptr && PowerWritten(*eq);
         if (InstrumentMeasures(mode) && eq != nullptr) {
-            out.IntResult(AlgorithmIDs::Measurement_Count.displayName, eq->m_SemMeasCount, "");
-            out.TextResult(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "");
-            out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm");
-            out.DoubleResult("Worst SEM Margin", eq->m_SemWorstMargin, "");
+            out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq->m_SemMeasCount, "", written);
+            out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
+            out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm", powerShown);
+            out.MeasuredResult("Worst SEM Margin", worstMargin, "");
             out.TextLowLimit("0.0");
             out.PassFail(marginOk);
-            out.IntResult("Worst SEM Area", eq->m_SemWorstArea, "");
+            out.ContextInt("Worst SEM Area", eq->m_SemWorstArea, "", written);
         }
         if (SelfTestCounts(mode)) {
             if (st != nullptr) {
@@ -198,25 +223,35 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_SEM(KORA_XML_Logger* logger, 
             out.DoubleParameter(NR5G::NR5G_SEM_OOBStopFreq_Log.displayName, area.m_StopOffset, "MHz");
             out.DoubleParameter(NR5G::NR5G_SEM_MeasBW.displayName, area.m_MeasurementBandwidth, "MHz");
             if (InstrumentMeasures(mode) && eq != nullptr) {
-                const KORA_SUB6_SEM_Area& measured = eq->m_SemAreas[kAreaOrder[k].pair];
-                out.DoubleResult(NR5G::NR5G_SEM_Max.displayName, measured.m_Power, "dBm");
+                out.MeasuredResult(NR5G::NR5G_SEM_Max.displayName, power[k], "dBm");
                 out.HighLimit(limit[k]);
                 out.PassFail(areaOk[k]);
-                out.DoubleResult(NR5G::NR5G_SEM_Offset.displayName, measured.m_Offset, "MHz");
-                out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm");
+                out.MeasuredResult(NR5G::NR5G_SEM_Offset.displayName, offset[k], "MHz");
+                out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm",
+                                  powerShown);
             }
             if (SelfTestCounts(mode)) {
                 if (st != nullptr) {
-                    out.TextResult(NR5G::NR5G_SEM_Max_SelfTest.displayName, powerText[k],
-                                   NR5G::NR5G_SEM_Max_SelfTest.unit);
+                    if (powerText[k] == "-") {
+                        out.MeasuredResult(NR5G::NR5G_SEM_Max_SelfTest.displayName, kNotMeasured,
+                                           NR5G::NR5G_SEM_Max_SelfTest.unit);
+                    } else {
+                        out.TextResult(NR5G::NR5G_SEM_Max_SelfTest.displayName, powerText[k],
+                                       NR5G::NR5G_SEM_Max_SelfTest.unit);
+                    }
                     out.HighLimit(limit[k]);
                     out.PassFail(slotOk[k]);
-                    out.TextResult(NR5G::NR5G_SEM_Offset_SelfTest.displayName, offsetText[k],
-                                   NR5G::NR5G_SEM_Offset_SelfTest.unit);
+                    if (offsetText[k] == "-") {
+                        out.MeasuredResult(NR5G::NR5G_SEM_Offset_SelfTest.displayName, kNotMeasured,
+                                           NR5G::NR5G_SEM_Offset_SelfTest.unit);
+                    } else {
+                        out.TextResult(NR5G::NR5G_SEM_Offset_SelfTest.displayName, offsetText[k],
+                                       NR5G::NR5G_SEM_Offset_SelfTest.unit);
+                    }
                     if (mode == KORA_TX_SELF_TEST_MODE_DUAL && eq != nullptr) {
-                        out.DoubleResult(NR5G::NR5G_SEM_Power_Delta.displayName,
-                                         eq->m_SemAreas[kAreaOrder[k].pair].m_Power - slotPower[k],
-                                         NR5G::NR5G_SEM_Power_Delta.unit);
+                        out.MeasuredResult(NR5G::NR5G_SEM_Power_Delta.displayName,
+                                           Difference(power[k], slotPower[k]),
+                                           NR5G::NR5G_SEM_Power_Delta.unit);
                     }
                 } else if (placeholder) {
                     out.TextResult(NR5G::NR5G_SEM_Max_SelfTest.displayName, "-", "dBm");

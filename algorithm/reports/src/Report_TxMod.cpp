@@ -23,9 +23,6 @@ using namespace kora::algorithm;
 using Mobile = KORA_Algorithm_Vantor_SUB6_Outputs_Mobile;
 using Equipment = KORA_Algorithm_Vantor_SUB6_Outputs_Equipment;
 
-// The value of a flatness range that was not measured.
-constexpr double kNotMeasured = -999.0;
-
 // The self-test flatness rows of the report, in the order R1, R2, R12, R21.
 struct FlatnessRow {
     int value;    // KORA_SUB6_SELF_TEST_FLATNESS
@@ -159,7 +156,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod(KORA_XML_Logger* logger
     }
 
     // The test and its summary.
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     std::string description;
     if (out) {
         description = ToStringULDescription(ulPower);
@@ -167,9 +164,14 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod(KORA_XML_Logger* logger
         if (InstrumentMeasures(mode) && eq != nullptr) {
             const ReliabilityTexts integrity =
                 ReliabilityOf(&m_LogServicesHelper, eq->m_TxQualityReliability);
-            out.IntResult(AlgorithmIDs::Measurement_Count.displayName, eq->m_TxQualityMeasCount, "");
-            out.TextResult(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "");
-            out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm");
+            // A block the plug-in never wrote (an in-band emission alone
+            // may leave it so) has nothing to show.
+            const bool written = !Unwritten(eq->m_TxQualityMeasCount, eq->m_TxQualityReliability);
+            out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq->m_TxQualityMeasCount, "",
+                           written);
+            out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
+            out.ContextResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq->m_PowerAvg, "dBm",
+                              PowerWritten(*eq));
         }
         if (mode != KORA_TX_SELF_TEST_MODE_OFF) {
             if (handsetData) {
@@ -261,27 +263,27 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_EVM(KORA_XML_Logger* lo
         return true;
     }
 
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     BeginDescribedDataSet(out, "EVM", ulDesc);
     if (InstrumentMeasures(mode) && eq != nullptr) {
-        out.DoubleResult(NR5G::NR5G_TxModDataEVM_Percentage.displayName, eq->m_EvmData, "%");
+        out.MeasuredResult(NR5G::NR5G_TxModDataEVM_Percentage.displayName, eq->m_EvmData, "%");
         out.HighLimit(limit);
         out.PassFail(v[KORA_CHECK_EVM_DATA]);
-        out.DoubleResult(NR5G::NR5G_TxModDataEVM_Percentage_Max.displayName, eq->m_EvmDataMax, "%");
-        out.DoubleResult(NR5G::NR5G_TxModDMRSEVM_Pct.displayName, eq->m_EvmDmrs, "%");
+        out.MeasuredResult(NR5G::NR5G_TxModDataEVM_Percentage_Max.displayName, eq->m_EvmDataMax, "%");
+        out.MeasuredResult(NR5G::NR5G_TxModDMRSEVM_Pct.displayName, eq->m_EvmDmrs, "%");
         out.HighLimit(limit);
         out.PassFail(v[KORA_CHECK_EVM_DMRS]);
-        out.DoubleResult(NR5G::NR5G_TxModDMRSEVM_Pct_Max.displayName, eq->m_EvmDmrsMax, "%");
+        out.MeasuredResult(NR5G::NR5G_TxModDMRSEVM_Pct_Max.displayName, eq->m_EvmDmrsMax, "%");
     }
     if (SelfTestCounts(mode) && selfTest) {
-        out.DoubleResult(NR5G::NR5G_TxMod_AvgEVM_SelfTest.displayName, mob->m_SelfTestEvm, "%");
+        out.MeasuredResult(NR5G::NR5G_TxMod_AvgEVM_SelfTest.displayName, mob->m_SelfTestEvm, "%");
         out.HighLimit(limit);
         out.PassFail(v[KORA_CHECK_EVM_SELF_TEST]);
         if (mode == KORA_TX_SELF_TEST_MODE_DUAL && eq != nullptr) {
-            const bool deltaOk =
-                LogSelfTestDelta(logger, NR5G::NR5G_TxMod_AvgEVM_Delta.displayName, "%",
-                                 mob->m_SelfTestPassed[KORA_SELF_TEST_PASSED_EVM],
-                                 eq->m_EvmData - mob->m_SelfTestEvm, in.m_SelfTestDeltaEvmLimit, true);
+            const bool deltaOk = LogSelfTestDelta(logger, NR5G::NR5G_TxMod_AvgEVM_Delta.displayName, "%",
+                                                  mob->m_SelfTestPassed[KORA_SELF_TEST_PASSED_EVM],
+                                                  Difference(eq->m_EvmData, mob->m_SelfTestEvm),
+                                                  in.m_SelfTestDeltaEvmLimit, true);
             v[KORA_CHECK_EVM_SELF_TEST] = v[KORA_CHECK_EVM_SELF_TEST] && deltaOk;
         }
     } else if (notAvailable) {
@@ -335,14 +337,15 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_FreqError(KOR
     const std::uint8_t* v = m_pCache->m_CheckVerdicts;
     const std::string lo = FixedText(in.m_MeasTxFreqErrorLowerLimit, 4);
     const std::string hi = FixedText(in.m_MeasTxFreqErrorUpperLimit, 4);
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     BeginDescribedDataSet(out, "Freq Error", ulDesc);
-    // The receive frequency error the handset measured, in ppb.
-    out.TextResult("Pre AvgFreqErr", FixedText(m_pInternals->m_RxFreqError / 1000.0, 4), "ppm");
-    out.TextResult(NR5G::NR5G_TxModFreqErr.displayName, FixedText(eq.m_FreqErrorAvg, 4), "ppm");
+    // The receive frequency error the handset measured, in ppb, when it was.
+    const double rxFreqError = m_pInternals->m_RxFreqError;
+    out.ContextText("Pre AvgFreqErr", FixedText(rxFreqError / 1000.0, 4), "ppm", !NotMeasured(rxFreqError));
+    out.MeasuredText(NR5G::NR5G_TxModFreqErr.displayName, eq.m_FreqErrorAvg, 4, "ppm");
     out.TextLimits(lo, hi);
     out.PassFail(v[KORA_CHECK_FREQ_ERROR_AVG]);
-    out.TextResult("ExtremeFreqErr", FixedText(eq.m_FreqErrorWorst, 4), "ppm");
+    out.MeasuredText("ExtremeFreqErr", eq.m_FreqErrorWorst, 4, "ppm");
     out.TextLimits(lo, hi);
     out.PassFail(v[KORA_CHECK_FREQ_ERROR_WORST]);
     out.EndDataSet(handle);
@@ -389,9 +392,9 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_OrigOffset(KO
     if (!InstrumentMeasures(m_pInputsBase->m_TxSelfTestMode)) {
         return;
     }
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     BeginDescribedDataSet(out, "Origin Offset", ulDesc);
-    out.DoubleResult(NR5G::NR5G_TxModIQOffset_dB.displayName, m_OutputsEquipment[0].m_OriginOffset, "dBc");
+    out.MeasuredResult(NR5G::NR5G_TxModIQOffset_dB.displayName, m_OutputsEquipment[0].m_OriginOffset, "dBc");
     out.HighLimit(GetOOFUpperLimit(target));
     out.PassFail(m_pCache->m_CheckVerdicts[KORA_CHECK_ORIGIN_OFFSET]);
     out.EndDataSet(handle);
@@ -401,7 +404,7 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_OrigOffset(KO
 
 void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::ValidateSpecFlatDelta(double selfTest, double equipment,
                                                                   double& delta) {
-    delta = equipment == kNotMeasured ? kNotMeasured : equipment - selfTest;
+    delta = Difference(equipment, selfTest);
 }
 
 bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Check_TxMod_SpecFlatness(Equipment* eq, Mobile* mob) {
@@ -425,12 +428,20 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Check_TxMod_SpecFlatness(Equipment* 
                                     range, integrity.name, value, limit,
                                     PassFailText(*this, v[verdict]).c_str());
         };
+        // A range the instrument marks not measured (-999) takes no verdict,
+        // as long as the other was measured; neither measured is no flatness
+        // at all, and both ranges fail. A range that is not a number is
+        // judged, and fails.
         if (eq->m_FlatnessR1 != kNotMeasured) {
             v[KORA_CHECK_FLATNESS_R1_EVALUATED] = 1;
             judge(KORA_CHECK_FLATNESS_R1, eq->m_FlatnessR1, limits[0], "R1");
         }
         if (eq->m_FlatnessR2 != kNotMeasured) {
             v[KORA_CHECK_FLATNESS_R2_EVALUATED] = 1;
+            judge(KORA_CHECK_FLATNESS_R2, eq->m_FlatnessR2, limits[1], "R2");
+        }
+        if (!v[KORA_CHECK_FLATNESS_R1_EVALUATED] && !v[KORA_CHECK_FLATNESS_R2_EVALUATED]) {
+            judge(KORA_CHECK_FLATNESS_R1, eq->m_FlatnessR1, limits[0], "R1");
             judge(KORA_CHECK_FLATNESS_R2, eq->m_FlatnessR2, limits[1], "R2");
         }
         if (v[KORA_CHECK_FLATNESS_R1_EVALUATED] && v[KORA_CHECK_FLATNESS_R2_EVALUATED]) {
@@ -500,27 +511,29 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_SpecFlatness(KORA_XML_L
         return true;
     }
 
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     BeginDescribedDataSet(out, "Spectrum Flatness", ulDesc);
 
     if (InstrumentMeasures(mode) && eq != nullptr) {
         const bool r1 = v[KORA_CHECK_FLATNESS_R1_EVALUATED];
         const bool r2 = v[KORA_CHECK_FLATNESS_R2_EVALUATED];
+        // Neither range measured: both are judged, and fail, as not measured.
+        const bool none = !r1 && !r2;
         const auto item = [&](const ParameterIDRecord& id, double value, bool measured) {
             if (measured) {
-                out.DoubleResult(id.displayName, value, id.unit);
+                out.MeasuredResult(id.displayName, value, id.unit);
             } else {
                 out.TextResult(id.displayName, "-", id.unit);
             }
         };
-        item(NR5G::Ripple_Range_1[0], eq->m_FlatnessR1, r1);
+        item(NR5G::Ripple_Range_1[0], r1 ? eq->m_FlatnessR1 : kNotMeasured, r1 || none);
         out.HighLimit(in.m_MeasTxSpecFlatnessR1UpperLimit);
-        if (r1) {
+        if (r1 || none) {
             out.PassFail(v[KORA_CHECK_FLATNESS_R1]);
         }
-        item(NR5G::Ripple_Range_2[0], eq->m_FlatnessR2, r2);
+        item(NR5G::Ripple_Range_2[0], r2 ? eq->m_FlatnessR2 : kNotMeasured, r2 || none);
         out.HighLimit(in.m_MeasTxSpecFlatnessR2UpperLimit);
-        if (r2) {
+        if (r2 || none) {
             out.PassFail(v[KORA_CHECK_FLATNESS_R2]);
         }
         item(NR5G::MaxR1minusMinR2[0], eq->m_FlatnessR12, r1 && r2);
@@ -549,7 +562,7 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_SpecFlatness(KORA_XML_L
             const FlatnessRow& row = kFlatnessRows[i];
             const double limit = in.*row.limit;
             if (judged[i] && mob != nullptr) {
-                out.DoubleResult(row.result->displayName, mob->m_SelfTestSpecFlatness[row.value], "dB");
+                out.MeasuredResult(row.result->displayName, mob->m_SelfTestSpecFlatness[row.value], "dB");
                 out.HighLimit(limit);
                 out.PassFail(v[row.verdict]);
                 if (dual) {
@@ -559,8 +572,8 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_TxMod_SpecFlatness(KORA_XML_L
                                                           delta, in.m_SelfTestDeltaSpecFlatLimit, true);
                     deltas = deltas && deltaOk;
                 }
-                out.DoubleResult(row.extremeItem->displayName, mob->m_SelfTestSpecFlatness[row.extreme],
-                                 row.extremeItem->unit);
+                out.MeasuredResult(row.extremeItem->displayName, mob->m_SelfTestSpecFlatness[row.extreme],
+                                   row.extremeItem->unit);
             } else {
                 out.TextResult(row.resultDash->displayName, "-", "dB");
                 if (row.dashLimitIsText) {
@@ -658,32 +671,32 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_Equipment_TxMod_IBE(KORA_XML_
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     const Equipment& eq = m_OutputsEquipment[0];
     const std::uint8_t* v = m_pCache->m_CheckVerdicts;
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     const auto low = [&](const ParameterIDRecord& id, double value, double limit, int verdict) {
-        out.DoubleResult(id.displayName, value, id.unit);
+        out.MeasuredResult(id.displayName, value, id.unit);
         out.LowLimit(limit);
         out.PassFail(v[verdict]);
     };
     const auto high = [&](const ParameterIDRecord& id, double value, double limit, int verdict) {
-        out.DoubleResult(id.displayName, value, id.unit);
+        out.MeasuredResult(id.displayName, value, id.unit);
         out.HighLimit(limit);
         out.PassFail(v[verdict]);
     };
     BeginDescribedDataSet(out, "Inband Emissions", ulDesc);
     low(NR5G::NR5G_TxMod_IBE_Worst[0], eq.m_IbeWorstMargin, in.m_MeasTxIbeWorstMargLowerLimit,
         KORA_CHECK_IBE_WORST_MARGIN);
-    out.IntResult(NR5G::NR5G_TxMod_IBE_Worst_RB[0].displayName, eq.m_IbeWorstRB, "");
+    out.MeasuredRB(NR5G::NR5G_TxMod_IBE_Worst_RB[0].displayName, eq.m_IbeWorstRB);
     if (in.m_MeasTxIbeDetails) {
         low(NR5G::NR5G_TxMod_IBE_General[0], eq.m_IbeGeneralMargin, in.m_MeasTxIbeGenMargLowerLimit,
             KORA_CHECK_IBE_GENERAL_MARGIN);
         high(NR5G::NR5G_TxMod_IBE_General_Power[0], eq.m_IbeGeneralPower, in.m_MeasTxIbeGenPwrUpperLimit,
              KORA_CHECK_IBE_GENERAL_POWER);
-        out.IntResult(NR5G::NR5G_TxMod_IBE_General_RB[0].displayName, eq.m_IbeGeneralRB, "");
+        out.MeasuredRB(NR5G::NR5G_TxMod_IBE_General_RB[0].displayName, eq.m_IbeGeneralRB);
         low(NR5G::NR5G_TxMod_IBE_IQImg[0], eq.m_IbeIqImageMargin, in.m_MeasTxIbeIQImgMargLowerLimit,
             KORA_CHECK_IBE_IQ_IMAGE_MARGIN);
         high(NR5G::NR5G_TxMod_IBE_IQImg_Power[0], eq.m_IbeIqImagePower, in.m_MeasTxIbeIQImgPwrUpperLimit,
              KORA_CHECK_IBE_IQ_IMAGE_POWER);
-        out.IntResult(NR5G::NR5G_TxMod_IBE_IQImg_RB[0].displayName, eq.m_IbeIqImageRB, "");
+        out.MeasuredRB(NR5G::NR5G_TxMod_IBE_IQImg_RB[0].displayName, eq.m_IbeIqImageRB);
         high(NR5G::NR5G_TxMod_IBE_Carr_Lkg_Power[0], eq.m_IbeCarrierLeakagePower,
              in.m_MeasTxIbeCarrLeakPwrUpperLimit, KORA_CHECK_IBE_CARRIER_LEAKAGE_POWER);
         low(NR5G::NR5G_TxMod_IBE_Carr_Lkg[0], eq.m_IbeCarrierLeakageMargin,
@@ -737,26 +750,28 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_VSWR(KORA_XML_Logger* logger,
                                                         int handle, Mobile* mob) {
     const KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
     const std::uint8_t* v = m_pCache->m_CheckVerdicts;
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     if (SelfTestCounts(m_pInputsBase->m_TxSelfTestMode)) {
         BeginDescribedDataSet(out, "VSWR", ulDesc);
         out.IntParameter("Carrier Index", 0, "");
         if (mob != nullptr && mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_VSWR]) {
             const double* vswr = mob->m_SelfTestVswr;
-            out.DoubleResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, mob->m_SelfTestTxPower, "dBm");
-            out.DoubleResult(NR5G::NR5G_VSWR_Return_Loss.displayName, vswr[KORA_SELF_TEST_VSWR_RETURN_LOSS],
-                             "dB");
+            out.ContextResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, mob->m_SelfTestTxPower, "dBm", true);
+            out.MeasuredResult(NR5G::NR5G_VSWR_Return_Loss.displayName, vswr[KORA_SELF_TEST_VSWR_RETURN_LOSS],
+                               "dB");
             out.Limits(in.m_MeasVswrReturnLossLowerLimit, in.m_MeasVswrReturnLossUpperLimit);
             out.PassFail(v[KORA_CHECK_VSWR_RETURN_LOSS]);
-            out.DoubleResult(NR5G::NR5G_VSWR_Mag.displayName, vswr[KORA_SELF_TEST_VSWR_MAGNITUDE], "dB");
+            out.MeasuredResult(NR5G::NR5G_VSWR_Mag.displayName, vswr[KORA_SELF_TEST_VSWR_MAGNITUDE], "dB");
             out.Limits(in.m_MeasVswrMagLowerLimit, in.m_MeasVswrMagUpperLimit);
             out.PassFail(v[KORA_CHECK_VSWR_MAGNITUDE]);
-            out.DoubleResult(NR5G::NR5G_VSWR_Phase.displayName, vswr[KORA_SELF_TEST_VSWR_PHASE], "deg");
-            out.DoubleResult(NR5G::NR5G_VSWR_Pwr_Inc.displayName, vswr[KORA_SELF_TEST_VSWR_INCIDENT], "dBm");
-            out.DoubleResult(NR5G::NR5G_VSWR_Pwr_Refl.displayName, vswr[KORA_SELF_TEST_VSWR_REFLECTIVE],
-                             "dBm");
+            out.MeasuredResult(NR5G::NR5G_VSWR_Phase.displayName, vswr[KORA_SELF_TEST_VSWR_PHASE], "deg");
+            out.MeasuredResult(NR5G::NR5G_VSWR_Pwr_Inc.displayName, vswr[KORA_SELF_TEST_VSWR_INCIDENT],
+                               "dBm");
+            out.MeasuredResult(NR5G::NR5G_VSWR_Pwr_Refl.displayName, vswr[KORA_SELF_TEST_VSWR_REFLECTIVE],
+                               "dBm");
             if (mob->m_SelfTestAvailable[KORA_SELF_TEST_AVAILABLE_LSE]) {
-                out.DoubleResult(NR5G::VSWR_FWD_LSE_SelfTest.displayName, vswr[KORA_SELF_TEST_VSWR_LSE], "");
+                out.MeasuredResult(NR5G::VSWR_FWD_LSE_SelfTest.displayName, vswr[KORA_SELF_TEST_VSWR_LSE],
+                                   "");
                 out.TextHighLimit(FixedText(in.m_MeasVswrLseUpperLimit, 0));
                 out.PassFail(v[KORA_CHECK_VSWR_LSE]);
             } else {

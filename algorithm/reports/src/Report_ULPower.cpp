@@ -40,6 +40,12 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     const bool dual = mode == KORA_TX_SELF_TEST_MODE_DUAL;
     const KORA_Algorithm_Vantor_SUB6_Outputs_Equipment& eq = m_OutputsEquipment[0];
     const KORA_Algorithm_Vantor_SUB6_Outputs_Mobile* st = source.record;  // set when used
+    // A power block the plug-in never wrote holds no measurement: its zeros
+    // are not measured.
+    const bool written = !Unwritten(eq.m_PowerMeasCount, eq.m_PowerReliability);
+    const double avg = written ? eq.m_PowerAvg : kNotMeasured;
+    const double minimum = written ? eq.m_PowerMin : kNotMeasured;
+    const double maximum = written ? eq.m_PowerMax : kNotMeasured;
 
     // Limits, and the test of the step.
     double lowDelta = -in.m_MeasULPowerLowerDelta;
@@ -71,9 +77,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     bool minOk = true;
     bool maxOk = true;
     if (instrument) {
-        avgOk = reliable && Within(eq.m_PowerAvg, low, high);
-        minOk = reliable && AtLeast(eq.m_PowerMin, low);
-        maxOk = reliable && AtMost(eq.m_PowerMax, high);
+        avgOk = reliable && Within(avg, low, high);
+        minOk = reliable && AtLeast(minimum, low);
+        maxOk = reliable && AtMost(maximum, high);
     }
     bool stOk = true;
     if (st != nullptr) {
@@ -98,11 +104,11 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
         LogPassFail(avgOk, levelValid, pass);  // the average's verdict on all three lines
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: MPR          = %0.2f", mpr);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(avg)= %s,%0.2f [%0.2f, %0.2f, %s]",
-                                integrity.name, eq.m_PowerAvg, low, high, pass);
+                                integrity.name, avg, low, high, pass);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(min)= %s,%0.2f [%0.2f, ---, %s]",
-                                integrity.name, eq.m_PowerMin, low, pass);
+                                integrity.name, minimum, low, pass);
         m_LogServicesHelper.Log("RFDAX NR5G Measure EQP: UL_Power(max)= %s,%0.2f [---, %0.2f, %s]",
-                                integrity.name, eq.m_PowerMax, high, pass);
+                                integrity.name, maximum, high, pass);
     }
     SelfTestTexts texts;
     if (SelfTestCounts(mode)) {
@@ -123,15 +129,18 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     const auto delta = [&] {
         return LogSelfTestDelta(logger, NR5G::NR5G_AvgTxPwr_Delta.displayName, "dB",
                                 st->m_SelfTestPassed[KORA_SELF_TEST_PASSED_POWER],
-                                eq.m_PowerAvg - st->m_SelfTestTxPower, in.m_SelfTestDeltaULPowerLimit, true);
+                                Difference(avg, st->m_SelfTestTxPower), in.m_SelfTestDeltaULPowerLimit, true);
     };
-    const ResultLog out(logger);
+    const ResultLog out(logger, &m_RecordNotMeasured);
     const auto writeInstrumentCounts = [&] {
-        out.IntResult(AlgorithmIDs::Measurement_Count.displayName, eq.m_PowerMeasCount, "");
-        out.TextResult(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "");
+        out.ContextInt(AlgorithmIDs::Measurement_Count.displayName, eq.m_PowerMeasCount, "", written);
+        out.ContextText(NR5G::NR5G_Meas_Integ.displayName, integrity.shortText, "", written);
+    };
+    const auto writeSelfTestCounts = [&] {
+        WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
     };
     const auto writeSelfTestPower = [&] {
-        out.DoubleResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, st->m_SelfTestTxPower, "dBm");
+        out.MeasuredResult(NR5G::NR5G_AvgTxPwr_SelfTest.displayName, st->m_SelfTestTxPower, "dBm");
         out.Limits(low, high);
         out.PassFail(stOk);
     };
@@ -154,19 +163,19 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
         out.DoubleParameter(AlgorithmIDs::NR5G_Tx_total_MPR.displayName, mpr, "dB");
         if (instrument) {
             writeInstrumentCounts();
-            out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm", levelValid);
+            out.MeasuredResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, avg, "dBm", levelValid);
             out.Limits(low, high);
             out.PassFail(avgOk);
-            out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm_Min.displayName, eq.m_PowerMin, "dBm", levelValid);
+            out.MeasuredResult(AlgorithmIDs::NR5G_TxPowerdBm_Min.displayName, minimum, "dBm", levelValid);
             out.LowLimit(low);
             out.PassFail(minOk);
-            out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm_Max.displayName, eq.m_PowerMax, "dBm", levelValid);
+            out.MeasuredResult(AlgorithmIDs::NR5G_TxPowerdBm_Max.displayName, maximum, "dBm", levelValid);
             out.HighLimit(high);
             out.PassFail(maxOk);
             verdict = verdict && avgOk && minOk && maxOk;
         }
         if (st != nullptr) {
-            WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
+            writeSelfTestCounts();
             writeSelfTestPower();
             verdict = verdict && stOk;
             if (dual) {
@@ -181,9 +190,9 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     }
 
     // B. The calibration-verification test.
-    const double txErr = instrument ? eq.m_PowerAvg - target : 0.0;
+    const double txErr = instrument ? Difference(avg, target) : 0.0;
     const bool calOk = !instrument || (reliable && Within(txErr, lowDelta, highDelta));
-    const double stErr = st != nullptr ? st->m_SelfTestTxPower - target : 0.0;
+    const double stErr = st != nullptr ? Difference(st->m_SelfTestTxPower, target) : 0.0;
     const bool stCalOk = st == nullptr || (st->m_SelfTestPassed[KORA_SELF_TEST_PASSED_POWER] &&
                                            Within(stErr, lowDelta, highDelta));
     if (!calOk || !stCalOk) {
@@ -194,18 +203,18 @@ bool KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Report_ULPower(KORA_XML_Logger* logg
     }
     if (instrument) {
         writeInstrumentCounts();
-        out.DoubleResult(AlgorithmIDs::NR5G_TxError.displayName, txErr, "dB", levelValid);
+        out.MeasuredResult(AlgorithmIDs::NR5G_TxError.displayName, txErr, "dB", levelValid);
         out.Limits(lowDelta, highDelta);
         out.PassFail(calOk);
-        out.DoubleResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, eq.m_PowerAvg, "dBm", levelValid);
+        out.MeasuredResult(AlgorithmIDs::NR5G_TxPowerdBm.displayName, avg, "dBm", levelValid);
         out.Limits(low, high);
         out.PassFail(avgOk);
         verdict = verdict && avgOk && calOk;
     }
     if (st != nullptr) {
         // The self-test verdicts are written here but judged in the first test.
-        WriteSelfTestCounts(out, st->m_SelfTestMeasCount, texts.bitmask, texts.code);
-        out.DoubleResult(NR5G::NR5G_TxError_SelfTest.displayName, stErr, "dB");
+        writeSelfTestCounts();
+        out.MeasuredResult(NR5G::NR5G_TxError_SelfTest.displayName, stErr, "dB");
         out.Limits(lowDelta, highDelta);
         out.PassFail(stCalOk);
         writeSelfTestPower();

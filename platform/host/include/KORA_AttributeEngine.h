@@ -31,13 +31,15 @@
 #include "kora_export.h"
 
 // Where a converter writes: the record handed to InputValueToVariable, the
-// row's field and, when the row names one, its second field.
+// row's field and, when the row names one, its second field; and the name of
+// the attribute, for the message of a refused value.
 struct KORA_AttributeTarget {
     void* record;
     void* field;
     size_t fieldSize;
     void* secondField;  // null when the row has no second field
     size_t secondSize;
+    const char* name = nullptr;  // the row's name (InputValueToVariable sets it)
 };
 
 typedef void (*KORA_AttributeConverter)(const char* value, const KORA_AttributeTarget& target);

@@ -32,10 +32,32 @@
 //    extra pieces are ignored; `count` returns the number written. A null text
 //    writes nothing, sets count to 0 and returns false.
 //
-// Converters (value text, target) are the form the attribute engine calls; they
-// check that the row's field has their width and throw KORA_Exception (code 0)
-// when it does not, which is a programming error in the row, never silent
-// memory damage.
+// The value functions above (AtoBoolean, AtoF_double, AtoI_unsigned,
+// AtoI_int, LeadingInteger) are lenient: they serve texts such as tester
+// answers, where the leading number is what counts.
+//
+// A station's attribute values are read whole or refused: the converters
+// (value text, target), which the attribute engine calls, and the Read*
+// functions take a value only in one of these forms, blanks around it
+// allowed, and throw KORA_Exception (code 0) naming the attribute and the
+// value for anything else, so that a typing error in a station file never
+// turns silently into a setting:
+//
+//  * Booleans: "TRUE", "FALSE", "YES", "NO", "ON", "OFF" in any case, or a
+//    whole integer (0 is false, any other value true).
+//  * Integers: an optional sign, then decimal digits, or "0x"/"0X" and
+//    hexadecimal digits; nothing after them; within the range of the field
+//    (no wrapping: "-1" is no uint32 and "65537" no uint16).
+//  * Doubles: a finite decimal number in the C locale, whole ("23.5",
+//    "-1e3", ".5"); "23,5", "high", "NaN", "inf" and "1e999" are refused.
+//  * AtoI_ushort_pair: "a,b" with a whole uint8 a and a whole uint16 b; "b"
+//    alone overrides with b (1, b); an empty text clears both (0, 0).
+//  * StrCpy: a text that fits the field with its terminator; a longer one is
+//    refused, never cut.
+//
+// The converters also check that the row's field has their width and throw
+// KORA_Exception (code 0) when it does not, which is a programming error in
+// the row, never silent memory damage.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,4 +98,11 @@ public:
 
     // The leading integer of a text by the integer rule above, as int64.
     static int64_t LeadingInteger(const char* value, bool* hasDigits = nullptr);
+
+    // Station values read whole (the forms above); a null name is reported
+    // as "attribute". ReadInteger refuses a value outside low..high.
+    static bool ReadBoolean(const char* name, const char* value);
+    static double ReadDouble(const char* name, const char* value);
+    static int64_t ReadInteger(const char* name, const char* value, int64_t low, int64_t high);
+    static uint32_t ReadUnsigned(const char* name, const char* value);  // 0 to 4294967295
 };

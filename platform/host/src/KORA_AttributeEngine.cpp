@@ -146,8 +146,9 @@ bool KORA_AttributeEngine::InputValueToVariable(const char* name, const char* va
     }
     char* base = static_cast<char*>(record);
     const KORA_AttributeTarget target{
-        record, base + row->fieldOffset, row->fieldSize,
-        row->secondOffset == NO_SECOND_FIELD ? nullptr : base + row->secondOffset, row->secondSize};
+        record,          base + row->fieldOffset,
+        row->fieldSize,  row->secondOffset == NO_SECOND_FIELD ? nullptr : base + row->secondOffset,
+        row->secondSize, row->name.c_str()};
     // Whatever the converter throws goes to the caller.
     row->converter(value ? value : "", target);
     return true;

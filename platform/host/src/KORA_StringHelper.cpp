@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,111 @@ bool EqualsIgnoreCase(const char* begin, size_t length, const char* word) {
     return true;
 }
 
+// ---- Station values, read whole ------------------------------------------
+
+// The text without the blanks around it.
+struct Trimmed {
+    const char* begin;
+    size_t length;
+};
+Trimmed Trim(const char* begin, size_t length) {
+    while (length > 0 && IsBlank(*begin)) {
+        ++begin;
+        --length;
+    }
+    while (length > 0 && IsBlank(begin[length - 1])) {
+        --length;
+    }
+    return {begin, length};
+}
+Trimmed Trim(const char* value) {
+    const char* text = OrEmpty(value);
+    return Trim(text, strlen(text));
+}
+
+// The value as a refusal shows it: at most 48 bytes, control characters as '?'.
+std::string Shown(const char* value) {
+    constexpr size_t kShown = 48;
+    const char* text = OrEmpty(value);
+    const size_t length = strlen(text);
+    std::string shown(text, length < kShown ? length : kShown);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    if (length > kShown) {
+        shown += "...";
+    }
+    return shown;
+}
+
+[[noreturn]] void Refuse(const char* name, const char* value, const std::string& expected) {
+    throw KORA_Exception("Invalid " + std::string(name != nullptr ? name : "attribute") + " (" +
+                             Shown(value) + "): " + expected + " expected",
+                         0);
+}
+
+// A whole integer: sign, decimal digits or 0x and hexadecimal digits, nothing
+// else. False for any other text and for a magnitude beyond the int64 range.
+bool WholeInteger(const char* begin, size_t length, int64_t& out) {
+    const char* p = begin;
+    const char* const end = begin + length;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    unsigned base = 10;
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (p == end) {
+        return false;
+    }
+    constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1u;
+    uint64_t magnitude = 0;
+    for (; p != end; ++p) {
+        const int d = HexValue(*p);
+        if (d < 0 || static_cast<unsigned>(d) >= base) {
+            return false;
+        }
+        if (magnitude > (kLimit - static_cast<unsigned>(d)) / base) {
+            return false;
+        }
+        magnitude = magnitude * base + static_cast<unsigned>(d);
+    }
+    if (negative) {
+        out = magnitude == kLimit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+        return true;
+    }
+    if (magnitude == kLimit) {
+        return false;
+    }
+    out = static_cast<int64_t>(magnitude);
+    return true;
+}
+
+std::string RangeText(int64_t low, int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+int64_t StrictInteger(const char* name, const char* value, int64_t low, int64_t high) {
+    const Trimmed t = Trim(value);
+    int64_t number = 0;
+    if (!WholeInteger(t.begin, t.length, number) || number < low || number > high) {
+        Refuse(name, value, RangeText(low, high));
+    }
+    return number;
+}
+
+template <typename T>
+T StrictIntegerOf(const char* name, const char* value) {
+    return static_cast<T>(StrictInteger(name, value, static_cast<int64_t>(std::numeric_limits<T>::min()),
+                                        static_cast<int64_t>(std::numeric_limits<T>::max())));
+}
+
 std::string Describe(const char* converter, size_t have, size_t want) {
     return std::string(converter) + ": attribute field has " + std::to_string(have) + " bytes, expected " +
            std::to_string(want);
@@ -178,8 +284,7 @@ void Store(void* field, T value) {
 template <typename T>
 void WriteInteger(const char* converter, const char* value, const KORA_AttributeTarget& target) {
     CheckField<T>(converter, target);
-    // Modulo 2^width, as C converts integers.
-    Store<T>(target.field, static_cast<T>(ParseLeadingInteger(value, nullptr)));
+    Store<T>(target.field, StrictIntegerOf<T>(target.name, value));
 }
 
 }  // namespace
@@ -219,6 +324,50 @@ int KORA_StringHelper::AtoI_int(const char* value) {
 
 int64_t KORA_StringHelper::LeadingInteger(const char* value, bool* hasDigits) {
     return ParseLeadingInteger(value, hasDigits);
+}
+
+bool KORA_StringHelper::ReadBoolean(const char* name, const char* value) {
+    const Trimmed t = Trim(value);
+    for (const char* word : {"TRUE", "YES", "ON"}) {
+        if (EqualsIgnoreCase(t.begin, t.length, word)) {
+            return true;
+        }
+    }
+    for (const char* word : {"FALSE", "NO", "OFF"}) {
+        if (EqualsIgnoreCase(t.begin, t.length, word)) {
+            return false;
+        }
+    }
+    int64_t number = 0;
+    if (!WholeInteger(t.begin, t.length, number)) {
+        Refuse(name, value, "TRUE/FALSE, YES/NO, ON/OFF or a whole number");
+    }
+    return number != 0;
+}
+
+double KORA_StringHelper::ReadDouble(const char* name, const char* value) {
+    const Trimmed t = Trim(value);
+    const char* p = t.begin;
+    const char* const end = t.begin + t.length;
+    // from_chars takes a minus but no plus; it reads neither blanks nor a
+    // hexadecimal form, and never the process locale.
+    if (p != end && *p == '+' && end - p > 1 && p[1] != '-') {
+        ++p;
+    }
+    double number = 0.0;
+    const std::from_chars_result read = std::from_chars(p, end, number, std::chars_format::general);
+    if (t.length == 0 || read.ec != std::errc() || read.ptr != end || !std::isfinite(number)) {
+        Refuse(name, value, "a finite number with '.' as decimal point");
+    }
+    return number;
+}
+
+int64_t KORA_StringHelper::ReadInteger(const char* name, const char* value, int64_t low, int64_t high) {
+    return StrictInteger(name, value, low, high);
+}
+
+uint32_t KORA_StringHelper::ReadUnsigned(const char* name, const char* value) {
+    return StrictIntegerOf<uint32_t>(name, value);
 }
 
 void KORA_StringHelper::StrCpy(char* destination, const char* source, size_t size) {
@@ -263,12 +412,12 @@ bool KORA_StringHelper::StringToArrayDouble(const char* text, double* values, in
 
 void KORA_StringHelper::AtoBoolean(const char* value, const KORA_AttributeTarget& target) {
     CheckField<bool>("AtoBoolean", target);
-    Store<bool>(target.field, AtoBoolean(value));
+    Store<bool>(target.field, ReadBoolean(target.name, value));
 }
 
 void KORA_StringHelper::AtoF_double(const char* value, const KORA_AttributeTarget& target) {
     CheckField<double>("AtoF_double", target);
-    Store<double>(target.field, AtoF_double(value));
+    Store<double>(target.field, ReadDouble(target.name, value));
 }
 
 void KORA_StringHelper::AtoI_int(const char* value, const KORA_AttributeTarget& target) {
@@ -299,15 +448,27 @@ void KORA_StringHelper::AtoI_ushort_pair(const char* value, const KORA_Attribute
     if (target.secondSize != sizeof(uint16_t)) {
         throw KORA_Exception(Describe("AtoI_ushort_pair", target.secondSize, sizeof(uint16_t)), 0);
     }
-    const char* text = SkipBlanks(OrEmpty(value));
+    const Trimmed t = Trim(value);
     uint8_t first = 0;
     uint16_t second = 0;
-    if (const char* comma = strchr(text, ',')) {
-        first = static_cast<uint8_t>(ParseLeadingInteger(text, nullptr));
-        second = static_cast<uint16_t>(ParseLeadingInteger(comma + 1, nullptr));
-    } else if (*text != '\0') {
+    const char* const comma = static_cast<const char*>(memchr(t.begin, ',', t.length));
+    int64_t a = 0;
+    int64_t b = 0;
+    bool whole = true;
+    if (comma != nullptr) {
+        const Trimmed left = Trim(t.begin, static_cast<size_t>(comma - t.begin));
+        const Trimmed right = Trim(comma + 1, static_cast<size_t>(t.begin + t.length - comma - 1));
+        whole = WholeInteger(left.begin, left.length, a) && WholeInteger(right.begin, right.length, b) &&
+                a >= 0 && a <= 0xFF && b >= 0 && b <= 0xFFFF;
+        first = static_cast<uint8_t>(a);
+        second = static_cast<uint16_t>(b);
+    } else if (t.length > 0) {
+        whole = WholeInteger(t.begin, t.length, b) && b >= 0 && b <= 0xFFFF;
         first = 1;
-        second = static_cast<uint16_t>(ParseLeadingInteger(text, nullptr));
+        second = static_cast<uint16_t>(b);
+    }
+    if (!whole) {
+        Refuse(target.name, value, "\"a,b\" (a from 0 to 255, b from 0 to 65535) or one whole number b");
     }
     Store<uint8_t>(target.field, first);
     Store<uint16_t>(target.secondField, second);
@@ -316,6 +477,10 @@ void KORA_StringHelper::AtoI_ushort_pair(const char* value, const KORA_Attribute
 void KORA_StringHelper::StrCpy(const char* value, const KORA_AttributeTarget& target) {
     if (target.field == nullptr || target.fieldSize == 0) {
         throw KORA_Exception("StrCpy: attribute row without a text field", 0);
+    }
+    if (strlen(OrEmpty(value)) >= target.fieldSize) {
+        Refuse(target.name, value,
+               "a text of at most " + std::to_string(target.fieldSize - 1) + " characters");
     }
     StrCpy(static_cast<char*>(target.field), value, target.fieldSize);
 }

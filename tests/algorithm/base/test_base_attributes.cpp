@@ -135,6 +135,43 @@ TEST(BaseAttributes, UnknownTextsOfTheEnumeratedRows) {
     }
 }
 
+// A number or switch of a base row is read whole: anything else throws a
+// KORA_Exception that names the attribute and the value, and the field keeps
+// what it held.
+TEST(BaseAttributes, NumbersAndSwitchesAreReadWholeOrRefused) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"BASE_EQUIP_SEQ_TIMEOUT_MS", "30s",
+         "Invalid BASE_EQUIP_SEQ_TIMEOUT_MS (30s): a whole number from 0 to 4294967295 expected"},
+        {"BASE_MOBILE_FTM_SEQ_TIMEOUT_MS", "-1",
+         "Invalid BASE_MOBILE_FTM_SEQ_TIMEOUT_MS (-1): a whole number from 0 to 4294967295 expected"},
+        {"SELF_TEST_MEAS_Tx_POWER_LIMIT", "-10,5",
+         "Invalid SELF_TEST_MEAS_Tx_POWER_LIMIT (-10,5): a finite number with '.' as decimal point expected"},
+        {"BASE_MOBILE_MSGS_F3", "TURE",
+         "Invalid BASE_MOBILE_MSGS_F3 (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected"},
+    };
+    for (const auto& c : cases) {
+        Station station;
+        Measure measure(&station.session);
+        const BaseInputs before = measure.BaseInputs();
+        try {
+            measure.AddAttribute(c.name, c.value);
+            ADD_FAILURE() << c.name << " took " << c.value;
+        } catch (const KORA_Exception& e) {
+            EXPECT_STREQ(e.get_ExceptionText(), c.message);
+            EXPECT_EQ(e.get_ExceptionCode(), 0);
+        }
+        const BaseInputs& after = measure.BaseInputs();
+        EXPECT_EQ(after.m_EquipSeqTimeoutMs, before.m_EquipSeqTimeoutMs);
+        EXPECT_EQ(after.m_FtmSeqTimeoutMs, before.m_FtmSeqTimeoutMs);
+        EXPECT_EQ(after.m_SelfTestTxPowerLimit, before.m_SelfTestTxPowerLimit);
+        EXPECT_EQ(after.m_MobileMsgsF3, before.m_MobileMsgsF3);
+    }
+}
+
 // The two file paths of the session's test manager: a path that fits is
 // copied; one of 1024 characters or more is logged and not taken.
 TEST(BaseAttributes, ServiceBusPathsGoToTheTestManager) {
@@ -190,8 +227,12 @@ TEST(BaseAttributes, TheFirstLayerThatKnowsANameConsumesIt) {
     EXPECT_FALSE(control.AddAttribute("activate_sequence_mode", "TRUE"));
     EXPECT_FALSE(measure.AddAttribute("ACTIVATE_SEQUENCE_MODE", "TRUE"));
     EXPECT_FALSE(measure.AddAttribute(nullptr, "TRUE"));
-    EXPECT_TRUE(measure.AddAttribute("BASE_MOBILE_MSGS_F3", nullptr));  // a null value reads as empty
-    EXPECT_FALSE(measure.BaseInputs().m_MobileMsgsF3);
+    // A null value reads as empty, which is no switch: refused, the field unchanged.
+    measure.BaseInputs().m_MobileMsgsF3 = true;
+    EXPECT_THROW(measure.AddAttribute("BASE_MOBILE_MSGS_F3", nullptr), KORA_Exception);
+    EXPECT_TRUE(measure.BaseInputs().m_MobileMsgsF3);
+    EXPECT_THROW(control.AddAttribute("ACTIVATE_SEQUENCE_MODE", "TURE"), KORA_Exception);
+    EXPECT_FALSE(control.SequenceMode());
 }
 
 TEST(BaseAttributes, VerdictTexts) {

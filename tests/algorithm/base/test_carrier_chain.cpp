@@ -122,7 +122,7 @@ TEST(CarrierChain, AnAssociationOutsideTheTenCarriersIsSkipped) {
     // A plug-in that writes an index out of range is refused the same way.
     m.Inputs().m_IntraAssocCarrier = 10;
     m.Deliver({{"NR_UL_POWER", "4"}});
-    EXPECT_EQ(station.Errors().size(), 2u);
+    ASSERT_EQ(station.Errors().size(), 2u);
     EXPECT_EQ(station.Errors().back(),
               "Invalid NR intra-band associated carrier (10) of carrier 1: not applied");
 }

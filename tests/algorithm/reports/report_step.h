@@ -168,6 +168,12 @@ class ReportStep : public algorithm_test::Station {
 };
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The mark of a value that was not measured; NotMeasured also takes a value
+// that is not a number.
+inline constexpr double kNotMeasured = -999.0;
+inline bool NotMeasured(double v) {
+    return v == kNotMeasured || std::isnan(v);
+}
 
 // A bool as the call strings write it.
 inline std::string B(bool v) {

@@ -271,7 +271,9 @@ TEST(ReportEquipment, WithoutAPathLossManagerTheLevelCountsValid) {
                   "valid"});
     EXPECT_EQ(step.log.ErrorCodes(), std::vector<int>{0});
     EXPECT_EQ(step.Lines().at(0), "NULL device group handle. Unable to get resource.");
-    EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower").back(), "SetVerdictWithValidity(false,true)");
+    const std::vector<std::string> maxPower = Items(step.Calls(), "NR5G_MaxPower");
+    ASSERT_FALSE(maxPower.empty());
+    EXPECT_EQ(maxPower.back(), "SetVerdictWithValidity(false,true)");
     EXPECT_EQ(step.FailFlag(), 1);
 }
 

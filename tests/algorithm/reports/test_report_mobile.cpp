@@ -52,6 +52,16 @@ MobileHeaderExpect RxLevelHeader(int chain) {
 std::vector<std::string> RxLevelItems(int c, double level, bool passed, const std::string& chainText,
                                       bool valid = true) {
     const std::string i = std::to_string(c);
+    if (NotMeasured(level)) {
+        // Not measured: "-" items, not valid, "-" limits, FAIL.
+        return {"AddTextResult(RX Chain," + chainText + ",,0,10,true)",
+                "AddIntResult(LNA Gain State," + std::to_string(c + 2) + ",,0,10,true)",
+                "AddTextResult(RxAGC" + i + ",-,dBm,0,10,false)",
+                "AddTextResult(RxError" + i + ",-,dB,0,10,false)",
+                "SetTextLimits(-,-)",
+                "SetPassFail(false)",
+                "SetVerdictWithValidity(false,false)"};
+    }
     return {"AddTextResult(RX Chain," + chainText + ",,0,10,true)",
             "AddIntResult(LNA Gain State," + std::to_string(c + 2) + ",,0,10,true)",
             "AddDoubleResult(RxAGC" + i + "," + D(level) + ",dBm,0,10," + B(valid) + ")",
@@ -68,8 +78,8 @@ TEST(ReportMobile, ReceiveLevelsAreJudgedWithinTheDownlinkPowersDeltas) {
         double level;
         bool passed;
     };
-    const Case cases[] = {{-41.5, true},   {-43.0, true},   {-37.0, true},
-                          {-43.01, false}, {-36.99, false}, {kNaN, false}};
+    const Case cases[] = {{-41.5, true},   {-43.0, true}, {-37.0, true},        {-43.01, false},
+                          {-36.99, false}, {kNaN, false}, {kNotMeasured, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.level));
         ReportStep step;
@@ -183,6 +193,7 @@ TEST(ReportMobile, InvalidLevelsExcuseAFailedReceiveLevelButAreRecorded) {
     step.ReportMobile();
     const std::vector<std::string> calls = step.Calls();
     const std::vector<std::string> items = RxLevelItems(0, -30.0, false, "Rx0", false);
+    ASSERT_GE(calls.size(), items.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(items.size()), calls.end()), items);
     EXPECT_EQ(step.Codes(), std::vector<int>{619});
     EXPECT_EQ(step.FailFlag(), 0);
@@ -190,6 +201,24 @@ TEST(ReportMobile, InvalidLevelsExcuseAFailedReceiveLevelButAreRecorded) {
         step.LinesStartingWith("RFDAX SUB6 Measure MOB"),
         std::vector<std::string>{
             "RFDAX SUB6 Measure MOB: Rx0-Rx_Level = -30.00 [-43.00, -37.00 FAIL - Invalid Data   <<<<<<]"});
+}
+
+// Invalid levels never excuse a level the handset did not measure.
+TEST(ReportMobile, InvalidLevelsDoNotExcuseALevelThatWasNotMeasured) {
+    ReportStep step;
+    step.Block().m_MeasRxLevel = true;
+    FillReceive(step.Mob());
+    step.Mob().m_RxLevel[0] = kNotMeasured;
+    KORA_PathLossManager::ScriptedAnswer no;
+    no.result = false;
+    step.manager->ScriptAnswer(KORA_PathLossManager::Operation::IsDLValidLevel, no);
+    step.ReportMobile();
+    const std::vector<std::string> calls = step.Calls();
+    const std::vector<std::string> items = RxLevelItems(0, kNotMeasured, false, "Rx0", false);
+    ASSERT_GE(calls.size(), items.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(items.size()), calls.end()), items);
+    EXPECT_EQ(step.Codes(), std::vector<int>{619});
+    EXPECT_EQ(step.FailFlag(), 1);
 }
 
 TEST(ReportMobile, TheReceiveSelfTestWritesNoReceiveTest) {
@@ -224,14 +253,16 @@ MobileHeaderExpect SensitivityHeader(int chain) {
 
 std::vector<std::string> SensitivityItems(int c, double sensitivity, bool passed, bool valid = true) {
     const std::string i = std::to_string(c);
+    const bool measured = !NotMeasured(sensitivity);
     return {"AddDoubleResult(Rx" + i + " Level," + D(kLevels[c]) + ",dBm,0,10," + B(valid) + ")",
             "AddIntResult(LNA State," + std::to_string(c + 2) + ",,0,10," + B(valid) + ")",
-            "AddDoubleResult(Est Sensitivity RX " + i + "," + D(sensitivity) + ",dBm,0,10,true)",
-            "SetHighLimit(-92.9)",
+            measured ? "AddDoubleResult(Est Sensitivity RX " + i + "," + D(sensitivity) + ",dBm,0,10,true)"
+                     : "AddTextResult(Est Sensitivity RX " + i + ",-,dBm,0,10,false)",
+            measured ? "SetHighLimit(-92.9)" : "SetTextHighLimit(-)",
             "SetPassFail(" + B(passed) + ")",
             "AddDoubleResult(CNR Rx " + i + ",12.5,dB,0,10,true)",
             "AddDoubleResult(Peak Freq Rx " + i + ",1.95,MHz,0,10,true)",  // (2000 - 50) kHz
-            "SetVerdictWithValidity(" + B(passed) + "," + B(valid) + ")"};
+            "SetVerdictWithValidity(" + B(passed) + "," + B(valid && measured) + ")"};
 }
 
 TEST(ReportMobile, EstimatedSensitivityIsJudgedPerChainAgainstItsUpperLimit) {
@@ -242,7 +273,7 @@ TEST(ReportMobile, EstimatedSensitivityIsJudgedPerChainAgainstItsUpperLimit) {
     const Case cases[] = {
         {-95.0, -94.0, true, true},   {-92.9, -94.0, true, true},    // at the limit
         {-92.89, -94.0, false, true}, {999.0, 999.0, false, false},  // never measured
-        {kNaN, -94.0, false, true},
+        {kNaN, -94.0, false, true},   {-94.0, kNotMeasured, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.chain0) + " " + D(c.chain1));
@@ -265,6 +296,7 @@ TEST(ReportMobile, EstimatedSensitivityIsJudgedPerChainAgainstItsUpperLimit) {
         }
         EXPECT_EQ(step.Codes(), codes);
         EXPECT_EQ(step.FailFlag(), c.ok0 && c.ok1 ? 0 : 1);
+        ASSERT_FALSE(step.LinesStartingWith("RFDAX NR5G Measure MOB").empty());
         EXPECT_EQ(step.LinesStartingWith("RFDAX NR5G Measure MOB").front(),
                   "RFDAX NR5G Measure MOB: Est Sensitivity Rx0 = " + Fixed(c.chain0) + " [---, -92.90 " +
                       (c.ok0 ? "PASS" : "FAIL   <<<<<<") + "]");
@@ -605,13 +637,17 @@ TEST(ReportMobile, WithoutALoggerTheCodesAndTheFailFlagAreTheSame) {
     step.Block().m_MeasEstSen = true;
     FillReceive(step.Mob());
     step.Mob().m_RxLevel[0] = -50.0;
+    // A manual allocation of the carrier: without records to write, nothing
+    // may rewrite it (the headers would set 12/25 of its inner full kind).
+    step.Block().m_ULRBStart = 3;
+    step.Block().m_ULRBNumberOf = 7;
     step.handset->SetXML_Logger(nullptr);
     step.ReportMobile();
     EXPECT_TRUE(step.Calls().empty());
-    EXPECT_EQ(step.Codes(), std::vector<int>{619});
+    EXPECT_EQ(step.Codes(), (std::vector<int>{619}));
     EXPECT_EQ(step.FailFlag(), 1);
-    // The sensitivity RBs are put back as well.
-    EXPECT_EQ(step.Block().m_ULRBNumberOf, 25);
+    EXPECT_EQ(step.Block().m_ULRBStart, 3);
+    EXPECT_EQ(step.Block().m_ULRBNumberOf, 7);
 }
 
 }  // namespace

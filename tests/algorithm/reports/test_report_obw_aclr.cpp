@@ -15,13 +15,17 @@ namespace {
 
 // ---- OBW ---------------------------------------------------------------------------
 
+// An OBW that was not measured is "-" with a "-" limit and FAIL, and the
+// verdicts carry valid false (SetVerdictWithValidity, the call that has it).
 std::vector<std::string> ObwInstrumentItems(double obw, bool ok, const std::string& integrity = "OK") {
+    const bool measured = !NotMeasured(obw);
     return {"AddIntResult(Measurement Count,3,,0,10,true)",
             "AddTextResult(Integrity," + integrity + ",,0,10,true)",
-            "AddDoubleResult(OBW," + D(obw) + ",MHz,0,10,true)",
-            "SetHighLimit(20)",
+            measured ? "AddDoubleResult(OBW," + D(obw) + ",MHz,0,10,true)"
+                     : "AddTextResult(OBW,-,MHz,0,10,false)",
+            measured ? "SetHighLimit(20)" : "SetTextHighLimit(-)",
             "SetPassFail(" + B(ok) + ")",
-            "SetVerdict(" + B(ok) + ")",
+            measured ? "SetVerdict(" + B(ok) + ")" : "SetVerdictWithValidity(false,false)",
             "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
             "EndDataSet(1)"};
 }
@@ -34,8 +38,8 @@ TEST(ReportOBW, TheLimitIsTheChannelBandwidth) {
         int reliability;
         bool ok;
     };
-    const Case cases[] = {
-        {19.1, 1, true}, {20.0, 1, true}, {20.01, 1, false}, {19.1, 2, false}, {kNaN, 1, false}};
+    const Case cases[] = {{19.1, 1, true},  {20.0, 1, true},  {20.01, 1, false},
+                          {19.1, 2, false}, {kNaN, 1, false}, {kNotMeasured, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.obw) + " " + std::to_string(c.reliability));
         ReportStep step;
@@ -46,9 +50,11 @@ TEST(ReportOBW, TheLimitIsTheChannelBandwidth) {
         step.Report();
         EXPECT_EQ(step.Calls(), Join({Header(kObw),
                                       ObwInstrumentItems(c.obw, c.ok, c.reliability == 1 ? "OK" : "OVR"),
-                                      {"SetVerdict(" + B(c.ok) + ")"}}));
+                                      {NotMeasured(c.obw) ? "SetVerdictWithValidity(false,false)"
+                                                          : "SetVerdict(" + B(c.ok) + ")"}}));
         EXPECT_EQ(step.Codes(), c.ok ? std::vector<int>{} : std::vector<int>{613});
         EXPECT_EQ(step.FailFlag(), c.ok ? 0 : 1);
+        ASSERT_FALSE(step.Lines().empty());
         EXPECT_EQ(step.Lines().back(), "RFDAX NR5G Measure EQP: OBW (MHz)    = " +
                                            std::string(c.reliability == 1 ? "OK" : "OVERDRIVEN") + "," +
                                            Fixed(c.obw) + " [---, 20.00, " +
@@ -114,6 +120,7 @@ TEST(ReportOBW, DualModeGivesTheTestTwoVerdicts) {
         // A failed delta fails the test but adds no code.
         EXPECT_EQ(step.Codes(), c.stOk ? std::vector<int>{} : std::vector<int>{613});
         EXPECT_EQ(step.FailFlag(), passed ? 0 : 1);
+        ASSERT_FALSE(step.Lines().empty());
         EXPECT_EQ(step.Lines().back(),
                   "RFDAX NR5G Measure SelfTest: EC = 0x0;   OBW (MHz) = " + Fixed(c.selfTestObw));
     }
@@ -130,6 +137,7 @@ TEST(ReportOBW, DualModeWithoutASelfTestSourceWritesDashes) {
                      "AddTextResult(Tx Measure Error Code,-,,0,16,true)",
                      "AddTextResult(OBW SelfTest,-,MHz,0,10,true)", "SetTextHighLimit(-)",
                      "AddTextResult(OBW Delta,-,MHz,0,10,true)", "SetTextLimits(-,-)", "SetVerdict(true)"}}));
+    ASSERT_FALSE(step.Lines().empty());
     EXPECT_EQ(step.Lines().back(), "RFDAX NR5G OBW SelfTest not supported");
 }
 
@@ -170,8 +178,9 @@ std::vector<std::string> AclrItems(const AclrExpect& e, bool instrument = true) 
         items = {"AddIntResult(Measurement Count,4,,0,10,true)",
                  "AddTextResult(Integrity," + e.integrity + ",,0,10,true)",
                  "AddDoubleResult(Tx Power,22.5,dBm,0,10,true)",
-                 "AddDoubleResult(Worst ACLR Margin," + D(e.margin) + ",,0,10,true)",
-                 "SetTextLowLimit(0.0)",
+                 NotMeasured(e.margin) ? "AddTextResult(Worst ACLR Margin,-,,0,10,false)"
+                                       : "AddDoubleResult(Worst ACLR Margin," + D(e.margin) + ",,0,10,true)",
+                 NotMeasured(e.margin) ? "SetTextLowLimit(-)" : "SetTextLowLimit(0.0)",
                  "SetPassFail(" + B(e.marginOk) + ")",
                  "AddIntResult(Worst ACLR Offset,2,,0,10,true)"};
     }
@@ -181,10 +190,16 @@ std::vector<std::string> AclrItems(const AclrExpect& e, bool instrument = true) 
         items.push_back("BeginDataSet()");
         items.push_back("AddTextParameter(UL Desc," + kUlDesc + ",,0,10)");
         items.push_back(std::string("AddTextParameter(Offset,") + kLabels[i] + ",,0,10)");
-        if (instrument) {
+        if (instrument && NotMeasured(e.aclr[i])) {
+            items.push_back("AddTextResult(Tx ACLR,-,dB,0,10,false)");
+            items.push_back("SetTextLowLimit(-)");
+            items.push_back("SetPassFail(false)");
+        } else if (instrument) {
             items.push_back("AddDoubleResult(Tx ACLR," + D(e.aclr[i]) + ",dB,0,10,true)");
             items.push_back("SetLowLimit(" + D(kLimits[i]) + ")");
             items.push_back("SetPassFail(" + B(e.ok[i]) + ")");
+        }
+        if (instrument) {
             items.push_back("AddDoubleResult(Tx ACLR worst," + D(e.worst[i]) + ",dB,0,10,true)");
             items.push_back("SetLowLimit(" + D(kLimits[i]) + ")");
             items.push_back("SetPassFail(" + B(e.worstOk[i]) + ")");
@@ -232,16 +247,20 @@ TEST(ReportACLR, EachChannelPassesAtItsLimitAndFailsBelow) {
 }
 
 TEST(ReportACLR, WorstMarginAtZeroPassesAndBelowFails) {
-    for (double margin : {0.0, -0.01, kNaN}) {
+    // A margin that was not measured is "-" with a "-" limit, fails and makes
+    // the record invalid.
+    for (double margin : {0.0, -0.01, kNaN, kNotMeasured}) {
+        SCOPED_TRACE(D(margin));
         ReportStep step;
         step.In().m_MeasAclr = true;
         step.Eq().m_AclrWorstMargin = margin;
         step.Report();
         AclrExpect e;
         e.margin = margin;
-        e.marginOk = margin >= 0.0;
+        e.marginOk = !NotMeasured(margin) && margin >= 0.0;
         EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
-                  Join({AclrItems(e), {"SetVerdictWithValidity(" + B(e.marginOk) + ",true)"}}));
+                  Join({AclrItems(e),
+                        {"SetVerdictWithValidity(" + B(e.marginOk) + "," + B(!NotMeasured(margin)) + ")"}}));
         EXPECT_EQ(step.Codes(), e.marginOk ? std::vector<int>{} : std::vector<int>{611});
         EXPECT_EQ(step.FailFlag(), e.marginOk ? 0 : 1);
     }
@@ -269,6 +288,44 @@ TEST(ReportACLR, AnInvalidLevelMakesAFailedInstrumentVerdictPass) {
         EXPECT_TRUE(step.Codes().empty());
         EXPECT_EQ(step.FailFlag(), 0);
     }
+}
+
+// An invalid level excuses a measured ACLR that failed, never one the
+// instrument did not measure: that channel is "-", fails, and so does the test.
+TEST(ReportACLR, AnInvalidLevelDoesNotExcuseAValueThatWasNotMeasured) {
+    for (bool levelValid : {true, false}) {
+        SCOPED_TRACE(levelValid ? "valid level" : "invalid level");
+        ReportStep step;
+        step.In().m_MeasAclr = true;
+        step.Eq().m_Aclr[3] = kNotMeasured;
+        if (!levelValid) {
+            step.InvalidLevel();
+        }
+        step.Report();
+        AclrExpect e;
+        e.aclr[3] = kNotMeasured;
+        e.ok[3] = false;
+        EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
+                  Join({AclrItems(e), {"SetVerdictWithValidity(false,false)"}}));
+        EXPECT_EQ(step.Codes(), std::vector<int>{611});
+        EXPECT_EQ(step.FailFlag(), 1);
+    }
+}
+
+// The power beside the ACLR result comes from the power block: when the step
+// did not measure power (the block never written), it is "-", not 0 dBm, and
+// changes nothing of the ACLR verdict or validity.
+TEST(ReportACLR, ThePowerOfAStepThatDidNotMeasureItIsADash) {
+    ReportStep step;
+    step.In().m_MeasAclr = true;
+    step.Eq().m_PowerMeasCount = 0;
+    step.Eq().m_PowerReliability = 0;
+    step.Eq().m_PowerAvg = 0.0;
+    step.Report();
+    std::vector<std::string> expected = Join({AclrItems({}), {"SetVerdictWithValidity(true,true)"}});
+    expected[2] = "AddTextResult(Tx Power,-,dBm,0,10,true)";
+    EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"), expected);
+    EXPECT_EQ(step.FailFlag(), 0);
 }
 
 TEST(ReportACLR, AnUnreliableMeasurementFailsWithAValidLevel) {
@@ -341,6 +398,7 @@ TEST(ReportACLR, DualModeDeltaLimitIs999AboveFortySevenDecibels) {
                   Join({AclrItems(e), {"SetVerdictWithValidity(" + B(c.deltaOk) + ",true)"}}));
         EXPECT_TRUE(step.Codes().empty());  // a failed delta adds no code
         EXPECT_EQ(step.FailFlag(), c.deltaOk ? 0 : 1);
+        ASSERT_FALSE(step.Lines().empty());
         EXPECT_EQ(step.Lines().back(), "RFDAX NR Measure SelfTest: ACLR (dB)    = 0x0," + Fixed(c.selfTest) +
                                            "," + Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," +
                                            Fixed(c.selfTest) + "," + Fixed(c.selfTest) + "," +
@@ -357,6 +415,7 @@ TEST(ReportACLR, DualModeSelfTestWithoutItsPassFlagFailsEveryChannel) {
     const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxACLR");
     EXPECT_EQ(items.at(8), "AddTextResult(Error Bitmask SelfTest,0x0000001A,,0,16,true)");
     EXPECT_EQ(std::count(items.begin(), items.end(), "SetPassFail(false)"), 12);  // self-test value and delta
+    ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.back(), "SetVerdictWithValidity(false,true)");
     EXPECT_EQ(step.Codes(), std::vector<int>{611});
 }
@@ -379,6 +438,7 @@ TEST(ReportACLR, DualModeWithoutASelfTestSourceWritesDashes) {
                       "AddTextResult(_Tx Power_SelfTest_,-,dBm,0,10,true)"};
     EXPECT_EQ(Items(step.Calls(), "NR5G_TxACLR"),
               Join({AclrItems(e), {"SetVerdictWithValidity(true,true)"}}));
+    ASSERT_FALSE(step.Lines().empty());
     EXPECT_EQ(step.Lines().back(), "NR ACLR SelfTest not supported");
 }
 

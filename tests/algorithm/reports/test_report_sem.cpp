@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "kora_test/decimal_comma_locale.h"
 #include "report_step.h"
 
 using namespace report_test;
@@ -99,10 +101,17 @@ std::vector<std::string> SemItems(const SemExpect& e) {
         items.push_back("AddDoubleParameter(OOB Start Frequency," + D(a.start) + ",MHz,0,10)");
         items.push_back("AddDoubleParameter(OOB Stop Frequency," + D(a.stop) + ",MHz,0,10)");
         items.push_back("AddDoubleParameter(MeasBW," + D(a.bandwidth) + ",MHz,0,10)");
-        if (e.instrument) {
+        if (e.instrument && NotMeasured(e.power[k])) {
+            // Not measured: "-", not valid, with a "-" limit, and FAIL.
+            items.push_back("AddTextResult(OOB Power,-,dBm,0,10,false)");
+            items.push_back("SetTextHighLimit(-)");
+            items.push_back("SetPassFail(false)");
+        } else if (e.instrument) {
             items.push_back("AddDoubleResult(OOB Power," + D(e.power[k]) + ",dBm,0,10,true)");
             items.push_back("SetHighLimit(" + D(a.limit) + ")");
             items.push_back("SetPassFail(" + B(e.areaOk[k]) + ")");
+        }
+        if (e.instrument) {
             items.push_back("AddDoubleResult(OOB Offset," + D(kOffset[k]) + ",MHz,0,10,true)");
             items.push_back("AddDoubleResult(Tx Power,22.5,dBm,0,10,true)");
         }
@@ -141,6 +150,7 @@ TEST(ReportSEM, EachAreaIsJudgedAgainstItsLimitAndTheWorstMarginAgainstZero) {
         {"power at the limit of area -2", 2, -10.0, 3.5, 1},
         {"power above the limit of area 4", 7, -24.99, 3.5, 1},
         {"power that is no number", 3, kNaN, 3.5, 1},
+        {"power not measured", 5, kNotMeasured, 3.5, 1},
         {"worst margin 0", -1, 0, 0.0, 1},
         {"worst margin below 0", -1, 0, -0.01, 1},
         {"unreliable", -1, 0, 3.5, 2},
@@ -162,13 +172,15 @@ TEST(ReportSEM, EachAreaIsJudgedAgainstItsLimitAndTheWorstMarginAgainstZero) {
         }
         bool all = true;
         for (int k = 0; k < 8; ++k) {
-            e.areaOk[k] = c.reliability == 1 && e.power[k] <= kMask[k].limit;
+            e.areaOk[k] = c.reliability == 1 && e.power[k] != kNotMeasured && e.power[k] <= kMask[k].limit;
             all = all && e.areaOk[k];
         }
         e.marginOk = c.reliability == 1 && c.margin >= 0.0;
         const bool ok = all && e.marginOk;
-        EXPECT_EQ(step.Calls(),
-                  Join({Header(kSem), SemItems(e), {"SetVerdictWithValidity(" + B(ok) + ",true)"}}));
+        const bool measured = c.area < 0 || !NotMeasured(c.power);
+        EXPECT_EQ(
+            step.Calls(),
+            Join({Header(kSem), SemItems(e), {"SetVerdictWithValidity(" + B(ok) + "," + B(measured) + ")"}}));
         EXPECT_EQ(step.Codes(), ok ? std::vector<int>{} : std::vector<int>{612});
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         std::string line = "RFDAX NR5G Measure EQP: SEM (dB)     = " + e.integrity;
@@ -192,6 +204,38 @@ TEST(ReportSEM, AnInvalidLevelExcusesAFailedMask) {
     EXPECT_EQ(step.FailFlag(), 0);
 }
 
+// An invalid level excuses a measured area that failed, never one that was
+// not measured, nor a block the plug-in never wrote.
+TEST(ReportSEM, AnInvalidLevelDoesNotExcuseAnAreaThatWasNotMeasured) {
+    for (bool unwritten : {false, true}) {
+        SCOPED_TRACE(unwritten ? "block never written" : "area -4 not measured");
+        SemStep step;
+        if (unwritten) {
+            step.Eq().m_SemMeasCount = 0;
+            step.Eq().m_SemReliability = 0;
+        } else {
+            step.SetPower(0, kNotMeasured);
+        }
+        step.InvalidLevel();
+        step.Report();
+        const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxSEM");
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.back(), "SetVerdictWithValidity(false,false)");
+        EXPECT_EQ(std::count(items.begin(), items.end(), "AddTextResult(OOB Power,-,dBm,0,10,false)"),
+                  unwritten ? 8 : 1);
+        EXPECT_EQ(step.Codes(), std::vector<int>{612});
+        EXPECT_EQ(step.FailFlag(), 1);
+        if (unwritten) {
+            // Nothing of the block is shown as a number.
+            EXPECT_EQ(items.at(0), "AddTextResult(Measurement Count,-,,0,10,true)");
+            EXPECT_EQ(items.at(1), "AddTextResult(Integrity,-,,0,10,true)");
+            EXPECT_EQ(items.at(3), "AddTextResult(Worst SEM Margin,-,,0,10,false)");
+            EXPECT_EQ(items.at(4), "SetTextLowLimit(-)");
+            EXPECT_EQ(items.at(6), "AddTextResult(Worst SEM Area,-,,0,10,true)");
+        }
+    }
+}
+
 TEST(ReportSEM, TheLimitOffsetRaisesEveryLimit) {
     SemStep step;
     step.In().m_MeasSemDeltaLimit = 2.5;
@@ -201,6 +245,7 @@ TEST(ReportSEM, TheLimitOffsetRaisesEveryLimit) {
     EXPECT_EQ(std::count(items.begin(), items.end(), "SetHighLimit(-22.5)"), 2);
     EXPECT_EQ(std::count(items.begin(), items.end(), "SetHighLimit(-10.5)"), 4);
     EXPECT_EQ(std::count(items.begin(), items.end(), "SetHighLimit(-7.5)"), 2);
+    ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.back(), "SetVerdictWithValidity(true,true)");
 }
 
@@ -343,8 +388,58 @@ TEST(ReportSEM, AFailedHandsetVerdictOrStatusFailsTheSelfTest) {
         step.Report();
         EXPECT_EQ(step.Codes(), std::vector<int>{612});
         EXPECT_EQ(step.FailFlag(), 1);
-        EXPECT_EQ(Items(step.Calls(), "NR5G_TxSEM").back(), "SetVerdictWithValidity(false,true)");
+        const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxSEM");
+        ASSERT_FALSE(items.empty());
+        // An offset the handset did not measure is "-", and makes the record invalid.
+        EXPECT_EQ(items.back(), "SetVerdictWithValidity(false," + B(!std::isnan(c.offset)) + ")");
     }
+}
+
+// A self-test power or offset the handset did not measure (-999) is "-"
+// (not valid), its slot fails, and the delta beside it is "-" too.
+TEST(ReportSEM, ASelfTestValueThatWasNotMeasuredIsADashThatFails) {
+    SemStep step;
+    DualSem(step);
+    step.SelfTest().m_SelfTestSemPower[5] = kNotMeasured;  // area -1 (offset -0.5)
+    step.Report();
+    SemExpect e;
+    e.selfTestSummary = kSelfTestSummary;
+    e.slots = DualSlots();
+    std::vector<std::string> expected = SemItems(e);
+    const auto at =
+        std::find(expected.begin(), expected.end(), "AddTextResult(OOB Power SelfTest,-30.25,dBm,0,10,true)");
+    ASSERT_NE(at, expected.end());
+    *at = "AddTextResult(OOB Power SelfTest,-,dBm,0,10,false)";
+    *(at + 1) = "SetTextHighLimit(-)";
+    *(at + 2) = "SetPassFail(false)";
+    *(at + 4) = "AddTextResult(OOB Power Delta,-,dB,0,10,false)";
+    EXPECT_EQ(Items(step.Calls(), "NR5G_TxSEM"), Join({expected, {"SetVerdictWithValidity(false,false)"}}));
+    EXPECT_EQ(step.Codes(), std::vector<int>{612});
+    EXPECT_EQ(step.FailFlag(), 1);
+}
+
+// The slot powers are read back as the C locale writes them, whatever the
+// process locale: -13.50 passes a -13.25 dBm limit (read with a decimal
+// comma it would be -13, and fail).
+TEST(ReportSEM, SlotPowersAreReadBackInTheCLocale) {
+    SemStep step;
+    DualSem(step);
+    step.In().m_MeasSemDeltaLimit = -0.25;          // every limit 0.25 dB lower
+    step.SelfTest().m_SelfTestSemPower[5] = -13.5;  // area -1, limit -13.25
+    {
+        kora_test::DecimalCommaLocale locale;
+        ASSERT_NE(locale.name(), nullptr)
+            << "no locale with a decimal comma installed (scripts/bootstrap makes one)";
+        step.Report();
+    }
+    EXPECT_TRUE(step.Codes().empty());
+    EXPECT_EQ(step.FailFlag(), 0);
+    const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxSEM");
+    const auto at =
+        std::find(items.begin(), items.end(), "AddTextResult(OOB Power SelfTest,-13.50,dBm,0,10,true)");
+    ASSERT_NE(at, items.end());
+    ASSERT_LT(at + 2, items.end());
+    EXPECT_EQ(*(at + 2), "SetPassFail(true)");
 }
 
 TEST(ReportSEM, DualModeWithoutAHandsetObjectBeforeItWritesDashes) {

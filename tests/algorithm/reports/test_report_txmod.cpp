@@ -65,15 +65,27 @@ std::vector<std::string> Open(const std::string& dataSet, const std::string& ulD
             "AddTextParameter(UL Desc," + ulDesc + ",,0,10)"};
 }
 
+// A judged double item: its value and limit, or "-" (not valid) with a "-"
+// limit when it was not measured.
+std::string ValueItem(const std::string& name, double value, const std::string& unit) {
+    return NotMeasured(value) ? "AddTextResult(" + name + ",-," + unit + ",0,10,false)"
+                              : "AddDoubleResult(" + name + "," + D(value) + "," + unit + ",0,10,true)";
+}
+std::string HighLimitItem(double value, const std::string& limit) {
+    return NotMeasured(value) ? "SetTextHighLimit(-)" : "SetHighLimit(" + limit + ")";
+}
+
 std::vector<std::string> EvmItems(double data, double dmrs, bool dataOk, bool dmrsOk) {
-    return {"AddDoubleResult(Tx Data EVM," + D(data) + ",%,0,10,true)",
-            "SetHighLimit(17.5)",
-            "SetPassFail(" + B(dataOk) + ")",
-            "AddDoubleResult(Tx Data EVM Max,2.5,%,0,10,true)",
-            "AddDoubleResult(Tx DMRS EVM," + D(dmrs) + ",%,0,10,true)",
-            "SetHighLimit(17.5)",
-            "SetPassFail(" + B(dmrsOk) + ")",
-            "AddDoubleResult(Tx DMRS EVM Max,2.2,%,0,10,true)"};
+    return {ValueItem("Tx Data EVM", data, "%"), HighLimitItem(data, "17.5"),
+            "SetPassFail(" + B(dataOk) + ")",    "AddDoubleResult(Tx Data EVM Max,2.5,%,0,10,true)",
+            ValueItem("Tx DMRS EVM", dmrs, "%"), HighLimitItem(dmrs, "17.5"),
+            "SetPassFail(" + B(dmrsOk) + ")",    "AddDoubleResult(Tx DMRS EVM Max,2.2,%,0,10,true)"};
+}
+
+// The modulation test's last call: SetVerdict, or, when a value was not
+// measured, SetVerdictWithValidity with valid false.
+std::string TxModVerdict(bool ok, bool measured = true) {
+    return measured ? "SetVerdict(" + B(ok) + ")" : "SetVerdictWithValidity(" + B(ok) + ",false)";
 }
 
 // A step with the modulation measurements named by the test switched on.
@@ -91,9 +103,13 @@ TEST(ReportTxMod, EvmIsJudgedInclusivelyAndNeedsAReliableBlock) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {2.0, 1.8, 1, true, true, {}},           {17.5, 17.5, 1, true, true, {}},  // at the limit
-        {17.51, 1.8, 1, false, true, {593}},     {2.0, 17.51, 1, true, false, {595}},
-        {2.0, 1.8, 4, false, false, {593, 595}}, {kNaN, 1.8, 1, false, true, {593}},
+        {2.0, 1.8, 1, true, true, {}},
+        {17.5, 17.5, 1, true, true, {}},  // at the limit
+        {17.51, 1.8, 1, false, true, {593}},
+        {2.0, 17.51, 1, true, false, {595}},
+        {2.0, 1.8, 4, false, false, {593, 595}},
+        {kNaN, 1.8, 1, false, true, {593}},
+        {2.0, kNotMeasured, 1, true, false, {595}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.data) + " " + D(c.dmrs) + " " + std::to_string(c.reliability));
@@ -105,11 +121,12 @@ TEST(ReportTxMod, EvmIsJudgedInclusivelyAndNeedsAReliableBlock) {
         step.Report();
         const bool ok = c.dataOk && c.dmrsOk;
         const std::string integrity = c.reliability == 1 ? "OK" : "ERA";
-        EXPECT_EQ(step.Calls(), Join({Header(kTxMod),
-                                      Summary(integrity),
-                                      Open("EVM"),
-                                      EvmItems(c.data, c.dmrs, c.dataOk, c.dmrsOk),
-                                      {"EndDataSet(1)", "SetVerdict(" + B(ok) + ")"}}));
+        EXPECT_EQ(step.Calls(),
+                  Join({Header(kTxMod),
+                        Summary(integrity),
+                        Open("EVM"),
+                        EvmItems(c.data, c.dmrs, c.dataOk, c.dmrsOk),
+                        {"EndDataSet(1)", TxModVerdict(ok, !NotMeasured(c.data) && !NotMeasured(c.dmrs))}}));
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const std::string name = c.reliability == 1 ? "OK" : "ERROR_ACQUISITION";
@@ -278,6 +295,7 @@ TEST(ReportTxMod, FrequencyErrorIsWrittenAsTextsOfFourDecimals) {
         {0.01, 0.1001, 1, true, false, {590}},
         {0.01, 0.03, 4, false, false, {589, 590}},
         {kNaN, 0.03, 1, false, true, {589}},
+        {0.01, kNotMeasured, 1, true, false, {590}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.average) + " " + D(c.worst) + " " + std::to_string(c.reliability));
@@ -293,15 +311,22 @@ TEST(ReportTxMod, FrequencyErrorIsWrittenAsTextsOfFourDecimals) {
         char worst[32];
         std::snprintf(average, sizeof average, "%0.4f", c.average);
         std::snprintf(worst, sizeof worst, "%0.4f", c.worst);
+        // A value that was not measured is "-" (not valid) with "-" limits.
+        const auto item = [](const std::string& name, double value, const char* text) {
+            return NotMeasured(value) ? "AddTextResult(" + name + ",-,ppm,0,10,false)"
+                                      : "AddTextResult(" + name + "," + text + ",ppm,0,10,true)";
+        };
+        const auto limits = [](double value) {
+            return NotMeasured(value) ? std::string("SetTextLimits(-,-)") : "SetTextLimits(-0.1000,0.1000)";
+        };
         EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"),
                   Join({Summary(c.reliability == 1 ? "OK" : "ERA"),
                         Open("Freq Error"),
                         {"AddTextResult(Pre AvgFreqErr,-12.3450,ppm,0,10,true)",
-                         std::string("AddTextResult(Tx Frequency Error,") + average + ",ppm,0,10,true)",
-                         "SetTextLimits(-0.1000,0.1000)", "SetPassFail(" + B(c.averageOk) + ")",
-                         std::string("AddTextResult(ExtremeFreqErr,") + worst + ",ppm,0,10,true)",
-                         "SetTextLimits(-0.1000,0.1000)", "SetPassFail(" + B(c.worstOk) + ")",
-                         "EndDataSet(1)", "SetVerdict(" + B(ok) + ")"}}));
+                         item("Tx Frequency Error", c.average, average), limits(c.average),
+                         "SetPassFail(" + B(c.averageOk) + ")", item("ExtremeFreqErr", c.worst, worst),
+                         limits(c.worst), "SetPassFail(" + B(c.worstOk) + ")", "EndDataSet(1)",
+                         TxModVerdict(ok, !NotMeasured(c.average) && !NotMeasured(c.worst))}}));
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const std::string name = c.reliability == 1 ? "OK" : "ERROR_ACQUISITION";
@@ -361,23 +386,33 @@ TEST(ReportTxMod, TheOriginOffsetLimitFollowsTheTargetPower) {
 
 struct FlatnessExpect {
     double r1 = 3.0, r2 = 5.0, r12 = 2.0, r21 = 1.5;
-    bool r1Measured = true, r2Measured = true;
+    bool r1Measured = true, r2Measured = true;  // false: the -999 of a range not measured
     bool r1Ok = true, r2Ok = true, r12Ok = true, r21Ok = true;
 };
 
 std::vector<std::string> FlatnessInstrumentItems(const FlatnessExpect& e) {
     std::vector<std::string> items;
+    // Neither range measured: both are judged as not measured and fail.
+    const bool none = !e.r1Measured && !e.r2Measured;
     const auto value = [&](const std::string& name, double v, const char* unit, bool measured) {
-        items.push_back(measured ? "AddDoubleResult(" + name + "," + D(v) + "," + unit + ",0,10,true)"
-                                 : "AddTextResult(" + name + ",-," + unit + ",0,10,true)");
+        if (measured && NotMeasured(v)) {
+            items.push_back("AddTextResult(" + name + ",-," + unit + ",0,10,false)");
+        } else {
+            items.push_back(measured ? "AddDoubleResult(" + name + "," + D(v) + "," + unit + ",0,10,true)"
+                                     : "AddTextResult(" + name + ",-," + unit + ",0,10,true)");
+        }
     };
-    value("Ripple_Range_1", e.r1, "dB p-p", e.r1Measured);
-    items.push_back("SetHighLimit(4)");
-    if (e.r1Measured)
+    value("Ripple_Range_1", e.r1, "dB p-p", e.r1Measured || none);
+    items.push_back(e.r1Measured && !NotMeasured(e.r1) ? "SetHighLimit(4)"
+                    : none || e.r1Measured             ? "SetTextHighLimit(-)"
+                                                       : "SetHighLimit(4)");
+    if (e.r1Measured || none)
         items.push_back("SetPassFail(" + B(e.r1Ok) + ")");
-    value("Ripple_Range_2", e.r2, "dB p-p", e.r2Measured);
-    items.push_back("SetHighLimit(8)");
-    if (e.r2Measured)
+    value("Ripple_Range_2", e.r2, "dB p-p", e.r2Measured || none);
+    items.push_back(e.r2Measured && !NotMeasured(e.r2) ? "SetHighLimit(8)"
+                    : none || e.r2Measured             ? "SetTextHighLimit(-)"
+                                                       : "SetHighLimit(8)");
+    if (e.r2Measured || none)
         items.push_back("SetPassFail(" + B(e.r2Ok) + ")");
     if (e.r1Measured && e.r2Measured) {
         // R12 and R21 carry no limits in the result log.
@@ -429,6 +464,13 @@ TEST(ReportTxMod, FlatnessRangesNotMeasuredAreDashesWithoutVerdict) {
         e.r2Ok = false;
         cases.push_back({e, {600}});
     }
+    {
+        FlatnessExpect e;  // neither range measured: no flatness at all, both fail
+        e.r1 = e.r2 = -999.0;
+        e.r1Measured = e.r2Measured = false;
+        e.r1Ok = e.r2Ok = false;
+        cases.push_back({e, {599, 600}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.e.r1) + " " + D(c.e.r2) + " " + D(c.e.r12) + " " + D(c.e.r21));
         TxModStep step;
@@ -439,16 +481,18 @@ TEST(ReportTxMod, FlatnessRangesNotMeasuredAreDashesWithoutVerdict) {
         step.Eq().m_FlatnessR21 = c.e.r21;
         step.Report();
         const bool ok = c.codes.empty();
+        const bool none = !c.e.r1Measured && !c.e.r2Measured;
+        const bool measured = !std::isnan(c.e.r1) && !none;
         EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"), Join({Summary(),
                                                            Open("Spectrum Flatness"),
                                                            FlatnessInstrumentItems(c.e),
-                                                           {"EndDataSet(1)", "SetVerdict(" + B(ok) + ")"}}));
+                                                           {"EndDataSet(1)", TxModVerdict(ok, measured)}}));
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         const uint8_t* v = step.instrument->Cache().m_CheckVerdicts;
         EXPECT_EQ(v[KORA_CHECK_FLATNESS_R2_EVALUATED], c.e.r2Measured ? 1 : 0);
         const size_t lines = step.LinesStartingWith("RFDAX NR Measure EQP: Spectrum Flatness").size();
-        EXPECT_EQ(lines, c.e.r2Measured ? 4u : 1u);
+        EXPECT_EQ(lines, c.e.r2Measured ? 4u : none ? 2u : 1u);
     }
 }
 
@@ -646,9 +690,60 @@ TEST(ReportTxMod, EachInBandEmissionResultHasItsCode) {
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), c.verdict >= 0 ? 1 : 0);
         const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxMod");
+        ASSERT_FALSE(items.empty());
         EXPECT_EQ(items.back(), "SetVerdict(" + B(c.verdict < 0) + ")");
         EXPECT_EQ(std::count(items.begin(), items.end(), "SetPassFail(false)"), c.verdict >= 0 ? 1 : 0);
     }
+}
+
+// An in-band emission value the instrument did not measure is "-" with a "-"
+// limit and fails with its code; a resource block holding the mark in its
+// 16-bit form is "-" too. Either makes the record invalid.
+TEST(ReportTxMod, AnInBandEmissionValueThatWasNotMeasuredIsADashThatFails) {
+    TxModStep step;
+    step.In().m_MeasTxIbe = true;
+    step.In().m_MeasTxIbeDetails = true;
+    step.Eq().m_IbeIqImagePower = kNotMeasured;
+    step.Eq().m_IbeGeneralRB = static_cast<std::uint16_t>(-999);
+    step.Report();
+    std::vector<std::string> expected = IbeItems(true, {true, true, true, true, true, true, true});
+    const auto power =
+        std::find(expected.begin(), expected.end(), "AddDoubleResult(IBE IQImg Power,-35,dB,0,10,true)");
+    ASSERT_NE(power, expected.end());
+    *power = "AddTextResult(IBE IQImg Power,-,dB,0,10,false)";
+    *(power + 1) = "SetTextHighLimit(-)";
+    *(power + 2) = "SetPassFail(false)";
+    const auto rb = std::find(expected.begin(), expected.end(), "AddIntResult(IBE General RB,3,,0,10,true)");
+    ASSERT_NE(rb, expected.end());
+    *rb = "AddTextResult(IBE General RB,-,,0,10,false)";
+    EXPECT_EQ(Items(step.Calls(), "NR5G_TxMod"),
+              Join({Summary(),
+                    Open("Inband Emissions"),
+                    expected,
+                    {"EndDataSet(1)", "SetVerdictWithValidity(false,false)"}}));
+    EXPECT_EQ(step.Codes(), std::vector<int>{606});
+    EXPECT_EQ(step.FailFlag(), 1);
+}
+
+// A step that measured in-band emission only: the modulation and power
+// blocks the plug-in never wrote show "-" for their count, integrity and
+// power, not zeros, and the in-band emission is judged as measured.
+TEST(ReportTxMod, TheSummaryOfBlocksNeverWrittenIsDashes) {
+    TxModStep step;
+    step.In().m_MeasTxIbe = true;
+    step.Eq().m_TxQualityMeasCount = 0;
+    step.Eq().m_TxQualityReliability = 0;
+    step.Eq().m_PowerMeasCount = 0;
+    step.Eq().m_PowerReliability = 0;
+    step.Eq().m_PowerAvg = 0.0;
+    step.Report();
+    const std::vector<std::string> items = Items(step.Calls(), "NR5G_TxMod");
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 3),
+              (std::vector<std::string>{"AddTextResult(Measurement Count,-,,0,10,true)",
+                                        "AddTextResult(Integrity,-,,0,10,true)",
+                                        "AddTextResult(Tx Power,-,dBm,0,10,true)"}));
+    EXPECT_EQ(items.at(6), "AddDoubleResult(IBE Worst Margin,5,dB,0,10,true)");
 }
 
 // ---- VSWR -------------------------------------------------------------------------------
@@ -677,18 +772,18 @@ std::vector<std::string> VswrItems(double returnLoss, double magnitude, bool rlO
                                       "AddTextParameter(UL Desc," + UlDesc() + ",,0,10)",
                                       "AddIntParameter(Carrier Index,0,,0,10)",
                                       "AddDoubleResult(Tx Power_SelfTest,22.8,dBm,0,10,true)",
-                                      "AddDoubleResult(VSWR ReturnLoss," + D(returnLoss) + ",dB,0,10,true)",
-                                      "SetLimits(10,40)",
+                                      ValueItem("VSWR ReturnLoss", returnLoss, "dB"),
+                                      NotMeasured(returnLoss) ? "SetTextLimits(-,-)" : "SetLimits(10,40)",
                                       "SetPassFail(" + B(rlOk) + ")",
-                                      "AddDoubleResult(VSWR Magnitude," + D(magnitude) + ",dB,0,10,true)",
-                                      "SetLimits(-40,-10)",
+                                      ValueItem("VSWR Magnitude", magnitude, "dB"),
+                                      NotMeasured(magnitude) ? "SetTextLimits(-,-)" : "SetLimits(-40,-10)",
                                       "SetPassFail(" + B(magOk) + ")",
                                       "AddDoubleResult(VSWR Phase,45,deg,0,10,true)",
                                       "AddDoubleResult(VSWR IncidentPwr,20.5,dBm,0,10,true)",
                                       "AddDoubleResult(VSWR ReflectivePwr,0.5,dBm,0,10,true)"};
     if (lse) {
-        items.push_back("AddDoubleResult(VSWR FWD LSE," + D(lseValue) + ",,0,10,true)");
-        items.push_back("SetTextHighLimit(1000)");
+        items.push_back(ValueItem("VSWR FWD LSE", lseValue, ""));
+        items.push_back(NotMeasured(lseValue) ? "SetTextHighLimit(-)" : "SetTextHighLimit(1000)");
         items.push_back("SetPassFail(" + B(lseOk) + ")");
     } else {
         items.push_back("AddTextResult(VSWR_FWD_LSE,-,,0,10,true)");
@@ -713,6 +808,8 @@ TEST(ReportTxMod, VswrLimitsAreInclusive) {
         {20.0, -25.0, 1000.01, true, true, true, false},
         {20.0, -25.0, 5000.0, false, true, true, true},  // no LSE: not judged
         {kNaN, -25.0, 300.0, true, false, true, true},
+        {20.0, kNotMeasured, 300.0, true, true, false, true},
+        {20.0, -25.0, kNotMeasured, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.returnLoss) + " " + D(c.magnitude) + " " + D(c.lse) + " " + B(c.lseAvailable));
@@ -730,7 +827,8 @@ TEST(ReportTxMod, VswrLimitsAreInclusive) {
                         Summary(),
                         SelfTestSummary(),
                         VswrItems(c.returnLoss, c.magnitude, c.rlOk, c.magOk, c.lseAvailable, c.lse, c.lseOk),
-                        {"SetVerdict(" + B(ok) + ")"}}));
+                        {TxModVerdict(ok, !NotMeasured(c.returnLoss) && !NotMeasured(c.magnitude) &&
+                                              !(c.lseAvailable && NotMeasured(c.lse)))}}));
         EXPECT_TRUE(step.Codes().empty());  // VSWR has no code
         EXPECT_EQ(step.FailFlag(), ok ? 0 : 1);
         std::vector<std::string> lines = {

@@ -82,10 +82,6 @@ TEST(ReportULPower, EachLimitPassesAtItsValueAndFailsBeyond) {
         {22.5, 19.99, 24.0, true, false, true, {587}},
         {22.5, 21.0, 26.01, true, true, false, {588}},
         {19.0, 19.0, 27.0, false, false, false, {587, 588, 586, 586}},
-        // A value that is not a number fails its check.
-        {kNaN, 20.0, 26.0, false, true, true, {586, 586}},
-        {22.5, kNaN, 26.0, true, false, true, {587}},
-        {22.5, 20.0, kNaN, true, true, false, {588}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(D(c.avg) + " " + D(c.min) + " " + D(c.max));
@@ -111,6 +107,81 @@ TEST(ReportULPower, EachLimitPassesAtItsValueAndFailsBeyond) {
         EXPECT_EQ(step.Lines().at(2), "RFDAX NR5G Measure EQP: UL_Power(avg)= OK," + Fixed(c.avg) +
                                           " [20.00, 26.00, " + text + "]");
     }
+}
+
+// A power the instrument did not measure (the mark -999, or not a number)
+// is written "-" with "-" limits, fails, makes its record invalid and adds
+// its code; so does the calibration error computed from it. An invalid level
+// changes none of that.
+TEST(ReportULPower, AValueThatWasNotMeasuredIsADashThatFailsAndInvalidatesTheRecord) {
+    const std::string dash = "AddTextResult(Tx Power,-,dBm,0,10,false)";
+    struct Case {
+        const char* what;
+        double avg, min, max;
+        int item;  // the index of the "-" item among the maximum-power items
+        std::string limit;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"average -999", kNotMeasured, 21.0, 24.0, 3, "SetTextLimits(-,-)", {586, 586}},
+        {"average NaN", kNaN, 21.0, 24.0, 3, "SetTextLimits(-,-)", {586, 586}},
+        {"minimum -999", 22.5, kNotMeasured, 24.0, 6, "SetTextLowLimit(-)", {587}},
+        {"maximum NaN", 22.5, 21.0, kNaN, 9, "SetTextHighLimit(-)", {588}},
+    };
+    const char* names[] = {"", "", "", "Tx Power", "", "", "Min Tx Power", "", "", "Max Tx Power"};
+    for (bool levelValid : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (levelValid ? "" : ", invalid level"));
+            ReportStep step;
+            step.In().m_MeasULPower = true;
+            step.Eq().m_PowerAvg = c.avg;
+            step.Eq().m_PowerMin = c.min;
+            step.Eq().m_PowerMax = c.max;
+            if (!levelValid) {
+                step.InvalidLevel();
+            }
+            step.Report();
+            const std::string valid = levelValid ? "true" : "false";
+            std::vector<std::string> expected =
+                MaxPowerInstrumentItems(valid, c.item != 3, c.item != 6, c.item != 9, c.avg, c.min, c.max);
+            expected[static_cast<std::size_t>(c.item)] =
+                std::string("AddTextResult(") + names[c.item] + ",-,dBm,0,10,false)";
+            expected[static_cast<std::size_t>(c.item) + 1] = c.limit;
+            expected.push_back("SetVerdictWithValidity(false,false)");
+            EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower"), expected);
+            const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
+            ASSERT_EQ(cal.size(), 9u);
+            if (c.item == 3) {
+                EXPECT_EQ(cal[2], "AddTextResult(Tx Error,-,dB,0,10,false)");
+                EXPECT_EQ(cal[3], "SetTextLimits(-,-)");
+                EXPECT_EQ(cal[4], "SetPassFail(false)");
+                EXPECT_EQ(cal[5], dash);
+                EXPECT_EQ(cal[8], "SetVerdictWithValidity(false,false)");
+            } else {
+                EXPECT_EQ(cal[8], "SetVerdictWithValidity(false," + valid + ")");
+            }
+            EXPECT_EQ(step.Codes(), c.codes);
+            EXPECT_EQ(step.FailFlag(), 1);
+        }
+    }
+}
+
+// A power block the plug-in never wrote (a step whose tester did not
+// measure) shows no zeros: its count, integrity and powers are "-", and the
+// tests fail.
+TEST(ReportULPower, APowerBlockNeverWrittenIsNotMeasured) {
+    ReportStep step;
+    step.In().m_MeasULPower = true;
+    step.Eq() = KORA_Algorithm_Vantor_SUB6_Outputs_Equipment{};
+    step.Report();
+    EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower"),
+              (std::vector<std::string>{
+                  "AddDoubleParameter(total MPR,0,dB,0,10)", "AddTextResult(Measurement Count,-,,0,10,true)",
+                  "AddTextResult(Integrity,-,,0,10,true)", "AddTextResult(Tx Power,-,dBm,0,10,false)",
+                  "SetTextLimits(-,-)", "SetPassFail(false)", "AddTextResult(Min Tx Power,-,dBm,0,10,false)",
+                  "SetTextLowLimit(-)", "SetPassFail(false)", "AddTextResult(Max Tx Power,-,dBm,0,10,false)",
+                  "SetTextHighLimit(-)", "SetPassFail(false)", "SetVerdictWithValidity(false,false)"}));
+    EXPECT_EQ(step.FailFlag(), 1);
 }
 
 TEST(ReportULPower, AnUnreliableMeasurementFailsEveryCheck) {
@@ -227,6 +298,24 @@ TEST(ReportULPower, MinimumPowerTest) {
                "SetPassFail(true)", "SetVerdictWithValidity(true,true)"}}));
     EXPECT_EQ(step.Lines().at(0), "RFDAX NR5G Measure EQP: TestName,Ref = NR5G_MinPower, ");
     EXPECT_EQ(step.FailFlag(), 0);
+}
+
+// The minimum-power test is the step's when the expected power is at most
+// the level limit: on the limit it is, just above it is not.
+TEST(ReportULPower, TheMinimumPowerTestStartsAtTheLevelLimit) {
+    for (double power : {-40.0, -39.99}) {
+        SCOPED_TRACE(power);
+        ReportStep step;
+        step.In().m_MeasULPower = true;
+        step.In().m_ULPower = power;
+        step.In().m_MeasULPowerLevelLimitMin = -40.0;
+        step.Eq().m_PowerAvg = -41.0;
+        step.Report();
+        const std::vector<std::string> calls = step.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), power == -40.0 ? "BeginTest(NR5G_MinPower,7204,0)"
+                                                : "BeginTest(NR5G_RFCalVerification,7210,0)");
+    }
 }
 
 TEST(ReportULPower, NeitherMaximumNorMinimumPower) {
@@ -352,6 +441,7 @@ TEST(ReportULPower, DualModeWithoutASelfTestSourceWritesDashes) {
                   Join({MaxPowerInstrumentItems(), kNotAvailableA, {"SetVerdictWithValidity(true,true)"}}));
         EXPECT_EQ(Items(step.Calls(), "NR5G_RFCalVerification"),
                   Join({kCalInstrument, kNotAvailableB, {"SetVerdictWithValidity(true,true)"}}));
+        ASSERT_FALSE(step.Lines().empty());
         EXPECT_EQ(step.Lines().back(), "NR5G Tx Power SelfTest not supported");
         EXPECT_EQ(step.FailFlag(), 0);
     }
@@ -375,6 +465,29 @@ TEST(ReportULPower, DualModeTakesTheLastEntryWhenTheOwnOneIsGone) {
     const std::vector<std::string> items = Items(step.Calls(), "NR5G_MaxPower");
     EXPECT_EQ(items.at(12), "AddDoubleResult(Measurement Count SelfTest,2,,0,10,true)");
     EXPECT_EQ(items.at(15), "AddDoubleResult(Tx Power_SelfTest,21.5,dBm,0,10,true)");
+}
+
+// A self-test power the handset marks not measured, beside a measured
+// instrument power: the self-test item and its calibration error are "-" and
+// fail (code 586 each), the delta computed from it keeps the mark ("-", no
+// verdict of its own), and both records are invalid.
+TEST(ReportULPower, DualModeASelfTestPowerThatWasNotMeasuredIsADashThatFails) {
+    ReportStep step;
+    DualSelfTest(step, kNotMeasured);
+    step.Report();
+    const std::vector<std::string> maxPower = Items(step.Calls(), "NR5G_MaxPower");
+    ASSERT_EQ(maxPower.size(), 22u);
+    EXPECT_EQ(std::vector<std::string>(maxPower.begin() + 15, maxPower.end()),
+              (std::vector<std::string>{
+                  "AddTextResult(Tx Power_SelfTest,-,dBm,0,10,false)", "SetTextLimits(-,-)",
+                  "SetPassFail(false)", "AddTextResult(Tx Power Delta,-,dB,0,10,true)",
+                  "SetTextLimits(-2.00,2.00)", "SetPassFail(true)", "SetVerdictWithValidity(false,false)"}));
+    const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
+    ASSERT_GE(cal.size(), 14u);
+    EXPECT_EQ(cal[11], "AddTextResult(Tx Error SelfTest,-,dB,0,10,false)");
+    EXPECT_EQ(cal.back(), "SetVerdictWithValidity(false,false)");
+    EXPECT_EQ(step.Codes(), (std::vector<int>{586, 586}));
+    EXPECT_EQ(step.FailFlag(), 1);
 }
 
 TEST(ReportULPower, DualModeDeltaAndSelfTestFailures) {
@@ -403,10 +516,13 @@ TEST(ReportULPower, DualModeDeltaAndSelfTestFailures) {
         step.Report();
         EXPECT_EQ(step.Codes(), c.codes);
         EXPECT_EQ(step.FailFlag(), 1);
-        EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower").back(), "SetVerdictWithValidity(false,true)");
-        EXPECT_EQ(Items(step.Calls(), "NR5G_RFCalVerification").back(), "SetVerdictWithValidity(false,true)");
-        EXPECT_EQ(Items(step.Calls(), "NR5G_MaxPower").at(13),
-                  "AddTextResult(Error Bitmask SelfTest," + c.bitmaskText + ",,0,16,true)");
+        const std::vector<std::string> maxPower = Items(step.Calls(), "NR5G_MaxPower");
+        const std::vector<std::string> cal = Items(step.Calls(), "NR5G_RFCalVerification");
+        ASSERT_FALSE(maxPower.empty());
+        ASSERT_FALSE(cal.empty());
+        EXPECT_EQ(maxPower.back(), "SetVerdictWithValidity(false,true)");
+        EXPECT_EQ(cal.back(), "SetVerdictWithValidity(false,true)");
+        EXPECT_EQ(maxPower.at(13), "AddTextResult(Error Bitmask SelfTest," + c.bitmaskText + ",,0,16,true)");
     }
 }
 

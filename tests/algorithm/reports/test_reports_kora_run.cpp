@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,13 +65,15 @@ const Attributes kMeasure = {
 
 // The station: the tester and, with handset, the handset plug-in (listed
 // after the tester; the runner creates the handset's objects first).
-std::string StationXml(const std::string& tests, bool handset = false) {
+std::string StationXml(const std::string& tests, bool handset = false,
+                       const std::string& testerConfig = "POWER_OFFSET_DB=-0.5") {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kora-run version=\"1\">\n"
         "  <station name=\"Bench R\" uut=\"SN77\">\n"
         "    <device name=\"tester\" plugin=\"KORA_Device_Test_Reports\" "
         "type=\"KORA_DEVICE_TEST_REPORTS\" "
-        "config=\"POWER_OFFSET_DB=-0.5\"/>\n";
+        "config=\"" +
+        testerConfig + "\"/>\n";
     if (handset) {
         xml +=
             "    <device name=\"handset\" plugin=\"KORA_Device_Test_Handset_Reports\" "
@@ -232,6 +235,86 @@ TEST(ReportsThroughKoraRun, AnUnsupportedPowerReductionIsAnErrorOfTheStep) {
     ASSERT_EQ(sequence.size(), 1u);
     EXPECT_TRUE(sequence[0].empty());
     EXPECT_EQ(verdicts, std::vector<std::string>{"ERROR"});
+}
+
+// A value the algorithm library cannot read whole stops the run in the check
+// pass, before anything runs: exit code 2, one line naming the file's line,
+// the attribute and the value, and no log written.
+TEST(ReportsThroughKoraRun, AValueThatIsNotReadWholeIsRefusedByTheCheckPass) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"NR_MEAS_ACLR", "TURE", "Invalid NR_MEAS_ACLR (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number"},
+        {"NR_UL_POWER", "23,5", "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point"},
+        {"NR_NUM_UL_CARRIERS", "-2147483648",
+         "Invalid NR_NUM_UL_CARRIERS (-2147483648). Valid Options: 1 to 10"},
+        {"NR_BAND", "99", "Invalid NR_BAND (99): no NR FR1 band of the band tables"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        Attributes measure = kMeasure;
+        measure.emplace_back(c.name, c.value);
+        const std::string station = StationXml(TestXml("refused", measure));
+        scratch.Write("st.xml", station);
+        // The line of the refused attribute in the file.
+        const std::string attribute = Attribute(c.name, c.value);
+        const std::size_t at = station.find(attribute);
+        ASSERT_NE(at, std::string::npos);
+        const long line = std::count(station.begin(), station.begin() + static_cast<long>(at), '\n') + 1;
+        const fs::path out = scratch / "out";
+        const Result result =
+            RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        const std::string all = result.out + result.err;
+        EXPECT_NE(all.find("st.xml:" + std::to_string(line) + ":"), std::string::npos) << all;
+        EXPECT_NE(all.find(c.reason), std::string::npos) << all;
+        EXPECT_FALSE(fs::exists(out / "SN77_20261226_101500_KORA_Result.xml"));
+        EXPECT_FALSE(fs::exists(out / "SN77_20261226_101500_KORA_Host.log"));
+    }
+}
+
+// A value the tester did not measure reaches the result log as "-" with "-"
+// limits and a FAIL verdict, its item and its test not valid, and the run
+// fails: here the EVM of a step that measures it, which the tester left at
+// the not-measured mark.
+TEST(ReportsThroughKoraRun, AValueThatWasNotMeasuredIsADashThatFailsItsTest) {
+    Scratch scratch;
+    Attributes measure = kMeasure;
+    measure.emplace_back("NR_MEAS_TX_EVM", "TRUE");
+    scratch.Write("st.xml", StationXml(TestXml("EVM not measured", measure), false,
+                                       "POWER_OFFSET_DB=-0.5|EVM_PCT=-999"));
+    const fs::path out = scratch / "out";
+    const Result result =
+        RunKora({"--start-time", "20261226_101500", "-o", out.string(), (scratch / "st.xml").string()});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const fs::path log = out / "SN77_20261226_101500_KORA_Result.xml";
+    EXPECT_EQ(std::system(("xmllint --noout '" + log.string() + "'").c_str()), 0);
+    std::vector<std::string> verdicts;
+    const std::vector<std::vector<TestRecord>> sequence = ReadResultLog(log, verdicts);
+    EXPECT_EQ(verdicts, std::vector<std::string>{"FAIL"});
+    ASSERT_EQ(sequence.size(), 1u);
+    const auto txmod = std::find_if(sequence[0].begin(), sequence[0].end(), [](const TestRecord& t) {
+        return t.attributes.at("name") == "NR5G_TxMod";
+    });
+    ASSERT_NE(txmod, sequence[0].end());
+    EXPECT_EQ(txmod->attributes.at("verdict"), "FAIL");
+    EXPECT_EQ(txmod->attributes.at("valid"), "false");
+    EXPECT_EQ(txmod->results.at("Tx Data EVM"), (std::map<std::string, std::string>{{"value", "-"},
+                                                                                    {"unit", "%"},
+                                                                                    {"valid", "false"},
+                                                                                    {"low", ""},
+                                                                                    {"high", "-"},
+                                                                                    {"verdict", "FAIL"}}));
+    // The other tests of the step measured what they judge.
+    for (const TestRecord& test : sequence[0]) {
+        if (test.attributes.at("name") != "NR5G_TxMod") {
+            EXPECT_EQ(test.attributes.at("verdict"), "PASS") << test.attributes.at("name");
+            EXPECT_EQ(test.attributes.at("valid"), "true") << test.attributes.at("name");
+        }
+    }
 }
 
 // A DUAL-mode step: the handset's objects first, its Report_Mobile writes

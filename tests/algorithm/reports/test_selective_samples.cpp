@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class Series : public algorithm_test::Station {
         SetUpStep(in);
         in.m_MeasULPower = power;
         in.m_MeasTxEvm = evm;
+        in.m_MeasTxFreqError = freqError;
         in.m_MeasAclr = aclr;
         in.m_MeasSem = sem;
         in.m_MeasObw = obw;
@@ -60,7 +62,7 @@ class Series : public algorithm_test::Station {
     std::vector<std::string> Calls() const { return results.GetCallStrings(); }
 
     int count;
-    bool power = false, evm = false, aclr = false, sem = false, obw = false;
+    bool power = false, evm = false, freqError = false, aclr = false, sem = false, obw = false;
     std::vector<std::unique_ptr<Measure>> objects;
 };
 
@@ -123,6 +125,34 @@ TEST(SelectiveSamples, ModulationKeepsTheBlockOfTheLowestEvmPerElement) {
     EXPECT_EQ(series.Eq(2, 0).m_IbeWorstRB, 11);
     EXPECT_EQ(series.Eq(2, 1).m_EvmData, 0.9);
     EXPECT_EQ(series.Eq(2, 1).m_FreqErrorAvg, 0.03);
+}
+
+// Only a step that measures EVM merges the modulation block: frequency error
+// alone keeps every sample's own, and the last sample reports its own.
+TEST(SelectiveSamples, FrequencyErrorAloneDoesNotMerge) {
+    Series series(2);
+    series.freqError = true;
+    const double evm[2] = {1.0, 2.0};  // a merge would keep sample 0's block
+    const double error[2] = {0.01, 0.05};
+    for (int k = 0; k < 2; ++k) {
+        Equipment& eq = series.Eq(k);
+        eq.m_TxQualityMeasCount = 5;
+        eq.m_TxQualityReliability = 1;
+        eq.m_EvmData = evm[k];
+        eq.m_FreqErrorAvg = error[k];
+        eq.m_FreqErrorWorst = error[k];
+    }
+    series.Report(0);
+    EXPECT_TRUE(series.Calls().empty());
+    series.Report(1);
+    EXPECT_EQ(series.Eq(1).m_FreqErrorAvg, 0.05);
+    EXPECT_EQ(series.Eq(1).m_EvmData, 2.0);
+    for (const std::string& line : series.Lines()) {
+        EXPECT_EQ(line.find("EVM_Sample"), std::string::npos) << line;
+    }
+    const std::vector<std::string> items = Items(series.Calls(), "NR5G_TxMod");
+    EXPECT_NE(std::find(items.begin(), items.end(), "AddTextResult(Tx Frequency Error,0.0500,ppm,0,10,true)"),
+              items.end());
 }
 
 TEST(SelectiveSamples, AnUnreliableKeptSampleIsReplacedByAReliableOne) {

@@ -54,8 +54,8 @@ class HostAttributeEngineTest : public ::testing::Test {
 TEST_F(HostAttributeEngineTest, DeliversValuesIntoTheRowsFields) {
     EXPECT_FALSE(engine.IsMapEmpty());
     EXPECT_EQ(engine.GetMapSize(), 7u);
-    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_LABEL", "NR5G_PATH_LABEL_TOO_LONG", &inputs));
-    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_NUM_FL", "-1", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_LABEL", "NR5G_PATH_LABEL", &inputs));
+    EXPECT_TRUE(engine.InputValueToVariable("NR_PATH_NUM_FL", "4294967295", &inputs));
     EXPECT_TRUE(engine.InputValueToVariable("NR_OFFSET", "-12", &inputs));
     EXPECT_TRUE(engine.InputValueToVariable("NR_OVERRIDE_LNA_STATE", "1,3", &inputs));
     EXPECT_TRUE(engine.InputValueToVariable("NR_UL_POWER", "23.5", &inputs));
@@ -63,7 +63,7 @@ TEST_F(HostAttributeEngineTest, DeliversValuesIntoTheRowsFields) {
     inputs.m_CANSValue = 0xAABBCC00u;
     EXPECT_TRUE(engine.InputValueToVariable("NR_CA_NS_VALUE", "3", &inputs));
 
-    EXPECT_STREQ(inputs.m_PathLabel, "NR5G_PATH_LABEL");  // 15 characters and the terminator
+    EXPECT_STREQ(inputs.m_PathLabel, "NR5G_PATH_LABEL");  // 15 characters and the terminator fill it
     EXPECT_EQ(inputs.m_PathNumFL, 0xFFFFFFFFu);
     EXPECT_EQ(inputs.m_Offset, -12);
     EXPECT_EQ(inputs.m_OverrideLnaState, 1u);
@@ -73,6 +73,39 @@ TEST_F(HostAttributeEngineTest, DeliversValuesIntoTheRowsFields) {
     uint8_t low = 0;
     memcpy(&low, &inputs.m_CANSValue, 1);  // little-endian: the first byte is the low one
     EXPECT_EQ(low, 3u);
+}
+
+// A value the row's converter cannot read whole leaves the engine as the
+// converter's exception, which names the row's attribute; the field keeps
+// what it held.
+TEST_F(HostAttributeEngineTest, ARefusedValueNamesTheAttributeAndWritesNothing) {
+    inputs.m_ULPower = 7.0;
+    inputs.m_PathNumFL = 5;
+    const struct {
+        const char* name;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"NR_UL_POWER", "23,5",
+         "Invalid NR_UL_POWER (23,5): a finite number with '.' as decimal point expected"},
+        {"NR_MEAS_ACLR", "TURE",
+         "Invalid NR_MEAS_ACLR (TURE): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected"},
+        {"NR_PATH_NUM_FL", "-1", "Invalid NR_PATH_NUM_FL (-1): a whole number from 0 to 4294967295 expected"},
+        {"NR_PATH_LABEL", "NR5G_PATH_LABEL_TOO_LONG",
+         "Invalid NR_PATH_LABEL (NR5G_PATH_LABEL_TOO_LONG): a text of at most 15 characters expected"},
+    };
+    for (const auto& c : cases) {
+        try {
+            engine.InputValueToVariable(c.name, c.value, &inputs);
+            ADD_FAILURE() << c.name << " took " << c.value;
+        } catch (const KORA_Exception& e) {
+            EXPECT_STREQ(e.get_ExceptionText(), c.message);
+        }
+    }
+    EXPECT_EQ(inputs.m_ULPower, 7.0);
+    EXPECT_FALSE(inputs.m_MeasureAclr);
+    EXPECT_EQ(inputs.m_PathNumFL, 5u);
+    EXPECT_STREQ(inputs.m_PathLabel, "");
 }
 
 TEST_F(HostAttributeEngineTest, UnknownNamesAndMissingArgumentsAreRefused) {

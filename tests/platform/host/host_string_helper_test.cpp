@@ -255,7 +255,19 @@ KORA_AttributeTarget TargetOf(T& field) {
     return KORA_AttributeTarget{&field, &field, sizeof(T), nullptr, 0};
 }
 
-TEST(HostStringHelperConverters, IntegerConvertersWriteExactlyTheirWidth) {
+// The message of a refused value; "" when the conversion took it.
+template <class Convert>
+std::string Refusal(Convert convert) {
+    try {
+        convert();
+    } catch (const KORA_Exception& e) {
+        EXPECT_EQ(e.get_ExceptionCode(), 0);
+        return e.get_ExceptionText();
+    }
+    return "";
+}
+
+TEST(HostStringHelperConverters, IntegerConvertersTakeWholeNumbersOfTheirRangeAndWriteExactlyTheirWidth) {
     struct Record {
         uint32_t u32;
         uint32_t guard1;
@@ -267,51 +279,152 @@ TEST(HostStringHelperConverters, IntegerConvertersWriteExactlyTheirWidth) {
         uint8_t guard4;
         int32_t i32;
     };
+    // Which fields take the text (the others refuse it and keep 0xA5...).
     struct Case {
         const char* text;
-        uint32_t u32;
-        uint16_t u16;
-        int16_t i16;
-        uint8_t u8;
-        int32_t i32;
+        int64_t value;
+        bool u32, u16, i16, u8, i32;
     } cases[] = {
-        {"-1", 0xFFFFFFFFu, 65535, -1, 255, -1},
-        {"65537", 65537u, 1, 1, 1, 65537},
-        {"32768", 32768u, 32768, -32768, 0, 32768},
-        {"-32769", 0xFFFF7FFFu, 32767, 32767, 255, -32769},
-        {"300", 300u, 300, 300, 44, 300},
-        {"0x1234", 0x1234u, 0x1234, 0x1234, 0x34, 0x1234},
-        {"abc", 0u, 0, 0, 0, 0},
+        {"0", 0, true, true, true, true, true},
+        {"255", 255, true, true, true, true, true},
+        {" 300\t", 300, true, true, true, false, true},
+        {"+7", 7, true, true, true, true, true},
+        {"0x1234", 0x1234, true, true, true, false, true},
+        {"-1", -1, false, false, true, false, true},
+        {"32767", 32767, true, true, true, false, true},
+        {"32768", 32768, true, true, false, false, true},
+        {"-32768", -32768, false, false, true, false, true},
+        {"65535", 65535, true, true, false, false, true},
+        {"65537", 65537, true, false, false, false, true},
+        {"2147483648", 2147483648, true, false, false, false, false},
+        {"4294967295", 4294967295, true, false, false, false, false},
+        {"-2147483648", -2147483648LL, false, false, false, false, true},
+        // Not whole numbers of any width: refused everywhere.
+        {"4294967296", 0, false, false, false, false, false},
+        {"20abc", 0, false, false, false, false, false},
+        {"1.5", 0, false, false, false, false, false},
+        {"1e3", 0, false, false, false, false, false},
+        {"abc", 0, false, false, false, false, false},
+        {"", 0, false, false, false, false, false},
+        {"0x", 0, false, false, false, false, false},
+        {"- 5", 0, false, false, false, false, false},
+        {"5 5", 0, false, false, false, false, false},
+        {"99999999999999999999", 0, false, false, false, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Record r;
         memset(&r, 0xA5, sizeof(r));
-        SH::AtoI_ulong(c.text, TargetOf(r.u32));
-        SH::AtoI_ushort(c.text, TargetOf(r.u16));
-        SH::AtoI_short(c.text, TargetOf(r.i16));
-        SH::AtoI_uchar(c.text, TargetOf(r.u8));
-        SH::AtoI_int(c.text, TargetOf(r.i32));
-        EXPECT_EQ(r.u32, c.u32) << c.text;
-        EXPECT_EQ(r.u16, c.u16) << c.text;
-        EXPECT_EQ(r.i16, c.i16) << c.text;
-        EXPECT_EQ(r.u8, c.u8) << c.text;
-        EXPECT_EQ(r.i32, c.i32) << c.text;
+        const Record untouched = r;
+        const auto check = [&](auto convert, auto& field, auto before, bool taken) {
+            KORA_AttributeTarget target = TargetOf(field);
+            target.name = "NR_FIELD";
+            const std::string refusal = Refusal([&] { convert(c.text, target); });
+            if (taken) {
+                EXPECT_EQ(refusal, "");
+                EXPECT_EQ(static_cast<int64_t>(field), c.value);
+            } else {
+                EXPECT_EQ(refusal.rfind("Invalid NR_FIELD (", 0), 0u) << refusal;
+                EXPECT_NE(refusal.find("): a whole number from "), std::string::npos) << refusal;
+                EXPECT_EQ(field, before);
+            }
+        };
+        using Conv = void (*)(const char*, const KORA_AttributeTarget&);
+        check(static_cast<Conv>(SH::AtoI_ulong), r.u32, untouched.u32, c.u32);
+        check(static_cast<Conv>(SH::AtoI_ushort), r.u16, untouched.u16, c.u16);
+        check(static_cast<Conv>(SH::AtoI_short), r.i16, untouched.i16, c.i16);
+        check(static_cast<Conv>(SH::AtoI_uchar), r.u8, untouched.u8, c.u8);
+        check(static_cast<Conv>(SH::AtoI_int), r.i32, untouched.i32, c.i32);
         EXPECT_EQ(r.guard1, 0xA5A5A5A5u);
         EXPECT_EQ(r.guard2, 0xA5A5u);
         EXPECT_EQ(r.guard3, 0xA5A5u);
         EXPECT_EQ(r.guard4, 0xA5u);
     }
+    // The range is named in the message.
+    uint16_t narrow = 1;
+    KORA_AttributeTarget target = TargetOf(narrow);
+    target.name = "NR_HANDOFF";
+    EXPECT_EQ(Refusal([&] { SH::AtoI_ushort("65537", target); }),
+              "Invalid NR_HANDOFF (65537): a whole number from 0 to 65535 expected");
 }
 
-TEST(HostStringHelperConverters, BooleanAndDoubleConverters) {
-    bool flag = false;
-    SH::AtoBoolean("yes", TargetOf(flag));
-    EXPECT_TRUE(flag);
-    SH::AtoBoolean("FALSE", TargetOf(flag));
-    EXPECT_FALSE(flag);
-    double level = 0.0;
-    SH::AtoF_double("-23.5", TargetOf(level));
-    EXPECT_DOUBLE_EQ(level, -23.5);
+TEST(HostStringHelperConverters, BooleanConverterTakesTheSwitchWordsAndWholeNumbersOnly) {
+    const struct {
+        const char* text;
+        bool value;
+    } taken[] = {{"TRUE", true}, {"true", true}, {"True", true}, {" yes ", true},  {"ON", true},
+                 {"1", true},    {"2", true},    {"-1", true},   {"FALSE", false}, {"false", false},
+                 {"No", false},  {"off", false}, {"0", false},   {" 0 ", false},   {"0x0", false}};
+    for (const auto& c : taken) {
+        bool flag = !c.value;
+        KORA_AttributeTarget target = TargetOf(flag);
+        target.name = "NR_MEAS_ACLR";
+        EXPECT_EQ(Refusal([&] { SH::AtoBoolean(c.text, target); }), "") << c.text;
+        EXPECT_EQ(flag, c.value) << c.text;
+    }
+    for (const char* text : {"TURE", "", " ", "tru", "ON1", "yes please", "1abc", "Y", "enabled"}) {
+        bool flag = true;
+        KORA_AttributeTarget target = TargetOf(flag);
+        target.name = "NR_MEAS_ACLR";
+        EXPECT_EQ(Refusal([&] { SH::AtoBoolean(text, target); }),
+                  std::string("Invalid NR_MEAS_ACLR (") + text +
+                      "): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected");
+        EXPECT_TRUE(flag) << text;
+    }
+}
+
+TEST(HostStringHelperConverters, DoubleConverterTakesWholeFiniteCLocaleNumbersOnly) {
+    const struct {
+        const char* text;
+        double value;
+    } taken[] = {{"23", 23.0}, {"-23.5", -23.5},      {" 1e3 ", 1000.0},
+                 {"+7", 7.0},  {".5", 0.5},           {"5.", 5.0},
+                 {"-0", -0.0}, {"-1.25e-2", -0.0125}, {"1.7976931348623157e308", 1.7976931348623157e308}};
+    for (const auto& c : taken) {
+        double level = 99.0;
+        KORA_AttributeTarget target = TargetOf(level);
+        target.name = "NR_UL_POWER";
+        EXPECT_EQ(Refusal([&] { SH::AtoF_double(c.text, target); }), "") << c.text;
+        EXPECT_EQ(level, c.value) << c.text;
+    }
+    for (const char* text : {"high", "23,5", "NaN", "nan", "inf", "-Infinity", "1e999", "-1e999", "0x10",
+                             "23dBm", "1e", "", "+-1", "--1", "+", ".", "2 3"}) {
+        double level = 99.0;
+        KORA_AttributeTarget target = TargetOf(level);
+        target.name = "NR_UL_POWER";
+        EXPECT_EQ(Refusal([&] { SH::AtoF_double(text, target); }),
+                  std::string("Invalid NR_UL_POWER (") + text +
+                      "): a finite number with '.' as decimal point expected");
+        EXPECT_EQ(level, 99.0) << text;
+    }
+}
+
+TEST(HostStringHelperConverters, StrictReadersIgnoreTheProcessLocale) {
+    kora_test::DecimalCommaLocale locale;
+    ASSERT_NE(locale.name(), nullptr)
+        << "no locale with a decimal comma installed (scripts/bootstrap makes one)";
+    const double point = SH::ReadDouble("NR_UL_POWER", "23.5");
+    const std::string comma = Refusal([] { SH::ReadDouble("NR_UL_POWER", "23,5"); });
+    locale.Restore();
+    EXPECT_EQ(point, 23.5);
+    EXPECT_NE(comma, "");
+}
+
+TEST(HostStringHelper, StrictValueReadersNameTheAttribute) {
+    EXPECT_EQ(SH::ReadUnsigned("BASE_EQUIP_SEQ_TIMEOUT_MS", "4294967295"), 4294967295u);
+    EXPECT_EQ(Refusal([] { SH::ReadUnsigned("BASE_EQUIP_SEQ_TIMEOUT_MS", "-1"); }),
+              "Invalid BASE_EQUIP_SEQ_TIMEOUT_MS (-1): a whole number from 0 to 4294967295 expected");
+    EXPECT_EQ(SH::ReadInteger("X", "-3", -5, 5), -3);
+    EXPECT_NE(Refusal([] { SH::ReadInteger("X", "6", -5, 5); }), "");
+    EXPECT_TRUE(SH::ReadBoolean("X", "on"));
+    EXPECT_EQ(Refusal([] { SH::ReadBoolean(nullptr, nullptr); }),
+              "Invalid attribute (): TRUE/FALSE, YES/NO, ON/OFF or a whole number expected");
+    // A long or unprintable value is shown cut, on one line.
+    EXPECT_EQ(
+        Refusal([] { SH::ReadDouble("X", (std::string(60, 'x') + "\n").c_str()); }),
+        "Invalid X (" + std::string(48, 'x') + "...): a finite number with '.' as decimal point expected");
+    EXPECT_EQ(Refusal([] { SH::ReadDouble("X", "1\n2"); }),
+              "Invalid X (1?2): a finite number with '.' as decimal point expected");
 }
 
 TEST(HostStringHelperConverters, AFieldOfTheWrongWidthThrowsCodeZeroAndIsNotWritten) {
@@ -353,19 +466,38 @@ TEST(HostStringHelperConverters, UshortPairForms) {
         const char* text;
         uint8_t first;
         uint16_t second;
-    } cases[] = {
+    } taken[] = {
         {"1,5", 1, 5}, {"0,7", 0, 7},   {"5", 1, 5},        {"", 0, 0},
-        {"  ", 0, 0},  {nullptr, 0, 0}, {"2, 300", 2, 300}, {"256,65536", 0, 0},
-        {"abc", 1, 0}, {",3", 0, 3},    {"1,2,3", 1, 2},    {"-1,-1", 255, 65535},
+        {"  ", 0, 0},  {nullptr, 0, 0}, {"2, 300", 2, 300}, {" 255 , 65535 ", 255, 65535},
+        {"0,0", 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : taken) {
         Lna lna;
         memset(&lna, 0xA5, sizeof(lna));
-        SH::AtoI_ushort_pair(c.text, KORA_AttributeTarget{&lna, &lna.override, 1, &lna.state, 2});
+        EXPECT_EQ(
+            Refusal([&] {
+                SH::AtoI_ushort_pair(c.text, KORA_AttributeTarget{&lna, &lna.override, 1, &lna.state, 2});
+            }),
+            "")
+            << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.override, c.first) << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.state, c.second) << (c.text ? c.text : "(null)");
         EXPECT_EQ(lna.guard, 0xA5u);
         EXPECT_EQ(lna.guard2, 0xA5A5u);
+    }
+    for (const char* text :
+         {"256,1", "1,65536", "-1,-1", "abc", ",3", "3,", "1,2,3", "1;2", "1,x", "70000"}) {
+        Lna lna;
+        memset(&lna, 0xA5, sizeof(lna));
+        KORA_AttributeTarget target{&lna, &lna.override, 1, &lna.state, 2};
+        target.name = "NR_OVERRIDE_LNA_STATE";
+        EXPECT_EQ(Refusal([&] {
+                      SH::AtoI_ushort_pair(text, target);
+                  }).rfind(std::string("Invalid NR_OVERRIDE_LNA_STATE (") + text + "): ", 0),
+                  0u)
+            << text;
+        EXPECT_EQ(lna.override, 0xA5u) << text;
+        EXPECT_EQ(lna.state, 0xA5A5u) << text;
     }
     Lna lna{};
     EXPECT_THROW(SH::AtoI_ushort_pair("1,2", KORA_AttributeTarget{&lna, &lna.override, 1, nullptr, 0}),
@@ -376,17 +508,21 @@ TEST(HostStringHelperConverters, UshortPairForms) {
                  KORA_Exception);
 }
 
-TEST(HostStringHelperConverters, StrCpyConverterCopiesAtMostTheFieldLessOne) {
+TEST(HostStringHelperConverters, StrCpyConverterTakesWhatFitsAndRefusesALongerText) {
     struct Record {
         char label[8];
         char guard[4];
     } r;
     memset(&r, 'X', sizeof(r));
-    SH::StrCpy("a path label far longer than eight",
-               KORA_AttributeTarget{&r, r.label, sizeof(r.label), nullptr, 0});
-    EXPECT_STREQ(r.label, "a path ");
+    KORA_AttributeTarget target{&r, r.label, sizeof(r.label), nullptr, 0};
+    target.name = "LABEL";
+    SH::StrCpy("seven c", target);
+    EXPECT_STREQ(r.label, "seven c");
+    EXPECT_EQ(Refusal([&] { SH::StrCpy("a path label far longer than eight", target); }),
+              "Invalid LABEL (a path label far longer than eight): a text of at most 7 characters expected");
+    EXPECT_STREQ(r.label, "seven c");
     EXPECT_EQ(std::string(r.guard, 4), "XXXX");
-    SH::StrCpy(nullptr, KORA_AttributeTarget{&r, r.label, sizeof(r.label), nullptr, 0});
+    SH::StrCpy(nullptr, target);
     EXPECT_STREQ(r.label, "");
     EXPECT_THROW(SH::StrCpy("x", KORA_AttributeTarget{&r, nullptr, 8, nullptr, 0}), KORA_Exception);
 }
