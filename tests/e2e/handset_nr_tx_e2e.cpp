@@ -195,6 +195,9 @@ TEST(HandsetExampleStation, PassesInSequenceModeWithOneQueueOneExecuteAndOneFetc
         EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
     EXPECT_EQ(run.resultLog.find("verdict=\"FAIL\""), std::string::npos) << run.resultLog;
     // Start, the segment and Stop went to the handset as one packed queue.
+    // Where the example says it measures: channel 636666, 3549.99 MHz.
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "DL Center Channel ARFCN"), "636666");
+    EXPECT_NE(run.testerTranscript.find(",3549.990e+6,"), std::string::npos) << run.testerTranscript;
     EXPECT_EQ(Count(run.transcript, kQueuePacked), 1u) << run.transcript;
     EXPECT_EQ(Count(run.transcript, kExecute), 1u) << run.transcript;
     EXPECT_EQ(Count(run.transcript, kFetch), 1u) << run.transcript;

@@ -34,6 +34,9 @@ TEST(KelpaExampleStation, RunsToPassWithTheEquipmentRecords) {
     for (const char* name : kEquipmentRecords)
         EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
     EXPECT_EQ(run.resultLog.find("verdict=\"FAIL\""), std::string::npos) << run.resultLog;
+    // Where the example says it measures: channel 636666, 3549.99 MHz.
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "DL Center Channel ARFCN"), "636666");
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "UL Center Channel ARFCN"), "636666");
 }
 
 TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {

@@ -138,6 +138,10 @@ TEST(Station, PassesOnBothTesters) {
             EXPECT_TRUE(Has(line, "verdict=\"PASS\"")) << line;
         }
         EXPECT_FALSE(Has(run.resultLog, "verdict=\"FAIL\""));
+        // The example's channel, 636666 (3549.99 MHz), placed by the Start step
+        // although the recording handset computes nothing.
+        EXPECT_TRUE(Has(run.resultLog, "<Parameter name=\"DL Center Channel ARFCN\" type=\"int\" value=\"636666\""))
+            << run.resultLog;
         for (const char* test : {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM", "NR5G_TxOBW"})
             EXPECT_TRUE(Has(run.resultLog, std::string("<Test name=\"") + test + "\"")) << test;
         // The equipment log holds the exchange: each fetch the simulator
