@@ -83,7 +83,8 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions,
     runner_e2e::Scratch scratch;
     ExampleRun run;
     kora::sim::tester::TesterProcess tester;
-    std::vector<std::string> arguments = {"--model", "cmw", "--transcript", (scratch / "tester.txt").string()};
+    std::vector<std::string> arguments = {"--model", "cmw", "--transcript",
+                                          (scratch / "tester.txt").string()};
     arguments.insert(arguments.end(), testerOptions.begin(), testerOptions.end());
     std::string error;
     if (!tester.Start(KORA_SIM_TESTER_EXECUTABLE, arguments, &error)) {
@@ -126,9 +127,8 @@ std::vector<std::vector<std::uint8_t>> Requests(const std::string& transcript) {
         const std::size_t at = line.find(" request ");
         if (at == std::string::npos)
             continue;
-        std::istringstream hex(line.substr(at + 9, line.find(" #") == std::string::npos
-                                                       ? std::string::npos
-                                                       : line.find(" #") - at - 9));
+        std::istringstream hex(line.substr(
+            at + 9, line.find(" #") == std::string::npos ? std::string::npos : line.find(" #") - at - 9));
         std::vector<std::uint8_t> bytes;
         std::string byte;
         while (hex >> byte)
@@ -175,11 +175,12 @@ std::vector<Block> FirstRadioConfiguration(const std::string& transcript) {
 
 // The example's carrier (n78, 20 MHz at 30 kHz, channel 636666) replaced.
 Changes CarrierOf(const std::string& attributes) {
-    return {{"        <attribute name=\"NR_BAND\" value=\"78\"/>\n"
-             "        <attribute name=\"NR_CH_BANDWIDTH\" value=\"20\"/>\n"
-             "        <attribute name=\"NR_SUB_CARRIER_SPACING\" value=\"30\"/>\n"
-             "        <attribute name=\"NR_OPT_CHANNEL\" value=\"636666\"/>\n",
-             attributes}};
+    return {
+        {"        <attribute name=\"NR_BAND\" value=\"78\"/>\n"
+         "        <attribute name=\"NR_CH_BANDWIDTH\" value=\"20\"/>\n"
+         "        <attribute name=\"NR_SUB_CARRIER_SPACING\" value=\"30\"/>\n"
+         "        <attribute name=\"NR_OPT_CHANNEL\" value=\"636666\"/>\n",
+         attributes}};
 }
 
 std::string Attribute(const std::string& name, const std::string& value) {
@@ -341,35 +342,37 @@ TEST(HandsetExampleStation, SettingsThatCannotBeConfiguredEndTheStartStepBeforeA
         const char* message;  // in the run's report of the Start step
     } cases[] = {
         {"a carrier across the band edge",
-         Attribute("NR_BAND", "28") + Attribute("NR_CH_BANDWIDTH", "15") + Attribute("NR_SUB_CARRIER_SPACING", "15") +
-             Attribute("NR_OPT_CHANNEL", "151600"),
-         "PCC: The 15 MHz carrier of NR_OPT_CHANNEL 151600 (uplink channel 140600, 695.5 to 710.5 MHz) does not "
-         "lie inside band n28 (703 to 748 MHz uplink)"},
+         Attribute("NR_BAND", "28") + Attribute("NR_CH_BANDWIDTH", "15") +
+             Attribute("NR_SUB_CARRIER_SPACING", "15") + Attribute("NR_OPT_CHANNEL", "151600"),
+         "PCC: The 15 MHz carrier of NR_OPT_CHANNEL 151600 (uplink channel 140600, 695.5 to 710.5 MHz) "
+         "does not lie inside band n28 (703 to 748 MHz uplink)"},
         {"an uplink channel number",
-         Attribute("NR_BAND", "28") + Attribute("NR_CH_BANDWIDTH", "10") + Attribute("NR_SUB_CARRIER_SPACING", "15") +
-             Attribute("NR_OPT_CHANNEL", "140600"),
+         Attribute("NR_BAND", "28") + Attribute("NR_CH_BANDWIDTH", "10") +
+             Attribute("NR_SUB_CARRIER_SPACING", "15") + Attribute("NR_OPT_CHANNEL", "140600"),
          "PCC: NR_OPT_CHANNEL 140600 is no downlink channel of band n28"},
         {"a bandwidth the band does not allow",
-         Attribute("NR_BAND", "78") + Attribute("NR_CH_BANDWIDTH", "5") + Attribute("NR_SUB_CARRIER_SPACING", "30"),
+         Attribute("NR_BAND", "78") + Attribute("NR_CH_BANDWIDTH", "5") +
+             Attribute("NR_SUB_CARRIER_SPACING", "30"),
          "PCC: NR_CH_BANDWIDTH 5 MHz is not allowed in band n78 at NR_SUB_CARRIER_SPACING 30 kHz"},
         {"a spacing the band does not allow",
-         Attribute("NR_BAND", "5") + Attribute("NR_CH_BANDWIDTH", "10") + Attribute("NR_SUB_CARRIER_SPACING", "60") +
-             Attribute("NR_OPT_CHANNEL", "MID"),
+         Attribute("NR_BAND", "5") + Attribute("NR_CH_BANDWIDTH", "10") +
+             Attribute("NR_SUB_CARRIER_SPACING", "60") + Attribute("NR_OPT_CHANNEL", "MID"),
          "PCC: NR_SUB_CARRIER_SPACING 60 kHz: band n5 has no carrier at this spacing"},
         {"the default allocation on a 5 MHz carrier",
-         Attribute("NR_BAND", "1") + Attribute("NR_CH_BANDWIDTH", "5") + Attribute("NR_SUB_CARRIER_SPACING", "15") +
-             Attribute("NR_OPT_CHANNEL", "MID"),
-         "PCC: NR_UL_RB_START 0 and NR_UL_RB_NUMBER_OF 51 (NR_RB_ALLOCATION MANUAL) do not fit the 25 RBs of a 5 "
-         "MHz carrier at 15 kHz"},
+         Attribute("NR_BAND", "1") + Attribute("NR_CH_BANDWIDTH", "5") +
+             Attribute("NR_SUB_CARRIER_SPACING", "15") + Attribute("NR_OPT_CHANNEL", "MID"),
+         "PCC: NR_UL_RB_START 0 and NR_UL_RB_NUMBER_OF 51 (NR_RB_ALLOCATION MANUAL) do not fit the 25 RBs "
+         "of a 5 MHz carrier at 15 kHz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ExampleRun run = RunExample({}, {}, CarrierOf(c.carrier));
         EXPECT_EQ(run.result.exitCode, 3) << run.result.out;
-        EXPECT_NE(run.result.out.find("step 2 KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START on handset, tester: ERROR in "
-                                      "Initialize: handset: threw KORA_Exception: " +
-                                      std::string(c.message)),
-                  std::string::npos)
+        EXPECT_NE(
+            run.result.out.find("step 2 KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START on handset, tester: ERROR in "
+                                "Initialize: handset: threw KORA_Exception: " +
+                                std::string(c.message)),
+            std::string::npos)
             << run.result.out;
         EXPECT_LT(run.seconds, 15.0) << "no time-out is waited";
         // The handset was connected and nothing else: no RF-test command, no
@@ -387,7 +390,8 @@ TEST(HandsetExampleStation, SettingsThatCannotBeConfiguredEndTheStartStepBeforeA
             std::string piece;
             while (std::getline(pieces, piece, ';'))
                 EXPECT_TRUE(piece.empty() || piece == "*CLS" || piece.find('?') != std::string::npos)
-                    << piece << "\n" << run.testerTranscript;
+                    << piece << "\n"
+                    << run.testerTranscript;
         }
     }
 }

@@ -140,7 +140,8 @@ TEST(Station, PassesOnBothTesters) {
         EXPECT_FALSE(Has(run.resultLog, "verdict=\"FAIL\""));
         // The example's channel, 636666 (3549.99 MHz), placed by the Start step
         // although the recording handset computes nothing.
-        EXPECT_TRUE(Has(run.resultLog, "<Parameter name=\"DL Center Channel ARFCN\" type=\"int\" value=\"636666\""))
+        EXPECT_TRUE(
+            Has(run.resultLog, "<Parameter name=\"DL Center Channel ARFCN\" type=\"int\" value=\"636666\""))
             << run.resultLog;
         for (const char* test : {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM", "NR5G_TxOBW"})
             EXPECT_TRUE(Has(run.resultLog, std::string("<Test name=\"") + test + "\"")) << test;
@@ -264,22 +265,21 @@ TEST(Station, CarriersOfFiveToOneHundredMegahertzPassOnBothTesters) {
         const char* maskBandwidth;
         const char* ulFrequency;  // the uplink the tester measures at
     } cases[] = {
-        {"1", "5", "15", "MID", "OUTER_FULL", "B005", "CBAN5 ", "1950.0"},        // 2140 MHz down
-        {"3", "15", "15", "MID", "MANUAL", "B015", "CBAN15 ", "1747.5"},          // 1842.5 MHz down
+        {"1", "5", "15", "MID", "OUTER_FULL", "B005", "CBAN5 ", "1950.0"},  // 2140 MHz down
+        {"3", "15", "15", "MID", "MANUAL", "B015", "CBAN15 ", "1747.5"},    // 1842.5 MHz down
         {"78", "30", "30", "MID", "MANUAL", "B030", "CBAN30 ", "3549.99"},
         {"78", "100", "30", "LOW", "MANUAL", "B100", "CBAN100 ", "3350.01"},
     };
     for (const Model& model : kModels) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(model.simulator) + " " + c.mhz + " MHz");
-            const StationRun run = RunStation(
-                model, {},
-                WithCarrier(Attributes({{"NR_BAND", c.band},
-                                        {"NR_CH_BANDWIDTH", c.mhz},
-                                        {"NR_SUB_CARRIER_SPACING", c.spacing},
-                                        {"NR_OPT_CHANNEL", c.channel},
-                                        {"NR_RB_ALLOCATION", c.allocation},
-                                        {"NR_MEAS_OBW_UPPER_LIMIT", c.mhz}})));
+            const StationRun run = RunStation(model, {},
+                                              WithCarrier(Attributes({{"NR_BAND", c.band},
+                                                                      {"NR_CH_BANDWIDTH", c.mhz},
+                                                                      {"NR_SUB_CARRIER_SPACING", c.spacing},
+                                                                      {"NR_OPT_CHANNEL", c.channel},
+                                                                      {"NR_RB_ALLOCATION", c.allocation},
+                                                                      {"NR_MEAS_OBW_UPPER_LIMIT", c.mhz}})));
             EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
             EXPECT_TRUE(Has(run.result.out, "1 PASS, 0 FAIL, 0 ERROR")) << run.result.out;
             EXPECT_FALSE(Has(run.resultLog, "verdict=\"FAIL\""));
@@ -303,8 +303,9 @@ TEST(Station, ACarrierThatCannotBeConfiguredEndsTheTestBeforeTheTesterIsToldAnyt
                                                                   {"NR_SUB_CARRIER_SPACING", "15"},
                                                                   {"NR_OPT_CHANNEL", "151600"}})));
         EXPECT_EQ(run.result.exitCode, 3) << run.result.out;
-        EXPECT_TRUE(Has(run.result.out, "ERROR in Initialize: tester: threw KORA_Exception: PCC: The 15 MHz carrier "
-                                        "of NR_OPT_CHANNEL 151600"))
+        EXPECT_TRUE(Has(run.result.out,
+                        "ERROR in Initialize: tester: threw KORA_Exception: PCC: The 15 MHz carrier "
+                        "of NR_OPT_CHANNEL 151600"))
             << run.result.out;
         // The tester was identified, its options read and (the T6290) reset;
         // nothing of the test was set.

@@ -32,14 +32,15 @@ double KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Place_Carrier(std::uint32_t index)
     KORA_SUB6_CC_Data& c = m_pInputs->m_CarrierData[index];
     KORA_LogServicesHelper* log = &m_LogServicesHelper;
     c.m_DuplexMode = FM::KORA_UTIL_NR_Band_to_DuplexingMode(c.m_Band);
-    FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing,
-                                             c.m_SubBandId, c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh,
-                                             c.m_SubBandULChannelLow, &c.m_PointAChannel);
+    FM::KORA_UTIL_NR_ChannelRange_to_Channel(
+        c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_SubBandId,
+        c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh, c.m_SubBandULChannelLow, &c.m_PointAChannel);
     const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log, c.m_Bandwidth, c.m_SubCarrierSpacing,
                                                                     c.m_BandwidthPartOffset);
-    FM::KORA_UTIL_NR_PtAChannel_to_Freq(log, c.m_Band, offset, m_pInputs->m_ApplyPointAChannel, c.m_ChannelRange,
-                                        c.m_PointAChannel, &c.m_DLFrequencyMHz, &c.m_ULFrequencyMHz, &c.m_DLChannel,
-                                        &c.m_ULChannel, &c.m_ULPointAChannel, &c.m_DLPointAChannel);
+    FM::KORA_UTIL_NR_PtAChannel_to_Freq(log, c.m_Band, offset, m_pInputs->m_ApplyPointAChannel,
+                                        c.m_ChannelRange, c.m_PointAChannel, &c.m_DLFrequencyMHz,
+                                        &c.m_ULFrequencyMHz, &c.m_DLChannel, &c.m_ULChannel,
+                                        &c.m_ULPointAChannel, &c.m_DLPointAChannel);
     if (c.m_SubBandULChannelRangeSet &&
         (c.m_ULChannel > c.m_SubBandULChannelHigh || c.m_ULChannel < c.m_SubBandULChannelLow)) {
         log->Error(0, "The expected channel(%d) is not within assigned channel range", c.m_ULChannel);

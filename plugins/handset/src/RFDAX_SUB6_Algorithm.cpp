@@ -119,7 +119,8 @@ bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetupCarriers() {
     KORA_Algorithm_Vantor_SUB6_Inputs& in = *this->m_pInputs;
     const KORA_SUB6_CC_Data& primary = in.m_CarrierData[0];
     if (primary.m_ULModulationType == 4 && static_cast<int>(primary.m_OfdmType) != 3) {
-        this->m_LogServicesHelper.Error(0, "Unexpected Tx mod type PI/2 BPSK and Waveform Combination CP-OFDM");
+        this->m_LogServicesHelper.Error(0,
+                                        "Unexpected Tx mod type PI/2 BPSK and Waveform Combination CP-OFDM");
         return false;
     }
     // Every carrier of the test from its own settings: the radio configuration

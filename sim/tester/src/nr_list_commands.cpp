@@ -40,9 +40,8 @@ std::optional<std::string> Spacing(CommandContext& c, std::size_t i) {
 }
 
 std::optional<std::string> Bandwidth(CommandContext& c, std::size_t i) {
-    return c.Choice(i,
-                    {"B005", "B010", "B015", "B020", "B025", "B030", "B040", "B050", "B060", "B080", "B090",
-                     "B100"});
+    return c.Choice(
+        i, {"B005", "B010", "B015", "B020", "B025", "B030", "B040", "B050", "B060", "B080", "B090", "B100"});
 }
 
 std::optional<std::string> Modulation(CommandContext& c, std::size_t i, bool withAuto) {

@@ -82,16 +82,15 @@ std::map<std::string, std::optional<std::string>> ReadmeAttributes() {
 
 // Every field of the base inputs that an attribute sets.
 auto BaseFields(const KORA_Algorithm_Vantor_SUB6_Base_Inputs& b) {
-    return std::make_tuple(b.m_TriggerType, b.m_RxTriggerThreshold, b.m_FreqOffsetModeType,
-                           b.m_FreqOffsetSequenceDurationMs, b.m_MobileMsgsF3, b.m_MobileMsgsL1,
-                           b.m_CommandTimingProfile, b.m_RxSelfTestMode, b.m_TxSelfTestMode,
-                           b.m_TxSelfTestMeasurements, b.m_RxSelfTestMeasurements, b.m_SelfTestMeasNumberOfAverage,
-                           b.m_SelfTestMeasCaptureOffset, b.m_SelfTestTxPowerLimit, b.m_SelfTestAclrLimit,
-                           b.m_SelfTestEvmLimit, b.m_SelfTestVswrLimit, b.m_SelfTestSpecFlatLimit,
-                           b.m_SelfTestModulationLimit, b.m_SelfTestSemLimit, b.m_SelfTestObwLimit,
-                           b.m_FtmSeqTimeoutMs, b.m_FtmSeqTimeoutAuto, b.m_FtmSeqTimeoutStartMs,
-                           b.m_FtmSeqTimeoutStopMs, b.m_FtmSeqCmdBufferSize, b.m_EquipSeqTimeoutMs,
-                           b.m_EquipStartupResetInhibit);
+    return std::make_tuple(
+        b.m_TriggerType, b.m_RxTriggerThreshold, b.m_FreqOffsetModeType, b.m_FreqOffsetSequenceDurationMs,
+        b.m_MobileMsgsF3, b.m_MobileMsgsL1, b.m_CommandTimingProfile, b.m_RxSelfTestMode, b.m_TxSelfTestMode,
+        b.m_TxSelfTestMeasurements, b.m_RxSelfTestMeasurements, b.m_SelfTestMeasNumberOfAverage,
+        b.m_SelfTestMeasCaptureOffset, b.m_SelfTestTxPowerLimit, b.m_SelfTestAclrLimit, b.m_SelfTestEvmLimit,
+        b.m_SelfTestVswrLimit, b.m_SelfTestSpecFlatLimit, b.m_SelfTestModulationLimit, b.m_SelfTestSemLimit,
+        b.m_SelfTestObwLimit, b.m_FtmSeqTimeoutMs, b.m_FtmSeqTimeoutAuto, b.m_FtmSeqTimeoutStartMs,
+        b.m_FtmSeqTimeoutStopMs, b.m_FtmSeqCmdBufferSize, b.m_EquipSeqTimeoutMs,
+        b.m_EquipStartupResetInhibit);
 }
 
 static_assert(std::is_trivially_copyable_v<KORA_Algorithm_Vantor_SUB6_Inputs>);

@@ -166,10 +166,10 @@ TEST(BandHelperPlacement, CarrierRasterAndBandEdges) {
         bool uplink;
         double lower, upper;
     };
-    for (const Edges& c : {Edges{1577, true, 3300, 3800}, Edges{1578, false, 4400, 5000},
-                           Edges{1540, true, 2496, 2690}, Edges{1547, true, 3550, 3700},
-                           Edges{1527, true, 703, 748}, Edges{1527, false, 758, 803},
-                           Edges{1500, false, 2110, 2170}, Edges{1552, true, 2483.5, 2495}}) {
+    for (const Edges& c :
+         {Edges{1577, true, 3300, 3800}, Edges{1578, false, 4400, 5000}, Edges{1540, true, 2496, 2690},
+          Edges{1547, true, 3550, 3700}, Edges{1527, true, 703, 748}, Edges{1527, false, 758, 803},
+          Edges{1500, false, 2110, 2170}, Edges{1552, true, 2483.5, 2495}}) {
         double lower = 0, upper = 0;
         ASSERT_TRUE(CBandHelper::GetNR5GBandEdges(c.bandType, c.uplink, &lower, &upper)) << c.bandType;
         EXPECT_DOUBLE_EQ(lower, c.lower) << c.bandType;

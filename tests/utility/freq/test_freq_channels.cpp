@@ -234,7 +234,8 @@ TEST(FreqChannels, LowMidHighAreThe3gppTestChannels) {
         // n48: 3550 to 3700 MHz; 3552.51, 3625.005 and 3697.5 MHz.
         {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 636834, 636834},
         {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 641667, 641667},
-        {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 646500, 646500},
+        {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 646500,
+         646500},
         // n77: 3300 to 4200 MHz; 3350.01, 3750.00 and 4149.99 MHz.
         {KORA_NR_BAND_N77, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_LOW, 623334, 623334},
         {KORA_NR_BAND_N77, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID, 650000, 650000},
@@ -263,8 +264,8 @@ TEST(FreqChannels, LowMidHighAreThe3gppTestChannels) {
         SCOPED_TRACE(testing::Message() << "n" << c.band << " " << c.bandwidth << " kHz SCS " << c.spacing
                                         << " range " << c.range);
         std::uint32_t pointA = 0;
-        FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.band, c.range, c.bandwidth, c.spacing, KORA_NR_SUB_BAND_FULL,
-                                                 false, 0, 0, &pointA);
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.band, c.range, c.bandwidth, c.spacing,
+                                                 KORA_NR_SUB_BAND_FULL, false, 0, 0, &pointA);
         LogCapture log;
         const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log.get(), c.bandwidth, c.spacing, 0);
         const Placed p = Place(log, c.band, offset, false, c.range, pointA);

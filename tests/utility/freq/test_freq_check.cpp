@@ -83,18 +83,22 @@ TEST(FreqCarrierCheck, CarriersThatFitPass) {
 }
 
 TEST(FreqCarrierCheck, BandsBandwidthsAndSpacings) {
-    EXPECT_EQ(Refusal(Carrier(static_cast<KORA_NR_Band_TYPE>(99), NR5G_BW_20MHZ, NR5G_SCS_30KHZ, 636666)),
-              "NR_BAND n99 is no band the handset is configured on (n1, n2, n3, n5, n7, n8, n12, n20, n25, n28, "
-              "n38, n40, n41, n48, n66, n71, n77, n78, n79)");
+    EXPECT_EQ(
+        Refusal(Carrier(static_cast<KORA_NR_Band_TYPE>(99), NR5G_BW_20MHZ, NR5G_SCS_30KHZ, 636666)),
+        "NR_BAND n99 is no band the handset is configured on (n1, n2, n3, n5, n7, n8, n12, n20, n25, n28, "
+        "n38, n40, n41, n48, n66, n71, n77, n78, n79)");
     // n34 is a band of the tables, but the handset has no RF mode for it.
-    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N34, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, 403000)).rfind("NR_BAND n34 is no", 0),
+    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N34, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, 403000))
+                  .rfind("NR_BAND n34 is no", 0),
               0u);
-    EXPECT_EQ(Refusal(Placed(KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW)),
-              "NR_CH_BANDWIDTH 100 MHz is not allowed in band n78 at NR_SUB_CARRIER_SPACING 15 kHz (allowed: 10, "
-              "15, 20, 25, 30, 40, 50, 70 MHz)");
-    EXPECT_EQ(Refusal(Placed(KORA_NR_BAND_N78, NR5G_BW_5MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID)),
-              "NR_CH_BANDWIDTH 5 MHz is not allowed in band n78 at NR_SUB_CARRIER_SPACING 30 kHz (allowed: 10, 15, "
-              "20, 25, 30, 40, 50, 60, 70, 80, 90, 100 MHz)");
+    EXPECT_EQ(
+        Refusal(Placed(KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW)),
+        "NR_CH_BANDWIDTH 100 MHz is not allowed in band n78 at NR_SUB_CARRIER_SPACING 15 kHz (allowed: 10, "
+        "15, 20, 25, 30, 40, 50, 70 MHz)");
+    EXPECT_EQ(
+        Refusal(Placed(KORA_NR_BAND_N78, NR5G_BW_5MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID)),
+        "NR_CH_BANDWIDTH 5 MHz is not allowed in band n78 at NR_SUB_CARRIER_SPACING 30 kHz (allowed: 10, 15, "
+        "20, 25, 30, 40, 50, 60, 70, 80, 90, 100 MHz)");
     EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_60KHZ, 176300)),
               "NR_SUB_CARRIER_SPACING 60 kHz: band n5 has no carrier at this spacing");
     EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N78, NR5G_BW_100MHZ, static_cast<NR5G_SCS>(3), 636666)),
@@ -103,34 +107,41 @@ TEST(FreqCarrierCheck, BandsBandwidthsAndSpacings) {
 
 TEST(FreqCarrierCheck, ChannelsOutsideTheBandOrOffTheRaster) {
     // An uplink number where the downlink one belongs.
-    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N28, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, 140600)),
-              "NR_OPT_CHANNEL 140600 is no downlink channel of band n28 (758 to 803 MHz); it is an uplink channel, "
-              "and channels are given by their downlink number (151600)");
+    EXPECT_EQ(
+        Refusal(Carrier(KORA_NR_BAND_N28, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, 140600)),
+        "NR_OPT_CHANNEL 140600 is no downlink channel of band n28 (758 to 803 MHz); it is an uplink channel, "
+        "and channels are given by their downlink number (151600)");
     // n79 begins at 4400 MHz: 693333 (4399.995 MHz) is not in it.
     EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N79, NR5G_BW_40MHZ, NR5G_SCS_30KHZ, 693333)),
               "NR_OPT_CHANNEL 693333 is no downlink channel of band n79 (4400 to 5000 MHz)");
-    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N78, NR5G_BW_20MHZ, NR5G_SCS_30KHZ, 636667)),
-              "NR_OPT_CHANNEL 636667 is off the channel raster of band n78 for a 30 kHz carrier (the multiples of "
-              "2: 636666 or 636668)");
-    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, 422510)),
-              "NR_OPT_CHANNEL 422510 is off the channel raster of band n1 for a 15 kHz carrier (the multiples of "
-              "20: 422500 or 422520)");
+    EXPECT_EQ(
+        Refusal(Carrier(KORA_NR_BAND_N78, NR5G_BW_20MHZ, NR5G_SCS_30KHZ, 636667)),
+        "NR_OPT_CHANNEL 636667 is off the channel raster of band n78 for a 30 kHz carrier (the multiples of "
+        "2: 636666 or 636668)");
+    EXPECT_EQ(
+        Refusal(Carrier(KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, 422510)),
+        "NR_OPT_CHANNEL 422510 is off the channel raster of band n1 for a 15 kHz carrier (the multiples of "
+        "20: 422500 or 422520)");
     // A centre inside the band whose carrier crosses its edge.
     EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N28, NR5G_BW_15MHZ, NR5G_SCS_15KHZ, 151600)),
-              "The 15 MHz carrier of NR_OPT_CHANNEL 151600 (uplink channel 140600, 695.5 to 710.5 MHz) does not lie "
-              "inside band n28 (703 to 748 MHz uplink): change NR_OPT_CHANNEL or NR_CH_BANDWIDTH");
-    EXPECT_EQ(Refusal(Carrier(KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 653332)),
-              "The 100 MHz carrier of NR_OPT_CHANNEL 653332 (uplink channel 653332, 3749.98 to 3849.98 MHz) does "
-              "not lie inside band n78 (3300 to 3800 MHz uplink): change NR_OPT_CHANNEL or NR_CH_BANDWIDTH");
+              "The 15 MHz carrier of NR_OPT_CHANNEL 151600 (uplink channel 140600, 695.5 to 710.5 MHz) "
+              "does not lie inside band n28 (703 to 748 MHz uplink): change NR_OPT_CHANNEL or "
+              "NR_CH_BANDWIDTH");
+    EXPECT_EQ(
+        Refusal(Carrier(KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 653332)),
+        "The 100 MHz carrier of NR_OPT_CHANNEL 653332 (uplink channel 653332, 3749.98 to 3849.98 MHz) does "
+        "not lie inside band n78 (3300 to 3800 MHz uplink): change NR_OPT_CHANNEL or NR_CH_BANDWIDTH");
     // A sub-band too narrow for the bandwidth.
-    KORA_NR_Carrier_Settings subBand = Placed(KORA_NR_BAND_N1, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW);
+    KORA_NR_Carrier_Settings subBand =
+        Placed(KORA_NR_BAND_N1, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW);
     subBand.subBand = KORA_NR_SUB_BAND_A;
     subBand.useSubBandChannels = true;
     subBand.subBandUpperChannel = 386000;
     subBand.subBandLowerChannel = 384000;
-    EXPECT_EQ(Refusal(subBand),
-              "NR_OPT_CHANNEL: ********** Error: The requested Range [384000,386000] is not a valid option for the "
-              "requested Bandwidth[20].");
+    EXPECT_EQ(
+        Refusal(subBand),
+        "NR_OPT_CHANNEL: ********** Error: The requested Range [384000,386000] is not a valid option for the "
+        "requested Bandwidth[20].");
 }
 
 TEST(FreqCarrierCheck, AllocationsBeyondTheCarriersRbs) {
@@ -138,9 +149,10 @@ TEST(FreqCarrierCheck, AllocationsBeyondTheCarriersRbs) {
     // 15 kHz (25 RBs).
     KORA_NR_Carrier_Settings s = Carrier(KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, 422500);
     s.numRB = 51;
-    EXPECT_EQ(Refusal(s),
-              "NR_UL_RB_START 0 and NR_UL_RB_NUMBER_OF 51 (NR_RB_ALLOCATION MANUAL) do not fit the 25 RBs of a 5 "
-              "MHz carrier at 15 kHz (RBs 0 to 24)");
+    EXPECT_EQ(
+        Refusal(s),
+        "NR_UL_RB_START 0 and NR_UL_RB_NUMBER_OF 51 (NR_RB_ALLOCATION MANUAL) do not fit the 25 RBs of a 5 "
+        "MHz carrier at 15 kHz (RBs 0 to 24)");
     s.startRB = 24;
     s.numRB = 2;
     EXPECT_NE(Refusal(s), "");

@@ -79,7 +79,8 @@ enum class Snap { Up, Nearest, Down };
 // direction asked. The quotient is taken with a little slack, so that a
 // frequency computed in floating point a hair off a raster point (1922.5 MHz
 // as 384500.00000000006) counts as that point.
-std::optional<std::int32_t> SnapToRaster(const NrRaster& raster, double megahertz, std::int32_t step, Snap snap) {
+std::optional<std::int32_t> SnapToRaster(const NrRaster& raster, double megahertz, std::int32_t step,
+                                         Snap snap) {
     constexpr double kSlack = 1e-6;
     const double quotient = (raster.offset + (megahertz - raster.base) / raster.step) / step;
     double whole = 0.0;

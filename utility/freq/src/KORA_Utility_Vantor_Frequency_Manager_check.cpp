@@ -38,36 +38,47 @@ std::string Band(KORA_NR_Band_TYPE band) {
 
 // MHz of the bandwidth codes the band helper's lists hold (70 MHz included).
 double CodeMHz(std::int32_t code) {
-    static constexpr double kMHz[] = {5, 10, 15, 20, 25, 30, 40, 50, 60, 80, 100, 200, 400, 600, 800, 1200, 1400, 90, 70};
+    static constexpr double kMHz[] = {5,   10,  15,  20,  25,  30,   40,   50, 60, 80,
+                                      100, 200, 400, 600, 800, 1200, 1400, 90, 70};
     return code >= 0 && code < static_cast<std::int32_t>(std::size(kMHz)) ? kMHz[code] : 0.0;
 }
 
+// The names of the allocation kinds, as the attribute gives them.
+struct AllocationText {
+    NR5G_ULRB_ALLOCATION kind;
+    const char* name;
+};
+constexpr AllocationText kAllocationNames[] = {
+    {NR5G_ULRB_MANUAL, "MANUAL"},
+    {NR5G_ULRB_EDGE_FULL_LEFT, "EDGE_FULL_LEFT"},
+    {NR5G_ULRB_EDGE_FULL_RIGHT, "EDGE_FULL_RIGHT"},
+    {NR5G_ULRB_EDGE_1RB_LEFT, "EDGE_1RB_LEFT"},
+    {NR5G_ULRB_EDGE_1RB_RIGHT, "EDGE_1RB_RIGHT"},
+    {NR5G_ULRB_OUTER_FULL, "OUTER_FULL"},
+    {NR5G_ULRB_INNER_FULL, "INNER_FULL"},
+    {NR5G_ULRB_INNER_1RB_LEFT, "INNER_1RB_LEFT"},
+    {NR5G_ULRB_INNER_1RB_RIGHT, "INNER_1RB_RIGHT"},
+    {NR5G_ULRB_INNER_16RB_LEFT, "INNER_16RB_LEFT"},
+    {NR5G_ULRB_INNER_16RB_RIGHT, "INNER_16RB_RIGHT"},
+    {NR5G_ULRB_OUTER_7RB_LEFT, "OUTER_7RB_LEFT"},
+    {NR5G_ULRB_OUTER_7RB_RIGHT, "OUTER_7RB_RIGHT"},
+    {NR5G_ULRB_OUTER_8RB_LEFT, "OUTER_8RB_LEFT"},
+    {NR5G_ULRB_OUTER_8RB_RIGHT, "OUTER_8RB_RIGHT"},
+    {NR5G_ULRB_INNER_1RB_CENTER, "INNER_1RB_CENTER"},
+    {NR5G_ULRB_INNER_12RB_CENTER, "INNER_12RB_CENTER"},
+    {NR5G_ULRB_25PCT_RB_CENTER, "25%_RB_CENTER"},
+    {NR5G_ULRB_25PCT_RB_AT_0, "25%_RB_AT_0"},
+    {NR5G_ULRB_50PCT_RB_AT_0, "50%_RB_AT_0"},
+    {NR5G_ULRB_CA_EDGE_1RB_LEFT, "CA_EDGE_1RB_LEFT"},
+    {NR5G_ULRB_CA_EDGE_1RB_RIGHT, "CA_EDGE_1RB_RIGHT"},
+    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_LEFT, "CA_EDGE_PARTIAL_RB_LEFT"},
+    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT, "CA_EDGE_PARTIAL_RB_RIGHT"},
+};
+
 const char* AllocationName(NR5G_ULRB_ALLOCATION kind) {
-    switch (kind) {
-        case NR5G_ULRB_MANUAL: return "MANUAL";
-        case NR5G_ULRB_EDGE_FULL_LEFT: return "EDGE_FULL_LEFT";
-        case NR5G_ULRB_EDGE_FULL_RIGHT: return "EDGE_FULL_RIGHT";
-        case NR5G_ULRB_EDGE_1RB_LEFT: return "EDGE_1RB_LEFT";
-        case NR5G_ULRB_EDGE_1RB_RIGHT: return "EDGE_1RB_RIGHT";
-        case NR5G_ULRB_OUTER_FULL: return "OUTER_FULL";
-        case NR5G_ULRB_INNER_FULL: return "INNER_FULL";
-        case NR5G_ULRB_INNER_1RB_LEFT: return "INNER_1RB_LEFT";
-        case NR5G_ULRB_INNER_1RB_RIGHT: return "INNER_1RB_RIGHT";
-        case NR5G_ULRB_INNER_16RB_LEFT: return "INNER_16RB_LEFT";
-        case NR5G_ULRB_INNER_16RB_RIGHT: return "INNER_16RB_RIGHT";
-        case NR5G_ULRB_OUTER_7RB_LEFT: return "OUTER_7RB_LEFT";
-        case NR5G_ULRB_OUTER_7RB_RIGHT: return "OUTER_7RB_RIGHT";
-        case NR5G_ULRB_OUTER_8RB_LEFT: return "OUTER_8RB_LEFT";
-        case NR5G_ULRB_OUTER_8RB_RIGHT: return "OUTER_8RB_RIGHT";
-        case NR5G_ULRB_INNER_1RB_CENTER: return "INNER_1RB_CENTER";
-        case NR5G_ULRB_INNER_12RB_CENTER: return "INNER_12RB_CENTER";
-        case NR5G_ULRB_25PCT_RB_CENTER: return "25%_RB_CENTER";
-        case NR5G_ULRB_25PCT_RB_AT_0: return "25%_RB_AT_0";
-        case NR5G_ULRB_50PCT_RB_AT_0: return "50%_RB_AT_0";
-        case NR5G_ULRB_CA_EDGE_1RB_LEFT: return "CA_EDGE_1RB_LEFT";
-        case NR5G_ULRB_CA_EDGE_1RB_RIGHT: return "CA_EDGE_1RB_RIGHT";
-        case NR5G_ULRB_CA_EDGE_PARTIAL_RB_LEFT: return "CA_EDGE_PARTIAL_RB_LEFT";
-        case NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT: return "CA_EDGE_PARTIAL_RB_RIGHT";
+    for (const AllocationText& row : kAllocationNames) {
+        if (row.kind == kind)
+            return row.name;
     }
     return "?";
 }
@@ -82,9 +93,10 @@ void CheckBand(KORA_NR_Band_TYPE band, std::int32_t& bandType, std::int32_t& rfM
         bandType = type;
         rfMode = static_cast<std::int32_t>(mode);
     } catch (const KORA_Exception&) {
-        Refuse("NR_BAND " + Band(band) +
-               " is no band the handset is configured on (n1, n2, n3, n5, n7, n8, n12, n20, n25, n28, n38, n40, "
-               "n41, n48, n66, n71, n77, n78, n79)");
+        Refuse(
+            "NR_BAND " + Band(band) +
+            " is no band the handset is configured on (n1, n2, n3, n5, n7, n8, n12, n20, n25, n28, n38, n40, "
+            "n41, n48, n66, n71, n77, n78, n79)");
     }
 }
 
@@ -135,7 +147,8 @@ void CheckGivenChannel(const KORA_NR_Carrier_Settings& s, std::int32_t bandType)
     const std::string given = "NR_OPT_CHANNEL " + std::to_string(s.channel);
     if (!CBandHelper::IsValidDLChannel(bandType, channel)) {
         std::string hint;
-        if (CBandHelper::ULDLChannelSeparation(bandType) != 0 && CBandHelper::IsValidULChannel(bandType, channel)) {
+        if (CBandHelper::ULDLChannelSeparation(bandType) != 0 &&
+            CBandHelper::IsValidULChannel(bandType, channel)) {
             hint = "; it is an uplink channel, and channels are given by their downlink number (" +
                    std::to_string(channel + CBandHelper::ULDLChannelSeparation(bandType)) + ")";
         }
@@ -150,8 +163,22 @@ void CheckGivenChannel(const KORA_NR_Carrier_Settings& s, std::int32_t bandType)
     if (step > 1 && channel % step != 0) {
         const std::int32_t below = channel - channel % step;
         Refuse(given + " is off the channel raster of band " + Band(s.band) + " for a " + Number(spacingKHz) +
-               " kHz carrier (the multiples of " + std::to_string(step) + ": " + std::to_string(below) + " or " +
-               std::to_string(below + step) + ")");
+               " kHz carrier (the multiples of " + std::to_string(step) + ": " + std::to_string(below) +
+               " or " + std::to_string(below + step) + ")");
+    }
+}
+
+// The channel as the station gives it.
+std::string ChannelText(const KORA_NR_Carrier_Settings& s) {
+    switch (s.range) {
+        case CHANNEL_RANGE_LOW:
+            return "LOW";
+        case CHANNEL_RANGE_MID:
+            return "MID";
+        case CHANNEL_RANGE_HIGH:
+            return "HIGH";
+        default:
+            return std::to_string(s.channel);
     }
 }
 
@@ -169,18 +196,15 @@ void CheckInside(const KORA_NR_Carrier_Settings& s, std::int32_t bandType, bool 
         return;
     }
     const char* link = uplink ? "uplink" : "downlink";
-    const std::string setting =
-        s.range <= CHANNEL_RANGE_HIGH ? "NR_OPT_CHANNEL " + std::string(s.range == CHANNEL_RANGE_LOW   ? "LOW"
-                                                                        : s.range == CHANNEL_RANGE_MID ? "MID"
-                                                                                                       : "HIGH")
-                                      : "NR_OPT_CHANNEL " + std::to_string(s.channel);
+    const std::string setting = "NR_OPT_CHANNEL " + ChannelText(s);
     if (centreMHz <= 0.0) {
         Refuse(setting + " gives no " + link + " carrier centre in band " + Band(s.band));
     }
     Refuse("The " + Number(2.0 * half) + " MHz carrier of " + setting + " (" + link + " channel " +
-           std::to_string(centreChannel) + ", " + Number(centreMHz - half) + " to " + Number(centreMHz + half) +
-           " MHz) does not lie inside band " + Band(s.band) + " (" + Number(lower) + " to " + Number(upper) +
-           " MHz " + link + "): change NR_OPT_CHANNEL or NR_CH_BANDWIDTH");
+           std::to_string(centreChannel) + ", " + Number(centreMHz - half) + " to " +
+           Number(centreMHz + half) + " MHz) does not lie inside band " + Band(s.band) + " (" +
+           Number(lower) + " to " + Number(upper) + " MHz " + link +
+           "): change NR_OPT_CHANNEL or NR_CH_BANDWIDTH");
 }
 
 void CheckAllocation(const KORA_NR_Carrier_Settings& s) {
@@ -188,18 +212,20 @@ void CheckAllocation(const KORA_NR_Carrier_Settings& s) {
     std::uint16_t start = s.startRB;
     std::uint16_t count = s.numRB;
     if (s.allocation != NR5G_ULRB_MANUAL) {
-        FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(nullptr, s.allocation, s.bandwidth, s.spacing, s.waveform, &start,
-                                               &count);
+        FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(nullptr, s.allocation, s.bandwidth, s.spacing, s.waveform,
+                                               &start, &count);
     }
     if (count >= 1 && static_cast<int>(start) + static_cast<int>(count) <= rbs) {
         return;
     }
-    const std::string carrier = Number(FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(s.bandwidth)) + " MHz carrier at " +
-                                Number(FM::KORA_UTIL_NR_SCS_Enum_to_KHz(s.spacing)) + " kHz";
+    const std::string carrier = Number(FM::KORA_UTIL_NR_Bandwidth_Enum_to_MHz(s.bandwidth)) +
+                                " MHz carrier at " + Number(FM::KORA_UTIL_NR_SCS_Enum_to_KHz(s.spacing)) +
+                                " kHz";
     if (s.allocation != NR5G_ULRB_MANUAL && (start == 65535 || count == 65535)) {
-        Refuse("NR_RB_ALLOCATION " + std::string(AllocationName(s.allocation)) +
-               " is no allocation this system places; give MANUAL with NR_UL_RB_START and NR_UL_RB_NUMBER_OF, "
-               "or one of EDGE_FULL_LEFT to INNER_16RB_RIGHT");
+        Refuse(
+            "NR_RB_ALLOCATION " + std::string(AllocationName(s.allocation)) +
+            " is no allocation this system places; give MANUAL with NR_UL_RB_START and NR_UL_RB_NUMBER_OF, "
+            "or one of EDGE_FULL_LEFT to INNER_16RB_RIGHT");
     }
     Refuse("NR_UL_RB_START " + std::to_string(start) + " and NR_UL_RB_NUMBER_OF " + std::to_string(count) +
            " (NR_RB_ALLOCATION " + AllocationName(s.allocation) + ") do not fit the " + std::to_string(rbs) +
@@ -221,16 +247,16 @@ void KORA_Utility_Vantor_Frequency_Manager::KORA_UTIL_NR_Check_Carrier(const KOR
     } else {
         CheckGivenChannel(s, bandType);
     }
-    const double offset = KORA_UTIL_NR_PtA_to_Center_Offset_MHz(nullptr, s.bandwidth, s.spacing,
-                                                                s.bandwidthPartOffset);
+    const double offset =
+        KORA_UTIL_NR_PtA_to_Center_Offset_MHz(nullptr, s.bandwidth, s.spacing, s.bandwidthPartOffset);
     double dlFrequency = 0.0;
     double ulFrequency = 0.0;
     std::uint32_t dlChannel = 0;
     std::uint32_t ulChannel = 0;
     std::uint32_t ulPointA = 0;
     std::uint32_t dlPointA = 0;
-    KORA_UTIL_NR_PtAChannel_to_Freq(nullptr, s.band, offset, s.channelIsPointA, s.range, channel, &dlFrequency,
-                                    &ulFrequency, &dlChannel, &ulChannel, &ulPointA, &dlPointA);
+    KORA_UTIL_NR_PtAChannel_to_Freq(nullptr, s.band, offset, s.channelIsPointA, s.range, channel,
+                                    &dlFrequency, &ulFrequency, &dlChannel, &ulChannel, &ulPointA, &dlPointA);
     CheckInside(s, bandType, true, ulFrequency, ulChannel);
     CheckInside(s, bandType, false, dlFrequency, dlChannel);
 
