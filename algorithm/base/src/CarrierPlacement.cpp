@@ -72,7 +72,9 @@ void KORA_Algorithm_Vantor_RFDAX_SUB6_Base::Place_Carriers() {
         settings.useSubBandChannels = c.m_SubBandULChannelRangeSet;
         settings.subBandUpperChannel = c.m_SubBandULChannelHigh;
         settings.subBandLowerChannel = c.m_SubBandULChannelLow;
-        settings.transmits = i <= lastUplink;
+        // The uplink allocation matters where the handset transmits: on an
+        // uplink carrier of a transmit test.
+        settings.transmits = i <= lastUplink && m_pInputsBase->m_TriggerType == 0;
         settings.allocation = c.m_RBAllocation;
         settings.waveform = c.m_OfdmType;
         settings.startRB = c.m_ULRBStart;

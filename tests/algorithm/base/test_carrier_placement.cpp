@@ -61,4 +61,24 @@ TEST(CarrierPlacement, EveryCarrierIsCheckedBeforeAnyIsPlaced) {
     EXPECT_EQ(start.Block(0).m_DLChannel, before) << "the PCC was not placed either";
 }
 
+TEST(CarrierPlacement, TheAllocationIsJudgedOnlyWhereTheHandsetTransmits) {
+    // n1 at 5 MHz and 15 kHz has 25 RBs: the default 51 do not fit.
+    for (const char* trigger : {"Tx", "Rx"}) {
+        SCOPED_TRACE(trigger);
+        Station station;
+        Start start(&station.session);
+        station.Bind(start);
+        start.Deliver({{"BASE_COMMON_TRIGGER_TYPE", trigger},
+                       {"NR_BAND", "1"},
+                       {"NR_CH_BANDWIDTH", "5"},
+                       {"NR_SUB_CARRIER_SPACING", "15"},
+                       {"NR_OPT_CHANNEL", "MID"}});
+        const std::string thrown = ThrownText([&] { start.Place_Carriers(); });
+        if (std::string(trigger) == "Tx")
+            EXPECT_EQ(thrown.rfind("PCC: NR_UL_RB_START 0 and NR_UL_RB_NUMBER_OF 51", 0), 0u) << thrown;
+        else
+            EXPECT_EQ(thrown, "<nothing thrown>");
+    }
+}
+
 }  // namespace
