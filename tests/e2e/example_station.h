@@ -96,6 +96,19 @@ inline bool IsNotMeasuredMark(const std::string& value) {
     return value == "-999" || value == "-";
 }
 
+// The value of the result log's first <Parameter name="NAME" ...>, "" without one.
+inline std::string ParameterOf(const std::string& resultLog, const std::string& name) {
+    const std::size_t at = resultLog.find("<Parameter name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = resultLog.find('>', at);
+    const std::size_t value = resultLog.find("value=\"", at);
+    if (value == std::string::npos || value > end)
+        return "";
+    const std::size_t from = value + std::strlen("value=\"");
+    return resultLog.substr(from, resultLog.find('"', from) - from);
+}
+
 // How often `what` stands in `text` (overlapping occurrences counted).
 inline std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

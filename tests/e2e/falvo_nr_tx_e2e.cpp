@@ -166,6 +166,10 @@ TEST(FalvoExampleStation, RunsToPassAlone) {
     for (const char* record : {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM", "NR5G_TxOBW"})
         EXPECT_NE(result.find("<Test name=\"" + std::string(record) + "\""), std::string::npos) << record;
     EXPECT_EQ(result.find("verdict=\"FAIL\""), std::string::npos) << result;
+    // The example's MID carrier: channel 636666 (3549.99 MHz).
+    EXPECT_NE(result.find("<Parameter name=\"DL Center Channel ARFCN\" type=\"int\" value=\"636666\""),
+              std::string::npos)
+        << result;
 }
 
 TEST(FalvoExampleStation, TwoStationsShareTheTesterOneAfterTheOther) {

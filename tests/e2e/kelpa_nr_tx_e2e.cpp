@@ -2,7 +2,9 @@
 // kora-sim-tester's Kelpa profile over a VISA socket on a free loopback port:
 // it passes with the equipment records in a result log that xmllint accepts;
 // a tester whose ACLR lies outside its limit fails it; values the tester marks
-// not measured fail it; a list that never ends ends it in ERROR.
+// not measured fail it; a list that never ends ends it in ERROR; a 10 MHz
+// station passes when the simulated Kelpa is told the bandwidth of the signal
+// it measures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +38,9 @@ TEST(KelpaExampleStation, RunsToPassWithTheEquipmentRecords) {
     for (const char* name : kEquipmentRecords)
         EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
     EXPECT_EQ(run.resultLog.find("verdict=\"FAIL\""), std::string::npos) << run.resultLog;
+    // Where the example says it measures: channel 636666, 3549.99 MHz.
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "DL Center Channel ARFCN"), "636666");
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "UL Center Channel ARFCN"), "636666");
 }
 
 TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
@@ -84,6 +89,26 @@ TEST(KelpaExampleStation, AListThatNeverEndsEndsTheTestInError) {
     EXPECT_NE(run.hostLog.find("COMMON_SEQUENCE_CONTROL: Collect: tester: returned false"), std::string::npos)
         << run.hostLog;
     EXPECT_NE(run.hostLog.find("*** PRIOR ERROR: NO DATA COLLECTED ***"), std::string::npos) << run.hostLog;
+}
+
+TEST(KelpaExampleStation, ATenMegahertzStationPassesWithTheSignalsBandwidth) {
+    // The Kelpa is told frequencies only and measures the signal it is sent;
+    // the simulated one learns the signal's bandwidth from its option.
+    const e2e::Changes tenMegahertz = {
+        // 10 MHz at 30 kHz is 24 RBs: all of them, not the default 51.
+        {"<attribute name=\"NR_CH_BANDWIDTH\" value=\"20\"/>",
+         "<attribute name=\"NR_CH_BANDWIDTH\" value=\"10\"/>\n"
+         "        <attribute name=\"NR_RB_ALLOCATION\" value=\"OUTER_FULL\"/>"},
+        {"<attribute name=\"NR_MEAS_OBW_UPPER_LIMIT\" value=\"20\"/>",
+         "<attribute name=\"NR_MEAS_OBW_UPPER_LIMIT\" value=\"10\"/>"}};
+    const ExampleRun run = RunExample({"--bandwidth-mhz", "10"}, "kelpa-kx3517c", tenMegahertz);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+    for (const char* name : kEquipmentRecords)
+        EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
+    // Without it the simulated Kelpa measures a 20 MHz signal, wider than the
+    // 10 MHz limit.
+    const ExampleRun assumed = RunExample({}, "kelpa-kx3517c", tenMegahertz);
+    EXPECT_EQ(VerdictOf(assumed.resultLog, "NR5G_TxOBW"), "FAIL") << assumed.resultLog;
 }
 
 }  // namespace

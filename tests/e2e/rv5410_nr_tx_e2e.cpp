@@ -34,6 +34,10 @@ TEST(Rv5410ExampleStation, RunsToPassWithTheEquipmentRecords) {
     EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
     for (const char* name : kEquipmentRecords)
         EXPECT_EQ(VerdictOf(run.resultLog, name), "PASS") << name << "\n" << run.resultLog;
+    // Where the example says it measures: n1 downlink channel 428000 (2140 MHz),
+    // uplink 390000 (1950 MHz).
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "DL Center Channel ARFCN"), "428000");
+    EXPECT_EQ(e2e::ParameterOf(run.resultLog, "UL Center Channel ARFCN"), "390000");
     // The wall time of the run and the tester's status polls, for the record.
     const std::size_t queries = run.hostLog.find("RV5410 FETCH:STATUS queries=");
     EXPECT_NE(queries, std::string::npos) << run.hostLog;

@@ -3,7 +3,9 @@
 // error; ACLR alone; SEM and OBW — and Stop) with the recording test plug-in
 // as the handset, against kora-sim-tester started on a free loopback port:
 // the CMW over a VISA socket, the T6290 through the GPIB stand-in. A pass, a
-// fail, a list that never completes and a connection dropped in the middle.
+// fail, a list that never completes and a connection dropped in the middle;
+// carriers of 5, 15, 30 and 100 MHz that pass; a carrier that cannot be
+// configured ends the test before the tester is told anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,11 @@ TEST(Station, PassesOnBothTesters) {
             EXPECT_TRUE(Has(line, "verdict=\"PASS\"")) << line;
         }
         EXPECT_FALSE(Has(run.resultLog, "verdict=\"FAIL\""));
+        // The example's channel, 636666 (3549.99 MHz), placed by the Start step
+        // although the recording handset computes nothing.
+        EXPECT_TRUE(
+            Has(run.resultLog, "<Parameter name=\"DL Center Channel ARFCN\" type=\"int\" value=\"636666\""))
+            << run.resultLog;
         for (const char* test : {"NR5G_MaxPower", "NR5G_TxMod", "NR5G_TxACLR", "NR5G_TxSEM", "NR5G_TxOBW"})
             EXPECT_TRUE(Has(run.resultLog, std::string("<Test name=\"") + test + "\"")) << test;
         // The equipment log holds the exchange: each fetch the simulator
@@ -225,6 +232,95 @@ TEST(Station, ADroppedConnectionFailsEveryLaterExchange) {
         EXPECT_TRUE(Has(run.hostLog, " FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query 1)"));
         EXPECT_TRUE(Has(run.result.out, "test 1 \"n78 Tx power, modulation and spectrum\": ERROR\n"));
         EXPECT_TRUE(Has(run.result.out, "shutdown: sequence control of test 1 on handset, tester: ok"));
+    }
+}
+
+// The example's carrier (n78, 20 MHz at 30 kHz, channel 636666) replaced.
+std::function<std::string(std::string)> WithCarrier(const std::string& attributes) {
+    return [attributes](std::string station) {
+        const std::string carrier =
+            "        <attribute name=\"NR_BAND\" value=\"78\"/>\n"
+            "        <attribute name=\"NR_CH_BANDWIDTH\" value=\"20\"/>\n"
+            "        <attribute name=\"NR_SUB_CARRIER_SPACING\" value=\"30\"/>\n"
+            "        <attribute name=\"NR_OPT_CHANNEL\" value=\"636666\"/>\n";
+        const std::size_t at = station.find(carrier);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            station.replace(at, carrier.size(), attributes);
+        return station;
+    };
+}
+
+std::string Attributes(const std::vector<std::pair<std::string, std::string>>& list) {
+    std::string text;
+    for (const auto& [name, value] : list)
+        text += "        <attribute name=\"" + name + "\" value=\"" + value + "\"/>\n";
+    return text;
+}
+
+TEST(Station, CarriersOfFiveToOneHundredMegahertzPassOnBothTesters) {
+    const struct {
+        const char* band;
+        const char* mhz;
+        const char* spacing;
+        const char* channel;
+        const char* allocation;  // the RBs of a 5 MHz carrier are fewer than the default 51
+        const char* bandwidthText;
+        const char* maskBandwidth;
+        const char* ulFrequency;  // the uplink the tester measures at
+    } cases[] = {
+        {"1", "5", "15", "MID", "OUTER_FULL", "B005", "CBAN5 ", "1950.0"},  // 2140 MHz down
+        {"3", "15", "15", "MID", "MANUAL", "B015", "CBAN15 ", "1747.5"},    // 1842.5 MHz down
+        {"78", "30", "30", "MID", "MANUAL", "B030", "CBAN30 ", "3549.99"},
+        {"78", "100", "30", "LOW", "MANUAL", "B100", "CBAN100 ", "3350.01"},
+    };
+    for (const Model& model : kModels) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(model.simulator) + " " + c.mhz + " MHz");
+            const StationRun run = RunStation(model, {},
+                                              WithCarrier(Attributes({{"NR_BAND", c.band},
+                                                                      {"NR_CH_BANDWIDTH", c.mhz},
+                                                                      {"NR_SUB_CARRIER_SPACING", c.spacing},
+                                                                      {"NR_OPT_CHANNEL", c.channel},
+                                                                      {"NR_RB_ALLOCATION", c.allocation},
+                                                                      {"NR_MEAS_OBW_UPPER_LIMIT", c.mhz}})));
+            EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+            EXPECT_TRUE(Has(run.result.out, "1 PASS, 0 FAIL, 0 ERROR")) << run.result.out;
+            EXPECT_FALSE(Has(run.resultLog, "verdict=\"FAIL\""));
+            // The bandwidth in the start block and the mask areas, the uplink
+            // in the segment.
+            EXPECT_TRUE(Has(run.transcript, std::string(",") + c.bandwidthText + ";")) << c.bandwidthText;
+            EXPECT_TRUE(Has(run.transcript, std::string(":SEM:AREA1:") + c.maskBandwidth + "ON,"));
+            EXPECT_TRUE(Has(run.transcript, "," + std::string(c.ulFrequency))) << run.transcript;
+        }
+    }
+}
+
+TEST(Station, ACarrierThatCannotBeConfiguredEndsTheTestBeforeTheTesterIsToldAnything) {
+    // n28, downlink 151600 at 15 MHz: 750.5 to 765.5 MHz down, 695.5 to
+    // 710.5 MHz up, across the lower edges of both halves of the band.
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.simulator);
+        const StationRun run = RunStation(model, {},
+                                          WithCarrier(Attributes({{"NR_BAND", "28"},
+                                                                  {"NR_CH_BANDWIDTH", "15"},
+                                                                  {"NR_SUB_CARRIER_SPACING", "15"},
+                                                                  {"NR_OPT_CHANNEL", "151600"}})));
+        EXPECT_EQ(run.result.exitCode, 3) << run.result.out;
+        EXPECT_TRUE(Has(run.result.out,
+                        "ERROR in Initialize: tester: threw KORA_Exception: PCC: The 15 MHz carrier "
+                        "of NR_OPT_CHANNEL 151600"))
+            << run.result.out;
+        // The tester was identified, its options read and (the T6290) reset;
+        // nothing of the test was set.
+        for (const std::string& message : Received(run.transcript)) {
+            std::size_t from = 0;
+            for (std::size_t end; from <= message.size(); from = end + 1) {
+                end = std::min(message.find(';', from), message.size());
+                const std::string piece = message.substr(from, end - from);
+                EXPECT_TRUE(piece.empty() || piece == "*CLS" || piece == "*RST" || Has(piece, "?")) << piece;
+            }
+        }
     }
 }
 

@@ -129,6 +129,27 @@ class KORA_EXPORT KORA_Algorithm_Vantor_RFDAX_SUB6_Base : public KORA_Algorithm_
     // at most 127 characters.
     virtual std::string ToStringULDescription(double ulPower);
 
+    // ---- Carrier placement (not virtual: no slot of its own) ----------------
+
+    // Places carrier `index`'s block (0 to 9) from its own band, channel,
+    // bandwidth, spacing and allocation, as the handset configures it: its
+    // duplex mode, the point A of a LOW, MID or HIGH carrier, the downlink and
+    // uplink centre and point-A channels and frequencies and the uplink RB
+    // allocation; an uplink channel outside a given sub-band is logged. Returns
+    // the centre's offset from point A in MHz (0 for an index beyond 9). The
+    // frequency manager's exceptions pass.
+    double Place_Carrier(std::uint32_t index);
+    // The Start step's first work, on either side: checks the settings of every
+    // carrier of the test (0 to the last downlink or uplink carrier), all of
+    // them before any is placed, and throws KORA_Exception (code 0) for the
+    // first that cannot be configured, the carrier named ("PCC: ", "SCC1: ")
+    // before the frequency manager's message; nothing has reached the tester or
+    // the handset then. Otherwise places every carrier and mirrors the active
+    // carrier's block into the current fields, so that a station whose handset
+    // side computes nothing (a recording plug-in) still gives the tester the
+    // frequencies of its channels.
+    void Place_Carriers();
+
     // ---- Session records ----------------------------------------------------
 
     // Release callbacks of the records this class creates; each accepts null.

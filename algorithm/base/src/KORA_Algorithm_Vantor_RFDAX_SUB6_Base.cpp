@@ -408,6 +408,10 @@ constexpr SelfTestSelection kSelfTestSelections[] = {
 
 }  // namespace
 
+void kora::algorithm::CopyCurrentToCarrier(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block) {
+    Copy_CurrentToCarrier(in, block);
+}
+
 // ---- KORA_Algorithm_Vantor_RFDAX_SUB6_Base -----------------------------------
 
 KORA_Algorithm_Vantor_RFDAX_SUB6_Base::KORA_Algorithm_Vantor_RFDAX_SUB6_Base(void* session)

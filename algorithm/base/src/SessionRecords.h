@@ -6,10 +6,15 @@
 
 #include <string>
 
+#include "KORA_Algorithm_Vantor_SUB6_Inputs.h"
 #include "KORA_LogServices.h"
 #include "KORA_Session.h"
 
 namespace kora::algorithm {
+
+// The carrier copy's step into the active block (every mirrored field, the
+// sub-band fields included), as an attribute makes it.
+void CopyCurrentToCarrier(KORA_Algorithm_Vantor_SUB6_Inputs& in, KORA_SUB6_CC_Data& block);
 
 template <class T, class Create>
 T* GetOrRegister(void* session, const std::string& key, Create&& create, KORA_ReleaseCallback release,

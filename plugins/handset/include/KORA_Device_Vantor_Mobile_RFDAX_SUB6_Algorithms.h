@@ -115,8 +115,13 @@ class KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm : public Base {
     std::uint8_t AddShortWait(std::int32_t us, std::uint16_t* code, const char* fn, int line);
     bool SequenceMode() const;
 
-    // The carrier set-up of carrier 0; false for pi/2 BPSK with CP-OFDM.
-    bool SetupPrimaryCarrier();
+    // The carrier set-up of every carrier of the test (0 to the last downlink or
+    // uplink carrier), each from its own settings; false, with nothing placed,
+    // for pi/2 BPSK with CP-OFDM on carrier 0.
+    bool SetupCarriers();
+    // The active carrier's block into the current fields (they mirror it), so
+    // that the next attribute does not write another carrier's values into it.
+    void MirrorActiveCarrier();
     // Internals UL frequency (whole MHz and Hz) from carrier 0.
     void SetInternalsUlFrequency();
     // The frequency error in ppb from a measured error in Hz (see above).

@@ -41,6 +41,16 @@ std::uint32_t BandwidthKHz(NR5G_Bandwidth bandwidth) {
     return static_cast<std::uint32_t>(FM::KORA_UTIL_NR_Bandwidth_Enum_to_KHz(bandwidth));
 }
 
+// An entry of the carrier: its own bandwidth, spacing and bandwidth-part
+// offset (a secondary carrier has its own, not the active carrier's).
+RadioConfigEntry OfCarrier(const RadioConfigEntry& common, const KORA_SUB6_CC_Data& carrier) {
+    RadioConfigEntry e = common;
+    e.channelBandwidthKHz = static_cast<std::int32_t>(BandwidthKHz(carrier.m_Bandwidth));
+    e.subcarrierSpacingHz = static_cast<std::int32_t>(SpacingHz(carrier.m_SubCarrierSpacing));
+    e.bandwidthPartOffset = carrier.m_BandwidthPartOffset;
+    return e;
+}
+
 std::uint16_t U16(std::int16_t value) {
     return static_cast<std::uint16_t>(value);
 }
@@ -398,10 +408,7 @@ void KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::BuildRadioConfigEntrie
     const Inputs& inputs, const FtmFrequencyAdjustment& adjustment, bool configureTx) {
     m_Entries.clear();
     RadioConfigEntry common;
-    common.channelBandwidthKHz = static_cast<std::int32_t>(BandwidthKHz(inputs.m_Bandwidth));
     common.fullDuty = inputs.m_TxDutyCycleContinuous != 0;
-    common.bandwidthPartOffset = inputs.m_BandwidthPartOffset;
-    common.subcarrierSpacingHz = static_cast<std::int32_t>(SpacingHz(inputs.m_SubCarrierSpacing));
     common.nsValue = static_cast<std::int32_t>(inputs.m_NSValue);
     common.powerClassOverride = inputs.m_ULPowerClassOverride;
     common.stateFlag = 1;
@@ -416,7 +423,7 @@ void KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::BuildRadioConfigEntrie
         const RadioCarrierEntry& c = m_Carriers[i];
         const KORA_SUB6_CC_Data& cc = inputs.m_CarrierData[i];
         for (std::uint32_t s = 0; s < c.chainCount && s < 4; ++s) {
-            RadioConfigEntry e = common;
+            RadioConfigEntry e = OfCarrier(common, cc);
             e.kind = RadioConfigEntry::Kind::ReceiveChain;
             e.carrierIndex = i;
             e.device = c.rx[s].device;
@@ -436,7 +443,7 @@ void KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager::BuildRadioConfigEntrie
     for (std::uint32_t j = 0; j <= lastUl && j < m_Carriers.size(); ++j) {
         const RadioCarrierEntry& c = m_Carriers[j];
         const KORA_SUB6_CC_Data& cc = inputs.m_CarrierData[j];
-        RadioConfigEntry e = common;
+        RadioConfigEntry e = OfCarrier(common, cc);
         e.kind = RadioConfigEntry::Kind::Transmit;
         e.carrierIndex = j;
         e.device = c.tx.device;

@@ -1,4 +1,5 @@
 // What the handset RF algorithms share: state, log lines and carrier set-up.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -114,30 +115,31 @@ std::uint8_t KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::AddShortWait(
 }
 
 template <class Base>
-bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetupPrimaryCarrier() {
-    KORA_SUB6_CC_Data& c = this->m_pInputs->m_CarrierData[0];
-    KORA_LogServicesHelper* log = &this->m_LogServicesHelper;
-    if (c.m_ULModulationType == 4 && static_cast<int>(c.m_OfdmType) != 3) {
-        log->Error(0, "Unexpected Tx mod type PI/2 BPSK and Waveform Combination CP-OFDM");
+bool KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::SetupCarriers() {
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = *this->m_pInputs;
+    const KORA_SUB6_CC_Data& primary = in.m_CarrierData[0];
+    if (primary.m_ULModulationType == 4 && static_cast<int>(primary.m_OfdmType) != 3) {
+        this->m_LogServicesHelper.Error(0,
+                                        "Unexpected Tx mod type PI/2 BPSK and Waveform Combination CP-OFDM");
         return false;
     }
-    c.m_DuplexMode = FM::KORA_UTIL_NR_Band_to_DuplexingMode(c.m_Band);
-    FM::KORA_UTIL_NR_ChannelRange_to_Channel(
-        c.m_Band, c.m_ChannelRange, c.m_Bandwidth, c.m_SubCarrierSpacing, c.m_SubBandId,
-        c.m_SubBandULChannelRangeSet, c.m_SubBandULChannelHigh, c.m_SubBandULChannelLow, &c.m_PointAChannel);
-    const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log, c.m_Bandwidth, c.m_SubCarrierSpacing,
-                                                                    c.m_BandwidthPartOffset);
-    this->m_pInternals->m_CenterOffsetMHz = offset;
-    FM::KORA_UTIL_NR_PtAChannel_to_Freq(log, c.m_Band, offset, this->m_pInputs->m_ApplyPointAChannel,
-                                        c.m_ChannelRange, c.m_PointAChannel, &c.m_DLFrequencyMHz,
-                                        &c.m_ULFrequencyMHz, &c.m_DLChannel, &c.m_ULChannel,
-                                        &c.m_ULPointAChannel, &c.m_DLPointAChannel);
-    if (c.m_SubBandULChannelRangeSet &&
-        (c.m_ULChannel > c.m_SubBandULChannelHigh || c.m_ULChannel < c.m_SubBandULChannelLow))
-        log->Error(0, "The expected channel(%d) is not within assigned channel range", c.m_ULChannel);
-    FM::KORA_UTIL_NR_FR1_GetUlRbAllocation(log, c.m_RBAllocation, c.m_Bandwidth, c.m_SubCarrierSpacing,
-                                           c.m_OfdmType, &c.m_ULRBStart, &c.m_ULRBNumberOf);
+    // Every carrier of the test from its own settings: the radio configuration
+    // gives each its own channel, bandwidth and spacing.
+    const std::int32_t lastUl = std::clamp<std::int32_t>(static_cast<std::int32_t>(in.m_ULCAType), 0, 9);
+    const std::uint32_t last = std::max(LastDlCarrier(), static_cast<std::uint32_t>(lastUl));
+    for (std::uint32_t c = 0; c <= last; ++c) {
+        const double offset = this->Place_Carrier(c);
+        if (c == 0)
+            this->m_pInternals->m_CenterOffsetMHz = offset;
+    }
     return true;
+}
+
+template <class Base>
+void KORA_Device_Vantor_Mobile_RFDAX_SUB6_Algorithm<Base>::MirrorActiveCarrier() {
+    KORA_Algorithm_Vantor_SUB6_Inputs& in = *this->m_pInputs;
+    const std::int32_t active = std::clamp<std::int32_t>(static_cast<std::int32_t>(in.m_ActiveCarrier), 0, 9);
+    this->SetGenericCarrierData(this->m_pInputs, &in.m_CarrierData[active]);
 }
 
 template <class Base>

@@ -36,8 +36,8 @@ bool Init::PreSequence() {
             SetInternalsUlFrequency();
         if (!in.m_ForceLegacyFreqAdjust)
             return true;
-        SetupPrimaryCarrier();
-        SetGenericCarrierData(m_pInputs, &in.m_CarrierData[0]);
+        SetupCarriers();
+        MirrorActiveCarrier();
         if (mode > 5) {
             m_LogServicesHelper.Error(0, "unhandled eInitMode");
             return true;
@@ -162,8 +162,8 @@ bool Init::Report() {
         }
         if (!profile)
             return true;
-        SetupPrimaryCarrier();
-        SetGenericCarrierData(m_pInputs, &m_pInputs->m_CarrierData[0]);
+        SetupCarriers();
+        MirrorActiveCarrier();
         return Report_Command_Execution_Time();
     });
 }

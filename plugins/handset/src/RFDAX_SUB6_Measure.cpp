@@ -38,6 +38,8 @@ Measure::~KORA_Device_Vantor_Mobile_RFDAX_SUB6_Measure() = default;
 
 bool Measure::Initialize() {
     return Guarded("KORA_Device_Vantor_Mobile_RFDAX_SUB6_Measure::Initialize", [this] {
+        // A segment's own carrier settings are checked like the Start step's.
+        Place_Carriers();
         FetchShared(KORA_MobileAlgorithmKind::Measure);
         m_Cache = {};
         m_usTxControlWaitCode = 1;
@@ -58,8 +60,8 @@ bool Measure::Configure() {
         const bool aggregated = UlAggregated();
         auto& fm = m_Cache.FTM_RF_Measure;
         bool result = true;
-        SetupPrimaryCarrier();
-        SetGenericCarrierData(m_pInputs, &in.m_CarrierData[0]);
+        SetupCarriers();
+        MirrorActiveCarrier();
 
         // Segment length.
         std::int32_t d = static_cast<std::int32_t>(in.m_SegmentDurationMs);
@@ -572,8 +574,8 @@ bool Measure::Report() {
             in.m_RxPllId[k] = static_cast<std::int16_t>(v[17 + k]);
             in.m_RxAntennaNumber[k] = static_cast<std::int16_t>(v[21 + k]);
         }
-        SetupPrimaryCarrier();
-        SetGenericCarrierData(m_pInputs, &in.m_CarrierData[0]);
+        SetupCarriers();
+        MirrorActiveCarrier();
         return Report_Mobile();
     });
 }

@@ -30,6 +30,9 @@ Start::~KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start() = default;
 
 bool Start::Initialize() {
     return Guarded("KORA_Device_Vantor_Mobile_RFDAX_SUB6_Start::Initialize", [this] {
+        // Settings that cannot be configured end the test here, before any
+        // command reaches the handset.
+        Place_Carriers();
         FetchShared(KORA_MobileAlgorithmKind::Start);
         m_dTechStartTime_ms = m_dRRATime_ms = m_dRadioConfigTime_ms = m_dTxControlTime_ms = m_dWaitTime_ms =
             0.0;
@@ -44,7 +47,7 @@ bool Start::Configure() {
         const bool sequenceMode =
             KORA_Algorithm_Vantor_SUB6_Common_SequenceControl::SequenceModeEnabled(GetHostSession());
         KORA_Algorithm_Vantor_SUB6_Inputs& in = *m_pInputs;
-        SetupPrimaryCarrier();
+        SetupCarriers();
         SetInternalsUlFrequency();
 
         in.m_CarrierData[0].m_ULPower = -40.0;
@@ -224,7 +227,7 @@ bool Start::Report() {
             m_LogServicesHelper.Log("RFDAX NR5G Start MOB: Tx Control Time: %0.3f", m_dTxControlTime_ms);
             m_LogServicesHelper.Log("RFDAX NR5G Start MOB: Wait Time: %0.3f", m_dWaitTime_ms);
         }
-        SetupPrimaryCarrier();
+        SetupCarriers();
         return Report_Command_Execution_Time();
     });
 }

@@ -47,7 +47,12 @@ the licences ("SYST:LIC:EXT:LIST?") with --sw-options and --without.
                            (default 2; the engine's --never-complete: for ever)
   --power-offset DB        channel power = the analysis's expected power + DB
                            (default 0.15)
-  --bandwidth-mhz N        the channel bandwidth behind the OBW values
+  --bandwidth-mhz N        the bandwidth of the signal the handset sends, in
+                           MHz, behind the OBW and mask values: a Kelpa is
+                           told frequencies only and measures the signal it
+                           is sent, so set the station's NR_CH_BANDWIDTH here
+                           (default: the bandwidth the analyzer settings or a
+                           source waveform's name give, else 20)
   --block-fault KIND[|PATTERN[|COUNT]]
                            the block answer of a matching query (default
                            FETC:LSEQ?) goes wrong: no-hash (comma text),

@@ -40,8 +40,8 @@ std::optional<std::string> Spacing(CommandContext& c, std::size_t i) {
 }
 
 std::optional<std::string> Bandwidth(CommandContext& c, std::size_t i) {
-    return c.Choice(i,
-                    {"B005", "B010", "B015", "B020", "B025", "B040", "B050", "B060", "B080", "B090", "B100"});
+    return c.Choice(
+        i, {"B005", "B010", "B015", "B020", "B025", "B030", "B040", "B050", "B060", "B080", "B090", "B100"});
 }
 
 std::optional<std::string> Modulation(CommandContext& c, std::size_t i, bool withAuto) {
@@ -836,7 +836,8 @@ void AddLimitsAndCorrections(CommandTable& t, const Variant& v) {
         const auto rbw = limit ? c.Choice(4, {"K030", "PC1", "M1"}) : std::nullopt;
         if (!rbw)
             return;
-        if (*start >= *stop) {
+        // An area as wide as its measurement bandwidth is one point, and valid.
+        if (*start > *stop) {
             c.Error(kDataOutOfRange);
             return;
         }

@@ -75,7 +75,7 @@ bool IsSwitchGroup(std::string_view name) {
 
 std::optional<long> BandwidthMhz(std::string_view mnemonic) {
     const std::string upper = ToUpper(mnemonic);
-    for (long mhz : {5L, 10L, 15L, 20L, 25L, 40L, 50L, 60L, 80L, 90L, 100L}) {
+    for (long mhz : {5L, 10L, 15L, 20L, 25L, 30L, 40L, 50L, 60L, 80L, 90L, 100L}) {
         std::string text = std::to_string(mhz);
         text.insert(0, 3 - text.size(), '0');
         if (upper == "B" + text)

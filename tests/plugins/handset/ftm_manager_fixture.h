@@ -127,6 +127,7 @@ inline std::unique_ptr<Inputs> DefaultInputs() {
     in->m_MeasEstSenMeasCount = 1;
     in->m_UseRecommendedRadioAllocation = 0;
     in->m_BandwidthPartOffset = 3;
+    in->m_CarrierData[0].m_BandwidthPartOffset = 3;  // the current fields mirror the active carrier
     return in;
 }
 

@@ -141,6 +141,41 @@ TEST_F(RadioConfiguration, ThreeChainsAndASecondCarrier) {
     EXPECT_FALSE(manager_->GetRadioAllocationSummary(2, summary));
 }
 
+TEST_F(RadioConfiguration, EachCarriersEntriesTakeItsOwnChannelBandwidthAndSpacing) {
+    // PCC 100 MHz at 30 kHz, SCC1 40 MHz at 60 kHz, both transmitting; the
+    // current fields show the PCC (the active carrier).
+    GetGlobalRepository()->SetLong("SCS_KHz_Info", 1, 3);
+    inputs_->m_DLCAType = KORA_NR_CA_2DLCA;
+    inputs_->m_ULCAType = KORA_NR_UL_CA_2ULCA;
+    KORA_SUB6_CC_Data& pcc = inputs_->m_CarrierData[0];
+    pcc.m_Bandwidth = inputs_->m_Bandwidth = NR5G_BW_100MHZ;
+    pcc.m_DLChannel = pcc.m_ULChannel = 623334;
+    KORA_SUB6_CC_Data& scc = inputs_->m_CarrierData[1];
+    scc = ftm_test::Carrier();
+    scc.m_Bandwidth = NR5G_BW_40MHZ;
+    scc.m_SubCarrierSpacing = NR5G_SCS_60KHZ;
+    scc.m_DLChannel = scc.m_ULChannel = 652000;
+    scc.m_BandwidthPartOffset = 0;
+    ftm_test::Allocate(pcc);
+    ftm_test::Allocate(scc, 100);
+    const std::size_t mark = Mark();
+    ASSERT_TRUE(ConfigureAndSend());
+    const std::vector<Sent> sent = SentSince(mark);
+    ASSERT_EQ(sent.size(), 1u);
+    const Properties& request = sent[0].properties;
+    // Blocks: PCC receive, SCC1 receive (opened by 1), PCC and SCC1 transmit
+    // (opened by 2).
+    const auto both = [&](std::uint32_t id) {
+        std::vector<std::uint64_t> values = PerBlock(request, 1, id);
+        const std::vector<std::uint64_t> transmit = PerBlock(request, 2, id);
+        values.insert(values.end(), transmit.begin(), transmit.end());
+        return values;
+    };
+    EXPECT_EQ(both(6), (std::vector<std::uint64_t>{623334, 652000, 623334, 652000}));
+    EXPECT_EQ(both(7), (std::vector<std::uint64_t>{100000, 40000, 100000, 40000}));
+    EXPECT_EQ(both(26), (std::vector<std::uint64_t>{30000, 60000, 30000, 60000}));
+}
+
 TEST_F(RadioConfiguration, AFailedAllocationQueryThrowsWithItsBands) {
     inputs_->m_UseRecommendedRadioAllocation = 1;
     ftm_.SetRfTestErrorCode(5);

@@ -320,7 +320,7 @@ TEST(TesterLists, EachModelRefusesTheOtherModelsForms) {
          ":CONF:NRS:MEAS:MEV:LIST:SEGM1:SET 10, -5.00,?,OB1,1920.000e+6,S30K,B020,NORM,PUSC,OFF,OFF,0,NS01",
          kIllegalParameterValue},
         {false, ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN ON,0.02e+6,0.98e+6,-13.00,K030", kUndefinedHeader},
-        {false, ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN30 ON,0.02e+6,0.98e+6,-13.00,K030", kSuffixOutOfRange},
+        {false, ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN70 ON,0.02e+6,0.98e+6,-13.00,K030", kSuffixOutOfRange},
     };
     for (const Case& c : cases) {
         TesterModel model(c.t6290 ? T6290Profile() : CmwProfile());
@@ -348,6 +348,18 @@ TEST(TesterLists, EmissionMaskAreasAreKeptPerBandwidth) {
     });
     EXPECT_EQ(Ask(cmw, ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA3:CBAN100 ON,9.5e+6,5.5e+6,-13,M1;:SYST:ERR?"),
               "-222,\"Data out of range\"");
+    // An area as wide as its measurement bandwidth is one point; 30 MHz is a
+    // bandwidth of the list like the others.
+    EXPECT_EQ(Ask(cmw,
+                  ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA3:CBAN5 ON,5.50e+6,5.50e+6,-13.00,M1;"
+                  ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN30 ON,0.02e+6,0.98e+6,-13.00,PC1;"
+                  ":CONF:NRS:MEAS:MEV:BWC S15K,B030;*OPC?;:SYST:ERR?;"),
+              kBlockPasses);
+    cmw.Inspect<NrListState>([](const NrListState& s) {
+        EXPECT_DOUBLE_EQ(s.semAreas.at({3, 5}).startHz, s.semAreas.at({3, 5}).stopHz);
+        EXPECT_TRUE(s.semAreas.at({1, 30}).enabled);
+        EXPECT_EQ(s.measurement.bandwidth, "B030");
+    });
 }
 
 TEST(TesterLists, CorrectionTablesAndActivationsFollowTheModelsForms) {

@@ -51,7 +51,7 @@ TEST(BandHelperAlgorithmVariant, HoldsTheSameChannelDefinitionsAndRasterSteps) {
     EXPECT_FALSE(CBandHelper::IsValidULChannel(1500, 384010));
     EXPECT_NEAR(CBandHelper::CalculateDLFrequency(20000, 18300, false), 2140.0, 1e-9);
     EXPECT_EQ(CBandHelper::RFModeFrequencyToChannel(145, 3349.14, false), 623276);
-    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1577, static_cast<CHANNEL_RANGE_ENUM>(0), 30, 100), 620057);
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1577, static_cast<CHANNEL_RANGE_ENUM>(0), 30, 100), 620058);
 }
 
 }  // namespace

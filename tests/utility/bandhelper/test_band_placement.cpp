@@ -98,12 +98,16 @@ TEST(BandHelperPlacement, CarrierOverTheWholeBand) {
         std::int32_t pointA;
     };
     const Case cases[] = {
-        // n78 LOW, 100 MHz at 30 kHz: centre 3350 MHz (channel 623333, on the
-        // step-1 raster), point A 49.14 MHz below it.
-        {1577, kLow, 30, 100, 620057},
-        // n41 LOW: centre 2546 MHz (509200) is off the step-3 raster from
-        // 499200, moved down to 509199 (2545.995 MHz); point A 49.14 below.
-        {1540, kLow, 30, 100, 499371},
+        // n78 LOW, 100 MHz at 30 kHz: 3350 MHz is channel 623333.3, up onto
+        // the 30 kHz raster (even channels): 623334, 3350.01 MHz; point A
+        // 49.14 MHz below it.
+        {1577, kLow, 30, 100, 620058},
+        // n41 LOW: 2546 MHz (509200) is off the 30 kHz raster (multiples of
+        // 6), up to 509202 (2546.01 MHz); point A 49.14 MHz below.
+        {1540, kLow, 30, 100, 499374},
+        // n41 at 15 kHz takes the 15 kHz raster (multiples of 3): 2506 MHz
+        // (501200) up to 501201; point A 106 RBs x 6 x 15 kHz = 9.54 MHz below.
+        {1540, kLow, 15, 20, 499293},
         // n1 at 15 kHz, 20 MHz (point A 9.54 MHz below the centre).
         {1500, kLow, 15, 20, 384092},
         {1500, kMid, 15, 20, 388092},
@@ -128,8 +132,9 @@ TEST(BandHelperPlacement, CarrierInsideASubBand) {
     EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 20), 386092);
     EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kHigh), 390000, 386000, 15, 20), 386092);
     EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kMid), 390000, 386000, 15, 10), 387064);
-    // The raster is counted from the sub-band's lower channel: n41 from 499202.
-    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1540, Range(kLow), 509200, 499202, 30, 20), 499364);
+    // The raster is the band's, whatever the sub-band's lower channel: n41
+    // from 499202 (2496.01 MHz), centre 2506.01 MHz up to 501204 (2506.02).
+    EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1540, Range(kLow), 509200, 499202, 30, 20), 499368);
 
     EXPECT_EQ(
         ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 30); }),
@@ -140,6 +145,43 @@ TEST(BandHelperPlacement, CarrierInsideASubBand) {
         ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1500, Range(3), 390000, 386000, 15, 30); }),
         "CBandHelper::CalculateULChanBW_NR5G range \"390000,386000\" not a valid option for the requested "
         "Bandwidth30.");
+}
+
+// The raster steps of TS 38.101-1 Table 5.4.2.3-1 per band and spacing, and
+// the operating-band edges of Table 5.2-1.
+TEST(BandHelperPlacement, CarrierRasterAndBandEdges) {
+    struct Step {
+        std::int32_t bandType;
+        double spacing;
+        std::int32_t step;
+    };
+    for (const Step& c : {Step{1540, 15, 3}, Step{1540, 30, 6}, Step{1540, 60, 6}, Step{1577, 15, 1},
+                          Step{1577, 30, 2}, Step{1577, 60, 2}, Step{1578, 30, 2}, Step{1547, 15, 1},
+                          Step{1500, 15, 20}, Step{1500, 60, 20}, Step{1527, 30, 20}, Step{20000, 15, 0}}) {
+        EXPECT_EQ(CBandHelper::GetNR5GCarrierRasterStep(c.bandType, c.spacing), c.step)
+            << c.bandType << " at " << c.spacing;
+    }
+    struct Edges {
+        std::int32_t bandType;
+        bool uplink;
+        double lower, upper;
+    };
+    for (const Edges& c :
+         {Edges{1577, true, 3300, 3800}, Edges{1578, false, 4400, 5000}, Edges{1540, true, 2496, 2690},
+          Edges{1547, true, 3550, 3700}, Edges{1527, true, 703, 748}, Edges{1527, false, 758, 803},
+          Edges{1500, false, 2110, 2170}, Edges{1552, true, 2483.5, 2495}}) {
+        double lower = 0, upper = 0;
+        ASSERT_TRUE(CBandHelper::GetNR5GBandEdges(c.bandType, c.uplink, &lower, &upper)) << c.bandType;
+        EXPECT_DOUBLE_EQ(lower, c.lower) << c.bandType;
+        EXPECT_DOUBLE_EQ(upper, c.upper) << c.bandType;
+    }
+    double untouched = -1;
+    EXPECT_FALSE(CBandHelper::GetNR5GBandEdges(1574, true, &untouched, &untouched));  // n75: downlink only
+    EXPECT_FALSE(CBandHelper::GetNR5GBandEdges(20000, true, &untouched, &untouched));
+    EXPECT_EQ(untouched, -1);
+    // n79 begins at 4400 MHz: its first channel is 693334 (4400.01 MHz).
+    EXPECT_FALSE(CBandHelper::IsValidDLChannel(1578, 693333));
+    EXPECT_TRUE(CBandHelper::IsValidDLChannel(1578, 693334));
 }
 
 TEST(BandHelperPlacement, CarrierRefusals) {

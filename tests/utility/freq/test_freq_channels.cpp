@@ -139,17 +139,17 @@ TEST(FreqChannels, ChannelOfARange) {
         NR5G_SCS spacing;
         std::uint32_t pointA;
     } cases[] = {
-        // n78 uplink 3300 to 3799.995 MHz, step 1. LOW: centre 3350 MHz is
-        // 623333 (3349.995 MHz); point A 49.14 MHz below it is 620057.
-        {KORA_NR_BAND_N78, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 620057},
-        // MID: 3549.9975 MHz rounds to 636667 (3550.005); point A 633391.
-        {KORA_NR_BAND_N78, CHANNEL_RANGE_MID, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 633391},
-        // HIGH: 3749.995 MHz is 649999; point A 3700.855 MHz is 646724.
+        // n78 (3300 to 3800 MHz) at 30 kHz: the 30 kHz raster is the even
+        // channels. LOW: 3350 MHz up to 623334 (3350.01 MHz); point A 49.14 MHz
+        // below it is 620058.
+        {KORA_NR_BAND_N78, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 620058},
+        // MID: 3550 MHz to the nearest, 636666 (3549.99); point A 633390.
+        {KORA_NR_BAND_N78, CHANNEL_RANGE_MID, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 633390},
+        // HIGH: 3750 MHz is 650000, on the raster; point A 3700.86 MHz is 646724.
         {KORA_NR_BAND_N78, CHANNEL_RANGE_HIGH, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 646724},
-        // n41 (raster step 3 from 499200): the LOW centre 509200 (2546 MHz) is
-        // off the raster and moves down to 509199 (2545.995); point A
-        // 2496.855 MHz is 499371.
-        {KORA_NR_BAND_N41, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 499371},
+        // n41 at 30 kHz (multiples of 6): the LOW centre 2546 MHz (509200)
+        // moves up to 509202 (2546.01); point A 2496.87 MHz is 499374.
+        {KORA_NR_BAND_N41, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, 499374},
         // n1 (FDD): the uplink placement plus the separation 38000. LOW: centre
         // 1930 MHz, point A 1920.46 MHz = 384092 uplink, 422092 downlink.
         {KORA_NR_BAND_N1, CHANNEL_RANGE_LOW, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, 422092},
@@ -169,7 +169,7 @@ TEST(FreqChannels, ChannelOfARange) {
     FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N78, CHANNEL_RANGE_LOW, NR5G_BW_100MHZ,
                                              NR5G_SCS_30KHZ, KORA_NR_SUB_BAND_FULL, false, 0, 0, &channel);
     const Placed p = Place(log, KORA_NR_BAND_N78, kOffsetN78, false, CHANNEL_RANGE_LOW, channel);
-    EXPECT_NEAR(p.dlFrequency, 3349.995, 1e-9);
+    EXPECT_NEAR(p.dlFrequency, 3350.01, 1e-9);
     EXPECT_TRUE(log.Lines().empty());
 
     // Ranges 3 and 4: the channel was given as a number; nothing is written.
@@ -178,6 +178,100 @@ TEST(FreqChannels, ChannelOfARange) {
         FM::KORA_UTIL_NR_ChannelRange_to_Channel(KORA_NR_BAND_N78, range, NR5G_BW_100MHZ, NR5G_SCS_30KHZ,
                                                  KORA_NR_SUB_BAND_FULL, false, 0, 0, &untouched);
         EXPECT_EQ(untouched, 12345u);
+    }
+}
+
+// LOW, MID and HIGH against the 3GPP test channels (TS 38.508-1 clause
+// 4.3.1 and its determination rule: the downlink centre is ceil((F_low +
+// CBW/2) / raster) x raster for LOW, the middle of the band rounded to the
+// raster for MID and floor((F_high - CBW/2) / raster) x raster for HIGH; the
+// uplink is the same carrier less the duplex spacing), with the band edges of
+// TS 38.101-1 Table 5.2-1 and its channel raster per band and spacing (Table
+// 5.4.2.3-1: 100 kHz; 15 kHz for a 15 kHz carrier and 30 kHz otherwise in
+// n41, n48 and n77 to n79). The n1 and n48 rows are those of TS 38.508-1's
+// own tables; the others its rule worked by hand.
+TEST(FreqChannels, LowMidHighAreThe3gppTestChannels) {
+    struct Case {
+        KORA_NR_Band_TYPE band;
+        NR5G_Bandwidth bandwidth;
+        NR5G_SCS spacing;
+        CHANNEL_RANGE_ENUM range;
+        std::uint32_t dlCentre;
+        std::uint32_t ulCentre;  // TDD: the same channel
+    };
+    const Case cases[] = {
+        // n1: 2110 to 2170 MHz down, 1920 to 1980 MHz up.
+        {KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 422500, 384500},
+        {KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 428000, 390000},
+        {KORA_NR_BAND_N1, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 433500, 395500},
+        {KORA_NR_BAND_N1, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 423000, 385000},
+        {KORA_NR_BAND_N1, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 433000, 395000},
+        // n3: 1805 to 1880 MHz down; 1815.0, 1842.5 and 1870.0 MHz.
+        {KORA_NR_BAND_N3, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 363000, 344000},
+        {KORA_NR_BAND_N3, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 368500, 349500},
+        {KORA_NR_BAND_N3, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 374000, 355000},
+        // n5: 869 to 894 MHz down; 874.0, 881.5 and 889.0 MHz.
+        {KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 174800, 165800},
+        {KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 176300, 167300},
+        {KORA_NR_BAND_N5, NR5G_BW_10MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 177800, 168800},
+        // n8: 925 to 960 MHz down; 927.5, 942.5 and 957.5 MHz.
+        {KORA_NR_BAND_N8, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 185500, 176500},
+        {KORA_NR_BAND_N8, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 188500, 179500},
+        {KORA_NR_BAND_N8, NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 191500, 182500},
+        // n28: 758 to 803 MHz down; 765.5, 780.5 and 795.5 MHz at 15 MHz.
+        {KORA_NR_BAND_N28, NR5G_BW_15MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 153100, 142100},
+        {KORA_NR_BAND_N28, NR5G_BW_15MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 156100, 145100},
+        {KORA_NR_BAND_N28, NR5G_BW_15MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 159100, 148100},
+        {KORA_NR_BAND_N28, NR5G_BW_20MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_HIGH, 158600, 147600},
+        // n41: 2496 to 2690 MHz; 2546.01, 2592.99 and 2640.00 MHz at 30 kHz,
+        // 2506.005, 2593.005 and 2679.99 MHz at 15 kHz.
+        {KORA_NR_BAND_N41, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_LOW, 509202, 509202},
+        {KORA_NR_BAND_N41, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID, 518598, 518598},
+        {KORA_NR_BAND_N41, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_HIGH, 528000, 528000},
+        {KORA_NR_BAND_N41, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 501201, 501201},
+        {KORA_NR_BAND_N41, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 518601, 518601},
+        {KORA_NR_BAND_N41, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 535998, 535998},
+        // n48: 3550 to 3700 MHz; 3552.51, 3625.005 and 3697.5 MHz.
+        {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 636834, 636834},
+        {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 641667, 641667},
+        {static_cast<KORA_NR_Band_TYPE>(48), NR5G_BW_5MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 646500,
+         646500},
+        // n77: 3300 to 4200 MHz; 3350.01, 3750.00 and 4149.99 MHz.
+        {KORA_NR_BAND_N77, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_LOW, 623334, 623334},
+        {KORA_NR_BAND_N77, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID, 650000, 650000},
+        {KORA_NR_BAND_N77, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_HIGH, 676666, 676666},
+        // n78: 3300 to 3800 MHz; 3350.01, 3549.99 and 3750.00 MHz at 100 MHz,
+        // 3325.02 and 3774.99 MHz at 50 MHz and 60 kHz, 3310.005, 3550.005
+        // and 3789.99 MHz at 20 MHz and 15 kHz.
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_LOW, 623334, 623334},
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID, 636666, 636666},
+        {KORA_NR_BAND_N78, NR5G_BW_100MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_HIGH, 650000, 650000},
+        {KORA_NR_BAND_N78, NR5G_BW_50MHZ, NR5G_SCS_60KHZ, CHANNEL_RANGE_LOW, 621668, 621668},
+        {KORA_NR_BAND_N78, NR5G_BW_50MHZ, NR5G_SCS_60KHZ, CHANNEL_RANGE_HIGH, 651666, 651666},
+        {KORA_NR_BAND_N78, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 620667, 620667},
+        {KORA_NR_BAND_N78, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 636667, 636667},
+        {KORA_NR_BAND_N78, NR5G_BW_20MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 652666, 652666},
+        // n79: 4400 to 5000 MHz; 4440.00, 4700.01 and 4959.99 MHz at 80 MHz,
+        // 4420.005, 4699.995 and 4980.00 MHz at 40 MHz and 15 kHz.
+        {KORA_NR_BAND_N79, NR5G_BW_80MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_LOW, 696000, 696000},
+        {KORA_NR_BAND_N79, NR5G_BW_80MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_MID, 713334, 713334},
+        {KORA_NR_BAND_N79, NR5G_BW_80MHZ, NR5G_SCS_30KHZ, CHANNEL_RANGE_HIGH, 730666, 730666},
+        {KORA_NR_BAND_N79, NR5G_BW_40MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_LOW, 694667, 694667},
+        {KORA_NR_BAND_N79, NR5G_BW_40MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_MID, 713333, 713333},
+        {KORA_NR_BAND_N79, NR5G_BW_40MHZ, NR5G_SCS_15KHZ, CHANNEL_RANGE_HIGH, 732000, 732000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n" << c.band << " " << c.bandwidth << " kHz SCS " << c.spacing
+                                        << " range " << c.range);
+        std::uint32_t pointA = 0;
+        FM::KORA_UTIL_NR_ChannelRange_to_Channel(c.band, c.range, c.bandwidth, c.spacing,
+                                                 KORA_NR_SUB_BAND_FULL, false, 0, 0, &pointA);
+        LogCapture log;
+        const double offset = FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log.get(), c.bandwidth, c.spacing, 0);
+        const Placed p = Place(log, c.band, offset, false, c.range, pointA);
+        EXPECT_EQ(p.dlChannel, c.dlCentre);
+        EXPECT_EQ(p.ulChannel, c.ulCentre);
+        EXPECT_TRUE(log.Lines().empty());
     }
 }
 

@@ -200,11 +200,27 @@ class CBandHelper {
     // Maximum RB count of a bandwidth code at a subcarrier spacing in kHz
     // (TS 38.101-1 Table 5.3.2-1 with 70 MHz); throws where none is allowed.
     static std::int32_t GetNR5GMaxNumRB(rx_tx_bw_type bandwidth, double spacingKHz);
+    // The channel raster step (NR-ARFCN units) of a carrier at a subcarrier
+    // spacing in kHz in an NR FR1 band: of the band's raster steps, the widest
+    // that is no wider than the spacing (a band with a 15 and a 30 kHz raster
+    // puts 30 and 60 kHz carriers on the 30 kHz one), else the narrowest. The
+    // carrier raster is the channels that are whole multiples of the step.
+    // 0 for a band type without raster steps.
+    static std::int32_t GetNR5GCarrierRasterStep(std::int32_t bandType, double spacingKHz);
+    // The edges in MHz of the first uplink (or downlink) range of an NR band,
+    // to 100 kHz: the operating band itself, also where its last channel
+    // on the 15 kHz grid falls short of the edge (n78: 653333 is 3799.995 MHz,
+    // the band ends at 3800). False (outputs untouched) without that range.
+    static bool GetNR5GBandEdges(std::int32_t bandType, bool uplink, double* lowerMHz, double* upperMHz);
     // Uplink point-A channel of a LOW, MID or HIGH carrier over the whole band.
+    // The centre lies on the carrier raster of the spacing: LOW the lowest and
+    // HIGH the highest whose carrier lies wholly in the band, MID the nearest
+    // to the middle of the band.
     static std::int32_t CalculateULChanBW_NR5G(std::int32_t bandType, CHANNEL_RANGE_ENUM range,
                                                double spacingKHz, double bandwidthMHz);
     // Uplink point-A channel of a LOW, MID or HIGH carrier inside the sub-band
-    // lowerChannel..upperChannel (uplink channels).
+    // lowerChannel..upperChannel (uplink channels), placed as above with the
+    // frequencies of the two channels as the edges.
     static std::int32_t CalculateULChanBW_NR5G(std::int32_t bandType, CHANNEL_RANGE_ENUM range,
                                                std::int32_t upperChannel, std::int32_t lowerChannel,
                                                double spacingKHz, double bandwidthMHz);

@@ -4,6 +4,7 @@
 // of a LOW, MID or HIGH carrier over a band or a sub-band.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -59,16 +60,89 @@ std::int32_t CBandHelper::GetNR5GMaxNumRB(rx_tx_bw_type bandwidth, double spacin
 
 namespace {
 
-// The smallest raster step of the band's RF mode; empty when it has none.
-std::optional<std::uint32_t> SmallestRasterStep(const CBandHelper& raster, std::int32_t rfMode) {
-    const auto row = raster.m_RasterSteps.find(rfMode);
-    if (row == raster.m_RasterSteps.end() || row->second.empty()) {
-        return std::nullopt;
+// The global raster of an NR band type (base MHz, step MHz, channel offset);
+// null for a band type the conversions do not handle.
+const NrRaster* GlobalRaster(std::int32_t bandType) {
+    const NrBandRaster* band = BandHelperDetail::FindBandRange(kNrBandRasters, bandType);
+    return band != nullptr ? &kNrRasters[static_cast<std::size_t>(band->raster)] : nullptr;
+}
+
+// A frequency on the 100 kHz grid that every NR band edge lies on.
+double To100kHz(double megahertz) {
+    return std::round(megahertz * 10.0) / 10.0;
+}
+
+// Which raster channel a placement takes.
+enum class Snap { Up, Nearest, Down };
+
+// The channel that is a whole multiple of step nearest to the frequency in the
+// direction asked. The quotient is taken with a little slack, so that a
+// frequency computed in floating point a hair off a raster point (1922.5 MHz
+// as 384500.00000000006) counts as that point.
+std::optional<std::int32_t> SnapToRaster(const NrRaster& raster, double megahertz, std::int32_t step,
+                                         Snap snap) {
+    constexpr double kSlack = 1e-6;
+    const double quotient = (raster.offset + (megahertz - raster.base) / raster.step) / step;
+    double whole = 0.0;
+    switch (snap) {
+        case Snap::Up:
+            whole = std::ceil(quotient - kSlack);
+            break;
+        case Snap::Down:
+            whole = std::floor(quotient + kSlack);
+            break;
+        case Snap::Nearest:
+            whole = std::floor(quotient + 0.5);
+            break;
     }
-    return *std::min_element(row->second.begin(), row->second.end());
+    return BandHelperDetail::RoundToChannel(whole * step);
 }
 
 }  // namespace
+
+std::int32_t CBandHelper::GetNR5GCarrierRasterStep(std::int32_t bandType, double spacingKHz) {
+    const NrRaster* global = GlobalRaster(bandType);
+    const CBandHelper& raster = RasterGroup();
+    const auto row = raster.m_RasterSteps.find(BandTypeToRFMode(bandType));
+    if (global == nullptr || row == raster.m_RasterSteps.end() || row->second.empty()) {
+        return 0;
+    }
+    const double globalKHz = global->step * 1000.0;
+    std::uint16_t narrowest = row->second.front();
+    std::uint16_t chosen = 0;
+    for (const std::uint16_t step : row->second) {
+        narrowest = std::min(narrowest, step);
+        // Compared in whole Hz: 3 steps of 5 kHz are exactly 15 kHz.
+        if (std::llround(step * globalKHz * 1000.0) <= std::llround(spacingKHz * 1000.0)) {
+            chosen = std::max(chosen, step);
+        }
+    }
+    return chosen != 0 ? chosen : narrowest;
+}
+
+bool CBandHelper::GetNR5GBandEdges(std::int32_t bandType, bool uplink, double* lowerMHz, double* upperMHz) {
+    if (bandType < kNrFr1FirstBand || bandType > kNrLastBand) {
+        return false;
+    }
+    const CBandHelper& group = ChannelGroup();
+    const auto& definitions = uplink ? group.m_ULChannelDefinitions : group.m_DLChannelDefinitions;
+    const auto it = definitions.find(bandType);
+    if (it == definitions.end() || it->second.m_Ranges.empty()) {
+        return false;
+    }
+    const auto [first, last] = it->second.m_Ranges.front();
+    // The channel arithmetic of both directions is the same on NR's global
+    // raster: the frequency of a channel number does not depend on the link.
+    const double lower = CalculateULFrequency(bandType, first, true);
+    const double upper = CalculateULFrequency(bandType, last, true);
+    if (lowerMHz != nullptr) {
+        *lowerMHz = To100kHz(lower);
+    }
+    if (upperMHz != nullptr) {
+        *upperMHz = To100kHz(upper);
+    }
+    return true;
+}
 
 std::int32_t CBandHelper::PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_ENUM range, bool subBand,
                                          std::int32_t upperChannel, std::int32_t lowerChannel,
@@ -78,8 +152,8 @@ std::int32_t CBandHelper::PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_EN
     const std::int32_t code = BandwidthTextToType(text);
     const std::int32_t maxRB = GetNR5GMaxNumRB(static_cast<rx_tx_bw_type>(code), spacingKHz);
 
-    double centre = 0.0;
-    std::int32_t base = 0;  // where the raster is counted from
+    std::int32_t channel = 0;
+    const NrRaster* global = GlobalRaster(bandType);
     if (kNrFr1FirstBand <= bandType && bandType <= kNrLastBand) {
         double lowerEdge = 0.0;
         double upperEdge = 0.0;
@@ -91,42 +165,36 @@ std::int32_t CBandHelper::PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_EN
                                        lowerChannel, "\" not a valid option for the requested Bandwidth",
                                        bandwidthMHz, "."));
             }
-            base = lowerChannel;
         } else {
-            std::int32_t first = 0;
-            std::int32_t last = 0;
-            if (GetULChannelRange(bandType, &first, &last)) {
-                lowerEdge = CalculateULFrequency(bandType, first, false);
-                upperEdge = CalculateULFrequency(bandType, last, false);
-            }
-            base = first;
+            GetNR5GBandEdges(bandType, true, &lowerEdge, &upperEdge);
         }
+        double centre = 0.0;
+        Snap snap = Snap::Nearest;
         switch (static_cast<std::int32_t>(range)) {
             case kChannelRangeLow:
+                // Up, so that the carrier's lower edge stays in the band.
                 centre = lowerEdge + bandwidthMHz / 2.0;
+                snap = Snap::Up;
                 break;
             case kChannelRangeMid:
                 centre = (lowerEdge + upperEdge) / 2.0;
                 break;
             case kChannelRangeHigh:
                 centre = upperEdge - bandwidthMHz / 2.0;
+                snap = Snap::Down;
                 break;
             default:
                 ThrowBandError(Compose("CBandHelper::CalculateULChanBW_NR5G range \"",
                                        static_cast<std::int32_t>(range), "\" not yet supported."));
         }
-    }
-
-    std::int32_t channel = NRFrequencyToChannel(centre, bandType);
-    if (!IsValidULChannel(bandType, channel)) {
-        // Down onto the raster, counted from the base channel.
-        const std::optional<std::uint32_t> step =
-            SmallestRasterStep(RasterGroup(), BandTypeToRFMode(bandType));
-        if (step && *step != 0) {
-            const std::int64_t distance = static_cast<std::int64_t>(channel) - base;
-            channel = BandHelperDetail::WrapChannel(base + static_cast<std::int64_t>(*step) *
-                                                               (distance / static_cast<std::int64_t>(*step)));
+        const std::int32_t step = GetNR5GCarrierRasterStep(bandType, spacingKHz);
+        if (global != nullptr && step > 0) {
+            channel = SnapToRaster(*global, centre, step, snap).value_or(0);
+        } else {
+            channel = NRFrequencyToChannel(centre, bandType);
         }
+    } else {
+        channel = NRFrequencyToChannel(0.0, bandType);
     }
     const double pointA = CalculateULFrequency(bandType, channel, false) -
                           spacingKHz * (maxRB * 0.5) * kNrSubcarriersPerRB / 1000.0;

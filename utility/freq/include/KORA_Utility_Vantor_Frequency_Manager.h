@@ -280,6 +280,33 @@ struct KORA_NR_SEM_limits_Information {
 using KORA_NR_SEM_limits_Map = std::map<int, KORA_NR_SEM_limits_Information>;
 
 // ---------------------------------------------------------------------------
+// The settings of one carrier, for the check before anything is configured
+// ---------------------------------------------------------------------------
+
+struct KORA_NR_Carrier_Settings {
+    KORA_NR_Band_TYPE band = KORA_NR_BAND_N78;
+    NR5G_Bandwidth bandwidth = NR5G_BW_20MHZ;
+    NR5G_SCS spacing = NR5G_SCS_30KHZ;
+    // LOW, MID or HIGH places the carrier; 3 or 4: `channel` is given.
+    CHANNEL_RANGE_ENUM range = CHANNEL_RANGE_NONE;
+    // The downlink channel given: the carrier centre, or point A with
+    // `channelIsPointA`.
+    std::uint32_t channel = 0;
+    bool channelIsPointA = false;
+    std::uint32_t bandwidthPartOffset = 0;
+    KORA_NR_SUB_BAND_IDENTIFIER subBand = KORA_NR_SUB_BAND_FULL;
+    bool useSubBandChannels = false;
+    std::uint32_t subBandUpperChannel = 0;  // uplink channels
+    std::uint32_t subBandLowerChannel = 0;
+    // The uplink allocation, checked only for a carrier that transmits.
+    bool transmits = true;
+    NR5G_ULRB_ALLOCATION allocation = NR5G_ULRB_MANUAL;
+    NR5G_UL_WAVEFORM waveform = NR5G_UL_WAVEFORM_CP_OFDM;
+    std::uint16_t startRB = 0;
+    std::uint16_t numRB = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The frequency manager
 // ---------------------------------------------------------------------------
 
@@ -381,6 +408,16 @@ class KORA_EXPORT KORA_Utility_Vantor_Frequency_Manager {
     static std::uint32_t KORA_UTIL_NR_Band_DLChannel_to_FTM_Channel(KORA_NR_Band_TYPE band,
                                                                     std::uint32_t channel);
     static std::int32_t KORA_UTIL_NR_UlChan_from_DlChan(KORA_NR_Band_TYPE band, std::int32_t dlChannel);
+    // Returns when the carrier can be configured as its settings stand: the
+    // band is one the handset is configured on (it has an RF mode); the
+    // bandwidth is allowed in the band at the spacing; a given channel is a
+    // downlink channel of the band and, as a centre, on the carrier raster of
+    // the spacing; the carrier, placed as the handset places it, lies wholly in
+    // the band on the downlink and the uplink; a carrier that transmits has an
+    // uplink allocation of at least one RB inside its RBs. Otherwise throws
+    // KORA_Exception (code 0) with a message that names the setting to fix
+    // (the attribute and its value, the band and what it allows).
+    static void KORA_UTIL_NR_Check_Carrier(const KORA_NR_Carrier_Settings& settings);
 
     // ---- Emission-mask limit templates -------------------------------------
 

@@ -84,6 +84,7 @@ bool cmw_t6290::Init::PreSequence() {
 bool cmw_t6290::Start::Initialize() {
     if (SelfTestOn())
         return true;
+    Place_Carriers();  // refuses settings that cannot be configured, before any command
     FetchState();
     AlgorithmState::SegmentList_Reset(m_pDevice);
     return true;

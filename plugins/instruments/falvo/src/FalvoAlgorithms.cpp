@@ -107,6 +107,7 @@ bool Init::PreSequence() {
 bool Start::Initialize() {
     if (SelfTestOn())
         return true;
+    Place_Carriers();  // refuses settings that cannot be configured, before any command
     FetchState().Segments_Reset();
     return true;
 }

@@ -216,6 +216,7 @@ bool Init::PreSequence() {
 bool Start::Initialize() {
     if (SelfTestOn())
         return true;
+    Place_Carriers();  // refuses settings that cannot be configured, before any command
     kelpa::State& state = FetchState();
     state.ResetForTest();
     state.m_WaveformNames.assign(kelpa::WaveformTable().begin(), kelpa::WaveformTable().end());

@@ -108,6 +108,7 @@ bool Init::PreSequence() {
 bool Start::Initialize() {
     if (SelfTestOn())
         return true;
+    Place_Carriers();  // refuses settings that cannot be configured, before any command
     FetchState().State_ResetTest();
     return true;
 }

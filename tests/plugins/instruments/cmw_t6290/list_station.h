@@ -46,23 +46,28 @@ struct ListStation : HostStation {
             control->Shutdown();
     }
 
-    // The band-1 carrier above (a construction of an algorithm resets it).
+    // The band-1 carrier above (a construction of an algorithm resets it), in
+    // the first carrier's block and the current fields alike, with its channel
+    // (428000, the downlink centre), from which the Start step places it.
     void SetCarrier() {
-        KORA_SUB6_CC_Data& first = Inputs().m_CarrierData[0];
-        first.m_Band = static_cast<KORA_NR_Band_TYPE>(1);
-        first.m_DLFrequencyMHz = 2140.0;
-        first.m_ULFrequencyMHz = 1950.0;
-        first.m_Bandwidth = static_cast<NR5G_Bandwidth>(20000);
-        first.m_SubCarrierSpacing = static_cast<NR5G_SCS>(0);
-        first.m_DLPower = -60.0;
-        first.m_ULRBStart = 0;
-        first.m_ULRBNumberOf = 106;
-        first.m_DuplexMode = static_cast<KORA_NR_DuplexingMode_TYPE>(0);
-        first.m_ULModulationType = 0;
+        const auto set = [](auto& carrier) {
+            carrier.m_Band = static_cast<KORA_NR_Band_TYPE>(1);
+            carrier.m_ChannelRange = CHANNEL_RANGE_NONE;
+            carrier.m_PointAChannel = 428000;
+            carrier.m_DLFrequencyMHz = 2140.0;
+            carrier.m_ULFrequencyMHz = 1950.0;
+            carrier.m_Bandwidth = static_cast<NR5G_Bandwidth>(20000);
+            carrier.m_SubCarrierSpacing = static_cast<NR5G_SCS>(0);
+            carrier.m_DLPower = -60.0;
+            carrier.m_ULRBStart = 0;
+            carrier.m_ULRBNumberOf = 106;
+            carrier.m_DuplexMode = static_cast<KORA_NR_DuplexingMode_TYPE>(0);
+            carrier.m_ULModulationType = 0;
+            carrier.m_OfdmType = static_cast<NR5G_UL_WAVEFORM>(2);
+        };
+        set(Inputs().m_CarrierData[0]);
+        set(Inputs());
         Inputs().m_SegmentDurationMs = 10;
-        first.m_OfdmType = static_cast<NR5G_UL_WAVEFORM>(2);
-        Inputs().m_Bandwidth = first.m_Bandwidth;
-        Inputs().m_SubCarrierSpacing = first.m_SubCarrierSpacing;
     }
 
     KORA_Algorithm_Vantor_SUB6_Inputs& Inputs() {

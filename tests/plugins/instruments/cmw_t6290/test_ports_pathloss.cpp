@@ -208,11 +208,15 @@ TEST(Texts, Mnemonics) {
         EXPECT_STREQ(text, expected);
         EXPECT_EQ(std::string(cmw_t6290::SemBandwidthText(mhz * 1000)), std::to_string(mhz));
     }
-    EXPECT_EQ(named, 11);
+    EXPECT_EQ(named, 12);  // 5 to 25, 30, 40, 50, 60, 80, 90, 100
     char text[cmw_t6290::kMnemonicSize] = "";
     cmw_t6290::Bandwidth_Enum_to_String(30000, text);
-    EXPECT_STREQ(text, "");
-    EXPECT_STREQ(cmw_t6290::SemBandwidthText(30000), "");
+    EXPECT_STREQ(text, "B030");
+    EXPECT_STREQ(cmw_t6290::SemBandwidthText(30000), "30");
+    char unchanged[cmw_t6290::kMnemonicSize] = "-";
+    cmw_t6290::Bandwidth_Enum_to_String(70000, unchanged);
+    EXPECT_STREQ(unchanged, "-");
+    EXPECT_STREQ(cmw_t6290::SemBandwidthText(70000), "");
 
     const char* modulations[] = {"QPSK", "Q16", "Q64", "Q256", kCmw ? "BPSK" : "-", "-"};
     for (int m = 0; m < 6; ++m) {

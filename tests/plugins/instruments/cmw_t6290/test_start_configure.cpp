@@ -329,14 +329,25 @@ TEST(StartConfigure, DuplexTextsAndTheListTriggerMode) {
     EXPECT_TRUE(AnyWith(station.Sent(), ":TRIG:NRS:MEAS:MEV:LIST:MODE ONCE;"));
 }
 
-TEST(StartConfigure, ThirtyMegahertzHasNoMnemonicAndTheTesterRefusesTheBlock) {
-    ListStation station;
-    SetBandwidth(station, 30000, 0);
-    EXPECT_FALSE(station.start->Configure());
-    EXPECT_TRUE(AnyWith(station.Sent(), ":CONF:NRS:MEAS:MEV:BWC S15K,;"));
-    EXPECT_TRUE(AnyWith(station.Sent(), ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN ON,"));
-    ASSERT_FALSE(station.Errors().empty());
-    EXPECT_EQ(station.Errors()[0].rfind("Error [1;-109,", 0), 0u) << station.Errors()[0];
+TEST(StartConfigure, ThirtyAndFiveMegahertzCarriersAreTakenByTheTester) {
+    // 30 MHz has its texts like every other bandwidth.
+    {
+        ListStation station;
+        SetBandwidth(station, 30000, 0);
+        EXPECT_TRUE(station.start->Configure()) << (station.Errors().empty() ? "" : station.Errors()[0]);
+        EXPECT_TRUE(AnyWith(station.Sent(), ":CONF:NRS:MEAS:MEV:BWC S15K,B030;"));
+        EXPECT_TRUE(AnyWith(station.Sent(), ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA1:CBAN30 ON,"));
+        EXPECT_TRUE(station.Errors().empty());
+    }
+    // 5 MHz: the mask's third area (5 to 6 MHz, 1 MHz measurement bandwidth)
+    // is a single point, which the tester takes.
+    {
+        ListStation station;
+        SetBandwidth(station, 5000, 0);
+        EXPECT_TRUE(station.start->Configure()) << (station.Errors().empty() ? "" : station.Errors()[0]);
+        EXPECT_TRUE(AnyWith(station.Sent(), ":CONF:NRS:MEAS:MEV:LIM:SEM:AREA3:CBAN5 ON,5.50e+6,5.50e+6,"));
+        EXPECT_TRUE(station.Errors().empty());
+    }
 }
 
 TEST(StartConfigure, TheFirmware38CommandsOfTheCmw) {

@@ -231,8 +231,10 @@ TEST(FalvoAlgorithms, TheMeasureStepClearsTheOneShotFrequencyErrorFlag) {
     station.Inputs().m_MeasEstSen = true;
     ASSERT_TRUE(station.Measure().Configure());
     EXPECT_FALSE(station.BaseInputs().m_EquipSegmentFlag);
+    // The downlink frequency the Start step placed the default carrier at
+    // (n78, channel 636074).
     EXPECT_TRUE(station.log.Contains(
-        "Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = 1, dFreq_Dnlink_MHz = 0.000MHz, "
+        "Rx Freq Adjust -- bEnableRxFreqErrorMeasurement = 1, dFreq_Dnlink_MHz = 3541.110MHz, "
         "pInputs->dRxFreqErrCWOffsetKHz = 50.000KHz;"))
         << station.log.Text();
 }
