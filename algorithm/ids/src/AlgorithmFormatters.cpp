@@ -102,32 +102,6 @@ constexpr ValueText kTDDPeriodicity[] = {
     {4, "2ms"},   {5, "2.5ms"},   {6, "5ms"}, {7, "10ms"},
 };
 
-constexpr ValueText kULRBAllocation[] = {
-    {NR5G_ULRB_MANUAL, "MANUAL"},
-    {NR5G_ULRB_EDGE_FULL_LEFT, "EDGE_FULL_LEFT"},
-    {NR5G_ULRB_EDGE_FULL_RIGHT, "EDGE_FULL_RIGHT"},
-    {NR5G_ULRB_EDGE_1RB_LEFT, "EDGE_1RB_LEFT"},
-    {NR5G_ULRB_EDGE_1RB_RIGHT, "EDGE_1RB_RIGHT"},
-    {NR5G_ULRB_OUTER_FULL, "OUTER_FULL"},
-    {NR5G_ULRB_INNER_FULL, "INNER_FULL"},
-    {NR5G_ULRB_INNER_1RB_LEFT, "INNER_1RB_LEFT"},
-    {NR5G_ULRB_INNER_1RB_RIGHT, "INNER_1RB_RIGHT"},
-    {NR5G_ULRB_INNER_16RB_LEFT, "INNER_16RB_LEFT"},
-    {NR5G_ULRB_INNER_16RB_RIGHT, "INNER_16RB_RIGHT"},
-    {NR5G_ULRB_OUTER_7RB_LEFT, "OUTER_7RB_LEFT"},
-    {NR5G_ULRB_OUTER_7RB_RIGHT, "OUTER_7RB_RIGHT"},
-    {NR5G_ULRB_OUTER_8RB_LEFT, "OUTER_8RB_LEFT"},
-    {NR5G_ULRB_OUTER_8RB_RIGHT, "OUTER_8RB_RIGHT"},
-    {NR5G_ULRB_INNER_1RB_CENTER, "INNER_1RB_CENTER"},
-    {NR5G_ULRB_INNER_12RB_CENTER, "INNER_12RB_CENTER"},
-    {NR5G_ULRB_25PCT_RB_CENTER, "25%_RB_CENTER"},
-    {NR5G_ULRB_25PCT_RB_AT_0, "25%_RB_AT_0"},
-    {NR5G_ULRB_50PCT_RB_AT_0, "50%_RB_AT_0"},
-    {NR5G_ULRB_CA_EDGE_1RB_LEFT, "CA_EDGE_1RB_LEFT"},
-    {NR5G_ULRB_CA_EDGE_1RB_RIGHT, "CA_EDGE_1RB_RIGHT"},
-    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_LEFT, "CA_EDGE_PARTIAL_RB_LEFT"},
-    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT, "CA_EDGE_PARTIAL_RB_RIGHT"},
-};
 
 constexpr ValueText kDLRBAllocation[] = {{0, "MANUAL"}, {1, "NR5G_DLRB_FULL_RB"}, {2, "NR5G_DLRB_ZERO_RB"}};
 
@@ -235,7 +209,11 @@ void TDDPeriodicityToName(const std::int32_t* value, std::string* text) {
 }
 
 void ULRBAllocationToName(const std::int32_t* value, std::string* text) {
-    Format(value, text, kULRBAllocation, kUnknown);
+    if (value == nullptr || text == nullptr) {
+        return;
+    }
+    const char* name = NR5G_ULRB_AllocationName(*value);
+    *text = name != nullptr ? name : kUnknown;
 }
 
 void DLRBAllocationToName(const std::int32_t* value, std::string* text) {

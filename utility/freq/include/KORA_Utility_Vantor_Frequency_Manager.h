@@ -137,6 +137,46 @@ enum NR5G_ULRB_ALLOCATION : std::int32_t {
     NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT = 54,
 };
 
+// The names the station and the reports give the allocation kinds.
+struct NR5G_ULRB_AllocationText {
+    NR5G_ULRB_ALLOCATION kind;
+    const char* name;
+};
+inline constexpr NR5G_ULRB_AllocationText kNR5G_ULRB_AllocationNames[] = {
+    {NR5G_ULRB_MANUAL, "MANUAL"},
+    {NR5G_ULRB_EDGE_FULL_LEFT, "EDGE_FULL_LEFT"},
+    {NR5G_ULRB_EDGE_FULL_RIGHT, "EDGE_FULL_RIGHT"},
+    {NR5G_ULRB_EDGE_1RB_LEFT, "EDGE_1RB_LEFT"},
+    {NR5G_ULRB_EDGE_1RB_RIGHT, "EDGE_1RB_RIGHT"},
+    {NR5G_ULRB_OUTER_FULL, "OUTER_FULL"},
+    {NR5G_ULRB_INNER_FULL, "INNER_FULL"},
+    {NR5G_ULRB_INNER_1RB_LEFT, "INNER_1RB_LEFT"},
+    {NR5G_ULRB_INNER_1RB_RIGHT, "INNER_1RB_RIGHT"},
+    {NR5G_ULRB_INNER_16RB_LEFT, "INNER_16RB_LEFT"},
+    {NR5G_ULRB_INNER_16RB_RIGHT, "INNER_16RB_RIGHT"},
+    {NR5G_ULRB_OUTER_7RB_LEFT, "OUTER_7RB_LEFT"},
+    {NR5G_ULRB_OUTER_7RB_RIGHT, "OUTER_7RB_RIGHT"},
+    {NR5G_ULRB_OUTER_8RB_LEFT, "OUTER_8RB_LEFT"},
+    {NR5G_ULRB_OUTER_8RB_RIGHT, "OUTER_8RB_RIGHT"},
+    {NR5G_ULRB_INNER_1RB_CENTER, "INNER_1RB_CENTER"},
+    {NR5G_ULRB_INNER_12RB_CENTER, "INNER_12RB_CENTER"},
+    {NR5G_ULRB_25PCT_RB_CENTER, "25%_RB_CENTER"},
+    {NR5G_ULRB_25PCT_RB_AT_0, "25%_RB_AT_0"},
+    {NR5G_ULRB_50PCT_RB_AT_0, "50%_RB_AT_0"},
+    {NR5G_ULRB_CA_EDGE_1RB_LEFT, "CA_EDGE_1RB_LEFT"},
+    {NR5G_ULRB_CA_EDGE_1RB_RIGHT, "CA_EDGE_1RB_RIGHT"},
+    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_LEFT, "CA_EDGE_PARTIAL_RB_LEFT"},
+    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT, "CA_EDGE_PARTIAL_RB_RIGHT"},
+};
+// The name of an allocation kind; null for a number that names none.
+constexpr const char* NR5G_ULRB_AllocationName(std::int32_t kind) {
+    for (const NR5G_ULRB_AllocationText& row : kNR5G_ULRB_AllocationNames) {
+        if (row.kind == kind)
+            return row.name;
+    }
+    return nullptr;
+}
+
 // Where in a band a channel lies. 3 and 4 name no range (4 is also what a
 // caller stores when the channel was given as a number); the channel
 // operations treat them alike.

@@ -43,44 +43,9 @@ double CodeMHz(std::int32_t code) {
     return code >= 0 && code < static_cast<std::int32_t>(std::size(kMHz)) ? kMHz[code] : 0.0;
 }
 
-// The names of the allocation kinds, as the attribute gives them.
-struct AllocationText {
-    NR5G_ULRB_ALLOCATION kind;
-    const char* name;
-};
-constexpr AllocationText kAllocationNames[] = {
-    {NR5G_ULRB_MANUAL, "MANUAL"},
-    {NR5G_ULRB_EDGE_FULL_LEFT, "EDGE_FULL_LEFT"},
-    {NR5G_ULRB_EDGE_FULL_RIGHT, "EDGE_FULL_RIGHT"},
-    {NR5G_ULRB_EDGE_1RB_LEFT, "EDGE_1RB_LEFT"},
-    {NR5G_ULRB_EDGE_1RB_RIGHT, "EDGE_1RB_RIGHT"},
-    {NR5G_ULRB_OUTER_FULL, "OUTER_FULL"},
-    {NR5G_ULRB_INNER_FULL, "INNER_FULL"},
-    {NR5G_ULRB_INNER_1RB_LEFT, "INNER_1RB_LEFT"},
-    {NR5G_ULRB_INNER_1RB_RIGHT, "INNER_1RB_RIGHT"},
-    {NR5G_ULRB_INNER_16RB_LEFT, "INNER_16RB_LEFT"},
-    {NR5G_ULRB_INNER_16RB_RIGHT, "INNER_16RB_RIGHT"},
-    {NR5G_ULRB_OUTER_7RB_LEFT, "OUTER_7RB_LEFT"},
-    {NR5G_ULRB_OUTER_7RB_RIGHT, "OUTER_7RB_RIGHT"},
-    {NR5G_ULRB_OUTER_8RB_LEFT, "OUTER_8RB_LEFT"},
-    {NR5G_ULRB_OUTER_8RB_RIGHT, "OUTER_8RB_RIGHT"},
-    {NR5G_ULRB_INNER_1RB_CENTER, "INNER_1RB_CENTER"},
-    {NR5G_ULRB_INNER_12RB_CENTER, "INNER_12RB_CENTER"},
-    {NR5G_ULRB_25PCT_RB_CENTER, "25%_RB_CENTER"},
-    {NR5G_ULRB_25PCT_RB_AT_0, "25%_RB_AT_0"},
-    {NR5G_ULRB_50PCT_RB_AT_0, "50%_RB_AT_0"},
-    {NR5G_ULRB_CA_EDGE_1RB_LEFT, "CA_EDGE_1RB_LEFT"},
-    {NR5G_ULRB_CA_EDGE_1RB_RIGHT, "CA_EDGE_1RB_RIGHT"},
-    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_LEFT, "CA_EDGE_PARTIAL_RB_LEFT"},
-    {NR5G_ULRB_CA_EDGE_PARTIAL_RB_RIGHT, "CA_EDGE_PARTIAL_RB_RIGHT"},
-};
-
 const char* AllocationName(NR5G_ULRB_ALLOCATION kind) {
-    for (const AllocationText& row : kAllocationNames) {
-        if (row.kind == kind)
-            return row.name;
-    }
-    return "?";
+    const char* name = NR5G_ULRB_AllocationName(kind);
+    return name != nullptr ? name : "?";
 }
 
 // The band's type and RF mode; a band without them is refused.
