@@ -153,8 +153,8 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
         ++queries;
     }
     if (!answered) {
-        log.Log("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
-                static_cast<int>(queries));
+        log.Error(0, "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
+                  static_cast<int>(queries));
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
         return false;
@@ -164,7 +164,7 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
     if (status == 9 || status == 12) {
         if (status == 12)
             log.Error(0, "RV5410 FETCH:STATUS Timeout (tMax=%d ms)", static_cast<int>(tMaxMs));
-        log.Log("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)", static_cast<int>(tMaxMs));
+        log.Error(0, "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)", static_cast<int>(tMaxMs));
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
         return false;
