@@ -252,6 +252,11 @@ bool Segment_Collect(CollectContext& c) {
 
 // ---- parsing ------------------------------------------------------------------------
 
+namespace {
+// The numbers of a modulation reply (",101").
+constexpr std::size_t kModulationReplySize = 94;
+}  // namespace
+
 bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
     if (reply == nullptr)
         return false;
@@ -299,7 +304,11 @@ bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
         in.m_MeasTxIbeDetails = false;
         needed = std::max<std::size_t>(needed, 91);
     }
-    return v.Require(c.log, needed, "Result reply 101");
+    // A reply cut short ends in a number cut short, which reads as well as a
+    // whole one: the number after the last one taken must have come too (the
+    // reply's form holds 94), so that the last one taken is known whole.
+    return v.Require(c.log, needed == 0 ? 0 : std::min<std::size_t>(needed + 1, kModulationReplySize),
+                     "Result reply 101");
 }
 
 bool ObwAclr_Parse(CollectContext& c, const char* reply, int reliability) {
