@@ -108,14 +108,16 @@ TEST(KelpaIo, ABlockOfDoublesIsItsDataAndOneTerminator) {
         if (message == "FETC:LSEQ?")
             return Block(Doubles(values));
         if (message == "ODD?")
-            return Block(Doubles({1.25}) + "1234567");  // 15 bytes: one whole double
+            return Block(Doubles({1.25}) + "1234567");  // 15 bytes: one whole double and a piece
         return std::string();
     });
     std::vector<double> read{7, 7, 7, 7, 7};
     EXPECT_EQ(kelpa::io::ReadBlockDoubles("FETC:LSEQ?", read, 1), 3u);
     EXPECT_EQ(read, values);
-    EXPECT_EQ(kelpa::io::ReadBlockDoubles("ODD?", read, 1), 1u);
-    EXPECT_EQ(read, std::vector<double>{1.25});
+    // Bytes past the last whole double are no value the tester meant: the
+    // block is garbled, and its whole doubles are not taken either.
+    EXPECT_THROW(kelpa::io::ReadBlockDoubles("ODD?", read, 1), kelpa::io::BlockError);
+    EXPECT_EQ(read, values);
     // A block that ends early is a failed read, not a short block passed on.
     EXPECT_THROW(kelpa::io::ReadBlockDoubles("NONE?", read, 1), kelpa::io::BlockError);
 }
