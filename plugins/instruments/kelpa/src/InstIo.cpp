@@ -79,10 +79,11 @@ std::string Read(std::size_t size, double waitSeconds) {
         if (!Manager::Equipment_ReadFrom(Handle(), buffer.data(), static_cast<std::int32_t>(size)))
             buffer[0] = '\0';
     };
+    // The wait counts from the first read, whose own time-out is part of it.
+    kora::instrument::Stopwatch watch;
+    watch.Start();
     readOnce();
     if (waitSeconds > 0) {
-        kora::instrument::Stopwatch watch;
-        watch.Start();
         // A lost connection brings nothing however long one asks.
         while (buffer[0] == '\0' && !ConnectionLost()) {
             watch.Stop();
@@ -105,11 +106,12 @@ bool BinReadTimed(unsigned char* buffer, int wanted, int& count, double waitSeco
         count = 0;
         return true;
     }
+    // The wait counts from the first read, whose own time-out is part of it.
+    kora::instrument::Stopwatch watch;
+    watch.Start();
     buffer[0] = 0;
     bool result = BinReadOnce(buffer, wanted, count);
     if (waitSeconds > 0) {
-        kora::instrument::Stopwatch watch;
-        watch.Start();
         while (count <= 0 && !ConnectionLost()) {
             watch.Stop();
             if (watch.Elapsed() > waitSeconds)

@@ -222,3 +222,23 @@ TEST(KelpaIo, TheListFetchInTextAndBinaryAndAListThatNeverEnds) {
 }
 
 }  // namespace
+
+// A timed read counts its wait from its first read: a tester that never
+// answers is given up once the wait has passed, with at most the read under
+// way then (each read waits out the VISA time-out of 10 s), not a read's
+// time-out more.
+TEST(KelpaIo, ATimedReadsWaitIncludesItsFirstRead) {
+    IoStation station([](const std::string&) { return std::string(); });
+    constexpr double kWaitSeconds = 20;
+    constexpr unsigned long long kReadTimeOutMs = 10000;
+    unsigned long long from = station.clock.NowMs();
+    kelpa::io::Write("Q?");
+    EXPECT_EQ(kelpa::io::Read(64, kWaitSeconds), "");
+    EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
+    from = station.clock.NowMs();
+    unsigned char byte = 0;
+    int count = 0;
+    kelpa::io::BinReadTimed(&byte, 1, count, kWaitSeconds);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
+}
