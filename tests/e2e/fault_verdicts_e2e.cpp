@@ -64,6 +64,7 @@ constexpr int kLongReadMs = 30000;
 // (TIMEOUT_SEC), and the tries of the switch to FTM mode, each a pause of a
 // second and the switch's own wait for the mode (150 ms and 500 ms).
 constexpr int kConnectSeconds = 2;
+constexpr int kConnectMs = kConnectSeconds * 1000;
 constexpr int kFtmTries = 10;
 constexpr int kFtmTryMs = 1000 + 650;
 // The handset's sequencer time-out as the stations set it (start, the
@@ -71,6 +72,7 @@ constexpr int kFtmTryMs = 1000 + 650;
 // that did not complete.
 constexpr int kSequencerMs = 500 + 50 + 200;
 constexpr int kIncompletePauseMs = 2000;
+constexpr int kSequenceBoundMs = kSequencerMs + kIncompletePauseMs + kMarginMs;
 // The tester's sequence limit the stations are given.
 constexpr int kTesterSequenceMs = 500;
 // The Kelpa's fetch of the list answer waits 20 s for its bytes.
@@ -100,18 +102,21 @@ const std::pair<std::string, std::string> kQuickSequencer{
     "        <attribute name=\"BASE_MOBILE_FTM_SEQ_TIMEOUT_START_MS\" value=\"500\"/>\n"
     "        <attribute name=\"BASE_MOBILE_FTM_SEQ_TIMEOUT_STOP_MS\" value=\"200\"/>"};
 std::pair<std::string, std::string> QuickConnect(const std::string& from, const std::string& to) {
-    return {"config=\"" + from + "\"", "config=\"" + to + ":TIMEOUT_SEC:" + std::to_string(kConnectSeconds) + "\""};
+    return {"config=\"" + from + "\"",
+            "config=\"" + to + ":TIMEOUT_SEC:" + std::to_string(kConnectSeconds) + "\""};
 }
 
-const Station kCmw{"Cmw", KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", "DEMO0001",
-                   {}};
+const Station kCmw{
+    "Cmw", KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", "DEMO0001", {}};
 const Station kT6290{
     "T6290", KORA_SIM_TESTER_EXECUTABLE, "t6290_station.xml", {"--model", "t6290"}, nullptr, "DEMO0002", {}};
 const Station kKelpa{
-    "Kelpa", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3517c"}, "::5025::", "SN78", {}};
+    "Kelpa", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3517c"}, "::5025::", "SN78",
+    {}};
 // The Kelpa model whose sequence limit a station may set below 25 s.
 const Station kTarso{
-    "Tarso", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3520a"}, "::5025::", "SN78", {}};
+    "Tarso", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3520a"}, "::5025::", "SN78",
+    {}};
 // The FDD package is to be loaded, so the load-event polls run.
 const Station kRv5410{"Rv5410",
                       KORA_SIM_TESTER_EXECUTABLE,
@@ -122,9 +127,9 @@ const Station kRv5410{"Rv5410",
                       {}};
 // The station's waits at a fiftieth, the tester's at a hundredth, as the
 // Falvo's own end-to-end runs have them.
-const Station kFalvo{"Falvo",          KORA_SIM_FALVO_EXECUTABLE, "falvo_nr_tx.xml", {"--time-scale", "0.01"},
-                     "::24000::",      "SN78",
-                     {"KORA_FALVO_WAIT_SCALE=0.02"}};
+const Station kFalvo{
+    "Falvo", KORA_SIM_FALVO_EXECUTABLE,     "falvo_nr_tx.xml", {"--time-scale", "0.01"}, "::24000::",
+    "SN78",  {"KORA_FALVO_WAIT_SCALE=0.02"}};
 const Station kSerialHandset{"SerialHandset",
                              KORA_SIM_TESTER_EXECUTABLE,
                              "handset_nr_tx.xml",
@@ -160,7 +165,8 @@ const Station kPhoneServerHandset{
 const std::pair<std::string, std::string> kQuickTesterSequence{
     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
-    "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"" + std::to_string(kTesterSequenceMs) + "\"/>"};
+    "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"" +
+        std::to_string(kTesterSequenceMs) + "\"/>"};
 // The handset's transmit self-test on, so that its own values are reported.
 const std::pair<std::string, std::string> kSelfTestOn{
     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
@@ -181,9 +187,11 @@ struct NotMeasured {
 enum class Missing { None, Tester, HandsetPeer };
 
 struct Fault {
-    std::vector<std::string> tester = {};   // options of the tester's simulator
-    std::vector<std::string> handset = {};  // of the handset's (simulator, bus; the phone server's fault list)
-    Changes changes = {};              // of the station file
+    // Options of the tester's simulator; of the handset's (its simulator, the
+    // bus; the phone server's list of faults).
+    std::vector<std::string> tester = {};
+    std::vector<std::string> handset = {};
+    Changes changes = {};  // of the station file
     // Nothing listens at the tester's address, or no service bus at its port,
     // or no phone-server tool to load.
     Missing missing = Missing::None;
@@ -199,9 +207,9 @@ struct Expected {
     int boundMs;
     int passes = 0;  // tests of the run that pass (a fault in the first of two)
     std::vector<NotMeasured> notMeasured = {};
-    const char* hostLogCause = nullptr;  // where the host log says it otherwise
-    bool causeOnce = false;              // the plug-ins say the cause once, where it happened
-    const char* after = nullptr;         // a consequence the host log says after the cause
+    const char* hostLogCause = nullptr;    // where the host log says it otherwise
+    bool causeOnce = false;                // the plug-ins say the cause once, where it happened
+    const char* after = nullptr;           // a consequence the host log says after the cause
     std::vector<const char*> absent = {};  // what the host log must not say
 };
 
@@ -344,9 +352,11 @@ CellRun RunCell(const Cell& cell) {
     const auto began = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count());
     };
-    runner_e2e::RunningKora kora({"-o", out.string(), "--start-time", kStartTime, file.string()}, environment);
+    runner_e2e::RunningKora kora({"-o", out.string(), "--start-time", kStartTime, file.string()},
+                                 environment);
     while (kora.Running(50) && elapsed() < cell.expected.boundMs) {
     }
     run.ended = !kora.Running(0);
@@ -395,7 +405,8 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
     EXPECT_NE(run.result.out.find(summary), std::string::npos) << run.result.out;
     EXPECT_TRUE(run.resultLogWellFormed) << run.resultLog;
 
-    const std::string hostLogCause = expected.hostLogCause != nullptr ? expected.hostLogCause : expected.cause;
+    const std::string hostLogCause =
+        expected.hostLogCause != nullptr ? expected.hostLogCause : expected.cause;
     const std::size_t cause = run.hostLog.find(hostLogCause);
     if (expected.verdict == Verdict::Error) {
         EXPECT_NE(cause, std::string::npos) << hostLogCause << "\n" << run.hostLog;
@@ -414,7 +425,8 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
         EXPECT_EQ(run.hostLog.find(absent), std::string::npos) << absent << "\n" << run.hostLog;
     for (const NotMeasured& value : expected.notMeasured) {
         const std::string element = e2e::ResultElementOf(run.resultLog, value.record, value.result);
-        EXPECT_EQ(e2e::VerdictOf(run.resultLog, value.record), "FAIL") << value.record << "\n" << run.resultLog;
+        EXPECT_EQ(e2e::VerdictOf(run.resultLog, value.record), "FAIL") << value.record << "\n"
+                                                                       << run.resultLog;
         EXPECT_NE(element.find(" value=\"-\""), std::string::npos) << value.record << ": " << element;
         EXPECT_NE(element.find(" valid=\"false\""), std::string::npos) << value.record << ": " << element;
     }
@@ -425,11 +437,14 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
 constexpr const char* kLost = "connection to the tester lost";
 constexpr const char* kReadTimedOut = "failed: no whole answer within the time-out";
 constexpr const char* kNoModem = "Mobile: Failed to get modem loopback response Error";
-constexpr const char* kNoFtm = "Mobile: the handset did not enter FTM mode in 10 tries (it refused the mode switch)";
+constexpr const char* kNoFtm =
+    "Mobile: the handset did not enter FTM mode in 10 tries (it refused the mode switch)";
 constexpr const char* kSequenceIncomplete =
     "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end within the "
     "sequencer time-out";
 constexpr const char* kHungUp = "the handset no longer answers (it hung up, or its frames went bad)";
+constexpr const char* kMeasureFailed = "MEASURE on handset, tester: FAIL";
+constexpr const char* kPriorError = "*** PRIOR ERROR: NO DATA COLLECTED ***";
 
 // The records of the transmit measurements with the result that carries each
 // value, as the CMW and T6290 report them.
@@ -443,219 +458,411 @@ const Cell kCells[] = {
     // -- a tester that goes away (killed at a message, as one that loses
     // power), or is not there; the test runs twice, so the second, which
     // meets the lost tester from its start, is seen failing fast as well.
-    {"CmwKilledDuringTheWait", &kCmw, {{"--die-at", "STAT:ALL?"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kLost, kLostBoundMs, 0, {}, nullptr, true}},
+    {"CmwKilledDuringTheWait",
+     &kCmw,
+     {.tester = {"--die-at", "STAT:ALL?"}, .twice = true},
+     {.verdict = Verdict::Error, .cause = kLost, .boundMs = kLostBoundMs, .causeOnce = true}},
     // Asked for its options: the missing components it then reports come
     // after the cause, not in its place.
-    {"CmwKilledAtItsOptionCheck", &kCmw, {{"--die-at", "*OPT?"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kLost, kLostBoundMs, 0, {}, nullptr, true, "CMW500 Required Components are missing"}},
-    {"T6290KilledDuringTheWait", &kT6290, {{"--die-at", "STAT:ALL?"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kLost, kLostBoundMs, 0, {}, nullptr, true}},
-    {"KelpaKilledInItsFirstInitialize", &kKelpa, {{"--die-at", "INST NR5G"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kLost, kLostBoundMs, 0, {}, nullptr, true}},
-    {"Rv5410KilledWhileItLoadsItsPackage", &kRv5410, {{"--die-at", "ESR0?"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kLost, kLostBoundMs, 0, {}, nullptr, true}},
-    // The Falvo's own socket says how the connection ended.
-    {"FalvoKilledAsItsSequenceStarts", &kFalvo, {{"--die-at", "SEQ:EXEC:HSN?"}, {}, {}, Missing::None, true},
-     {Verdict::Error, "(CONNECTION_CLOSED)", kLostBoundMs, 0, {}, kLost, true}},
-    {"NoCmw", &kCmw, {{}, {}, {}, Missing::Tester, true}, {Verdict::Error, "Invalid VISA communications", kLostBoundMs}},
-    {"NoT6290", &kT6290, {{}, {}, {}, Missing::Tester, true}, {Verdict::Error, kLost, kLostBoundMs}},
-    {"NoKelpa", &kKelpa, {{}, {}, {}, Missing::Tester, true}, {Verdict::Error, "Invalid VISA communications", kLostBoundMs}},
-    {"NoRv5410", &kRv5410, {{}, {}, {}, Missing::Tester, true},
-     {Verdict::Error, "Invalid VISA communications", kLostBoundMs}},
-    {"NoFalvo", &kFalvo, {{}, {}, {}, Missing::Tester, true},
-     {Verdict::Error, "Attempt to connect to instrument failed", kLostBoundMs}},
+    {"CmwKilledAtItsOptionCheck",
+     &kCmw,
+     {.tester = {"--die-at", "*OPT?"}, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = kLost,
+      .boundMs = kLostBoundMs,
+      .causeOnce = true,
+      .after = "CMW500 Required Components are missing"}},
+    {"T6290KilledDuringTheWait",
+     &kT6290,
+     {.tester = {"--die-at", "STAT:ALL?"}, .twice = true},
+     {.verdict = Verdict::Error, .cause = kLost, .boundMs = kLostBoundMs, .causeOnce = true}},
+    {"KelpaKilledInItsFirstInitialize",
+     &kKelpa,
+     {.tester = {"--die-at", "INST NR5G"}, .twice = true},
+     {.verdict = Verdict::Error, .cause = kLost, .boundMs = kLostBoundMs, .causeOnce = true}},
+    {"Rv5410KilledWhileItLoadsItsPackage",
+     &kRv5410,
+     {.tester = {"--die-at", "ESR0?"}, .twice = true},
+     {.verdict = Verdict::Error, .cause = kLost, .boundMs = kLostBoundMs, .causeOnce = true}},
+    // The Falvo's own socket says on the console how the connection ended.
+    {"FalvoKilledAsItsSequenceStarts",
+     &kFalvo,
+     {.tester = {"--die-at", "SEQ:EXEC:HSN?"}, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = "(CONNECTION_CLOSED)",
+      .boundMs = kLostBoundMs,
+      .hostLogCause = kLost,
+      .causeOnce = true}},
+    {"NoCmw",
+     &kCmw,
+     {.missing = Missing::Tester, .twice = true},
+     {.verdict = Verdict::Error, .cause = "Invalid VISA communications", .boundMs = kLostBoundMs}},
+    {"NoT6290",
+     &kT6290,
+     {.missing = Missing::Tester, .twice = true},
+     {.verdict = Verdict::Error, .cause = kLost, .boundMs = kLostBoundMs}},
+    {"NoKelpa",
+     &kKelpa,
+     {.missing = Missing::Tester, .twice = true},
+     {.verdict = Verdict::Error, .cause = "Invalid VISA communications", .boundMs = kLostBoundMs}},
+    {"NoRv5410",
+     &kRv5410,
+     {.missing = Missing::Tester, .twice = true},
+     {.verdict = Verdict::Error, .cause = "Invalid VISA communications", .boundMs = kLostBoundMs}},
+    {"NoFalvo",
+     &kFalvo,
+     {.missing = Missing::Tester, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = "Attempt to connect to instrument failed",
+      .boundMs = kLostBoundMs}},
 
     // -- a tester that falls silent: one read waits out its time-out.
-    {"CmwSilentAtAFetch", &kCmw, {{"--silence", "MOD:AVER"}},
-     {Verdict::Error, kReadTimedOut, kVisaReadMs + kMarginMs}},
-    {"Rv5410SilentAtAFetch", &kRv5410, {{"--silence", "RESULT? 0,2"}},
-     {Verdict::Error, kReadTimedOut, kLongReadMs + kMarginMs}},
-    // The list answer's block: its header read waits out the fetch's wait.
-    {"KelpaSilentAtTheListFetch", &kKelpa, {{"--silence", "FETC:LSEQ?"}},
-     {Verdict::Error, "GetBlockSize(): block size < 2", kKelpaFetchMs + kVisaReadMs + kMarginMs}},
-    {"FalvoSilentAtAFetch", &kFalvo, {{"--silent", "FETC:SEGM1:TXQ?"}},
-     {Verdict::Error, "No reply from the tester within 5000 ms", kMarginMs}},
+    {"CmwSilentAtAFetch",
+     &kCmw,
+     {.tester = {"--silence", "MOD:AVER"}},
+     {.verdict = Verdict::Error, .cause = kReadTimedOut, .boundMs = kVisaReadMs + kMarginMs}},
+    {"Rv5410SilentAtAFetch",
+     &kRv5410,
+     {.tester = {"--silence", "RESULT? 0,2"}},
+     {.verdict = Verdict::Error, .cause = kReadTimedOut, .boundMs = kLongReadMs + kMarginMs}},
+    // The list answer's block: its header read gives up after the fetch's
+    // wait and the read under way then.
+    {"KelpaSilentAtTheListFetch",
+     &kKelpa,
+     {.tester = {"--silence", "FETC:LSEQ?"}},
+     {.verdict = Verdict::Error,
+      .cause = "GetBlockSize(): block size < 2",
+      .boundMs = kKelpaFetchMs + kVisaReadMs + kMarginMs}},
+    {"FalvoSilentAtAFetch",
+     &kFalvo,
+     {.tester = {"--silent", "FETC:SEGM1:TXQ?"}},
+     {.verdict = Verdict::Error, .cause = "No reply from the tester within 5000 ms", .boundMs = kMarginMs}},
 
     // -- an answer without its line end, in the first test only: the read
     // waits out its time-out and fails, the text that came is logged, and the
     // second test passes, so nothing else went wrong.
-    {"CmwFetchUnterminated", &kCmw, {{"--unterminated", "MOD:AVER|1"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kReadTimedOut, kVisaReadMs + kMarginMs, 1, {}, nullptr, false, " characters received [",
-      {", 0 characters received []", kLost}}},
-    {"T6290FetchUnterminated", &kT6290, {{"--unterminated", "MOD:AVER|1"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kReadTimedOut, kLongReadMs + kMarginMs, 1, {}, nullptr, false, " characters received [",
-      {", 0 characters received []", kLost}}},
-    {"Rv5410FetchUnterminated", &kRv5410, {{"--unterminated", "NR_TXMEASRESULT|1"}, {}, {}, Missing::None, true},
-     {Verdict::Error, kReadTimedOut, kLongReadMs + kMarginMs, 1, {}, nullptr, false, " characters received [",
-      {", 0 characters received []", kLost}}},
+    {"CmwFetchUnterminated",
+     &kCmw,
+     {.tester = {"--unterminated", "MOD:AVER|1"}, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = kReadTimedOut,
+      .boundMs = kVisaReadMs + kMarginMs,
+      .passes = 1,
+      .after = " characters received [",
+      .absent = {", 0 characters received []", kLost}}},
+    {"T6290FetchUnterminated",
+     &kT6290,
+     {.tester = {"--unterminated", "MOD:AVER|1"}, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = kReadTimedOut,
+      .boundMs = kLongReadMs + kMarginMs,
+      .passes = 1,
+      .after = " characters received [",
+      .absent = {", 0 characters received []", kLost}}},
+    {"Rv5410FetchUnterminated",
+     &kRv5410,
+     {.tester = {"--unterminated", "NR_TXMEASRESULT|1"}, .twice = true},
+     {.verdict = Verdict::Error,
+      .cause = kReadTimedOut,
+      .boundMs = kLongReadMs + kMarginMs,
+      .passes = 1,
+      .after = " characters received [",
+      .absent = {", 0 characters received []", kLost}}},
 
-    // -- garbled answers: digits turned to '~', a block header or a reply
-    // that is no number.
-    {"CmwFetchGarbled", &kCmw, {{"--garble", "ACLR:AVER"}},
-     {Verdict::Error, "SEGM2:ACLR:AVER answer: piece 1 of the answer is no number", kMarginMs}},
-    {"T6290FetchGarbled", &kT6290, {{"--garble", "MOD:AVER"}},
-     {Verdict::Error, "SEGM1:MOD:AVER answer: piece 1 of the answer is no number", kMarginMs}},
-    {"Rv5410ReplyGarbled", &kRv5410, {{"--garble", "RESULT? 0,3"}},
-     {Verdict::Error, "Result reply 3 holds pieces that are no numbers", kMarginMs}},
-    {"KelpaBlockHeaderGarbled", &kKelpa, {{"--block-fault", "not-digit"}},
-     {Verdict::Error, "GetBlockSize(): block[1] is not a digit", kMarginMs}},
+    // -- garbled answers: digits turned to '~', a block that is no list of
+    // reals, a reply that is no number.
+    {"CmwFetchGarbled",
+     &kCmw,
+     {.tester = {"--garble", "ACLR:AVER"}},
+     {.verdict = Verdict::Error,
+      .cause = "SEGM2:ACLR:AVER answer: piece 1 of the answer is no number",
+      .boundMs = kMarginMs}},
+    {"T6290FetchGarbled",
+     &kT6290,
+     {.tester = {"--garble", "MOD:AVER"}},
+     {.verdict = Verdict::Error,
+      .cause = "SEGM1:MOD:AVER answer: piece 1 of the answer is no number",
+      .boundMs = kMarginMs}},
+    {"Rv5410ReplyGarbled",
+     &kRv5410,
+     {.tester = {"--garble", "RESULT? 0,3"}},
+     {.verdict = Verdict::Error,
+      .cause = "Result reply 3 holds pieces that are no numbers",
+      .boundMs = kMarginMs}},
+    {"KelpaBlockHeaderGarbled",
+     &kKelpa,
+     {.tester = {"--block-fault", "not-digit"}},
+     {.verdict = Verdict::Error, .cause = "GetBlockSize(): block[1] is not a digit", .boundMs = kMarginMs}},
     // Three bytes past the last whole real of the block.
-    {"KelpaBlockRagged", &kKelpa, {{"--block-fault", "ragged"}},
-     {Verdict::Error, "bytes is no whole number of 8-byte reals", kMarginMs}},
-    // Numbers past the last record the list answer's counts announce.
-    {"KelpaListWithNumbersPastItsRecords", &kKelpa, {{"--count-fault", "extra|3"}},
-     {Verdict::Error, "Kelpa FETCH:STATUS ***DID NOT COMPLETE***", kMarginMs}},
+    {"KelpaBlockRagged",
+     &kKelpa,
+     {.tester = {"--block-fault", "ragged"}},
+     {.verdict = Verdict::Error, .cause = "bytes is no whole number of 8-byte reals", .boundMs = kMarginMs}},
+    // Numbers past the last record that the list answer's counts announce.
+    {"KelpaListWithNumbersPastItsRecords",
+     &kKelpa,
+     {.tester = {"--count-fault", "extra|3"}},
+     {.verdict = Verdict::Error, .cause = "Kelpa FETCH:STATUS ***DID NOT COMPLETE***", .boundMs = kMarginMs}},
     // Nothing of the reply is taken: its values are not measured.
-    {"FalvoReplyGarbled", &kFalvo,
-     {{"--reply", "FETC:SEGM1:TXQ?=0,2~.00,2~.10,1~.50,0.01,1.~5,2.9~,0.95,2.62,0.05,0.10,0.00,-41.94"}},
-     {Verdict::Error, "Reply to TXQ?: piece 2 of the answer is no number", kMarginMs, 0,
-      {{"NR5G_TxMod", "Tx Data EVM"}}}},
+    {"FalvoReplyGarbled",
+     &kFalvo,
+     {.tester = {"--reply",
+                 "FETC:SEGM1:TXQ?=0,2~.00,2~.10,1~.50,0.01,1.~5,2.9~,0.95,2.62,0.05,0.10,0.00,-41.94"}},
+     {.verdict = Verdict::Error,
+      .cause = "Reply to TXQ?: piece 2 of the answer is no number",
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_TxMod", "Tx Data EVM"}}}},
 
     // -- short answers: the answer's first characters only, cut inside a
     // number where the answer goes on after it (a cut number reads as well
     // as a whole one), or short of the numbers the parser takes.
-    {"CmwBandwidthAnswerCutInItsBandwidth", &kCmw, {{"--short", "SEM:AVER|12"}},
-     {Verdict::Error, "SEGM3:SEM:AVER answer: 6 numbers needed, the answer holds 5", kMarginMs}},
-    {"CmwMaskAnswerCutInItsLastAreaTaken", &kCmw, {{"--short", "SEM:MARG:MIN:NEG|65"}},
-     {Verdict::Error, "SEGM3:SEM:MARG:MIN:NEG answer: 13 numbers needed, the answer holds 12", kMarginMs}},
-    {"T6290ExtremeAnswerCutInItsHighestPower", &kT6290, {{"--short", "MOD:EXTR|90"}},
-     {Verdict::Error, "SEGM1:MOD:EXTR answer: 22 numbers needed, the answer holds 21", kMarginMs}},
-    {"Rv5410ModulationReplyCutInItsLastNumberTaken", &kRv5410, {{"--short", "RESULT? 0,101|166"}},
-     {Verdict::Error, "Result reply 101: 36 numbers needed, the answer holds 35", kMarginMs}},
-    {"Rv5410MaskReplyShort", &kRv5410, {{"--short", "RESULT? 0,2|42"}},
-     {Verdict::Error, "Result reply 2: 22 numbers needed, the answer holds 9", kMarginMs}},
-    // Half the block's bytes: the read waits out the fetch's wait (and the
-    // read under way then), and the drain of the rest stops at its first read
-    // that brings nothing.
-    {"KelpaBlockShort", &kKelpa, {{"--block-fault", "short-data"}},
-     {Verdict::Error, "bytes ended early", kKelpaFetchMs + 2 * kVisaReadMs + kMarginMs}},
-    {"KelpaListShortOfItsCounts", &kKelpa, {{"--count-fault", "truncate|5"}},
-     {Verdict::Error, "Kelpa FETCH:STATUS ***DID NOT COMPLETE***", kMarginMs}},
-    {"FalvoReplyShort", &kFalvo, {{"--reply", "FETC:SEGM1:ACLR:REL?=0,21.00,-45.24,-24.24"}},
-     {Verdict::Error, "Reply to ACLR:REL?: 11 numbers needed, the answer holds 4", kMarginMs, 0,
-      {{"NR5G_TxACLR", "Tx ACLR"}}}},
+    {"CmwBandwidthAnswerCutInItsBandwidth",
+     &kCmw,
+     {.tester = {"--short", "SEM:AVER|12"}},
+     {.verdict = Verdict::Error,
+      .cause = "SEGM3:SEM:AVER answer: 6 numbers needed, the answer holds 5",
+      .boundMs = kMarginMs}},
+    {"CmwMaskAnswerCutInItsLastAreaTaken",
+     &kCmw,
+     {.tester = {"--short", "SEM:MARG:MIN:NEG|65"}},
+     {.verdict = Verdict::Error,
+      .cause = "SEGM3:SEM:MARG:MIN:NEG answer: 13 numbers needed, the answer holds 12",
+      .boundMs = kMarginMs}},
+    {"T6290ExtremeAnswerCutInItsHighestPower",
+     &kT6290,
+     {.tester = {"--short", "MOD:EXTR|90"}},
+     {.verdict = Verdict::Error,
+      .cause = "SEGM1:MOD:EXTR answer: 22 numbers needed, the answer holds 21",
+      .boundMs = kMarginMs}},
+    {"Rv5410ModulationReplyCutInItsLastNumberTaken",
+     &kRv5410,
+     {.tester = {"--short", "RESULT? 0,101|166"}},
+     {.verdict = Verdict::Error,
+      .cause = "Result reply 101: 36 numbers needed, the answer holds 35",
+      .boundMs = kMarginMs}},
+    {"Rv5410MaskReplyShort",
+     &kRv5410,
+     {.tester = {"--short", "RESULT? 0,2|42"}},
+     {.verdict = Verdict::Error,
+      .cause = "Result reply 2: 22 numbers needed, the answer holds 9",
+      .boundMs = kMarginMs}},
+    // Half the block's bytes: the read gives up after the fetch's wait and
+    // the read under way then, and the drain of the rest stops at its first
+    // read that brings nothing.
+    {"KelpaBlockShort",
+     &kKelpa,
+     {.tester = {"--block-fault", "short-data"}},
+     {.verdict = Verdict::Error,
+      .cause = "bytes ended early",
+      .boundMs = kKelpaFetchMs + 2 * kVisaReadMs + kMarginMs}},
+    {"KelpaListShortOfItsCounts",
+     &kKelpa,
+     {.tester = {"--count-fault", "truncate|5"}},
+     {.verdict = Verdict::Error, .cause = "Kelpa FETCH:STATUS ***DID NOT COMPLETE***", .boundMs = kMarginMs}},
+    {"FalvoReplyShort",
+     &kFalvo,
+     {.tester = {"--reply", "FETC:SEGM1:ACLR:REL?=0,21.00,-45.24,-24.24"}},
+     {.verdict = Verdict::Error,
+      .cause = "Reply to ACLR:REL?: 11 numbers needed, the answer holds 4",
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_TxACLR", "Tx ACLR"}}}},
     // The connection drops three bytes into the first fetch's reply.
-    {"FalvoReplyCutByAClosedConnection", &kFalvo, {{"--cut-reply", "FETC:SEGM1:POW?=3"}},
-     {Verdict::Error, "closed the connection during a reply (3 bytes arrived)", kMarginMs, 0,
-      {{"NR5G_MaxPower", "Tx Power"}}, nullptr, false, "Fetch of POW? from segment 1 failed (CONNECTION_CLOSED)"}},
+    {"FalvoReplyCutByAClosedConnection",
+     &kFalvo,
+     {.tester = {"--cut-reply", "FETC:SEGM1:POW?=3"}},
+     {.verdict = Verdict::Error,
+      .cause = "closed the connection during a reply (3 bytes arrived)",
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_MaxPower", "Tx Power"}},
+      .after = "Fetch of POW? from segment 1 failed (CONNECTION_CLOSED)"}},
 
     // -- values the tester marks not measured (-999): not a value that
     // passes its limits (an ACLR of 999 dB, an OBW of -0.000999 MHz).
-    {"CmwValuesNotMeasured", &kCmw, {{"--value", "*,*,*,-999"}},
-     {Verdict::Fail, "MEASURE on handset, tester: FAIL", kMarginMs, 0, kCmwNotMeasured}},
-    {"T6290ValuesNotMeasured", &kT6290, {{"--value", "*,*,*,-999"}},
-     {Verdict::Fail, "MEASURE on handset, tester: FAIL", kMarginMs, 0, kCmwNotMeasured}},
-    {"KelpaValuesNotMeasured", &kKelpa,
-     {{"--value", "*,POW,*,-999", "--value", "*,ACLR,*,-999", "--value", "*,SEM,*,-999", "--value",
-       "*,OBW,*,-999"}},
-     {Verdict::Fail,
-      "MEASURE on handset, tester: FAIL",
-      kMarginMs,
-      0,
-      {{"NR5G_MaxPower", "Tx Power"},
-       {"NR5G_TxACLR", "Tx ACLR"},
-       {"NR5G_TxSEM", "OOB Power"},
-       {"NR5G_TxOBW", "OBW"}}}},
-    {"Rv5410ValuesNotMeasured", &kRv5410,
-     {{"--value", "*,101,*,-999", "--value", "*,3,*,-999", "--value", "*,2,*,-999"}},
-     {Verdict::Fail,
-      "MEASURE on handset, tester: FAIL",
-      kMarginMs,
-      0,
-      {{"NR5G_MaxPower", "Tx Power"},
-       {"NR5G_TxMod", "Tx Data EVM"},
-       {"NR5G_TxACLR", "Worst ACLR Margin"},
-       {"NR5G_TxSEM", "Worst SEM Margin"},
-       {"NR5G_TxOBW", "OBW"}}}},
-    {"FalvoValuesNotMeasured", &kFalvo,
-     {{"--reply", "POW?=0,-999", "--reply", "TXQ?=0,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999",
-       "--reply", "ACLR:REL?=0,23,-999,-17,-999,-18,-999,-999,-19,-999,-999", "--reply",
-       "SEM:WORS?=0,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999", "--reply", "OBW?=0,-999"}},
-     {Verdict::Fail,
-      "MEASURE on handset, tester: FAIL",
-      kMarginMs,
-      0,
-      {{"NR5G_MaxPower", "Tx Power"},
-       {"NR5G_TxMod", "Tx Data EVM"},
-       {"NR5G_TxACLR", "Tx ACLR"},
-       {"NR5G_TxSEM", "Worst SEM Margin"},
-       {"NR5G_TxOBW", "OBW"}}}},
+    {"CmwValuesNotMeasured",
+     &kCmw,
+     {.tester = {"--value", "*,*,*,-999"}},
+     {.verdict = Verdict::Fail,
+      .cause = kMeasureFailed,
+      .boundMs = kMarginMs,
+      .notMeasured = kCmwNotMeasured}},
+    {"T6290ValuesNotMeasured",
+     &kT6290,
+     {.tester = {"--value", "*,*,*,-999"}},
+     {.verdict = Verdict::Fail,
+      .cause = kMeasureFailed,
+      .boundMs = kMarginMs,
+      .notMeasured = kCmwNotMeasured}},
+    {"KelpaValuesNotMeasured",
+     &kKelpa,
+     {.tester = {"--value", "*,POW,*,-999", "--value", "*,ACLR,*,-999", "--value", "*,SEM,*,-999", "--value",
+                 "*,OBW,*,-999"}},
+     {.verdict = Verdict::Fail,
+      .cause = kMeasureFailed,
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_MaxPower", "Tx Power"},
+                      {"NR5G_TxACLR", "Tx ACLR"},
+                      {"NR5G_TxSEM", "OOB Power"},
+                      {"NR5G_TxOBW", "OBW"}}}},
+    {"Rv5410ValuesNotMeasured",
+     &kRv5410,
+     {.tester = {"--value", "*,101,*,-999", "--value", "*,3,*,-999", "--value", "*,2,*,-999"}},
+     {.verdict = Verdict::Fail,
+      .cause = kMeasureFailed,
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_MaxPower", "Tx Power"},
+                      {"NR5G_TxMod", "Tx Data EVM"},
+                      {"NR5G_TxACLR", "Worst ACLR Margin"},
+                      {"NR5G_TxSEM", "Worst SEM Margin"},
+                      {"NR5G_TxOBW", "OBW"}}}},
+    {"FalvoValuesNotMeasured",
+     &kFalvo,
+     {.tester = {"--reply", "POW?=0,-999", "--reply",
+                 "TXQ?=0,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999", "--reply",
+                 "ACLR:REL?=0,23,-999,-17,-999,-18,-999,-999,-19,-999,-999", "--reply",
+                 "SEM:WORS?=0,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999", "--reply",
+                 "OBW?=0,-999"}},
+     {.verdict = Verdict::Fail,
+      .cause = kMeasureFailed,
+      .boundMs = kMarginMs,
+      .notMeasured = {{"NR5G_MaxPower", "Tx Power"},
+                      {"NR5G_TxMod", "Tx Data EVM"},
+                      {"NR5G_TxACLR", "Tx ACLR"},
+                      {"NR5G_TxSEM", "Worst SEM Margin"},
+                      {"NR5G_TxOBW", "OBW"}}}},
 
     // -- a run that never completes: the wait ends at the station's
     // sequence limit, and every Measure reports the prior error.
-    {"CmwListNeverCompletes", &kCmw, {{"--never-complete", "*"}, {}, {kQuickTesterSequence}},
-     {Verdict::Error, "CMW FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)", kTesterSequenceMs + kMarginMs, 0,
-      {}, nullptr, false, "*** PRIOR ERROR: NO DATA COLLECTED ***"}},
-    {"T6290ListNeverCompletes", &kT6290, {{"--never-complete", "*"}, {}, {kQuickTesterSequence}},
-     {Verdict::Error, "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)", kTesterSequenceMs + kMarginMs, 0,
-      {}, nullptr, false, "*** PRIOR ERROR: NO DATA COLLECTED ***"}},
-    {"TarsoListNeverCompletes", &kTarso, {{"--never-complete", "*"}, {}, {kQuickTesterSequence}},
-     {Verdict::Error, "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=500 ms)",
-      kTesterSequenceMs + kMarginMs, 0, {}, nullptr, false, "*** PRIOR ERROR: NO DATA COLLECTED ***"}},
-    {"Rv5410RunNeverCompletes", &kRv5410, {{"--never-complete", "*"}, {}, {kQuickTesterSequence}},
-     {Verdict::Error, "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)", kTesterSequenceMs + kMarginMs,
-      0, {}, nullptr, false, "*** PRIOR ERROR: NO DATA COLLECTED ***"}},
+    {"CmwListNeverCompletes",
+     &kCmw,
+     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.verdict = Verdict::Error,
+      .cause = "CMW FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)",
+      .boundMs = kTesterSequenceMs + kMarginMs,
+      .after = kPriorError}},
+    {"T6290ListNeverCompletes",
+     &kT6290,
+     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.verdict = Verdict::Error,
+      .cause = "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)",
+      .boundMs = kTesterSequenceMs + kMarginMs,
+      .after = kPriorError}},
+    {"TarsoListNeverCompletes",
+     &kTarso,
+     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.verdict = Verdict::Error,
+      .cause = "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=500 ms)",
+      .boundMs = kTesterSequenceMs + kMarginMs,
+      .after = kPriorError}},
+    {"Rv5410RunNeverCompletes",
+     &kRv5410,
+     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.verdict = Verdict::Error,
+      .cause = "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)",
+      .boundMs = kTesterSequenceMs + kMarginMs,
+      .after = kPriorError}},
     // The Falvo's run ends at its own wait for the sequence (40 s, at a
     // fiftieth).
-    {"FalvoRunNeverEnds", &kFalvo, {{"--run-never-ends"}},
-     {Verdict::Error, "No reply from the tester within 40000 ms", kMarginMs}},
+    {"FalvoRunNeverEnds",
+     &kFalvo,
+     {.tester = {"--run-never-ends"}},
+     {.verdict = Verdict::Error, .cause = "No reply from the tester within 40000 ms", .boundMs = kMarginMs}},
 
     // -- the handset on the serial line.
-    {"SerialHandsetSilent", &kSerialHandset, {{}, {"--silent"}},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
+    {"SerialHandsetSilent",
+     &kSerialHandset,
+     {.handset = {"--silent"}},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
     // Every request answered with the code of a bad command.
-    {"SerialHandsetAnswersGarbage", &kSerialHandset, {{}, {"--negative", "13"}},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
-    {"SerialHandsetRefusesFtmMode", &kSerialHandset, {{}, {"--refuse-ftm", "100"}},
-     {Verdict::Error, kNoFtm, kFtmTries * kFtmTryMs + kMarginMs}},
-    {"SerialHandsetSequenceNeverCompletes", &kSerialHandset, {{}, {"--stop-after-reports", "0"}},
-     {Verdict::Error, kSequenceIncomplete, kSequencerMs + kIncompletePauseMs + kMarginMs}},
-    {"SerialHandsetSequenceStopsAfterItsFirstReport", &kSerialHandset,
-     {{}, {"--stop-after-reports", "1"}, {kSelfTestOn}},
-     {Verdict::Error, kSequenceIncomplete, kSequencerMs + kIncompletePauseMs + kMarginMs, 0, {}, nullptr, false,
-      nullptr, {"SelfTest\" type=\"double\""}}},
+    {"SerialHandsetAnswersGarbage",
+     &kSerialHandset,
+     {.handset = {"--negative", "13"}},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
+    {"SerialHandsetRefusesFtmMode",
+     &kSerialHandset,
+     {.handset = {"--refuse-ftm", "100"}},
+     {.verdict = Verdict::Error, .cause = kNoFtm, .boundMs = kFtmTries * kFtmTryMs + kMarginMs}},
+    {"SerialHandsetSequenceNeverCompletes",
+     &kSerialHandset,
+     {.handset = {"--stop-after-reports", "0"}},
+     {.verdict = Verdict::Error, .cause = kSequenceIncomplete, .boundMs = kSequenceBoundMs}},
+    // Nothing the handset did not answer is fetched or judged.
+    {"SerialHandsetSequenceStopsAfterItsFirstReport",
+     &kSerialHandset,
+     {.handset = {"--stop-after-reports", "1"}, .changes = {kSelfTestOn}},
+     {.verdict = Verdict::Error,
+      .cause = kSequenceIncomplete,
+      .boundMs = kSequenceBoundMs,
+      .absent = {"SelfTest\" type=\"double\""}}},
     // In the middle of the sequence.
-    {"SerialHandsetHangsUp", &kSerialHandset, {{}, {"--hangup-after", "20"}},
-     {Verdict::Error, kHungUp, kSequencerMs + kIncompletePauseMs + kMarginMs}},
-    {"SerialHandsetPortNotMapped", &kSerialHandset,
-     {{}, {}, {{"CONNECT=SERLINK:7:TIMEOUT_SEC", "CONNECT=SERLINK:9:TIMEOUT_SEC"}}},
-     {Verdict::Error, "Mobile: COM9 cannot be opened: COM9 has no mapping in KORA_SERIAL_PORTS", kLostBoundMs}},
+    {"SerialHandsetHangsUp",
+     &kSerialHandset,
+     {.handset = {"--hangup-after", "20"}},
+     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+    {"SerialHandsetPortNotMapped",
+     &kSerialHandset,
+     {.changes = {{"CONNECT=SERLINK:7:TIMEOUT_SEC", "CONNECT=SERLINK:9:TIMEOUT_SEC"}}},
+     {.verdict = Verdict::Error,
+      .cause = "Mobile: COM9 cannot be opened: COM9 has no mapping in KORA_SERIAL_PORTS",
+      .boundMs = kLostBoundMs}},
 
     // -- the handset behind the service bus.
-    {"BusHandsetSilent", &kBusHandset, {{}, {"--silent"}},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
-    {"BusHandsetRefusesFtmMode", &kBusHandset, {{}, {"--refuse-ftm", "100"}},
-     {Verdict::Error, kNoFtm, kFtmTries * kFtmTryMs + kMarginMs}},
-    {"BusHandsetSequenceNeverCompletes", &kBusHandset, {{}, {"--stop-after-reports", "0"}},
-     {Verdict::Error, kSequenceIncomplete, kSequencerMs + kIncompletePauseMs + kMarginMs}},
+    {"BusHandsetSilent",
+     &kBusHandset,
+     {.handset = {"--silent"}},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
+    {"BusHandsetRefusesFtmMode",
+     &kBusHandset,
+     {.handset = {"--refuse-ftm", "100"}},
+     {.verdict = Verdict::Error, .cause = kNoFtm, .boundMs = kFtmTries * kFtmTryMs + kMarginMs}},
+    {"BusHandsetSequenceNeverCompletes",
+     &kBusHandset,
+     {.handset = {"--stop-after-reports", "0"}},
+     {.verdict = Verdict::Error, .cause = kSequenceIncomplete, .boundMs = kSequenceBoundMs}},
     // Unplugged in the middle of the sequence.
-    {"BusHandsetUnplugged", &kBusHandset, {{}, {"--hangup-after", "20"}},
-     {Verdict::Error, kHungUp, kSequencerMs + kIncompletePauseMs + kMarginMs}},
-    {"NoServiceBus", &kBusHandset, {{}, {}, {}, Missing::HandsetPeer},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
+    {"BusHandsetUnplugged",
+     &kBusHandset,
+     {.handset = {"--hangup-after", "20"}},
+     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+    {"NoServiceBus",
+     &kBusHandset,
+     {.missing = Missing::HandsetPeer},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
 
     // -- the handset behind the phone server.
-    {"PhoneServerHandsetSilent", &kPhoneServerHandset, {{}, {"silent"}},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
-    {"PhoneServerHandsetRefusesFtmMode", &kPhoneServerHandset, {{}, {"refuse-ftm=100"}},
-     {Verdict::Error, kNoFtm, kFtmTries * kFtmTryMs + kMarginMs}},
-    {"PhoneServerHandsetSequenceNeverCompletes", &kPhoneServerHandset, {{}, {"stop-after-reports=0"}},
-     {Verdict::Error, kSequenceIncomplete, kSequencerMs + kIncompletePauseMs + kMarginMs}},
-    {"PhoneServerHandsetUnplugged", &kPhoneServerHandset, {{}, {"hangup-after=20"}},
-     {Verdict::Error, kHungUp, kSequencerMs + kIncompletePauseMs + kMarginMs}},
-    {"NoPhoneServer", &kPhoneServerHandset, {{}, {}, {}, Missing::HandsetPeer},
-     {Verdict::Error, kNoModem, kConnectSeconds * 1000 + kMarginMs}},
+    {"PhoneServerHandsetSilent",
+     &kPhoneServerHandset,
+     {.handset = {"silent"}},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
+    {"PhoneServerHandsetRefusesFtmMode",
+     &kPhoneServerHandset,
+     {.handset = {"refuse-ftm=100"}},
+     {.verdict = Verdict::Error, .cause = kNoFtm, .boundMs = kFtmTries * kFtmTryMs + kMarginMs}},
+    {"PhoneServerHandsetSequenceNeverCompletes",
+     &kPhoneServerHandset,
+     {.handset = {"stop-after-reports=0"}},
+     {.verdict = Verdict::Error, .cause = kSequenceIncomplete, .boundMs = kSequenceBoundMs}},
+    {"PhoneServerHandsetUnplugged",
+     &kPhoneServerHandset,
+     {.handset = {"hangup-after=20"}},
+     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+    {"NoPhoneServer",
+     &kPhoneServerHandset,
+     {.missing = Missing::HandsetPeer},
+     {.verdict = Verdict::Error, .cause = kNoModem, .boundMs = kConnectMs + kMarginMs}},
 
     // -- mistyped station values: refused by the check pass, nothing run.
-    {"AMistypedSwitch", &kCmw,
-     {{}, {}, {{"name=\"NR_MEAS_ACLR\" value=\"TRUE\"", "name=\"NR_MEAS_ACLR\" value=\"TURE\""}}},
-     {Verdict::Refused, "TURE", kMarginMs}},
-    {"APowerWithADecimalComma", &kKelpa,
-     {{}, {}, {{"name=\"NR_UL_POWER\" value=\"20\"", "name=\"NR_UL_POWER\" value=\"23,5\""}}},
-     {Verdict::Refused, "23,5", kMarginMs}},
-    {"ABandThatIsNone", &kSerialHandset, {{}, {}, {{"name=\"NR_BAND\" value=\"78\"", "name=\"NR_BAND\" value=\"99\""}}},
-     {Verdict::Refused, "NR_BAND", kMarginMs}},
+    {"AMistypedSwitch",
+     &kCmw,
+     {.changes = {{"name=\"NR_MEAS_ACLR\" value=\"TRUE\"", "name=\"NR_MEAS_ACLR\" value=\"TURE\""}}},
+     {.verdict = Verdict::Refused, .cause = "refused NR_MEAS_ACLR=\"TURE\"", .boundMs = kMarginMs}},
+    {"APowerWithADecimalComma",
+     &kKelpa,
+     {.changes = {{"name=\"NR_UL_POWER\" value=\"20\"", "name=\"NR_UL_POWER\" value=\"23,5\""}}},
+     {.verdict = Verdict::Refused, .cause = "refused NR_UL_POWER=\"23,5\"", .boundMs = kMarginMs}},
+    {"ABandThatIsNone",
+     &kSerialHandset,
+     {.changes = {{"name=\"NR_BAND\" value=\"78\"", "name=\"NR_BAND\" value=\"99\""}}},
+     {.verdict = Verdict::Refused, .cause = "refused NR_BAND=\"99\"", .boundMs = kMarginMs}},
 };
 
 std::string CellName(const ::testing::TestParamInfo<Cell>& param) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "example_station.h"
-#include "station_peers.h"
 #include "kora_sim/tester/process.h"
 #include "kora_test/test_files.h"
 #include "runner_e2e_support.h"
+#include "station_peers.h"
 
 namespace {
 

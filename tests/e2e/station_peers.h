@@ -65,9 +65,11 @@ class BusSimulator {
     BusSimulator(const std::string& program, const std::filesystem::path& folder,
                  const std::vector<std::string>& options = {})
         : m_Folder(folder) {
-        std::vector<std::string> arguments = {"--port", "0", "--ports-file", (folder / "ports.txt").string(),
-                                              "--handset", "--handset-transcript", Handset().string(),
-                                              "--transcript", Bus().string()};
+        std::vector<std::string> arguments = {"--port",           "0",
+                                              "--ports-file",     (folder / "ports.txt").string(),
+                                              "--handset",        "--handset-transcript",
+                                              Handset().string(), "--transcript",
+                                              Bus().string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         m_Pid = kora_test::StartProgram(program, arguments, (folder / "bus.out").string(),
                                         kora_test::ErrorOutput::WithOutput);
