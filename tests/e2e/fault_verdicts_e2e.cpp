@@ -210,6 +210,7 @@ struct Expected {
     const char* hostLogCause = nullptr;    // where the host log says it otherwise
     bool causeOnce = false;                // the plug-ins say the cause once, where it happened
     const char* after = nullptr;           // a consequence the host log says after the cause
+    std::size_t afterTimes = 0;            // how often it says it (0: at least once)
     std::vector<const char*> absent = {};  // what the host log must not say
 };
 
@@ -403,7 +404,9 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
                                 std::to_string(expected.verdict == Verdict::Fail ? failed : 0) + " FAIL, " +
                                 std::to_string(expected.verdict == Verdict::Error ? failed : 0) + " ERROR";
     EXPECT_NE(run.result.out.find(summary), std::string::npos) << run.result.out;
+    // The run went to its end, with every test in its result log.
     EXPECT_TRUE(run.resultLogWellFormed) << run.resultLog;
+    EXPECT_NE(run.resultLog.find("run=\"complete\""), std::string::npos) << run.resultLog;
 
     const std::string hostLogCause =
         expected.hostLogCause != nullptr ? expected.hostLogCause : expected.cause;
@@ -420,6 +423,9 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
         const std::size_t after = run.hostLog.find(expected.after);
         EXPECT_NE(after, std::string::npos) << run.hostLog;
         EXPECT_LT(cause, after) << run.hostLog;
+        if (expected.afterTimes > 0) {
+            EXPECT_EQ(e2e::Count(run.hostLog, expected.after), expected.afterTimes) << run.hostLog;
+        }
     }
     for (const char* absent : expected.absent)
         EXPECT_EQ(run.hostLog.find(absent), std::string::npos) << absent << "\n" << run.hostLog;
@@ -666,15 +672,17 @@ const Cell kCells[] = {
       .cause = "Reply to ACLR:REL?: 11 numbers needed, the answer holds 4",
       .boundMs = kMarginMs,
       .notMeasured = {{"NR5G_TxACLR", "Tx ACLR"}}}},
-    // The connection drops three bytes into the first fetch's reply.
+    // The connection drops five bytes into the ACLR reply (the power and
+    // the modulation were fetched): that group and the ones after it are not
+    // measured.
     {"FalvoReplyCutByAClosedConnection",
      &kFalvo,
-     {.tester = {"--cut-reply", "FETC:SEGM1:POW?=3"}},
+     {.tester = {"--cut-reply", "FETC:SEGM1:ACLR:REL?=5"}},
      {.verdict = Verdict::Error,
-      .cause = "closed the connection during a reply (3 bytes arrived)",
+      .cause = "closed the connection during a reply (5 bytes arrived)",
       .boundMs = kMarginMs,
-      .notMeasured = {{"NR5G_MaxPower", "Tx Power"}},
-      .after = "Fetch of POW? from segment 1 failed (CONNECTION_CLOSED)"}},
+      .notMeasured = {{"NR5G_TxACLR", "Tx ACLR"}, {"NR5G_TxOBW", "OBW"}},
+      .after = "Fetch of ACLR:REL? from segment 1 failed (CONNECTION_CLOSED)"}},
 
     // -- values the tester marks not measured (-999): not a value that
     // passes its limits (an ACLR of 999 dB, an OBW of -0.000999 MHz).
@@ -731,21 +739,27 @@ const Cell kCells[] = {
                       {"NR5G_TxOBW", "OBW"}}}},
 
     // -- a run that never completes: the wait ends at the station's
-    // sequence limit, and every Measure reports the prior error.
+    // sequence limit, and every Measure step reports the prior error (the
+    // CMW's and the T6290's three) instead of fetching; a next test of the
+    // run is not touched by it.
     {"CmwListNeverCompletes",
      &kCmw,
-     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.tester = {"--never-complete", "1"}, .changes = {kQuickTesterSequence}, .twice = true},
      {.verdict = Verdict::Error,
       .cause = "CMW FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)",
       .boundMs = kTesterSequenceMs + kMarginMs,
-      .after = kPriorError}},
+      .passes = 1,
+      .after = kPriorError,
+      .afterTimes = 3}},
     {"T6290ListNeverCompletes",
      &kT6290,
-     {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
+     {.tester = {"--never-complete", "1"}, .changes = {kQuickTesterSequence}, .twice = true},
      {.verdict = Verdict::Error,
       .cause = "T6290 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)",
       .boundMs = kTesterSequenceMs + kMarginMs,
-      .after = kPriorError}},
+      .passes = 1,
+      .after = kPriorError,
+      .afterTimes = 3}},
     {"TarsoListNeverCompletes",
      &kTarso,
      {.tester = {"--never-complete", "*"}, .changes = {kQuickTesterSequence}},
