@@ -83,7 +83,6 @@ constexpr int kKelpaFetchMs = 20000;
 enum class Handset { Recorder, Serial, Bus, PhoneServer };
 
 struct Station {
-    const char* name;
     const char* simulator;  // the tester's, a program of the build
     const char* example;    // in examples/
     std::vector<std::string> simulatorOptions;
@@ -107,19 +106,16 @@ std::pair<std::string, std::string> QuickConnect(const std::string& from, const 
 }
 
 const Station kCmw{
-    "Cmw", KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", "DEMO0001", {}};
+    KORA_SIM_TESTER_EXECUTABLE, "cmw_station.xml", {"--model", "cmw"}, "@PORT@", "DEMO0001", {}};
 const Station kT6290{
-    "T6290", KORA_SIM_TESTER_EXECUTABLE, "t6290_station.xml", {"--model", "t6290"}, nullptr, "DEMO0002", {}};
+    KORA_SIM_TESTER_EXECUTABLE, "t6290_station.xml", {"--model", "t6290"}, nullptr, "DEMO0002", {}};
 const Station kKelpa{
-    "Kelpa", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3517c"}, "::5025::", "SN78",
-    {}};
+    KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3517c"}, "::5025::", "SN78", {}};
 // The Kelpa model whose sequence limit a station may set below 25 s.
 const Station kTarso{
-    "Tarso", KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3520a"}, "::5025::", "SN78",
-    {}};
+    KORA_SIM_TESTER_EXECUTABLE, "kelpa_nr_tx.xml", {"--model", "kelpa-kx3520a"}, "::5025::", "SN78", {}};
 // The FDD package is to be loaded, so the load-event polls run.
-const Station kRv5410{"Rv5410",
-                      KORA_SIM_TESTER_EXECUTABLE,
+const Station kRv5410{KORA_SIM_TESTER_EXECUTABLE,
                       "rv5410_nr_tx.xml",
                       {"--model", "rv5410", "--load-status", "RVW47_NRFDD_0001|1"},
                       "::5025::",
@@ -128,10 +124,9 @@ const Station kRv5410{"Rv5410",
 // The station's waits at a fiftieth, the tester's at a hundredth, as the
 // Falvo's own end-to-end runs have them.
 const Station kFalvo{
-    "Falvo", KORA_SIM_FALVO_EXECUTABLE,     "falvo_nr_tx.xml", {"--time-scale", "0.01"}, "::24000::",
-    "SN78",  {"KORA_FALVO_WAIT_SCALE=0.02"}};
-const Station kSerialHandset{"SerialHandset",
-                             KORA_SIM_TESTER_EXECUTABLE,
+    KORA_SIM_FALVO_EXECUTABLE,     "falvo_nr_tx.xml", {"--time-scale", "0.01"}, "::24000::", "SN78",
+    {"KORA_FALVO_WAIT_SCALE=0.02"}};
+const Station kSerialHandset{KORA_SIM_TESTER_EXECUTABLE,
                              "handset_nr_tx.xml",
                              {"--model", "cmw"},
                              "::5025::",
@@ -139,8 +134,7 @@ const Station kSerialHandset{"SerialHandset",
                              {},
                              Handset::Serial,
                              {QuickConnect("CONNECT=SERLINK:7", "CONNECT=SERLINK:7"), kQuickSequencer}};
-const Station kBusHandset{"BusHandset",
-                          KORA_SIM_TESTER_EXECUTABLE,
+const Station kBusHandset{KORA_SIM_TESTER_EXECUTABLE,
                           "handset_nr_tx_servicebus.xml",
                           {"--model", "cmw"},
                           "::5025::",
@@ -151,7 +145,6 @@ const Station kBusHandset{"BusHandset",
 // The fake phone-server tool, which the COM layer loads and which runs a
 // handset simulator behind COM7.
 const Station kPhoneServerHandset{
-    "PhoneServerHandset",
     KORA_SIM_TESTER_EXECUTABLE,
     "handset_nr_tx.xml",
     {"--model", "cmw"},
