@@ -72,28 +72,17 @@ inline std::string VerdictOf(const std::string& resultLog, const std::string& na
     return resultLog.substr(from, resultLog.find('"', from) - from);
 }
 
-// The value attribute of the first <Result name="RESULT" ...> of the result
-// log's record <Test name="TEST" ...>; "" without one.
-inline std::string ResultValueOf(const std::string& resultLog, const std::string& test,
-                                 const std::string& result) {
-    const std::size_t at = resultLog.find("<Test name=\"" + test + "\"");
-    if (at == std::string::npos)
+// The element <Result name="RESULT" .../> (its start tag) of the result log's
+// record <Test name="TEST" ...>, the first of that name; "" without one.
+inline std::string ResultElementOf(const std::string& resultLog, const std::string& test,
+                                   const std::string& result) {
+    const std::size_t record = resultLog.find("<Test name=\"" + test + "\"");
+    if (record == std::string::npos)
         return "";
-    const std::size_t end = resultLog.find("</Test>", at);
-    const std::size_t element = resultLog.find("<Result name=\"" + result + "\"", at);
-    if (element == std::string::npos || element > end)
+    const std::size_t at = resultLog.find("<Result name=\"" + result + "\"", record);
+    if (at == std::string::npos || at > resultLog.find("</Test>", record))
         return "";
-    const std::size_t value = resultLog.find(" value=\"", element);
-    if (value == std::string::npos || value > resultLog.find('>', element))
-        return "";
-    const std::size_t from = value + std::strlen(" value=\"");
-    return resultLog.substr(from, resultLog.find('"', from) - from);
-}
-
-// Whether a record's value is the mark of a value that was not measured, as
-// the tester's -999 or as the "-" of a report that writes it so.
-inline bool IsNotMeasuredMark(const std::string& value) {
-    return value == "-999" || value == "-";
+    return resultLog.substr(at, resultLog.find('>', at) + 1 - at);
 }
 
 // The value of the result log's first <Parameter name="NAME" ...>, "" without one.

@@ -4,7 +4,8 @@
 // the token for the other; a holder that never gives it back makes the other
 // end in ERROR without touching the tester; a tester that falls silent or
 // drops the connection ends the test in ERROR, not with a verdict on the
-// handset; values the tester marks not measured fail the test.
+// handset, and the token goes back. (Other faults of the tester are rows of
+// the fault table, fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -298,29 +299,6 @@ TEST(FalvoExampleStation, ATesterFaultEndsTheTestInErrorWithItsCause) {
         EXPECT_GT(granted, 0);
         EXPECT_GT(First(entries, 1, "event", "token 5 released"), granted);
     }
-}
-
-TEST(FalvoExampleStation, ValuesTheTesterMarksNotMeasuredFailTheTest) {
-    // The ACLR channels, the mask levels and the occupied bandwidth not
-    // measured: not an ACLR of 999 dB, a mask margin of 999 dB more than its
-    // limit or an OBW of -0.000999 MHz.
-    const std::string none12 = "-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999,-999";
-    runner_e2e::Scratch scratch;
-    Tester tester(scratch.Root(), {"--reply", "ACLR:REL?=0,23,-999,-17,-999,-18,-999,-999,-19,-999,-999",
-                                   "--reply", "SEM:WORS?=0," + none12, "--reply", "OBW?=0,-999"});
-    ASSERT_NE(tester.Port(), 0);
-    const fs::path station = Station(scratch, tester.Port(), "SN78");
-    const runner_e2e::Result run = runner_e2e::RunKora(RunArguments(scratch, station, "SN78"), {kWaitScale});
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.out;
-    const std::string result = ReadFileBytes(scratch / "out-SN78" / "SN78_20261227_030000_KORA_Result.xml");
-    EXPECT_EQ(e2e::VerdictOf(result, "NR5G_TxACLR"), "FAIL") << result;
-    EXPECT_EQ(e2e::VerdictOf(result, "NR5G_TxSEM"), "FAIL") << result;
-    for (const auto& [record, value] : {std::pair{"NR5G_TxACLR", "Tx ACLR"}, std::pair{"NR5G_TxOBW", "OBW"},
-                                        std::pair{"NR5G_TxSEM", "Worst SEM Margin"}})
-        EXPECT_TRUE(e2e::IsNotMeasuredMark(e2e::ResultValueOf(result, record, value)))
-            << record << ": " << e2e::ResultValueOf(result, record, value);
-    EXPECT_EQ(e2e::VerdictOf(result, "NR5G_MaxPower"), "PASS") << result;
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // the CMW plug-in kora-sim-tester over a VISA socket. A sequence-mode NR TX
 // test passes (one queue, one EXECUTE, one fetch on the handset); an ACLR of
 // the tester beyond its limit fails it; with the TX self-test ON the
-// handset's own values are judged (pass and fail); a handset at fault (no FTM
-// mode, a sequence that never completes, a hang-up, a port that is not
-// mapped) ends the test in ERROR with its cause; step mode passes too.
+// handset's own values are judged (pass and fail); a link at a log's name
+// ends the run in ERROR; step mode passes too. (A handset at fault is a row
+// of the fault table, fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,9 +21,9 @@
 
 #include "example_station.h"
 #include "kora_sim/tester/process.h"
-#include "kora_test/child_program.h"
 #include "kora_test/test_files.h"
 #include "runner_e2e_support.h"
+#include "station_peers.h"
 
 namespace {
 
@@ -31,49 +31,9 @@ namespace fs = std::filesystem;
 using e2e::Changes;
 using runner_e2e::ReadFileBytes;
 
-// kora-sim-handset in a folder of its own, stopped by its process id.
-class HandsetSimulator {
-  public:
-    explicit HandsetSimulator(const fs::path& folder, const std::vector<std::string>& options)
-        : m_Folder(folder) {
-        std::vector<std::string> arguments = {"--slave-path-file", (folder / "slave.txt").string(),
-                                              "--transcript", Transcript().string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        m_Pid =
-            kora_test::StartProgram(KORA_SIM_HANDSET_EXECUTABLE, arguments, (folder / "handset.out").string(),
-                                    kora_test::ErrorOutput::WithOutput);
-        for (int i = 0; i < 2000 && m_Slave.empty(); ++i) {
-            usleep(5000);
-            m_Slave = ReadFileBytes(folder / "slave.txt");
-        }
-        if (!m_Slave.empty() && m_Slave.back() == '\n')
-            m_Slave.pop_back();
-    }
-    ~HandsetSimulator() { Stop(); }
-    HandsetSimulator(const HandsetSimulator&) = delete;
-    HandsetSimulator& operator=(const HandsetSimulator&) = delete;
-
-    const std::string& Slave() const { return m_Slave; }
-    fs::path Transcript() const { return m_Folder / "transcript.txt"; }
-    // Ends the simulator, which then writes its transcript.
-    void Stop() {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGTERM);
-        kora_test::WaitProgram(m_Pid);
-        m_Pid = -1;
-    }
-
-  private:
-    fs::path m_Folder;
-    pid_t m_Pid = -1;
-    std::string m_Slave;
-};
-
 using e2e::kEquipmentRecords;
 using e2e::VerdictOf;
 using e2e::Count;
-
 
 struct ExampleRun : e2e::StationRun {
     std::string transcript;        // the handset's
@@ -100,7 +60,7 @@ ExampleRun RunExample(const std::vector<std::string>& testerOptions,
         return run;
     }
     fs::create_directories(scratch / "handset");
-    HandsetSimulator handset(scratch / "handset", handsetOptions);
+    e2e::HandsetSimulator handset(KORA_SIM_HANDSET_EXECUTABLE, scratch / "handset", handsetOptions);
     if (handset.Slave().empty()) {
         ADD_FAILURE() << "the handset simulator wrote no pty path";
         return run;
@@ -263,45 +223,6 @@ TEST(HandsetExampleStation, TheSelfTestJudgesTheHandsetsOwnValues) {
                                "verdict=\"FAIL\""),
             std::string::npos)
             << run.resultLog;
-    }
-}
-
-// What the handset does wrong reaches the verdict: the test ends ERROR
-// (exit 3) at the step that met the fault, with a host-log error line that
-// names the cause. A generous deadline fails a run that would hang.
-TEST(HandsetExampleStation, AHandsetFaultEndsTheTestInErrorNamingItsCause) {
-    struct FaultCase {
-        const char* fault;
-        std::vector<std::string> handsetOptions;
-        Changes changes;
-        const char* step;   // the console's word for the failed step
-        const char* cause;  // the start of the cause's error line
-    };
-    const FaultCase cases[] = {
-        {"never enters FTM mode", {"--refuse-ftm", "100"}, {}, "ERROR in PreSequence: handset",
-         "Mobile: the handset did not enter FTM mode in 10 tries (it refused the mode switch)"},
-        {"a sequence that never completes", {"--stop-after-reports", "0"}, {}, "ERROR in Collect: handset",
-         "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end within the "
-         "sequencer time-out"},
-        {"a sequence that stops after its first report", {"--stop-after-reports", "1"}, {kSelfTestOn},
-         "ERROR in Collect: handset",
-         "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end"},
-        {"hangs up part-way", {"--hangup-after", "20"}, {}, "ERROR in Collect: handset",
-         "Mobile: the FTM sequence did not complete: the handset no longer answers (it hung up, or its frames "
-         "went bad)"},
-        {"its port is not mapped", {}, {{"CONNECT=SERLINK:7", "CONNECT=SERLINK:9"}}, "ERROR in Initialize: handset",
-         "Mobile: COM9 cannot be opened: COM9 has no mapping in KORA_SERIAL_PORTS"},
-    };
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.fault);
-        const ExampleRun run = RunExample({}, c.handsetOptions, c.changes, 120);
-        EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
-        EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
-        EXPECT_NE(run.result.out.find(c.step), std::string::npos) << run.result.out;
-        EXPECT_NE(run.hostLog.find(std::string("ERROR 0 ") + c.cause), std::string::npos) << run.hostLog;
-        EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-        // Nothing the handset did not answer was fetched or judged.
-        EXPECT_EQ(run.resultLog.find("SelfTest\" type=\"double\""), std::string::npos) << run.resultLog;
     }
 }
 

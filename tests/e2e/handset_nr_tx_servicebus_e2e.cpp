@@ -7,62 +7,19 @@
 // carried by the bus.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "example_station.h"
 #include "kora_sim/tester/process.h"
-#include "kora_test/child_program.h"
 #include "runner_e2e_support.h"
+#include "station_peers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using runner_e2e::ReadFileBytes;
-
-// kora-sim-servicebus with a simulated handset, in a folder of its own,
-// stopped by its process id (it then writes its transcripts).
-class BusSimulator {
-  public:
-    explicit BusSimulator(const fs::path& folder) : m_Folder(folder) {
-        const std::vector<std::string> arguments = {"--port", "0", "--ports-file", (folder / "ports.txt").string(),
-                                                    "--handset", "--handset-transcript", Handset().string(),
-                                                    "--transcript", Bus().string()};
-        m_Pid = kora_test::StartProgram(KORA_SIM_SERVICEBUS_EXECUTABLE, arguments, (folder / "bus.out").string(),
-                                        kora_test::ErrorOutput::WithOutput);
-        for (int i = 0; i < 2000 && m_Port == 0; ++i) {
-            usleep(5000);
-            const std::string ports = ReadFileBytes(folder / "ports.txt");
-            const std::size_t at = ports.find("registration ");
-            if (at != std::string::npos && ports.find("application ") != std::string::npos)
-                m_Port = std::atoi(ports.c_str() + at + std::strlen("registration "));
-        }
-    }
-    ~BusSimulator() { Stop(); }
-    BusSimulator(const BusSimulator&) = delete;
-    BusSimulator& operator=(const BusSimulator&) = delete;
-
-    int Port() const { return m_Port; }
-    fs::path Handset() const { return m_Folder / "handset.txt"; }
-    fs::path Bus() const { return m_Folder / "bus.txt"; }
-    void Stop() {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGTERM);
-        kora_test::WaitProgram(m_Pid);
-        m_Pid = -1;
-    }
-
-  private:
-    fs::path m_Folder;
-    pid_t m_Pid = -1;
-    int m_Port = 0;
-};
 
 using e2e::Count;
 using e2e::VerdictOf;
@@ -73,7 +30,7 @@ TEST(HandsetServiceBusStation, PassesInSequenceModeOverTheBus) {
     std::string error;
     ASSERT_TRUE(tester.Start(KORA_SIM_TESTER_EXECUTABLE, {"--model", "cmw"}, &error)) << error;
     fs::create_directories(scratch / "bus");
-    BusSimulator bus(scratch / "bus");
+    e2e::BusSimulator bus(KORA_SIM_SERVICEBUS_EXECUTABLE, scratch / "bus");
     ASSERT_NE(bus.Port(), 0) << ReadFileBytes(scratch / "bus" / "bus.out");
     const fs::path station =
         scratch.Write("station.xml", e2e::ExampleStationAt(HANDSET_SERVICEBUS_STATION, tester.Port()));

@@ -2,8 +2,9 @@
 // phone server: the device's configuration string "CONNECT=ZONR:7" selects
 // library mode 1, the COM layer loads the fake phone-server tool from
 // KORA_COM_SERVERS, and the tool carries the handset's diagnostic traffic to
-// a handset simulator behind COM7. The test passes; with no tool to load the
-// handset cannot be connected and the run fails.
+// a handset simulator behind COM7. The test passes. (No tool to load, and a
+// handset at fault behind it, are rows of the fault table,
+// fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,14 +60,6 @@ TEST(HandsetPhoneServerStation, TheNrTxTestPassesThroughThePhoneServer) {
     EXPECT_NE(run.result.out.find("1 PASS, 0 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
     EXPECT_NE(run.hostLog.find("Mobile: DiagTransportMode=ZONR"), std::string::npos) << run.hostLog;
     EXPECT_EQ(run.hostLog.find("RF Test Failed"), std::string::npos) << run.hostLog;
-}
-
-TEST(HandsetPhoneServerStation, WithoutAToolTheHandsetIsNotReached) {
-    // A short connect time-out: the plug-in's presence wait would last minutes.
-    const StationRun run =
-        RunStation("CONNECT=ZONR:7:TIMEOUT_SEC:1", {"KORA_COM_SERVERS=", "KORA_FAKE_PHONE_SERVER="});
-    EXPECT_NE(run.result.exitCode, 0) << run.result.out << run.hostLog;
-    EXPECT_EQ(run.result.out.find("1 PASS"), std::string::npos) << run.result.out;
 }
 
 }  // namespace

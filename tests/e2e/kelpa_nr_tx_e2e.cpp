@@ -1,10 +1,9 @@
 // The example station examples/kelpa_nr_tx.xml run by kora-run against
 // kora-sim-tester's Kelpa profile over a VISA socket on a free loopback port:
 // it passes with the equipment records in a result log that xmllint accepts;
-// a tester whose ACLR lies outside its limit fails it; values the tester marks
-// not measured fail it; a list that never ends ends it in ERROR; a 10 MHz
-// station passes when the simulated Kelpa is told the bandwidth of the signal
-// it measures.
+// a tester whose ACLR lies outside its limit fails it; a 10 MHz station passes
+// when the simulated Kelpa is told the bandwidth of the signal it measures.
+// (The tester at fault is a row of the fault table, fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,9 +15,7 @@
 
 namespace {
 
-using e2e::IsNotMeasuredMark;
 using e2e::kEquipmentRecords;
-using e2e::ResultValueOf;
 using e2e::VerdictOf;
 using ExampleRun = e2e::StationRun;
 
@@ -54,41 +51,6 @@ TEST(KelpaExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
         EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
             << name << "\n"
             << run.resultLog;
-}
-
-TEST(KelpaExampleStation, ValuesTheTesterMarksNotMeasuredFailTheTest) {
-    // Every ACLR, mask and occupied-bandwidth value not measured: not an ACLR
-    // of 999 dB or an OBW of -0.000999 MHz.
-    const ExampleRun run =
-        RunExample({"--value", "*,ACLR,*,-999", "--value", "*,SEM,*,-999", "--value", "*,OBW,*,-999"});
-    EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err;
-    EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
-    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxACLR"), "FAIL") << run.resultLog;
-    for (const auto& [record, result] : {std::pair{"NR5G_TxACLR", "Tx ACLR"}, std::pair{"NR5G_TxOBW", "OBW"},
-                                         std::pair{"NR5G_TxSEM", "OOB Power"}})
-        EXPECT_TRUE(IsNotMeasuredMark(ResultValueOf(run.resultLog, record, result)))
-            << record << ": " << ResultValueOf(run.resultLog, record, result);
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_MaxPower"), "PASS") << run.resultLog;
-}
-
-TEST(KelpaExampleStation, AListThatNeverEndsEndsTheTestInError) {
-    // The Tarso waits the station's sequence limit (a Verlo at least 25 s).
-    const ExampleRun run =
-        RunExample({"--never-complete", "*"}, "kelpa-kx3520a",
-                   {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
-                     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
-                     "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"2000\"/>"}});
-    EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
-    EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
-    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-    // The sequence control's Collect fails; the Measure reports the prior error.
-    EXPECT_NE(run.hostLog.find("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (NR5G-TDD: tMax=2000 ms)"),
-              std::string::npos)
-        << run.hostLog;
-    EXPECT_NE(run.hostLog.find("COMMON_SEQUENCE_CONTROL: Collect: tester: returned false"), std::string::npos)
-        << run.hostLog;
-    EXPECT_NE(run.hostLog.find("*** PRIOR ERROR: NO DATA COLLECTED ***"), std::string::npos) << run.hostLog;
 }
 
 TEST(KelpaExampleStation, ATenMegahertzStationPassesWithTheSignalsBandwidth) {

@@ -1,10 +1,10 @@
 // The example station examples/rv5410_nr_tx.xml run by kora-run against
 // kora-sim-tester's RV5410 model over a VISA socket on a free loopback port:
 // it passes with the equipment records in a result log that xmllint accepts;
-// a tester whose ACLR lies outside its limit fails it; values the tester marks
-// not measured fail it; a run that never ends ends it in ERROR, the Measure
-// step reporting the prior error; an Init frequency-offset reply without the
-// frequency error ends it in ERROR with no offset computed.
+// a tester whose ACLR lies outside its limit fails it; an Init frequency-offset
+// reply without the frequency error ends it in ERROR with no offset computed.
+// (The tester at fault otherwise is a row of the fault table,
+// fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,9 +16,7 @@
 
 namespace {
 
-using e2e::IsNotMeasuredMark;
 using e2e::kEquipmentRecords;
-using e2e::ResultValueOf;
 using e2e::VerdictOf;
 using ExampleRun = e2e::StationRun;
 
@@ -60,38 +58,6 @@ TEST(Rv5410ExampleStation, AnAclrOutsideItsLimitFailsTheTest) {
         EXPECT_EQ(VerdictOf(run.resultLog, name), std::string(name) == "NR5G_TxACLR" ? "FAIL" : "PASS")
             << name << "\n"
             << run.resultLog;
-}
-
-TEST(Rv5410ExampleStation, ARunThatNeverEndsEndsTheTestInError) {
-    const ExampleRun run =
-        RunExample({"--never-complete", "*"},
-                   {{"<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>",
-                     "<attribute name=\"TX_SELF_TEST_MODE\" value=\"OFF\"/>\n"
-                     "        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"500\"/>"}});
-    EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err << run.hostLog;
-    EXPECT_NE(run.result.out.find("0 PASS, 0 FAIL, 1 ERROR"), std::string::npos) << run.result.out;
-    EXPECT_NE(run.hostLog.find("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=500 ms)"), std::string::npos)
-        << run.hostLog;
-    EXPECT_NE(run.hostLog.find("*** PRIOR ERROR: NO DATA COLLECTED ***"), std::string::npos) << run.hostLog;
-}
-
-TEST(Rv5410ExampleStation, ValuesTheTesterMarksNotMeasuredFailTheTest) {
-    // Every value of the bandwidth and adjacent-channel reply and of the mask
-    // reply not measured: not an ACLR of 999 dB, an OBW of -0.000999 MHz or a
-    // mask margin of 999 dB more than its limit.
-    const ExampleRun run = RunExample({"--value", "*,3,*,-999", "--value", "*,2,*,-999"});
-    EXPECT_EQ(run.result.exitCode, 1) << run.result.out << run.result.err << run.hostLog;
-    EXPECT_NE(run.result.out.find("0 PASS, 1 FAIL, 0 ERROR"), std::string::npos) << run.result.out;
-    EXPECT_TRUE(run.resultLogAccepted) << run.resultLog;
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxACLR"), "FAIL") << run.resultLog;
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxSEM"), "FAIL") << run.resultLog;
-    EXPECT_TRUE(IsNotMeasuredMark(ResultValueOf(run.resultLog, "NR5G_TxOBW", "OBW")))
-        << ResultValueOf(run.resultLog, "NR5G_TxOBW", "OBW");
-    EXPECT_TRUE(IsNotMeasuredMark(ResultValueOf(run.resultLog, "NR5G_TxACLR", "Worst ACLR Margin")))
-        << run.resultLog;
-    // The measured records still pass.
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_MaxPower"), "PASS") << run.resultLog;
-    EXPECT_EQ(VerdictOf(run.resultLog, "NR5G_TxMod"), "PASS") << run.resultLog;
 }
 
 TEST(Rv5410ExampleStation, AnInitOffsetReplyWithoutTheFrequencyErrorEndsTheTestInError) {

@@ -3,9 +3,10 @@
 // error; ACLR alone; SEM and OBW — and Stop) with the recording test plug-in
 // as the handset, against kora-sim-tester started on a free loopback port:
 // the CMW over a VISA socket, the T6290 through the GPIB stand-in. A pass, a
-// fail, a list that never completes and a connection dropped in the middle;
-// carriers of 5, 15, 30 and 100 MHz that pass; a carrier that cannot be
-// configured ends the test before the tester is told anything.
+// fail and a connection dropped in the middle; carriers of 5, 15, 30 and
+// 100 MHz that pass; a carrier that cannot be configured ends the test before
+// the tester is told anything. (A list that never completes is a row of the
+// fault table, fault_verdicts_e2e.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,37 +174,6 @@ TEST(Station, AValueBeyondItsLimitFails) {
         EXPECT_TRUE(Has(run.resultLog, "<Test name=\"NR5G_TxMod\" id=\"10111\" description=\"NR5G_TxMod\" "
                                        "verdict=\"FAIL\""));
         EXPECT_TRUE(Has(run.resultLog, "<Result name=\"Tx Data EVM\" type=\"double\" value=\"25\""));
-    }
-}
-
-TEST(Station, AListThatNeverCompletesErrsItsTestAlone) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.simulator);
-        const StationRun run = RunStation(model, {"--never-complete", "1"}, [](std::string station) {
-            // A second test of the same run after the one that times out.
-            const std::size_t begin = station.find("    <test name=");
-            const std::size_t end = station.find("  </sequence>");
-            const std::string test = station.substr(begin, end - begin);
-            std::string second = test;
-            second.replace(second.find("name=\"") + 6, 0, "Second: ");
-            return station.substr(0, begin) +
-                   WithBase(test, "\n        <attribute name=\"BASE_EQUIP_SEQ_TIMEOUT_MS\" value=\"200\"/>") + second +
-                   station.substr(end);
-        });
-        EXPECT_EQ(run.result.exitCode, 3) << run.result.out << run.result.err;
-        const std::string tag = model.gpib ? "T6290" : "CMW";
-        EXPECT_TRUE(Has(run.hostLog, tag + " FETCH:STATUS ***DID NOT COMPLETE*** (tMax=200 ms)"));
-        // The three Measure steps of the first test fetch nothing.
-        EXPECT_EQ(Count(run.hostLog, "*** PRIOR ERROR: NO DATA COLLECTED ***"), 3u);
-        EXPECT_TRUE(Has(run.result.out, "step 2 KORA_ALGORITHM_VANTOR_RFDAX_SUB6_START on handset, tester: ERROR in "
-                                        "Collect: tester: returned false"))
-            << run.result.out;
-        EXPECT_TRUE(Has(run.result.out, "test 1 \"n78 Tx power, modulation and spectrum\": ERROR\n"));
-        // The next test of the run is not touched by the time-out.
-        EXPECT_TRUE(Has(run.result.out, "test 2 \"Second: n78 Tx power, modulation and spectrum\": PASS\n"));
-        EXPECT_TRUE(Has(run.hostLog, tag + " FETCH:STATUS queries="));
-        EXPECT_TRUE(Has(run.result.out, "shutdown: sequence control of test 2 on handset, tester: ok"));
-        EXPECT_TRUE(Has(run.resultLog, "run=\"complete\""));
     }
 }
 

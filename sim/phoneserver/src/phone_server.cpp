@@ -163,6 +163,8 @@ struct FakePhoneServer::State : std::enable_shared_from_this<FakePhoneServer::St
         int backAfter = -1;
         int resetPolls = -1;  // enumerations since the last reset, -1 none
         std::shared_ptr<HandsetModel> model;
+        int hangUpAfter = 0;  // requests the phone answers before it leaves (0: never)
+        int answered = 0;
         std::vector<std::uint8_t> lastRequest;
         std::vector<std::int32_t> modes;
         std::int32_t autoReopen = 0;
@@ -490,6 +492,13 @@ class PortObject final : public FakeObject<IMorvelPort, IMorvelDiagnostic, IMorv
             std::lock_guard<std::recursive_mutex> hold(m_State->lock);
             auto& port = m_State->ports[m_Port];
             port.lastRequest.assign(request, request + std::max(length, 0));
+            if (port.hangUpAfter > 0 && port.answered++ >= port.hangUpAfter) {
+                // The phone left the port: the tool lists it no more and
+                // nothing answers on it.
+                port.hasPhone = false;
+                port.unlisted = true;
+                port.model.reset();
+            }
             model = port.model;
         }
         if (!model)
@@ -845,6 +854,13 @@ void FakePhoneServer::AttachHandset(std::uint16_t number, std::shared_ptr<Handse
     }
     std::lock_guard<std::recursive_mutex> hold(m_State->lock);
     m_State->ports[number].model = std::move(model);
+}
+
+void FakePhoneServer::HangUpAfter(std::uint16_t number, int requests) {
+    std::lock_guard<std::recursive_mutex> hold(m_State->lock);
+    auto& port = m_State->ports[number];
+    port.hangUpAfter = requests;
+    port.answered = 0;
 }
 
 std::shared_ptr<HandsetModel> FakePhoneServer::Handset(std::uint16_t number) const {

@@ -47,6 +47,18 @@ Options:
   --handset-transcript FILE
                            with --handset: write the handsets' transcripts
                            (one line per request) to FILE at the end
+  --silent                 with --handset: the handsets answer nothing (the
+                           bus answers each request DEVICE_TIMEOUT)
+  --refuse-ftm N           with --handset: each handset leaves its mode
+                           unchanged for the next N requests to switch to FTM
+                           mode
+  --stop-after-reports N   with --handset: a sequence never completes, only
+                           the first N queued records of every execution run
+                           and are reported
+  --hangup-after N         with --handset: each handset is unplugged after it
+                           answered N requests (its device announced
+                           disconnected, every later request answered
+                           DEVICE_DISCONNECTED)
   --ports-file FILE        write "registration R" and "application P" lines to
                            FILE once both ports are bound
   --transcript FILE        write the transcript (one line per request and per
@@ -109,6 +121,10 @@ int main(int argc, char** argv) {
     std::string transcriptFile;
     bool withHandset = false;
     std::string handsetTranscriptFile;
+    bool silent = false;
+    long refuseFtm = 0;
+    long stopAfterReports = -1;
+    long hangupAfter = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -173,6 +189,20 @@ int main(int argc, char** argv) {
             if (!value(handsetTranscriptFile)) {
                 return Fail("--handset-transcript needs a file");
             }
+        } else if (option == "--silent") {
+            silent = true;
+        } else if (option == "--refuse-ftm") {
+            if (!numberOption(refuseFtm) || refuseFtm < 0) {
+                return Fail("--refuse-ftm needs a count");
+            }
+        } else if (option == "--stop-after-reports") {
+            if (!numberOption(stopAfterReports) || stopAfterReports < 0) {
+                return Fail("--stop-after-reports needs a number");
+            }
+        } else if (option == "--hangup-after") {
+            if (!numberOption(hangupAfter) || hangupAfter <= 0) {
+                return Fail("--hangup-after needs a positive count");
+            }
         } else if (option == "--run-for-ms") {
             if (!numberOption(runFor) || runFor < 0) {
                 return Fail("--run-for-ms needs a number of milliseconds");
@@ -180,6 +210,9 @@ int main(int argc, char** argv) {
         } else {
             return Fail("unknown option " + option);
         }
+    }
+    if (!withHandset && (silent || refuseFtm > 0 || stopAfterReports >= 0 || hangupAfter > 0)) {
+        return Fail("the handset faults need --handset");
     }
     if (deviceTexts.empty()) {
         deviceTexts.push_back("7,phone,9,diag (COM3)");
@@ -212,8 +245,18 @@ int main(int argc, char** argv) {
         for (const Rvo::DeviceInfo& device : devices) {
             models.push_back(std::make_unique<kora::sim::HandsetModel>());
             ftm.push_back(std::make_unique<kora::sim::FtmHandset>(*models.back()));
+            if (silent) {
+                models.back()->FaultSilence(-1);
+            }
+            if (refuseFtm > 0) {
+                models.back()->FaultRefuseFtmMode(static_cast<int>(refuseFtm));
+            }
+            if (stopAfterReports >= 0) {
+                ftm.back()->FaultStopAfterReports(static_cast<std::size_t>(stopAfterReports));
+            }
             bridge->AddHandset(device.deviceHandle, *models.back());
         }
+        bridge->HangUpAfter(static_cast<std::size_t>(hangupAfter));
     }
     try {
         sim.Start();

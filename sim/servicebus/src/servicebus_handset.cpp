@@ -10,7 +10,8 @@ namespace kora::sim {
 
 namespace {
 
-constexpr std::int32_t kDeviceTimeout = 13;  // ErrorCode DEVICE_TIMEOUT
+constexpr std::int32_t kDeviceDisconnected = 8;  // ErrorCode DEVICE_DISCONNECTED
+constexpr std::int32_t kDeviceTimeout = 13;      // ErrorCode DEVICE_TIMEOUT
 
 std::string TextOf(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -53,6 +54,11 @@ ServiceBusHandset::~ServiceBusHandset() {
     m_Thread.join();
 }
 
+void ServiceBusHandset::HangUpAfter(std::size_t requests) {
+    std::lock_guard guard(m_Lock);
+    m_HangUpAfter = requests;
+}
+
 std::size_t ServiceBusHandset::Waiting() const {
     std::lock_guard guard(m_Lock);
     return m_Deliveries.size();
@@ -60,15 +66,35 @@ std::size_t ServiceBusHandset::Waiting() const {
 
 RawAnswer ServiceBusHandset::Answer(std::int64_t device, const std::string& request) {
     HandsetModel* model = nullptr;
+    bool hangsUpNow = false;
+    bool gone = false;
     {
         std::lock_guard guard(m_Lock);
         const auto found = m_Models.find(device);
         if (found != m_Models.end()) {
             model = found->second;
+            if (m_HangUpAfter > 0) {
+                std::size_t& answered = m_Answered[device];
+                if (answered < m_HangUpAfter) {
+                    ++answered;
+                } else {
+                    gone = true;
+                    hangsUpNow = m_HungUp.insert(device).second;
+                }
+            }
         }
     }
     if (model == nullptr) {
         return RawAnswer{0, request, true, std::nullopt};
+    }
+    if (gone) {
+        if (hangsUpNow) {
+            m_Bus.DisconnectDevice(device);
+        }
+        RawAnswer answer;
+        answer.errorCode = kDeviceDisconnected;
+        answer.withPayload = false;
+        return answer;
     }
     SyncLogMasks(device, *model);
     const std::vector<OutPacket> packets = model->HandleRequest(Bytes(request.begin(), request.end()));

@@ -33,6 +33,9 @@ namespace {
 constexpr std::size_t kPowerMonitorAnswerSize = 4096;
 constexpr int kPowerMonitorSamples = 5;
 constexpr int kRecordSemAreas = 6;
+// Each side's mask answer: four numbers and a frequency and a margin for each
+// of twelve areas.
+constexpr std::size_t kSemAnswerSize = 28;
 
 // A segment's answer to one fetch as its parser takes it.
 struct FetchAnswer {
@@ -42,12 +45,16 @@ struct FetchAnswer {
 
 // The answer to the segment's `fetch` ("MOD:AVER", ...) when it holds the
 // `count` numbers its parser indexes; otherwise the read fails, logged with
-// the segment and the fetch, and no number of it is taken.
+// the segment and the fetch, and no number of it is taken. An answer cut
+// short ends in a number cut short ("18727200" sent, "1872" read), which
+// reads as well as a whole one: where the answer's form (`formSize` numbers)
+// goes on after the last number taken, the number after it must have come
+// too, so that the last one taken is known to be whole.
 FetchAnswer Read(const KORA_LogServicesHelper& log, const AlgorithmState& state, const char* text,
-                 std::size_t count, const char* fetch) {
+                 std::size_t count, std::size_t formSize, const char* fetch) {
     AnswerNumbers numbers(text);
     const std::string what = FormatText("SEGM%d:%s answer", static_cast<int>(state.m_SegmentNumber), fetch);
-    if (numbers.Require(log, count, what))
+    if (numbers.Require(log, std::max(count, std::min(count + 1, formSize)), what))
         return {std::move(numbers), true};
     return {AnswerNumbers(), false};
 }
@@ -247,8 +254,8 @@ bool InstrumentPrograms::SUB6_MELM_Parse_Modulation(State& state, KORA_LogServic
     // The average up to its second DMRS EVM (a[23]), the extreme up to its
     // highest slot power (a[20]); the two are one measurement: either
     // failing, neither is taken.
-    const FetchAnswer averageRead = Read(log, state, average, 24, "MOD:AVER");
-    const FetchAnswer extremeRead = Read(log, state, extreme, 21, "MOD:EXTR");
+    const FetchAnswer averageRead = Read(log, state, average, 24, 28, "MOD:AVER");
+    const FetchAnswer extremeRead = Read(log, state, extreme, 21, 31, "MOD:EXTR");
     const bool whole = averageRead.whole && extremeRead.whole;
     const AnswerNumbers none;
     const AnswerNumbers& avg = whole ? averageRead.a : none;
@@ -281,7 +288,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_Spec_Flatness(State& state, KORA_LogSer
                                                        Inputs* inputs, Results* results, const char* text) {
     if (text == nullptr)
         return false;
-    const FetchAnswer got = Read(log, state, text, 12, "ESFL:AVER");
+    const FetchAnswer got = Read(log, state, text, 12, 12, "ESFL:AVER");
     const AnswerNumbers& a = got.a;
     Results& r = results[ResultSlot(cache, *inputs)];
     r.m_FlatnessR1 = Value(a[4]);
@@ -321,7 +328,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_IBE_Max(State& state, KORA_LogServicesH
                                                  Inputs* inputs, Results* results, const char* text) {
     if (text == nullptr)
         return false;
-    const FetchAnswer got = Read(log, state, text, 5, "IEM:MARG:CURR");
+    const FetchAnswer got = Read(log, state, text, 5, 5, "IEM:MARG:CURR");
     Results& r = results[IbeSlot(cache, *inputs)];
     r.m_IbeWorstMargin = Value(got.a[4]);
     ClearIbeDetails(r);
@@ -334,7 +341,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_IBE_WorstRBIndex(State& state, KORA_Log
                                                           const char* text) {
     if (text == nullptr)
         return false;
-    const FetchAnswer got = Read(log, state, text, 5, "IEM:MARG:CURR:RBIN");
+    const FetchAnswer got = Read(log, state, text, 5, 5, "IEM:MARG:CURR:RBIN");
     Results& r = results[IbeSlot(cache, *inputs)];
     // The index as the tester gives it, truncated; the not-available mark
     // keeps its 16-bit form.
@@ -348,7 +355,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_OBW(State& state, KORA_LogServicesHelpe
                                              Results* results, const char* text, std::int32_t count) {
     if (text == nullptr)
         return false;
-    const FetchAnswer got = Read(log, state, text, 5, "SEM:AVER");
+    const FetchAnswer got = Read(log, state, text, 5, 6, "SEM:AVER");
     const AnswerNumbers& a = got.a;
     Results& r = results[0];
     r.m_ObwMeasCount = count;
@@ -363,7 +370,7 @@ bool InstrumentPrograms::SUB6_MELM_Parse_ACLR(State& state, KORA_LogServicesHelp
     if (text == nullptr)
         return false;
     const Inputs& in = *inputs;
-    const FetchAnswer got = Read(log, state, text, 11, "ACLR:AVER");
+    const FetchAnswer got = Read(log, state, text, 11, 11, "ACLR:AVER");
     const AnswerNumbers& a = got.a;
     Results& r = results[0];
     r.m_AclrMeasCount = count;
@@ -410,8 +417,8 @@ bool InstrumentPrograms::SUB6_MELM_Parse_SEM(State& state, KORA_LogServicesHelpe
     const int areas = std::min({static_cast<int>(state.m_SemAreaCount) / 2, kSemAreas, kRecordSemAreas});
     const auto needed = static_cast<std::size_t>(4 + 2 * std::max(areas, 1));
     // The two sides are one measurement: either failing, neither is taken.
-    const FetchAnswer negativeRead = Read(log, state, negative, needed, "SEM:MARG:MIN:NEG");
-    const FetchAnswer positiveRead = Read(log, state, positive, needed, "SEM:MARG:MIN:POS");
+    const FetchAnswer negativeRead = Read(log, state, negative, needed, kSemAnswerSize, "SEM:MARG:MIN:NEG");
+    const FetchAnswer positiveRead = Read(log, state, positive, needed, kSemAnswerSize, "SEM:MARG:MIN:POS");
     const bool whole = negativeRead.whole && positiveRead.whole;
     const AnswerNumbers none;
     const AnswerNumbers& n = whole ? negativeRead.a : none;
@@ -471,7 +478,8 @@ FetchAnswer PowerAnswer(const AlgorithmState& state, const KORA_LogServicesHelpe
     const std::string query = FormatTableText(format, static_cast<int>(state.m_SegmentNumber));
     const std::string text = InstrumentPrograms::QueryText(state, query.c_str(), answerSize);
     const std::size_t pieces = wholeAnswer ? AnswerNumbers(text).size() : 0;
-    FetchAnswer got = Read(log, state, text.c_str(), std::max(count, pieces), fetch);
+    const std::size_t needed = std::max(count, pieces);
+    FetchAnswer got = Read(log, state, text.c_str(), needed, needed, fetch);
     if (!got.whole) {
         log.Error(0, "Error got invalid SUB6 UE Power measurement segment[%d],%s, %d ",
                   static_cast<int>(state.m_SegmentNumber), InstrumentPrograms::QualifiedName(program).c_str(),

@@ -32,7 +32,10 @@ bool cmw_t6290::SequenceControl::Initialize() {
     }
     TesterCheck check{state, m_LogServicesHelper, *m_pInputsBase};
     kModel.initializeTesterCheck(check);
-    return true;
+    // A tester lost during its checks read nothing of them: the test stops
+    // here, at the line that said so, rather than at a missing option or
+    // component its answers would have named.
+    return state.m_EquipmentHandle == 0 || !Manager::Equipment_ConnectionLost(state.m_EquipmentHandle);
 }
 
 bool cmw_t6290::SequenceControl::Configure() {

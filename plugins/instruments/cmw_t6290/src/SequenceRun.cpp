@@ -134,12 +134,14 @@ bool InstrumentPrograms::SUB6_MELM_Wait_Fetch_Status(State& state, KORA_LogServi
                                                         static_cast<int>(kora::win32::TickDiff(end, start)))
                           .c_str());
     } else {
-        log.Log("%s", answered ? kora::instrument::FormatTableText(kModel.fetchStatusTimeoutFormat,
-                                                                   static_cast<int>(tMaxMs))
-                                     .c_str()
-                               : kora::instrument::FormatTableText(kModel.fetchStatusNoAnswerFormat,
-                                                                   static_cast<int>(queries))
-                                     .c_str());
+        // An error, so that the step which ends in ERROR here names why.
+        log.Error(0, "%s",
+                  answered ? kora::instrument::FormatTableText(kModel.fetchStatusTimeoutFormat,
+                                                               static_cast<int>(tMaxMs))
+                                 .c_str()
+                           : kora::instrument::FormatTableText(kModel.fetchStatusNoAnswerFormat,
+                                                               static_cast<int>(queries))
+                                 .c_str());
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
     }

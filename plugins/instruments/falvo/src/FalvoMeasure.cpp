@@ -411,7 +411,8 @@ class Collector {
           m_Number(number) {}
 
     // False when an exchange with the tester failed (no connection, no reply in
-    // time): the results are then incomplete, which is a station error, not a
+    // time, a reply short of its numbers or with pieces that are no numbers):
+    // the results are then incomplete, which is a station error, not a
     // measured value.
     bool Run() {
         if (m_Inputs.m_MeasULPower)
@@ -438,8 +439,9 @@ class Collector {
         return m_Log != nullptr ? *m_Log : none;
     }
 
-    // The first group of a fetch's reply, or nothing (logged) when the exchange
-    // failed or the group does not hold `needed` numbers.
+    // The first group of a fetch's reply, or nothing (logged, and counted as a
+    // failed exchange) when the exchange failed or the group does not hold
+    // `needed` numbers.
     bool Fetch(const char* query, std::size_t needed, AnswerNumbers& values, const char* label = nullptr) {
         std::string reply;
         const std::string status = Instrument_SendFormat(m_Log, m_Device, kCommandTimeoutMs, &reply,
@@ -455,7 +457,11 @@ class Collector {
             SaveCapture(m_Utility, m_Inputs, m_Log, m_Device, m_Number, label);
         const std::vector<AnswerNumbers> groups = Values_ParseGroups(reply);
         values = groups.empty() ? AnswerNumbers() : groups[0];
-        return values.Require(Log(), needed, std::string("Reply to ") + query);
+        if (values.Require(Log(), needed, std::string("Reply to ") + query))
+            return true;
+        ++m_FailedExchanges;
+        values = AnswerNumbers();
+        return false;
     }
 
     static int Status(const AnswerNumbers& v) { return SaturatedInt32(v[0]); }
@@ -467,8 +473,10 @@ class Collector {
 
     void Power() {
         AnswerNumbers v;
-        if (!Fetch("POW?", 2, v, "POW"))
+        if (!Fetch("POW?", 2, v, "POW")) {
+            m_Out.m_PowerMax = m_Out.m_PowerAvg = m_Out.m_PowerMin = kNotAvailable;
             return;
+        }
         m_Out.m_PowerMeasCount = m_Segment.powerAverages;
         m_Out.m_PowerReliability = Reliability(v);
         m_Out.m_PowerMax = m_Out.m_PowerAvg = m_Out.m_PowerMin = v[1];
@@ -483,8 +491,13 @@ class Collector {
         if (m_Inputs.m_MeasTxOrigOffset)
             needed = std::max<std::size_t>(needed, 13);
         AnswerNumbers v;
-        if (!Fetch("TXQ?", needed, v, "TxQ"))
+        if (!Fetch("TXQ?", needed, v, "TxQ")) {
+            // Nothing of the reply is taken: what it was to give is not measured.
+            m_Out.m_EvmData = m_Out.m_EvmDataMax = m_Out.m_EvmDmrs = m_Out.m_EvmDmrsMax = kNotAvailable;
+            m_Out.m_FreqErrorAvg = m_Out.m_FreqErrorWorst = kNotAvailable;
+            m_Out.m_OriginOffset = m_Out.m_TxQualitySpare = kNotAvailable;
             return;
+        }
         m_Out.m_TxQualityMeasCount = m_Segment.modulationAverages;
         m_Out.m_TxQualityReliability = Reliability(v);
         if (m_Inputs.m_MeasTxEvm) {
@@ -539,8 +552,12 @@ class Collector {
 
     void Aclr() {
         AnswerNumbers v;
-        if (!Fetch("ACLR:REL?", 11, v, "ACLR"))
+        if (!Fetch("ACLR:REL?", 11, v, "ACLR")) {
+            for (int i = 0; i < 6; ++i)
+                m_Out.m_Aclr[i] = m_Out.m_AclrWorst[i] = kNotAvailable;
+            m_Out.m_AclrWorstMargin = kNotAvailable;
             return;
+        }
         m_Out.m_AclrMeasCount = m_Segment.spectrumAverages;
         m_Out.m_AclrReliability = Reliability(v);
         // The tester gives the adjacent channels' levels in dBc, below the carrier.
@@ -591,8 +608,12 @@ class Collector {
         AnswerNumbers w;
         const bool levels = Fetch("SEM:WORS?", kLeast, v, "SEM");
         const bool offsets = Fetch("SEM:WORS:FOOB?", levels ? v.size() : kLeast, w);
-        if (!levels || !offsets)
+        if (!levels || !offsets) {
+            for (KORA_SUB6_SEM_Area& area : m_Out.m_SemAreas)
+                area.m_Power = area.m_Offset = kNotAvailable;
+            m_Out.m_SemWorstMargin = kNotAvailable;
             return;
+        }
         const int m = static_cast<int>(v.size());
         m_Out.m_SemMeasCount = m_Segment.spectrumAverages;
         m_Out.m_SemReliability = Reliability(v);
@@ -633,8 +654,10 @@ class Collector {
 
     void Obw() {
         AnswerNumbers v;
-        if (!Fetch("OBW?", 2, v, "OBW"))
+        if (!Fetch("OBW?", 2, v, "OBW")) {
+            m_Out.m_Obw = kNotAvailable;
             return;
+        }
         m_Out.m_ObwMeasCount = m_Segment.spectrumAverages;
         m_Out.m_ObwReliability = Reliability(v);
         m_Out.m_Obw = Scaled(v[1], 1.0 / kHzPerMHz);

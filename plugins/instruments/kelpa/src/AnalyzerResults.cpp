@@ -145,7 +145,9 @@ bool AnalyzerResults::Parse(const double* numbers, std::size_t count) {
                 }
             }
         }
-        return true;
+        // Numbers past the last record mean a count and the numbers sent
+        // disagree: which of them is wrong cannot be told.
+        return reader.Left() == 0;
     }();
     if (!whole)
         return false;

@@ -79,10 +79,11 @@ std::string Read(std::size_t size, double waitSeconds) {
         if (!Manager::Equipment_ReadFrom(Handle(), buffer.data(), static_cast<std::int32_t>(size)))
             buffer[0] = '\0';
     };
+    // The wait counts from the first read, whose own time-out is part of it.
+    kora::instrument::Stopwatch watch;
+    watch.Start();
     readOnce();
     if (waitSeconds > 0) {
-        kora::instrument::Stopwatch watch;
-        watch.Start();
         // A lost connection brings nothing however long one asks.
         while (buffer[0] == '\0' && !ConnectionLost()) {
             watch.Stop();
@@ -105,11 +106,12 @@ bool BinReadTimed(unsigned char* buffer, int wanted, int& count, double waitSeco
         count = 0;
         return true;
     }
+    // The wait counts from the first read, whose own time-out is part of it.
+    kora::instrument::Stopwatch watch;
+    watch.Start();
     buffer[0] = 0;
     bool result = BinReadOnce(buffer, wanted, count);
     if (waitSeconds > 0) {
-        kora::instrument::Stopwatch watch;
-        watch.Start();
         while (count <= 0 && !ConnectionLost()) {
             watch.Stop();
             if (watch.Elapsed() > waitSeconds)
@@ -163,16 +165,28 @@ std::size_t ReadBlockDoubles(const std::string& query, std::vector<double>& valu
     // The data, any bytes past the last whole double, and the terminator.
     std::vector<unsigned char> bytes(length + 1u);
     if (!ReadExactly(bytes.data(), bytes.size(), waitSeconds)) {
-        // Drain what is left of a broken block, a bounded number of times.
+        // Drain what is left of a broken block, a bounded number of times,
+        // until a read ends the message or brings nothing: a tester that
+        // sent less than its block announced has nothing more to send, and
+        // each further read would wait out its time-out for nothing.
         unsigned char scratch[64];
         for (int i = 0; i < kMaxDrainReads; ++i) {
             int drained = 0;
-            if (BinReadOnce(scratch, sizeof scratch, drained))
+            if (BinReadOnce(scratch, sizeof scratch, drained) || drained <= 0)
                 break;
         }
         std::string text = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::ReadBlockDoubles(): block of ";
         AppendInteger(text, length);
         text += " bytes ended early";
+        throw BlockError(text);
+    }
+    // Bytes past the last whole real are no part of any value the tester
+    // meant: the block is garbled, not a list of reals (read whole first, so
+    // that the next answer starts where it should).
+    if (length % 8 != 0) {
+        std::string text = "KORA_Device_Danvik_Kelpa_Algorithms_InstIo::ReadBlockDoubles(): block of ";
+        AppendInteger(text, length);
+        text += " bytes is no whole number of 8-byte reals";
         throw BlockError(text);
     }
     values.resize(count);

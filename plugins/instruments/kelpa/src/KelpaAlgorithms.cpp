@@ -134,10 +134,11 @@ bool SequenceControl::Collect() {
         m_LogServicesHelper.Log("Kelpa LSEQ:FETCH:TIME [%s:%s %.3f s]", state.m_StandardText.c_str(), "",
                                 fetchSeconds);
     } else {
-        // The test ends in ERROR: every Measure Collect then reports the prior
-        // error instead of passing on empty results.
-        m_LogServicesHelper.Log("Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (%s:%s tMax=%d ms)",
-                                state.m_StandardText.c_str(), "", static_cast<int>(limitMs));
+        // The test ends in ERROR (the line an error, so that the step names
+        // why): every Measure Collect then reports the prior error instead of
+        // passing on empty results.
+        m_LogServicesHelper.Error(0, "Kelpa FETCH:STATUS ***DID NOT COMPLETE*** (%s:%s tMax=%d ms)",
+                                  state.m_StandardText.c_str(), "", static_cast<int>(limitMs));
         m_pDevice->m_NoDataCollectedFlag = 1;
     }
     SystemErrorListQuery();

@@ -153,8 +153,8 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
         ++queries;
     }
     if (!answered) {
-        log.Log("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
-                static_cast<int>(queries));
+        log.Error(0, "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (no answer to status query %d)",
+                  static_cast<int>(queries));
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
         return false;
@@ -164,7 +164,7 @@ bool FetchStatus_Wait(State& state, const KORA_LogServicesHelper& log, KORA_Devi
     if (status == 9 || status == 12) {
         if (status == 12)
             log.Error(0, "RV5410 FETCH:STATUS Timeout (tMax=%d ms)", static_cast<int>(tMaxMs));
-        log.Log("RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)", static_cast<int>(tMaxMs));
+        log.Error(0, "RV5410 FETCH:STATUS ***DID NOT COMPLETE*** (tMax=%d ms)", static_cast<int>(tMaxMs));
         if (device != nullptr)
             device->m_NoDataCollectedFlag = 1;
         return false;
@@ -252,6 +252,11 @@ bool Segment_Collect(CollectContext& c) {
 
 // ---- parsing ------------------------------------------------------------------------
 
+namespace {
+// The numbers of a modulation reply (",101").
+constexpr std::size_t kModulationReplySize = 94;
+}  // namespace
+
 bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
     if (reply == nullptr)
         return false;
@@ -299,7 +304,11 @@ bool Modulation_Parse(CollectContext& c, const char* reply, int reliability) {
         in.m_MeasTxIbeDetails = false;
         needed = std::max<std::size_t>(needed, 91);
     }
-    return v.Require(c.log, needed, "Result reply 101");
+    // A reply cut short ends in a number cut short, which reads as well as a
+    // whole one: the number after the last one taken must have come too (the
+    // reply's form holds 94), so that the last one taken is known whole.
+    return v.Require(c.log, needed == 0 ? 0 : std::min<std::size_t>(needed + 1, kModulationReplySize),
+                     "Result reply 101");
 }
 
 bool ObwAclr_Parse(CollectContext& c, const char* reply, int reliability) {

@@ -16,7 +16,8 @@
 // Faults: not running, class not registered (the window present), a failing
 // HRESULT with source and description at any method, slow calls, a wrong
 // version-reply length, the port's phone mode and status, phones that leave
-// and return (also scripted around a reset).
+// and return (also scripted around a reset), a phone unplugged after a number
+// of requests.
 //
 // Every call is recorded with the caller's COM initialisation count (a call
 // from a thread outside COM shows as 0), registrations and subscriptions are
@@ -26,7 +27,13 @@
 // COM port numbers, "7" or "7,9"), the library starts a tool of its own at
 // load time with one phone per port, each backed by a handset simulator with
 // the FTM responders; without that variable nothing runs until a test starts
-// a tool.
+// a tool. KORA_FAKE_PHONE_SERVER_FAULTS then gives those handsets faults, a
+// comma-separated list of: "silent" (they answer nothing), "refuse-ftm=N"
+// (the next N switches to FTM mode leave the mode as it was),
+// "stop-after-reports=N" (a sequence never completes: only its first N
+// queued records run and are reported), "hangup-after=N" (the phone leaves
+// its port after N requests). A list the library cannot read starts no tool
+// and is named on standard error.
 
 #include <atomic>
 #include <condition_variable>
@@ -135,6 +142,10 @@ class KORA_EXPORT FakePhoneServer {
     void SetResetBehaviour(std::uint16_t number, int goneAfter, int backAfter);
     // The handset behind a port's diagnostic interface.
     void AttachHandset(std::uint16_t number, std::shared_ptr<HandsetModel> model);
+    // The phone of a port leaves (as one unplugged) once it has answered
+    // `requests` diagnostic requests: the port lists it no more and every
+    // later send on it gets no answer. 0: never.
+    void HangUpAfter(std::uint16_t number, int requests);
     std::shared_ptr<HandsetModel> Handset(std::uint16_t number) const;
 
     // --- faults

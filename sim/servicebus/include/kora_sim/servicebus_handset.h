@@ -23,6 +23,12 @@
 // The bridge is the ServiceBusSim's responder until it is destroyed (devices
 // without a handset get their request echoed); its delivery thread ends then.
 // Add every handset before the bus carries requests.
+//
+// A handset that hangs up (HangUpAfter) is one unplugged from the bus: once
+// it has answered that many requests the bus announces its device
+// disconnected (onDeviceDisconnected, its protocols' states changed) and
+// answers every later request to it with DEVICE_DISCONNECTED and no payload,
+// as the bus does for a device that is no longer there.
 
 #include <condition_variable>
 #include <cstdint>
@@ -48,6 +54,10 @@ class ServiceBusHandset {
     ServiceBusHandset(const ServiceBusHandset&) = delete;
     ServiceBusHandset& operator=(const ServiceBusHandset&) = delete;
 
+    // Each handset hangs up once it has answered `requests` requests (0:
+    // never).
+    void HangUpAfter(std::size_t requests);
+
     // Packets waiting for their delivery.
     std::size_t Waiting() const;
 
@@ -65,6 +75,9 @@ class ServiceBusHandset {
     ServiceBusSim& m_Bus;
     std::map<std::int64_t, HandsetModel*> m_Models;
     std::map<std::int64_t, std::set<std::uint16_t>> m_Subscribed;
+    std::size_t m_HangUpAfter = 0;
+    std::map<std::int64_t, std::size_t> m_Answered;
+    std::set<std::int64_t> m_HungUp;
     mutable std::mutex m_Lock;
     std::condition_variable m_Changed;
     std::deque<Delivery> m_Deliveries;

@@ -220,7 +220,8 @@ std::string ResultRow(const std::string& resultLog, const std::string& name) {
 }
 
 // A value the tester has not got (-999) reaches the records as not
-// available: the ACLR and the emission mask are FAIL, never PASS.
+// available, written "-" and not valid: the ACLR, the emission mask and the
+// occupied bandwidth are FAIL, never PASS.
 TEST(KoraRunWithTheSimulator, AValueTheTesterHasNotGotIsNeverAPass) {
     struct Case {
         const char* value;  // --value of the simulator
@@ -244,18 +245,17 @@ TEST(KoraRunWithTheSimulator, AValueTheTesterHasNotGotIsNeverAPass) {
             EXPECT_NE(run.result.out.find("test 1 \"n78 Tx power\": FAIL"), std::string::npos)
                 << run.result.out;
             const std::string row = ResultRow(run.resultLog, c.row);
-            EXPECT_TRUE(row.find("value=\"-999\"") != std::string::npos ||
-                        row.find("value=\"-\"") != std::string::npos)
-                << row;
+            EXPECT_NE(row.find("value=\"-\""), std::string::npos) << row;
+            EXPECT_NE(row.find("valid=\"false\""), std::string::npos) << row;
         }
         // The occupied bandwidth keeps the mark through its conversion to MHz.
         SCOPED_TRACE(std::string(plugin.model) + " OBW");
         const SimulatorRun run = RunAgainstSimulator(plugin, {"--value", "*,SEM:AVER,4,-999"},
                                                      R"(<attribute name="NR_MEAS_OBW" value="TRUE"/>)");
         const std::string row = ResultRow(run.resultLog, "OBW");
-        EXPECT_TRUE(row.find("value=\"-999\"") != std::string::npos ||
-                    row.find("value=\"-\"") != std::string::npos)
-            << row;
+        EXPECT_NE(row.find("value=\"-\""), std::string::npos) << row;
+        EXPECT_NE(row.find("valid=\"false\""), std::string::npos) << row;
+        EXPECT_EQ(e2e::VerdictOf(run.resultLog, "NR5G_TxOBW"), "FAIL") << run.resultLog;
         // The power this step did not measure is not the 0 dBm of a fresh record.
         EXPECT_EQ(ResultRow(run.resultLog, "Tx Power").find("value=\"0\""), std::string::npos)
             << run.resultLog;

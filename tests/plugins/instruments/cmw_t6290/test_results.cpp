@@ -4,6 +4,7 @@
 // configured segments against the tester simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -97,9 +98,10 @@ TEST(ParseModulation, EveryFieldFromFullAnswers) {
     EXPECT_DOUBLE_EQ(p.r.records[1].m_EvmData, 7.0);  // the other records untouched
 }
 
-// An answer is read up to the last number its parser takes: a shorter or
-// garbled one fails the read, logged with the segment and the fetch, and
-// nothing of either answer reaches the record as measured.
+// An answer is read up to the number after the last one its parser takes
+// (so that a number cut short is not taken): a shorter or garbled one fails
+// the read, logged with the segment and the fetch, and nothing of either
+// answer reaches the record as measured.
 TEST(ParseModulation, AShortOrGarbledAnswerFailsAndLeavesNothingMeasured) {
     struct Case {
         const char* name;
@@ -111,13 +113,19 @@ TEST(ParseModulation, AShortOrGarbledAnswerFailsAndLeavesNothingMeasured) {
     garbled.replace(garbled.find(",4.5,"), 5, ",INV,");
     const Case cases[] = {
         {"empty answers (failed fetches)", "", "",
-         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 0: "},
+         "SEGM2:MOD:AVER answer: 25 numbers needed, the answer holds 0: "},
         {"reliabilities only", "0,0", "0,0",
-         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 2: 0,0"},
+         "SEGM2:MOD:AVER answer: 25 numbers needed, the answer holds 2: 0,0"},
         {"the average cut before its last number", cut, Answer(31, 100),
-         "SEGM2:MOD:AVER answer: 24 numbers needed, the answer holds 23: " + cut},
+         "SEGM2:MOD:AVER answer: 25 numbers needed, the answer holds 23: " + cut},
+        // "1.549" cut to "1.5" reads as a number: the answer's end there is
+        // not taken for its end.
+        {"the average ending in the last number taken", Answer(24, 0.5), Answer(31, 100),
+         "SEGM2:MOD:AVER answer: 25 numbers needed, the answer holds 24: "},
         {"the extreme cut before its highest slot power", Answer(28, 0.5), Answer(20, 100),
-         "SEGM2:MOD:EXTR answer: 21 numbers needed, the answer holds 20: "},
+         "SEGM2:MOD:EXTR answer: 22 numbers needed, the answer holds 20: "},
+        {"the extreme ending in its highest slot power", Answer(28, 0.5), Answer(21, 100),
+         "SEGM2:MOD:EXTR answer: 22 numbers needed, the answer holds 21: "},
         {"a word in place of a number", garbled, Answer(31, 100),
          "SEGM2:MOD:AVER answer: piece 5 of the answer is no number: "},
     };
@@ -154,7 +162,9 @@ TEST(ParseModulation, AShortOrGarbledAnswerFailsAndLeavesNothingMeasured) {
 }
 
 // Every other parser: its answer short by one number fails the read, and what
-// it would have written is not available.
+// it would have written is not available. The occupied bandwidth's answer
+// needs the power after the bandwidth, so that a bandwidth cut short is not
+// taken.
 TEST(ParseResults, EachParserFailsAnAnswerShortOfItsLastNumber) {
     struct Case {
         const char* fetch;
@@ -187,7 +197,7 @@ TEST(ParseResults, EachParserFailsAnAnswerShortOfItsLastNumber) {
          [](const Results& r) {
              return std::vector<double>{r.m_IbeWorstRB == static_cast<std::uint16_t>(-999) ? kNA : 0.0};
          }},
-        {"SEM:AVER", 5,
+        {"SEM:AVER", 6,
          [](Parsing& p, const char* t) {
              return p.programs.SUB6_MELM_Parse_OBW(p.state, p.log.helper, &p.inputs, p.r.records, t, 1);
          },
@@ -312,8 +322,8 @@ TEST(ParseResults, FlatnessIbeAndObwFields) {
     EXPECT_DOUBLE_EQ(r.m_Obw, 18.36);
     EXPECT_EQ(r.m_ObwMeasCount, 4);
     EXPECT_EQ(r.m_ObwReliability, KORA_EQUIP_MEAS_RELIABILITY_OVERDRIVEN);  // the segment's code 3
-    ASSERT_TRUE(
-        p.programs.SUB6_MELM_Parse_OBW(p.state, p.log.helper, &p.inputs, p.r.records, "6,0,1,0,-999", 4));
+    ASSERT_TRUE(p.programs.SUB6_MELM_Parse_OBW(p.state, p.log.helper, &p.inputs, p.r.records,
+                                               "6,0,1,0,-999,23.1", 4));
     EXPECT_EQ(r.m_Obw, kNA);
     EXPECT_EQ(r.m_ObwReliability, KORA_EQUIP_MEAS_RELIABILITY_TIMEOUT_TRIGGER);  // the overall code 6 wins
 }
@@ -365,13 +375,15 @@ void TwentyMhzAreas(cmw_t6290::AlgorithmState& state, int count = 8) {
         state.m_SemAreaLimit[i] = limits[i];
 }
 
-// A SEM answer with reliability `code` and (frequency Hz, margin dB) pairs.
+// A SEM answer with reliability `code` and (frequency Hz, margin dB) pairs,
+// the rest of its twelve areas not measured, as the tester sends it.
 std::string SemAnswer(int code, const std::vector<std::pair<double, double>>& areas) {
     std::vector<double> values = {static_cast<double>(code), 0, 1, 0};
     for (const auto& [frequency, margin] : areas) {
         values.push_back(frequency);
         values.push_back(margin);
     }
+    values.resize(std::max<std::size_t>(values.size(), 28), kNA);
     return Join(values);
 }
 
@@ -418,8 +430,12 @@ TEST(ParseSem, AreaCountsTiesAndShortAnswers) {
          SemAnswer(0, {{10.5e6, 6.0}, {13e6, 6.0}}), 6.0, -2, 2},
         {"the positive side's smaller margin", 4, SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}}),
          SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}}), 6.0, 1, 2},
-        {"an answer short of the areas given", 8,
-         SemAnswer(0, {{-10.5e6, 6.3}, {-13e6, 7.8}, {-22.5e6, 9.3}}),
+        {"an answer short of the areas given", 8, Join({0, 0, 1, 0, -10.5e6, 6.3, -13e6, 7.8, -22.5e6, 9.3}),
+         SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}, {22.5e6, 9.0}, {32.5e6, 10.8}}), kNA, -1, 0, false},
+        // Its last margin may be cut short ("10.83" read as "1"): the
+        // number after it must have come too.
+        {"an answer ending in the last margin taken", 8,
+         Join({0, 0, 1, 0, -10.5e6, 6.3, -13e6, 7.8, -22.5e6, 9.3, -32.5e6, 1}),
          SemAnswer(0, {{10.5e6, 6.0}, {13e6, 7.5}, {22.5e6, 9.0}, {32.5e6, 10.8}}), kNA, -1, 0, false},
         {"empty answers", 8, "", "", kNA, -1, 0, false},
         {"more areas than the state keeps", 40,

@@ -246,7 +246,15 @@ TEST(FetchStatus, TheWaitInVirtualTime) {
         EXPECT_EQ(station.SentWith(":FETC:NRS:MEAS:MEV:STAT:ALL?;").size(), c.queries);
         EXPECT_EQ(station.clock.Sleeps(), std::vector<kora::win32::DWORD>(c.sleeps, 10));
         EXPECT_EQ(station.device.m_NoDataCollectedFlag != 0, c.flagged);
-        EXPECT_EQ(station.Infos(), std::vector<std::string>{(kCmw ? "CMW" : "T6290") + c.logged});
+        // The line of a wait that did not end is an error.
+        const std::string line = (kCmw ? "CMW" : "T6290") + c.logged;
+        if (c.result) {
+            EXPECT_EQ(station.Infos(), std::vector<std::string>{line});
+        } else {
+            EXPECT_TRUE(station.Infos().empty());
+            const std::vector<std::string> errors = station.Errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end());
+        }
         ASSERT_FALSE(station.Sent().empty());
         if (c.errorCheck)
             EXPECT_EQ(station.Sent().back(), "*OPC?;:SYST:ERR?;");

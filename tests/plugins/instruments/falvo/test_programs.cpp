@@ -476,9 +476,11 @@ TEST(FalvoCollect, AnswersThatAreNoNumbersOrNameNoBlockAreNotTakenForValues) {
     KORA_Algorithm_Vantor_SUB6_Inputs& in = c.station.Inputs();
     in.m_MeasULPower = in.m_MeasTxIbe = in.m_MeasObw = true;
     c.outputs->m_PowerAvg = 7;
-    EXPECT_TRUE(c.Run());
+    // "23.5x" is no number: nothing of the reply is taken, the group is not
+    // measured, and the collection failed.
+    EXPECT_FALSE(c.Run());
     const auto& out = *c.outputs;
-    EXPECT_DOUBLE_EQ(out.m_PowerAvg, 7);  // "23.5x" is no number: the group is left as it was
+    EXPECT_DOUBLE_EQ(out.m_PowerAvg, kora::instrument::kNotAvailable);
     EXPECT_TRUE(c.station.log.Contains("Reply to POW?: piece 2 of the answer is no number: 0,23.5x"));
     EXPECT_EQ(out.m_IbeWorstRB, kora::instrument::kNoBlock);
     EXPECT_EQ(out.m_IbeGeneralRB, kora::instrument::kNoBlock);
@@ -509,7 +511,9 @@ TEST(FalvoCollect, SemAreasFromNineValues) {
     EXPECT_NEAR(out.m_SemWorstMargin, 24.8, 1e-5);
 }
 
-TEST(FalvoCollect, ShortRepliesLeaveTheirGroupUnchanged) {
+// A reply short of the numbers its group takes fails the collection; the
+// group is not measured (not left with what the record held before).
+TEST(FalvoCollect, ShortRepliesFailTheStepAndLeaveTheirGroupNotMeasured) {
     Collect c(Replies{{"5G;FETC:SEGM1:POW?", ""},
                       {"5G;FETC:SEGM1:SEM:WORS?", "0,1,2,3,4,5"},
                       {"5G;FETC:SEGM1:ACLR:REL?", "0,1,2"}});
@@ -517,10 +521,10 @@ TEST(FalvoCollect, ShortRepliesLeaveTheirGroupUnchanged) {
     c.outputs->m_PowerMax = 7;
     c.outputs->m_SemWorstMargin = 8;
     c.outputs->m_AclrWorstMargin = 9;
-    EXPECT_TRUE(c.Run());
-    EXPECT_DOUBLE_EQ(c.outputs->m_PowerMax, 7);
-    EXPECT_DOUBLE_EQ(c.outputs->m_SemWorstMargin, 8);
-    EXPECT_DOUBLE_EQ(c.outputs->m_AclrWorstMargin, 9);
+    EXPECT_FALSE(c.Run());
+    EXPECT_DOUBLE_EQ(c.outputs->m_PowerMax, kora::instrument::kNotAvailable);
+    EXPECT_DOUBLE_EQ(c.outputs->m_SemWorstMargin, kora::instrument::kNotAvailable);
+    EXPECT_DOUBLE_EQ(c.outputs->m_AclrWorstMargin, kora::instrument::kNotAvailable);
     // POW?, SEM:WORS?, SEM:WORS:FOOB? (answered by the error queue) and ACLR:REL?.
     EXPECT_EQ(c.station.log.Errors().size(), 4u) << c.station.log.Text();
 }
@@ -830,7 +834,7 @@ namespace {
 // A fetch that fails on the way (no reply in time, the connection closed in
 // the middle of a reply) fails the step: nothing of what arrived is taken as a
 // value, so the handset is not judged on results the tester never gave.
-TEST(FalvoCollect, AFetchLostOnTheWayFailsTheStepAndKeepsItsGroup) {
+TEST(FalvoCollect, AFetchLostOnTheWayFailsTheStepAndLeavesItsGroupNotMeasured) {
     struct Case {
         const char* power;  // the scripted answer to the power fetch
         const char* status;
@@ -849,9 +853,10 @@ TEST(FalvoCollect, AFetchLostOnTheWayFailsTheStepAndKeepsItsGroup) {
         inputs.m_MeasULPower = inputs.m_MeasTxEvm = true;
         collect.outputs->m_PowerMax = 7;
         EXPECT_FALSE(collect.Run());
-        EXPECT_DOUBLE_EQ(collect.outputs->m_PowerMax, 7);
+        EXPECT_DOUBLE_EQ(collect.outputs->m_PowerMax, kora::instrument::kNotAvailable);
         EXPECT_EQ(collect.outputs->m_PowerReliability, 0);
-        EXPECT_DOUBLE_EQ(collect.outputs->m_EvmData, c.modulationCollected ? 2.5 : 0.0);
+        EXPECT_DOUBLE_EQ(collect.outputs->m_EvmData,
+                         c.modulationCollected ? 2.5 : kora::instrument::kNotAvailable);
         EXPECT_TRUE(collect.station.log.Contains("Fetch of POW? from segment 1 failed (" +
                                                  std::string(c.status) + "): its results are not collected"))
             << collect.station.log.Text();

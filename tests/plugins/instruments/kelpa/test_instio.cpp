@@ -108,14 +108,16 @@ TEST(KelpaIo, ABlockOfDoublesIsItsDataAndOneTerminator) {
         if (message == "FETC:LSEQ?")
             return Block(Doubles(values));
         if (message == "ODD?")
-            return Block(Doubles({1.25}) + "1234567");  // 15 bytes: one whole double
+            return Block(Doubles({1.25}) + "1234567");  // 15 bytes: one whole double and a piece
         return std::string();
     });
     std::vector<double> read{7, 7, 7, 7, 7};
     EXPECT_EQ(kelpa::io::ReadBlockDoubles("FETC:LSEQ?", read, 1), 3u);
     EXPECT_EQ(read, values);
-    EXPECT_EQ(kelpa::io::ReadBlockDoubles("ODD?", read, 1), 1u);
-    EXPECT_EQ(read, std::vector<double>{1.25});
+    // Bytes past the last whole double are no value the tester meant: the
+    // block is garbled, and its whole doubles are not taken either.
+    EXPECT_THROW(kelpa::io::ReadBlockDoubles("ODD?", read, 1), kelpa::io::BlockError);
+    EXPECT_EQ(read, values);
     // A block that ends early is a failed read, not a short block passed on.
     EXPECT_THROW(kelpa::io::ReadBlockDoubles("NONE?", read, 1), kelpa::io::BlockError);
 }
@@ -220,3 +222,23 @@ TEST(KelpaIo, TheListFetchInTextAndBinaryAndAListThatNeverEnds) {
 }
 
 }  // namespace
+
+// A timed read counts its wait from its first read: a tester that never
+// answers is given up once the wait has passed, with at most the read under
+// way then (each read waits out the VISA time-out of 10 s), not a read's
+// time-out more.
+TEST(KelpaIo, ATimedReadsWaitIncludesItsFirstRead) {
+    IoStation station([](const std::string&) { return std::string(); });
+    constexpr double kWaitSeconds = 20;
+    constexpr unsigned long long kReadTimeOutMs = 10000;
+    unsigned long long from = station.clock.NowMs();
+    kelpa::io::Write("Q?");
+    EXPECT_EQ(kelpa::io::Read(64, kWaitSeconds), "");
+    EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
+    from = station.clock.NowMs();
+    unsigned char byte = 0;
+    int count = 0;
+    kelpa::io::BinReadTimed(&byte, 1, count, kWaitSeconds);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
+}

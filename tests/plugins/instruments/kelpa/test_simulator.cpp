@@ -134,7 +134,7 @@ TEST(KelpaSimulator, AListThatNeverEndsIsCleared) {
 TEST(KelpaSimulator, BlockAndCountFaultsFailTheFetch) {
     using Kind = sim::KelpaBlockFault::Kind;
     for (const Kind kind : {Kind::NoHash, Kind::NotDigit, Kind::OneByte, Kind::TruncatedHeader,
-                            Kind::OversizeLength, Kind::ShortData}) {
+                            Kind::OversizeLength, Kind::ShortData, Kind::RaggedLength}) {
         sim::TesterProfile profile = sim::KelpaKx3517cProfile();
         sim::KelpaSetupOf(profile).blockFault.kind = kind;
         SimStation station(profile);
@@ -151,7 +151,8 @@ TEST(KelpaSimulator, BlockAndCountFaultsFailTheFetch) {
         EXPECT_FALSE(fetched) << static_cast<int>(kind);
     }
     using Count = sim::KelpaCountFault::Kind;
-    for (const Count kind : {Count::Acquisitions, Count::Analyses, Count::Values, Count::Truncate}) {
+    for (const Count kind :
+         {Count::Acquisitions, Count::Analyses, Count::Values, Count::Truncate, Count::Extra}) {
         for (const bool binary : {false, true}) {
             sim::TesterProfile profile = sim::KelpaKx3517cProfile();
             sim::KelpaSetupOf(profile).countFault.kind = kind;
