@@ -441,6 +441,7 @@ constexpr const char* kNoFtm =
 constexpr const char* kSequenceIncomplete =
     "Mobile: the FTM sequence did not complete: the handset did not report the sequence's end within the "
     "sequencer time-out";
+constexpr const char* kSequenceFailed = "Mobile: the FTM sequence did not complete: the handset ";
 constexpr const char* kHungUp = "the handset no longer answers (it hung up, or its frames went bad)";
 constexpr const char* kMeasureFailed = "MEASURE on handset, tester: FAIL";
 constexpr const char* kPriorError = "*** PRIOR ERROR: NO DATA COLLECTED ***";
@@ -800,11 +801,16 @@ const Cell kCells[] = {
       .cause = kSequenceIncomplete,
       .boundMs = kSequenceBoundMs,
       .absent = {"SelfTest\" type=\"double\""}}},
-    // In the middle of the sequence.
+    // In the middle of the sequence. The handset comes back on a new pty of
+    // the same name, as a replugged handset does, and the library reopens
+    // the port on its next request after a time-out: which of the sequence's
+    // causes it then names depends on where the hang-up fell (before or
+    // after the run's answer, before or after the end's report), so the
+    // cell asks only for the sequence's failure.
     {"SerialHandsetHangsUp",
      &kSerialHandset,
      {.handset = {"--hangup-after", "20"}},
-     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+     {.verdict = Verdict::Error, .cause = kSequenceFailed, .boundMs = kSequenceBoundMs}},
     {"SerialHandsetPortNotMapped",
      &kSerialHandset,
      {.changes = {{"CONNECT=SERLINK:7:TIMEOUT_SEC", "CONNECT=SERLINK:9:TIMEOUT_SEC"}}},
