@@ -220,20 +220,32 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 
 // ---- one run -----------------------------------------------------------------------
 
-// A loopback port that nothing listens on.
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
+// A loopback port that nothing listens on, for as long as the object lives:
+// its socket stays bound without listening, so a connection is refused and
+// no simulator of a test running beside this one can be given the port.
+class ClosedPort {
+  public:
+    ClosedPort() : m_Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_Fd >= 0 && ::bind(m_Fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_Port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    std::uint16_t Port() const { return m_Port; }
+
+  private:
+    int m_Fd;
+    std::uint16_t m_Port = 0;
+};
 
 // The example's text with the tester at `port`, the station's and the
 // fault's changes made, and its one test run twice when `twice`.
@@ -284,7 +296,8 @@ CellRun RunCell(const Cell& cell) {
     const Station& station = *cell.station;
     runner_e2e::Scratch scratch;
     kora::sim::tester::TesterProcess tester;
-    std::uint16_t port = FreePort();
+    const ClosedPort closed;
+    std::uint16_t port = closed.Port();
     const bool testerThere = cell.fault.missing != Missing::Tester;
     const bool peerThere = cell.fault.missing != Missing::HandsetPeer;
     if (testerThere) {
@@ -316,7 +329,7 @@ CellRun RunCell(const Cell& cell) {
             break;
         case Handset::Bus:
             if (!peerThere) {
-                environment.push_back("KORA_SERVICEBUS_PORT=" + std::to_string(FreePort()));
+                environment.push_back("KORA_SERVICEBUS_PORT=" + std::to_string(closed.Port()));
                 break;
             }
             fs::create_directories(scratch / "bus");
