@@ -30,6 +30,8 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         {" +1.5E+01 , -2e-3\r\n", {15, -0.002}, true},
         {"9.91E37", {9.91e37}, true},
         {"1e999,-1e999", {inf, -inf}, true},
+        // Too small for a double is the nearest one, not a value beyond it.
+        {"1e-400,-1e-400,4e-320", {0.0, -0.0, 4e-320}, true},
         {"", {}, true},
         {"\n", {}, true},
         {"INV,3", {kNotAvailable, 3}, false},
@@ -37,6 +39,7 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         {"1,,2", {1, kNotAvailable, 2}, false},
         {"1,", {1, kNotAvailable}, false},
         {"++1", {kNotAvailable}, false},
+        {"+-1,-+1", {kNotAvailable, kNotAvailable}, false},
         {"0x10", {kNotAvailable}, false},
         {"1 2", {kNotAvailable}, false},
     };
