@@ -152,6 +152,14 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
          true,
          {77, 88, 3},
          kCmw ? std::vector<std::string>{} : std::vector<std::string>{reliabilityMessage}},
+        // A code the 16-bit field cannot hold stays a failed measurement: it
+        // must not wrap to 0, which reads as reliable.
+        {"reliability 65536",
+         [](InitStation& s) { s.tester.Model().SetReliability(0, 65536, 65536); },
+         true,
+         {77, 88, 65535},
+         kCmw ? std::vector<std::string>{}
+              : std::vector<std::string>{"Reliability indicator: 65536. Failed to make frequency error measurement"}},
         {"no frequency error",
          [](InitStation& s) { s.tester.Model().OverrideValue(0, "MOD:AVER", 15, -999); },
          true,
@@ -234,6 +242,10 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
          [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 3); },
          true,
          {77, 88, 3}},
+        {"the segment's reliability 65536",
+         [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 65536); },
+         true,
+         {77, 88, 65535}},
         {"the overall trigger time-out",
          [](InitStation& s) { s.tester.Model().SetReliability(1, 6, 0); },
          true,
