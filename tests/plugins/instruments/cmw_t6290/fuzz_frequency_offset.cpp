@@ -71,9 +71,9 @@ void Store(Expected& e, std::int32_t hz, double numerator, double mhz, bool whol
         e.computed = false;
         return;
     }
-    const double ppb = wholeMHz ? static_cast<double>(static_cast<std::int64_t>(numerator) /
-                                                      static_cast<std::int64_t>(mhz))
-                                : std::trunc(numerator / mhz);
+    const double ppb =
+        wholeMHz ? static_cast<double>(static_cast<std::int64_t>(numerator) / static_cast<std::int64_t>(mhz))
+                 : std::trunc(numerator / mhz);
     if (!(ppb >= -2147483648.0 && ppb <= 2147483647.0)) {
         e.computed = false;
         return;
@@ -121,11 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     internals.m_RxFreqErrorReliability = kPreviousReliability;
 
     cmw_t6290::InstrumentPrograms programs;
-    const bool result =
-        list ? programs.KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(state, log.helper, &cache, &inputs,
-                                                                             &internals, 3, 20, false)
-             : programs.KORA_CT_PROGRAM(Algorithms_Init_Presequence)(state, log.helper, &tester.Device(), &cache,
-                                                                      &inputs, &internals);
+    const bool result = list ? programs.KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(
+                                   state, log.helper, &cache, &inputs, &internals, 3, 20, false)
+                             : programs.KORA_CT_PROGRAM(Algorithms_Init_Presequence)(
+                                   state, log.helper, &tester.Device(), &cache, &inputs, &internals);
 
     // The answer as the fetch reads it, and what the measurement rule makes
     // of it: a[0] the reliability (with a[1] the segment's in a list), the
@@ -143,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (!WholeHz(a(15)))
             e.reliability = 1;
         else
-            Store(e, -static_cast<std::int32_t>(a(15)), -static_cast<double>(static_cast<std::int32_t>(a(15))) * 1000.0,
+            Store(e, -static_cast<std::int32_t>(a(15)),
+                  -static_cast<double>(static_cast<std::int32_t>(a(15))) * 1000.0,
                   static_cast<double>(internals.m_ULFrequencyMHz), true);
     } else {
         const int overall = Code(a(0));
@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (!WholeHz(a(17))) {
             e.reliability = 1;
         } else {
-            Store(e, -static_cast<std::int32_t>(a(17)), a(17) * 1000.0, inputs.m_CarrierData[0].m_ULFrequencyMHz,
-                  false);
+            Store(e, -static_cast<std::int32_t>(a(17)), a(17) * 1000.0,
+                  inputs.m_CarrierData[0].m_ULFrequencyMHz, false);
         }
     }
     expectedResult = expectedResult && e.computed;
@@ -167,9 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(internals.m_RxFreqErrorReliability == e.reliability);
     // Reliable is an offset of this measurement, or a step that fails.
     FUZZ_CHECK(e.reliability != 0 || e.stored || !result);
-    const std::string computedLine = kora::instrument::FormatText(
-        "Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]", static_cast<int>(e.hz),
-        static_cast<int>(e.ppb));
+    const std::string computedLine =
+        kora::instrument::FormatText("Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]",
+                                     static_cast<int>(e.hz), static_cast<int>(e.ppb));
     FUZZ_CHECK(log.Contains(computedLine) == e.stored);
     return 0;
 }

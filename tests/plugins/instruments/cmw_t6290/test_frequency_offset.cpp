@@ -146,6 +146,8 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
     const std::string reliabilityMessage =
         kCmw ? "" : "Reliability indicator: 3. Failed to make frequency error measurement for NR. [Band 1: PtA Channel";
     const std::string readFailed = "Frequency error measurement (MOD:AVER answer): ";
+    const std::string wideReliabilityMessage =
+        "Reliability indicator: 65536. Failed to make frequency error measurement";
     const Case cases[] = {
         {"reliability 3",
          [](InitStation& s) { s.tester.Model().SetReliability(0, 3, 3); },
@@ -158,8 +160,7 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
          [](InitStation& s) { s.tester.Model().SetReliability(0, 65536, 65536); },
          true,
          {77, 88, 65535},
-         kCmw ? std::vector<std::string>{}
-              : std::vector<std::string>{"Reliability indicator: 65536. Failed to make frequency error measurement"}},
+         kCmw ? std::vector<std::string>{} : std::vector<std::string>{wideReliabilityMessage}},
         {"no frequency error",
          [](InitStation& s) { s.tester.Model().OverrideValue(0, "MOD:AVER", 15, -999); },
          true,

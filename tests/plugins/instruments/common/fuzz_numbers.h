@@ -6,6 +6,7 @@
 // their readers are held to; and what a text read through the equipment layer
 // hands over of a reply.
 
+#include <locale.h>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -14,12 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 namespace instrument_fuzz {
 
@@ -163,7 +162,8 @@ inline std::vector<std::optional<double>> AnswerPieces(std::string_view answer) 
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = answer.find(',', start);
-        pieces.push_back(WholeNumber(answer.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        pieces.push_back(
+            WholeNumber(answer.substr(start, comma == std::string_view::npos ? comma : comma - start)));
         if (comma == std::string_view::npos)
             return pieces;
         start = comma + 1;
@@ -198,8 +198,8 @@ inline bool NotAvailable(double value) {
 // the VISA read stops after the reply's first line feed, the buffer keeps what
 // fits, one trailing line feed is removed, and the text ends at a NUL.
 inline std::string AsRead(std::string_view reply, std::size_t buffer) {
-    std::string_view taken = reply.substr(0, reply.find('\n') == std::string_view::npos ? reply.size()
-                                                                                          : reply.find('\n') + 1);
+    std::string_view taken =
+        reply.substr(0, reply.find('\n') == std::string_view::npos ? reply.size() : reply.find('\n') + 1);
     taken = taken.substr(0, buffer - 1);
     if (!taken.empty() && taken.back() == '\n')
         taken.remove_suffix(1);

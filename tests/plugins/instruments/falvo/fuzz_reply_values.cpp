@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty()) {
         for (std::size_t start = 0;;) {
             const std::size_t semicolon = text.find(';', start);
-            expectedGroups.push_back(text.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start));
+            expectedGroups.push_back(
+                text.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start));
             if (semicolon == std::string::npos)
                 break;
             start = semicolon + 1;
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(numbers[reference.size()] == -999.0);
         FUZZ_CHECK(numbers.Whole() == wholeGroup);
         const std::size_t count = asked % 32;
-        FUZZ_CHECK(numbers.Require(log.helper, count, "Reply") == instrument_fuzz::HoldsNumbers(reference, count));
+        FUZZ_CHECK(numbers.Require(log.helper, count, "Reply") ==
+                   instrument_fuzz::HoldsNumbers(reference, count));
     }
 
     // ---- the largest value of a range of the first group ----
@@ -157,8 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ---- a status into a reliability ----
     if (!groups.empty()) {
         int reliability = -1;
-        FUZZ_CHECK(falvo::Reliability_FromStatus(kora::instrument::SaturatedInt32(groups[0][0]), reliability));
-        FUZZ_CHECK(reliability == 0 || reliability == 1 || reliability == 4 || reliability == 6 || reliability == 8);
+        FUZZ_CHECK(
+            falvo::Reliability_FromStatus(kora::instrument::SaturatedInt32(groups[0][0]), reliability));
+        FUZZ_CHECK(reliability == 0 || reliability == 1 || reliability == 4 || reliability == 6 ||
+                   reliability == 8);
     }
     return 0;
 }
