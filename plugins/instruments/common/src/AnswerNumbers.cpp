@@ -101,7 +101,9 @@ AnswerNumbers::AnswerNumbers(std::string_view answer) : m_Text(answer) {
             answer.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         double value = 0.0;
         if (ReadNumber(piece, value)) {
-            m_Values.push_back(value);
+            // A tester's not-a-number is a value not measured: kept as the
+            // one mark, so that a caller placing it as it stands writes none.
+            m_Values.push_back(std::isnan(value) ? kNotAvailable : value);
         } else {
             if (m_Garbled++ == 0)
                 m_FirstGarbled = m_Values.size();

@@ -181,10 +181,17 @@ inline bool HoldsNumbers(const std::vector<std::optional<double>>& pieces, std::
     return true;
 }
 
-// Piece i as a plug-in's reader gives it: the number, or the not-available
-// mark for a piece that is none and for one past the end.
+// A number as the plug-ins' answer reader keeps it: a not-a-number is a value
+// the tester did not measure, kept as the not-available mark.
+inline double Marked(double value) {
+    return std::isnan(value) ? -999.0 : value;
+}
+
+// Piece i as a plug-in's answer reader gives it: the number (a not-a-number
+// as the mark), or the not-available mark for a piece that is none and for
+// one past the end.
 inline double PieceOr999(const std::vector<std::optional<double>>& pieces, std::size_t i) {
-    return i < pieces.size() && pieces[i] ? *pieces[i] : -999.0;
+    return i < pieces.size() && pieces[i] ? Marked(*pieces[i]) : -999.0;
 }
 
 // A number the plug-ins write as not measured: -999 or not-a-number.

@@ -51,10 +51,14 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         EXPECT_EQ(numbers[c.values.size()], kNotAvailable) << c.answer;
         EXPECT_EQ(numbers.Whole(), c.whole) << c.answer;
     }
-    // Not-a-number is read as such; the callers treat it as not measured.
-    const AnswerNumbers nan("NAN");
-    ASSERT_EQ(nan.size(), 1u);
-    EXPECT_TRUE(std::isnan(nan[0]));
+    // A tester's not-a-number is a value not measured: it is read as the one
+    // mark the records carry, so that a caller that places it as it stands
+    // writes no IEEE not-a-number.
+    const AnswerNumbers nan("NAN,-nan,nan(1)");
+    ASSERT_EQ(nan.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(nan[i], kNotAvailable) << i;
+    EXPECT_TRUE(nan.Whole());
 }
 
 TEST(AnswerNumbers, TheProcessLocaleDoesNotChangeTheNumbers) {

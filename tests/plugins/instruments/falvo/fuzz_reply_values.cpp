@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(numbers.size() == reference.size());
         bool wholeGroup = true;
         for (std::size_t i = 0; i < reference.size(); ++i) {
-            FUZZ_CHECK(Same(numbers[i], reference[i] ? *reference[i] : -999.0));
+            FUZZ_CHECK(Same(numbers[i], instrument_fuzz::PieceOr999(reference, i)));
             wholeGroup = wholeGroup && reference[i].has_value();
         }
         FUZZ_CHECK(numbers[reference.size()] == -999.0);

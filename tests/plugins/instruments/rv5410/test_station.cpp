@@ -438,6 +438,20 @@ TEST(Rv5410Collect, AValueTheTesterMarksNotMeasuredStaysNotMeasured) {
     EXPECT_EQ(out.m_AclrReliability, 1);  // the tester's status is still its own
 }
 
+TEST(Rv5410Collect, ATesterNotANumberReachesTheRecordsAsTheNotMeasuredMark) {
+    Station s;
+    s.tester->OverrideValue(0, "101", 0, std::nan(""));   // the power average
+    s.tester->OverrideValue(0, "101", 21, std::nan(""));  // the DMRS EVM
+    s.tester->OverrideValue(0, "2", 6, std::nan(""));     // area -1's level
+    ASSERT_TRUE(s.RunTest([&] { FddTest(s); }));
+    const auto& out = s.MeasureStep().EquipmentOutputs(0);
+    EXPECT_EQ(out.m_PowerAvg, -999.0);
+    EXPECT_EQ(out.m_EvmDmrs, -999.0);
+    EXPECT_EQ(out.m_SemAreas[0].m_Power, -999.0);
+    EXPECT_EQ(out.m_SemWorstMargin, -999.0);
+    EXPECT_NEAR(out.m_PowerMax, 23.4, 1e-9);  // the others are measured
+}
+
 TEST(Rv5410Collect, AReplyWithPiecesThatAreNoNumbersIsNotReliable) {
     // Twenty-eight pieces, the fourth of them no number.
     std::string reply;
