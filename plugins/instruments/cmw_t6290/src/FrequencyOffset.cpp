@@ -60,6 +60,15 @@ AnswerNumbers ReadAnswer(const KORA_LogServicesHelper& log, const char* text, st
     return whole ? numbers : AnswerNumbers();
 }
 
+// The reliability field of a failed measurement: the tester's code, held at
+// the top of the 16-bit field when beyond it (never wrapped to 0, which reads
+// as reliable); no result for a read that failed or a code that is none.
+std::uint16_t FailedReliability(bool read, int code) {
+    if (!read || code <= 0)
+        return kNoResultCode;
+    return static_cast<std::uint16_t>(std::min(code, 0xFFFF));
+}
+
 // A measured error in Hz, truncated; false for a value that is not one.
 bool WholeHz(double hz, std::int32_t& out) {
     if (kora::instrument::IsNotAvailable(hz) || !std::isfinite(hz) || std::fabs(hz) > 1e9)
@@ -225,8 +234,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence)(State& sta
                       "Reliability indicator: %d. Failed to make frequency error measurement for NR. [Band %d: PtA "
                       "Channel %d]",
                       reliability, static_cast<int>(first.m_Band), static_cast<int>(first.m_PointAChannel));
-        internals->m_RxFreqErrorReliability =
-            static_cast<std::uint16_t>(!read || reliability < 0 ? kNoResultCode : reliability);
+        internals->m_RxFreqErrorReliability = FailedReliability(read, reliability);
     } else if (!WholeHz(a[15], hz)) {
         internals->m_RxFreqErrorReliability = kNoResultCode;
     } else {
@@ -279,8 +287,7 @@ bool InstrumentPrograms::KORA_CT_PROGRAM(Algorithms_Init_Presequence_ListMode)(
     if (!read || judged != KORA_EQUIP_MEAS_RELIABILITY_OK) {
         const int overall = TesterCode(a[0]);
         const int code = overall == 2 || overall == 6 ? overall : TesterCode(a[1]);
-        internals->m_RxFreqErrorReliability =
-            static_cast<std::uint16_t>(!read || code <= 0 ? kNoResultCode : code);
+        internals->m_RxFreqErrorReliability = FailedReliability(read, code);
     } else if (!WholeHz(a[17], error)) {
         internals->m_RxFreqErrorReliability = kNoResultCode;
     } else {

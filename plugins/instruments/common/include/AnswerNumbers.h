@@ -56,7 +56,8 @@ std::uint16_t BlockIndex(double value);
 // The comma-separated numbers of one answer. Each piece is read whole in the
 // C locale, blanks and line ends around it ignored, a leading '+' allowed; a
 // piece that is no number whole ("INV", "2x", "") is kept as -999 and makes
-// the answer garbled.
+// the answer garbled. A not-a-number ("NAN") is a number the tester did not
+// measure: kept as -999 too, and the answer stays whole.
 class AnswerNumbers {
   public:
     AnswerNumbers() = default;

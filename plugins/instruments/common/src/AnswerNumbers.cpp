@@ -1,5 +1,8 @@
 #include "AnswerNumbers.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -65,18 +68,22 @@ std::string_view Trimmed(std::string_view text) {
 
 bool ReadNumber(std::string_view text, double& value) {
     text = Trimmed(text);
-    if (!text.empty() && text.front() == '+')
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus)
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
+    // One sign at most: "+-1" is no number.
+    if (text.empty() || text.front() == '+' || (plus && text.front() == '-'))
         return false;
     double read = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
     if (end != text.data() + text.size())
         return false;
     if (error == std::errc::result_out_of_range) {
-        // Beyond a double: the direction of the overflow is all that is known.
-        read = text.front() == '-' ? -std::numeric_limits<double>::infinity()
-                                   : std::numeric_limits<double>::infinity();
+        // Beyond a double, or too small for one: the C library's conversion in
+        // the C locale tells which, and gives the infinity of the sign or the
+        // nearest double (a tiny value is no infinity).
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        read = ::strtod_l(std::string(text).c_str(), nullptr, c);
     } else if (error != std::errc()) {
         return false;
     }
@@ -94,7 +101,9 @@ AnswerNumbers::AnswerNumbers(std::string_view answer) : m_Text(answer) {
             answer.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         double value = 0.0;
         if (ReadNumber(piece, value)) {
-            m_Values.push_back(value);
+            // A tester's not-a-number is a value not measured: kept as the
+            // one mark, so that a caller placing it as it stands writes none.
+            m_Values.push_back(std::isnan(value) ? kNotAvailable : value);
         } else {
             if (m_Garbled++ == 0)
                 m_FirstGarbled = m_Values.size();

@@ -85,12 +85,17 @@ bool AnalyzerResults::ParseResultsText(std::string_view text) {
         while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' ||
                                        text[start] == '\n' || text[start] == '\v' || text[start] == '\f'))
             ++start;
-        if (start < text.size() && text[start] == '+')
+        // One sign: a '+' is skipped, and a sign after it ends the number
+        // before it began (no number, 0).
+        const bool plus = start < text.size() && text[start] == '+';
+        if (plus)
             ++start;
         double value = 0.0;
-        const auto error = std::from_chars(text.data() + start, text.data() + text.size(), value).ec;
-        if (error == std::errc::result_out_of_range)
-            value = kNoValue;
+        if (!(plus && start < text.size() && (text[start] == '-' || text[start] == '+'))) {
+            const auto error = std::from_chars(text.data() + start, text.data() + text.size(), value).ec;
+            if (error == std::errc::result_out_of_range)
+                value = kNoValue;
+        }
         numbers.push_back(value);
         const std::size_t comma = text.find(',', start);
         if (comma == std::string_view::npos)

@@ -8,6 +8,7 @@
 // that address them, a0 = c + 1 for an acquisition counter c, in configure
 // and collect alike.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -252,6 +253,16 @@ bool Measure_Configure(State& state, KORA_LogServicesHelper& log, KORA_Device* d
 
 // ---- results -------------------------------------------------------------------
 
+namespace {
+
+// A value of an extra result set as the record takes it: the tester's
+// not-a-number is a value not measured, the one mark the records carry.
+double Measured(double value) {
+    return std::isnan(value) ? kNotAvailable : value;
+}
+
+}  // namespace
+
 bool ReliabilityToKora(KORA_LogServicesHelper& log, std::int32_t flags, std::int32_t& reliability) {
     if (flags == 0)
         reliability = 1;
@@ -283,13 +294,13 @@ UlBwpSummary QueryUlBwpSummary(KORA_LogServicesHelper& log, std::uint32_t acquis
                   static_cast<unsigned>(kUlBwpSummaryValues));
         return summary;
     }
-    summary.a = r[1];
-    summary.b = r[2];
-    summary.d = r[5];
-    summary.c = r[6];
-    summary.f = r[8];
-    summary.e = r[9];
-    summary.g = r[11];
+    summary.a = Measured(r[1]);
+    summary.b = Measured(r[2]);
+    summary.d = Measured(r[5]);
+    summary.c = Measured(r[6]);
+    summary.f = Measured(r[8]);
+    summary.e = Measured(r[9]);
+    summary.g = Measured(r[11]);
     return summary;
 }
 
@@ -301,7 +312,7 @@ std::pair<double, double> QueryDmrsEvm(KORA_LogServicesHelper& log, std::uint32_
                   static_cast<unsigned>(acquisition));
         return {kNotAvailable, kNotAvailable};
     }
-    return {r[0], r[0]};
+    return {Measured(r[0]), Measured(r[0])};
 }
 
 bool Measure_Collect(State& state, KORA_LogServicesHelper& log, KORA_Device* device,

@@ -26,7 +26,6 @@ namespace {
 using kora::instrument::FormatText;
 using Manager = KORA_Utility_Vantor_Equipment_Communication_Manager;
 
-constexpr const char* kStateClass = "KORA_Device_Danvik_Kelpa_Algorithm_State";
 constexpr const char* kAnalyzerFile = "C:\\NVARB\\KORA_Analyzer.txt";
 constexpr const char* kSourceFile = "C:\\NVARB\\KORA_Source.txt";
 constexpr const char* kNr5gOption = "KW2034A-D24";

@@ -73,7 +73,7 @@ class KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Start
     bool Collect() override;
 
   private:
-    KORA_PathLossManager* m_pPathLossManager = nullptr;  // never set
+    [[maybe_unused]] KORA_PathLossManager* m_pPathLossManager = nullptr;  // never set
 };
 
 class KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Measure
@@ -114,7 +114,7 @@ class KORA_Device_Morgal_RV5410_Algorithms_RFDAX_SUB6_Stop
     bool ResetActions() override;
 
   private:
-    KORA_PathLossManager* m_pPathLossManager = nullptr;  // never set
+    [[maybe_unused]] KORA_PathLossManager* m_pPathLossManager = nullptr;  // never set
 };
 
 class KORA_Device_Morgal_RV5410_AlgorithmFactory : public kora::instrument::InstrumentAlgorithmFactory {

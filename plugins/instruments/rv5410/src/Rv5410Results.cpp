@@ -58,12 +58,28 @@ int ReplyReliability(const KORA_LogServicesHelper& log, const AnswerNumbers& rep
     return kReliabilityUnknown;
 }
 
+// A result reply that fills its read buffer may go on beyond it, and its
+// last piece then stops where the buffer did: a number cut short is no
+// measurement. That piece is left out (logged), so a value the buffer cut
+// reads as missing, never as the number it began with.
+std::string WithoutCutPiece(const KORA_LogServicesHelper& log, std::string reply, int group) {
+    if (reply.size() + 1 < kLongReply)
+        return reply;
+    log.Error(0, "Result reply %d fills its %zu-character buffer: its last piece may be cut and is left out",
+              group, kLongReply);
+    const std::size_t comma = reply.rfind(',');
+    reply.erase(comma == std::string::npos ? 0 : comma);
+    return reply;
+}
+
 // One result query; an empty reply is logged with the program and its line.
 std::string ResultQuery(CollectContext& c, int group, const char* program, int line, bool& ok) {
     const int n = static_cast<int>(c.state.m_SegmentCursor) - 1;
-    const std::string reply =
+    const std::string reply = WithoutCutPiece(
+        c.log,
         Query(c.state, c.log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,%d;", n, group),
-              kSegmentCommand, kLongReply);
+              kSegmentCommand, kLongReply),
+        group);
     ok = !reply.empty();
     if (!ok)
         c.log.Error(0, "Error [%s],%s, %d ", reply.c_str(), (std::string(kUtility) + program).c_str(), line);
@@ -406,8 +422,11 @@ bool Init_FrequencyOffset_Compute(State& state, const KORA_LogServicesHelper& lo
     if (!started || !FetchStatus_Wait(state, log, device, kComputeWaitMs))
         return false;
     const int n = static_cast<int>(state.m_SegmentCursor) - 1;
-    const std::string reply = Query(state, log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,101;", n),
-                                    kSegmentCommand, kLongReply);
+    const std::string reply =
+        WithoutCutPiece(log,
+                        Query(state, log, kora::instrument::FormatText("NR_TXMEASRESULT? %d,101;", n),
+                              kSegmentCommand, kLongReply),
+                        101);
     if (reply.empty()) {
         log.Error(0, "Error [%s],%s, %d ", reply.c_str(),
                   (std::string(kUtility) + "SUB6_MELM_Collect_Modulation").c_str(), 269);

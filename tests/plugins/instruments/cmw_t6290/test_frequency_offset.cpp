@@ -146,12 +146,21 @@ TEST(FrequencyOffset, AFailedSingleMeasurementStoresNoOffset) {
     const std::string reliabilityMessage =
         kCmw ? "" : "Reliability indicator: 3. Failed to make frequency error measurement for NR. [Band 1: PtA Channel";
     const std::string readFailed = "Frequency error measurement (MOD:AVER answer): ";
+    const std::string wideReliabilityMessage =
+        "Reliability indicator: 65536. Failed to make frequency error measurement";
     const Case cases[] = {
         {"reliability 3",
          [](InitStation& s) { s.tester.Model().SetReliability(0, 3, 3); },
          true,
          {77, 88, 3},
          kCmw ? std::vector<std::string>{} : std::vector<std::string>{reliabilityMessage}},
+        // A code the 16-bit field cannot hold stays a failed measurement: it
+        // must not wrap to 0, which reads as reliable.
+        {"reliability 65536",
+         [](InitStation& s) { s.tester.Model().SetReliability(0, 65536, 65536); },
+         true,
+         {77, 88, 65535},
+         kCmw ? std::vector<std::string>{} : std::vector<std::string>{wideReliabilityMessage}},
         {"no frequency error",
          [](InitStation& s) { s.tester.Model().OverrideValue(0, "MOD:AVER", 15, -999); },
          true,
@@ -234,6 +243,10 @@ TEST(FrequencyOffset, AFailedListSegmentStoresNoOffset) {
          [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 3); },
          true,
          {77, 88, 3}},
+        {"the segment's reliability 65536",
+         [](InitStation& s) { s.tester.Model().SetReliability(1, 0, 65536); },
+         true,
+         {77, 88, 65535}},
         {"the overall trigger time-out",
          [](InitStation& s) { s.tester.Model().SetReliability(1, 6, 0); },
          true,

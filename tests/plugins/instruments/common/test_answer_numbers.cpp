@@ -30,6 +30,8 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         {" +1.5E+01 , -2e-3\r\n", {15, -0.002}, true},
         {"9.91E37", {9.91e37}, true},
         {"1e999,-1e999", {inf, -inf}, true},
+        // Too small for a double is the nearest one, not a value beyond it.
+        {"1e-400,-1e-400,4e-320", {0.0, -0.0, 4e-320}, true},
         {"", {}, true},
         {"\n", {}, true},
         {"INV,3", {kNotAvailable, 3}, false},
@@ -37,6 +39,7 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         {"1,,2", {1, kNotAvailable, 2}, false},
         {"1,", {1, kNotAvailable}, false},
         {"++1", {kNotAvailable}, false},
+        {"+-1,-+1", {kNotAvailable, kNotAvailable}, false},
         {"0x10", {kNotAvailable}, false},
         {"1 2", {kNotAvailable}, false},
     };
@@ -48,10 +51,14 @@ TEST(AnswerNumbers, PiecesAreReadWholeOrMarkedNotAvailable) {
         EXPECT_EQ(numbers[c.values.size()], kNotAvailable) << c.answer;
         EXPECT_EQ(numbers.Whole(), c.whole) << c.answer;
     }
-    // Not-a-number is read as such; the callers treat it as not measured.
-    const AnswerNumbers nan("NAN");
-    ASSERT_EQ(nan.size(), 1u);
-    EXPECT_TRUE(std::isnan(nan[0]));
+    // A tester's not-a-number is a value not measured: it is read as the one
+    // mark the records carry, so that a caller that places it as it stands
+    // writes no IEEE not-a-number.
+    const AnswerNumbers nan("NAN,-nan,nan(1)");
+    ASSERT_EQ(nan.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(nan[i], kNotAvailable) << i;
+    EXPECT_TRUE(nan.Whole());
 }
 
 TEST(AnswerNumbers, TheProcessLocaleDoesNotChangeTheNumbers) {

@@ -82,6 +82,12 @@ TEST(AnalyzerResults, TheTextAnswersOfTheExamples) {
     // A fractional count is truncated: 2.9 analyses are two.
     ASSERT_TRUE(store.ParseResultsText("0,0,0,1,0,2.9,5,0,5,0"));
     EXPECT_EQ(store.GetAcquisitionResult(1).analyses.size(), 2u);
+
+    // A number has one sign: after "+" a "-" cannot go on, so "+-12" holds
+    // no number and reads 0, as "++12" does.
+    ASSERT_TRUE(store.ParseResultsText("0,0,0,1,0,1,5,1,0,4,+-12,++12,+12,-12"));
+    EXPECT_EQ(store.GetAcquisitionResult(1).analyses[0].measurements[0].values,
+              (std::vector<double>{0, 0, 12, -12}));
 }
 
 TEST(AnalyzerResults, BothParsersReadTheSameAnswer) {

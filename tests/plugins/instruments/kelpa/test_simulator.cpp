@@ -375,4 +375,23 @@ TEST(KelpaMeasureCollect, AnInBandEmissionSummaryWithoutItsValuesIsNotMeasured) 
     }
 }
 
+TEST(KelpaMeasureCollect, ATesterNotANumberInTheExtraResultSetsIsNotMeasured) {
+    SimStation station;
+    ASSERT_TRUE(kelpa::io::IdentityCheck());
+    AnswerWith(*station.model, "ULBWPSummary",
+               "0,-9.5,12,9.91e37,-31.2,-10.4,40,-33.5,NAN,17,-38.0,nan,9.91e37");
+    AnswerWith(*station.model, "PuschDmrsEvm", "NAN,0.5");
+    kelpa::State state;
+    KORA_Algorithm_Vantor_SUB6_Inputs in{};
+    in.m_MeasTxIbe = true;
+    in.m_CarrierData[0].m_ULRBStart = 10;
+    in.m_CarrierData[0].m_ULRBNumberOf = 20;
+    KORA_Algorithm_Vantor_SUB6_Outputs_Equipment out{};
+    ASSERT_TRUE(kelpa::Measure_Collect(state, *station.log.get(), nullptr, in, out, 1, 1, 1));
+    EXPECT_EQ(out.m_IbeIqImageMargin, -999.0);
+    EXPECT_EQ(out.m_IbeCarrierLeakageMargin, -999.0);
+    EXPECT_DOUBLE_EQ(out.m_IbeGeneralMargin, 10.4);  // the others are measured
+    EXPECT_EQ(kelpa::QueryDmrsEvm(*station.log.get(), 1), std::make_pair(-999.0, -999.0));
+}
+
 }  // namespace

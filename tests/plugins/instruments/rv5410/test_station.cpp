@@ -490,6 +490,20 @@ TEST(Rv5410Collect, AValueTheTesterMarksNotMeasuredStaysNotMeasured) {
     EXPECT_EQ(out.m_AclrReliability, 1);  // the tester's status is still its own
 }
 
+TEST(Rv5410Collect, ATesterNotANumberReachesTheRecordsAsTheNotMeasuredMark) {
+    Station s;
+    s.tester->OverrideValue(0, "101", 0, std::nan(""));   // the power average
+    s.tester->OverrideValue(0, "101", 21, std::nan(""));  // the DMRS EVM
+    s.tester->OverrideValue(0, "2", 6, std::nan(""));     // area -1's level
+    ASSERT_TRUE(s.RunTest([&] { FddTest(s); }));
+    const auto& out = s.MeasureStep().EquipmentOutputs(0);
+    EXPECT_EQ(out.m_PowerAvg, -999.0);
+    EXPECT_EQ(out.m_EvmDmrs, -999.0);
+    EXPECT_EQ(out.m_SemAreas[0].m_Power, -999.0);
+    EXPECT_EQ(out.m_SemWorstMargin, -999.0);
+    EXPECT_NEAR(out.m_PowerMax, 23.4, 1e-9);  // the others are measured
+}
+
 TEST(Rv5410Collect, AReplyWithPiecesThatAreNoNumbersIsNotReliable) {
     // Twenty-eight pieces, the fourth of them no number.
     std::string reply;
@@ -679,6 +693,64 @@ TEST(Rv5410Init, NoOffsetIsStoredFromAReplyThatDoesNotHoldOne) {
             EXPECT_TRUE(s.Logged("Frequency offset reply 101"));
         }
     }
+}
+
+// A reply whose pieces before `piece` are short and whose first piece pads it
+// so that `piece` starts `before` characters ahead of the end of the
+// 1024-character read buffer (`pieces` pieces in all).
+std::string ReplyCutInside(std::size_t pieces, std::size_t piece, const std::string& value,
+                           std::size_t before) {
+    std::string rest;
+    for (std::size_t i = 1; i < piece; ++i)
+        rest += ",-40.5";
+    rest += "," + value;
+    for (std::size_t i = piece + 1; i < pieces; ++i)
+        rest += ",-40.5";
+    const std::size_t start = 1023 - before;  // where `piece` is to begin
+    const std::size_t pad = start - rest.find(value) - 3;
+    return "20." + std::string(pad, '0') + rest;
+}
+
+TEST(Rv5410Init, AReplyThatFillsItsBufferDoesNotGiveAnOffsetFromACutNumber) {
+    // The frequency error 1234.5678 Hz begins four characters before the
+    // buffer ends: read as it came, it would be 1234 Hz.
+    const std::string reply = ReplyCutInside(94, 8, "1234.5678", 4);
+    ASSERT_EQ(reply.substr(1019, 4), "1234");
+    Station s;
+    s.Open();
+    FddTest(s, false);
+    s.Inputs().m_ForceLegacyFreqAdjust = true;
+    s.Inputs().m_InitMode = 2;
+    ASSERT_TRUE(s.Init().PreSequence());
+    sim::AnswerFault fault;
+    fault.kind = sim::AnswerFault::Kind::Replace;
+    fault.pattern = "NR_TXMEASRESULT? 0,101";
+    fault.text = reply;
+    s.tester->AddAnswerFault(fault);
+    s.Internals().m_RxFreqErrorHz = 77;
+    s.Internals().m_RxFreqError = 55;
+    s.Inputs().m_InitMode = 3;
+    EXPECT_FALSE(s.Init().PreSequence());
+    EXPECT_EQ(s.Internals().m_RxFreqErrorHz, 77);
+    EXPECT_EQ(s.Internals().m_RxFreqError, 55);
+    EXPECT_TRUE(s.Logged("Result reply 101 fills its 1024-character buffer"));
+}
+
+TEST(Rv5410Collect, AReplyThatFillsItsBufferDoesNotPlaceACutNumber) {
+    // The 28th value of ",3" (UTRA +2's worst) begins three characters before
+    // the buffer ends: read as it came, -48.75 would be -48.
+    Station s;
+    sim::AnswerFault fault;
+    fault.kind = sim::AnswerFault::Kind::Replace;
+    fault.pattern = "NR_TXMEASRESULT? 0,3";
+    fault.text = ReplyCutInside(28, 27, "-48.75", 3);
+    s.tester->AddAnswerFault(fault);
+    EXPECT_FALSE(s.RunTest([&] { FddTest(s); }));
+    const auto& out = s.MeasureStep().EquipmentOutputs(0);
+    EXPECT_EQ(out.m_AclrWorst[5], -999.0);
+    EXPECT_EQ(out.m_AclrWorstMargin, -999.0);
+    EXPECT_NEAR(out.m_PowerAvg, 23.15, 1e-9);  // the other replies are whole
+    EXPECT_TRUE(s.Logged("Result reply 3 fills its 1024-character buffer"));
 }
 
 TEST(Rv5410Init, AZeroUplinkFrequencyStoresZeroPpb) {
