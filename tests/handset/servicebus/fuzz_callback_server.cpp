@@ -283,7 +283,7 @@ std::optional<Call> ExpectedCall(const Notification& n, const WireValue& body) {
 }
 
 bool IsKnownCode(std::uint8_t code) {
-    return code <= 4 || code == 6 || code == 8 || code >= 10;
+    return code <= 4 || code == 6 || code == 8 || (code >= 10 && code <= 15);
 }
 
 // Far from the depth guard and the size limits, and every container header

@@ -95,7 +95,7 @@ struct Outcome {
 // A type code the binary protocol knows (stop and void included): a container
 // header of another is refused when it is read, before its count matters.
 bool IsKnownCode(std::uint8_t code) {
-    return code <= 4 || code == 6 || code == 8 || code >= 10;
+    return code <= 4 || code == 6 || code == 8 || (code >= 10 && code <= 15);
 }
 
 bool IsContainer(std::uint8_t type) {
