@@ -362,8 +362,10 @@ void Receive(const char* method, const std::string& reply, bool buffered) {
         if (expected.valueKnown)
             Require(value && SameValue(*value, *expected.outcome.value));
     }
-    // A call that read its reply read nothing after it.
-    if (!buffered && !failedOnTheWire)
+    // A call that read its reply read nothing after it (where the reference
+    // reads the reply as the call does: a record's list may announce another
+    // element type than the record's reader takes).
+    if (!buffered && !failedOnTheWire && expected.exact)
         Require(memory->available_read() == reply.size() - consumed);
 }
 
