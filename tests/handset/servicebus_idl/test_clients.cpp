@@ -532,6 +532,42 @@ TEST(Replies, LengthPrefixesAboveTheLimitsFailTheCall) {
     });
 }
 
+// A type byte no Thrift type has (0x80 reads as -128) ends the call with a
+// protocol error, as a size limit does: the builds with the undefined-behaviour
+// checks must not stop at the library's load of that byte as a type. A field
+// of that type is refused as invalid data; a list of such elements already
+// when its size is checked against the bytes left (an unknown type has no
+// size).
+TEST(Replies, AFieldTypeByteOfNoTypeFailsTheCallWithTheProtocolError) {
+    const std::string invalid = "TProtocolException " + std::to_string(TProtocolException::INVALID_DATA);
+    const std::string unknown = "TProtocolException " + std::to_string(TProtocolException::UNKNOWN);
+    RunCases({
+        {"registerClient, a field of type 0x80",
+         [] {
+             Wenk w(Reply("registerClient", Bytes().Field(0x80, 0).I32(51000)));
+             return std::to_string(w->registerClient("a"));
+         },
+         invalid},
+        {"getDataQueueItems, a packet field of type 0x80",
+         [] {
+             Diag d(Reply("getDataQueueItems", Bytes().Field(sbtest::kList, 0).U8(sbtest::kStruct).I32(1)
+                                                   .Field(0x80, 1).I32(0).Stop()));
+             std::vector<Rvo::DiagPacket> packets;
+             d->getDataQueueItems(packets, "q", 1, 0);
+             return Describe(packets);
+         },
+         invalid},
+        {"getDeviceList, a list of elements of type 0x80 skipped",
+         [] {
+             Manager m(Reply("getDeviceList", Bytes().Field(sbtest::kList, 7).U8(0x80).I32(1).I32(0)));
+             std::vector<Rvo::DeviceInfo> devices;
+             m->getDeviceList(devices);
+             return std::to_string(devices.size());
+         },
+         unknown},
+    });
+}
+
 // ---------------------------------------------------------------------------
 // A receive time-out ends the wait after a foreign reply
 // ---------------------------------------------------------------------------
