@@ -6,8 +6,8 @@
 // to the length, or fewer than 20 data bytes (the record zeroed). Otherwise
 // the header word and the version come from their places (0 and 16 of plain
 // data, 12 and 16 of inflated data) and, for version 0, the elements from
-// byte 20 fill the record exactly as they fill a fresh one on their own;
-// another version fills nothing else.
+// byte 20 fill the record as a plain reading of the element rules says
+// (cal_path_fuzz_support.h); another version fills nothing else.
 //
 // Input: byte 0 the control: bit 0 the rest is deflated first and given as
 // the data (the stream following a 6-byte head whose length says how long
@@ -42,11 +42,6 @@ std::uint32_t Le32(const std::uint8_t* at) {
 // The decoder's own record stays resident: the decoder zeroes it itself.
 FTM_UNIFIED_TX_RX_CAL_PATH_INFO& Decoded() {
     static auto* record = new FTM_UNIFIED_TX_RX_CAL_PATH_INFO();
-    return *record;
-}
-
-cal_path_fuzz::ScratchRecord& Alone() {
-    static auto* record = new cal_path_fuzz::ScratchRecord;
     return *record;
 }
 
@@ -125,9 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(record.bandCount == 0);
         return 0;
     }
-    cal_path_fuzz::ScratchRecord& alone = Alone();
-    XRal_ParseCalPathElements(bytes + 20, dataSize - 20, *alone, nullptr);
-    Require(cal_path_fuzz::Elements(record) == cal_path_fuzz::Elements(*alone));
-    alone.Clear();
+    cal_path_fuzz::RequireHolds(record, cal_path_fuzz::ReadElements(bytes + 20, dataSize - 20));
     return 0;
 }
