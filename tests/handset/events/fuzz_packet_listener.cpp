@@ -22,9 +22,10 @@
 // input lacks is zero). Control bit 7 feeds the packet 1 + 40 x (bits 0-6)
 // times, the 32-bit number at offset 24 of the inner packet counting up by
 // one each time (a sequencer report's id), so that a short input reaches the
-// bounds. Otherwise, before the packet, bit 0 toggles the phone logging
-// state, bit 1 empties the sequencer store and bit 2 clears the completed and
-// overrun flags, as the caller's thread does between sequences.
+// bounds; the copies after the first go without the text log. Otherwise,
+// before the packet, bit 0 toggles the phone logging state, bit 1 empties the
+// sequencer store and bit 2 clears the completed and overrun flags, as the
+// caller's thread does between sequences.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -32,9 +33,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,16 +58,46 @@ constexpr std::size_t kQueueCapacity = 4096;  // the connection's queues
 constexpr std::size_t kMaxPacket = 13312;
 constexpr std::uint32_t kMasks[4] = {0xFFFF, LOG_ASYNC | LOG_ERR | LOG_RET, LOG_IO | LOG_IO_DEV, 0};
 
+// A packet or a part of it: bytes that stay where they are while it is used.
+struct Span {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
 // Little-endian numbers of a packet that is zero after its end, as the
 // listener's received-packet area is.
-std::uint32_t At(const Bytes& p, std::size_t offset, int width) {
+std::uint32_t At(Span p, std::size_t offset, int width) {
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i) {
         const std::size_t at = offset + static_cast<std::size_t>(i);
-        value = (value << 8) | (at < p.size() ? p[at] : 0u);
+        value = (value << 8) | (at < p.size ? p.data[at] : 0u);
     }
     return value;
 }
+
+// What the reference keeps of a queued entry: its length and a digest of its
+// bytes (the queues hold thousands of entries; copies would be most of the
+// run time).
+struct Print {
+    std::size_t size;
+    std::size_t digest;
+    bool operator==(const Print&) const = default;
+};
+Print PrintOf(const std::uint8_t* data, std::size_t size) {
+    return {size, std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size))};
+}
+
+// Log packets kept whole, in one area.
+struct Logs {
+    Bytes bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset, size
+    void Add(Span p) {
+        spans.emplace_back(bytes.size(), p.size);
+        bytes.insert(bytes.end(), p.data, p.data + p.size);
+    }
+    std::size_t Count() const { return spans.size(); }
+    Span operator[](std::size_t i) const { return {bytes.data() + spans[i].first, spans[i].second}; }
+};
 
 // The binary log's scratch file: drive C: is KORA_ROOT, which the test
 // wrapper sets; a fuzz run alone gets a folder of its own.
@@ -88,24 +121,23 @@ struct Scratch {
 // What the listener should hold, built from the packet layouts alone.
 struct Reference {
     bool logging = false;
-    std::deque<Bytes> async;
-    std::deque<Bytes> responses;
-    std::deque<std::array<std::uint8_t, 268>> records;
-    std::list<std::pair<std::int32_t, Bytes>> store;  // oldest report first
-    std::unordered_map<std::int32_t, std::list<std::pair<std::int32_t, Bytes>>::iterator> storeIds;
+    std::deque<Print> async;
+    std::deque<Print> responses;
+    std::deque<Print> records;
+    std::list<std::pair<std::int32_t, Print>> store;  // oldest report first
+    std::unordered_map<std::int32_t, std::list<std::pair<std::int32_t, Print>>::iterator> storeIds;
     bool completed = false;
     bool overrun = false;
-    std::vector<Bytes> antLogs, nfcLogs, audioLogs;  // the log packets of each capture code
+    Logs antLogs, nfcLogs, audioLogs;  // the log packets of each capture code
 
-    template <typename T>
-    static void Keep(std::deque<T>& queue, T entry) {
-        queue.push_back(std::move(entry));
+    static void Keep(std::deque<Print>& queue, Print entry) {
+        queue.push_back(entry);
         if (queue.size() > kQueueCapacity)
             queue.pop_front();
     }
 
-    void Events(const Bytes& p) {
-        const std::size_t end = std::min<std::size_t>(3 + At(p, 1, 2), p.size());
+    void Events(Span p) {
+        const std::size_t end = std::min<std::size_t>(3 + At(p, 1, 2), p.size);
         std::size_t at = 3;
         while (at + 2 <= end) {
             const std::uint32_t header = At(p, at, 2);
@@ -116,31 +148,32 @@ struct Reference {
             if (kind == 3) {
                 if (payload + 1 > end)
                     return;
-                length = p[payload++];
+                length = p.data[payload++];
             }
             if (payload + length > end)
                 return;
             std::array<std::uint8_t, 268> record{};
             record[0] = static_cast<std::uint8_t>(stamp);
-            std::copy_n(p.begin() + static_cast<long>(at + 2), stamp, record.begin() + 1);
+            std::copy_n(p.data + at + 2, stamp, record.begin() + 1);
             record[9] = static_cast<std::uint8_t>(header & 0xFF);
             record[10] = static_cast<std::uint8_t>((header >> 8) & 0x0F);
             record[11] = static_cast<std::uint8_t>(length);
-            std::copy_n(p.begin() + static_cast<long>(payload), length, record.begin() + 12);
-            Keep(records, record);
+            std::copy_n(p.data + payload, length, record.begin() + 12);
+            Keep(records, PrintOf(record.data(), record.size()));
             at = payload + length;
         }
     }
 
-    void SequencerReport(const Bytes& p) {
+    void SequencerReport(Span p) {
         const auto id = static_cast<std::int32_t>(At(p, 24, 4));
-        Bytes kept(kSequenceResponseSize, 0);
-        std::copy_n(p.begin(), std::min(p.size(), kept.size()), kept.begin());
+        // The first 4,096 bytes of the received-packet area.
+        std::array<std::uint8_t, kSequenceResponseSize> kept{};
+        std::copy_n(p.data, std::min(p.size, kept.size()), kept.begin());
         if (const auto found = storeIds.find(id); found != storeIds.end()) {
             store.erase(found->second);
             storeIds.erase(found);
         }
-        store.emplace_back(id, std::move(kept));
+        store.emplace_back(id, PrintOf(kept.data(), kept.size()));
         storeIds[id] = std::prev(store.end());
         if (store.size() > kMaxSequenceResponses) {
             storeIds.erase(store.front().first);
@@ -158,27 +191,29 @@ struct Reference {
         const std::uint8_t first = received[0];
         if (first == 0x98 && received.size() < 9)
             return;  // a wrapped packet with nothing inside
-        const Bytes inner = first == 0x98 ? Bytes(received.begin() + 8, received.end()) : received;
-        const std::uint8_t command = inner[0];
+        const std::size_t skip = first == 0x98 ? 8 : 0;
+        const Span inner{received.data() + skip, received.size() - skip};
+        const std::uint8_t command = inner.data[0];
         if (command == 0x10) {
             const std::uint32_t logCode = At(inner, 6, 2);
             const std::uint32_t ftmLog = At(inner, 16, 2);
             if (logCode == 0x117C && ftmLog == 17)
                 SequencerReport(inner);
             else if (logCode == 0x117C && ftmLog == 13)
-                antLogs.push_back(inner);
+                antLogs.Add(inner);
             else if (logCode == 0x1802)
-                nfcLogs.push_back(inner);
+                nfcLogs.Add(inner);
             else if (logCode == 0x1558)
-                audioLogs.push_back(inner);
+                audioLogs.Add(inner);
         }
         bool eventReport = false;
         if (command == 0x60) {
             const std::uint32_t length = At(inner, 1, 2);
-            eventReport = length != 0 && length < 0x3400 && inner.size() > 3;
+            eventReport = length != 0 && length < 0x3400 && inner.size > 3;
             if (eventReport)
                 Events(inner);
         }
+        const Print print = PrintOf(inner.data, inner.size);
         switch (first) {
             case 0x10:
             case 0x98:
@@ -188,28 +223,28 @@ struct Reference {
             case 0x99:
             case 0x9C:
                 if (logging)
-                    Keep(async, inner);
+                    Keep(async, print);
                 return;
             case 0x9D:
                 return;
             default:
                 if (first == 0x60 && eventReport) {
                     if (logging)
-                        Keep(async, inner);
+                        Keep(async, print);
                 } else {
-                    Keep(responses, inner);
+                    Keep(responses, print);
                 }
                 return;
         }
     }
 };
 
-void CheckQueue(CXRalPacketQueue& queue, const std::deque<Bytes>& expected) {
+void CheckQueue(CXRalPacketQueue& queue, const std::deque<Print>& expected) {
     Require(static_cast<std::size_t>(queue.GetCount()) == expected.size());
     auto slot = std::make_unique<XRalPacketSlot>();
-    for (const Bytes& packet : expected) {
+    for (const Print& packet : expected) {
         Require(queue.PopPacket(*slot));
-        Require(slot->m_Length == packet.size() && std::equal(packet.begin(), packet.end(), slot->m_Data));
+        Require(PrintOf(slot->m_Data, slot->m_Length) == packet);
     }
     Require(!queue.PopPacket(*slot) && queue.IsEmpty());
 }
@@ -217,14 +252,14 @@ void CheckQueue(CXRalPacketQueue& queue, const std::deque<Bytes>& expected) {
 // The k-th captured entry is a copy from a later log of `logs` than the
 // (k-1)-th: `Matches` says whether it is one of the given log.
 template <typename Entry, typename Get, typename Matches>
-void CheckCaptured(std::size_t count, const std::vector<Bytes>& logs, Get get, Matches matches) {
+void CheckCaptured(std::size_t count, const Logs& logs, Get get, Matches matches) {
     std::size_t next = 0;
     for (std::size_t k = 0; k < count; ++k) {
         Entry entry;
         Require(get(k, entry));
-        while (next < logs.size() && !matches(entry, logs[next]))
+        while (next < logs.Count() && !matches(entry, logs[next]))
             ++next;
-        Require(next < logs.size());
+        Require(next < logs.Count());
         ++next;
     }
 }
@@ -232,14 +267,13 @@ void CheckCaptured(std::size_t count, const std::vector<Bytes>& logs, Get get, M
 // A capture of `log`: its time stamp, and the payload from `from` of the
 // length announced (at most `most`), all inside the packet, zero after it.
 bool IsCopy(const std::uint8_t* stamp, const std::uint8_t* payload, std::size_t payloadArea,
-            std::size_t length, const Bytes& log, std::size_t from) {
-    return from + length <= log.size() && std::equal(log.begin() + 8, log.begin() + 16, stamp) &&
-           std::equal(log.begin() + static_cast<long>(from), log.begin() + static_cast<long>(from + length),
-                      payload) &&
+            std::size_t length, Span log, std::size_t from) {
+    return from + length <= log.size && std::memcmp(log.data + 8, stamp, 8) == 0 &&
+           std::memcmp(log.data + from, payload, length) == 0 &&
            std::all_of(payload + length, payload + payloadArea, [](std::uint8_t b) { return b == 0; });
 }
 
-bool IsCaptureOf(const XRalCaptureEntry& entry, const Bytes& log, std::size_t from, std::size_t overhead) {
+bool IsCaptureOf(const XRalCaptureEntry& entry, Span log, std::size_t from, std::size_t overhead) {
     const std::uint32_t announced = At(log, 2, 2);
     if (announced < overhead)
         return false;
@@ -249,33 +283,33 @@ bool IsCaptureOf(const XRalCaptureEntry& entry, const Bytes& log, std::size_t fr
 }
 
 void CheckCaptures(const CXRalEventListener& listener, const Reference& expected) {
-    Require(listener.AntLogCount() <= kAntLogEntries && listener.AntLogCount() <= expected.antLogs.size());
+    Require(listener.AntLogCount() <= kAntLogEntries && listener.AntLogCount() <= expected.antLogs.Count());
     Require(listener.IsAntLogFull() == (listener.AntLogCount() == kAntLogEntries));
     CheckCaptured<XRalCaptureEntry>(
         listener.AntLogCount(), expected.antLogs,
         [&](std::size_t k, XRalCaptureEntry& e) { return listener.GetAntLogEntry(k, e); },
-        [](const XRalCaptureEntry& e, const Bytes& log) { return IsCaptureOf(e, log, 18, 14); });
+        [](const XRalCaptureEntry& e, Span log) { return IsCaptureOf(e, log, 18, 14); });
     XRalCaptureEntry beyond;
     Require(!listener.GetAntLogEntry(listener.AntLogCount(), beyond));
 
-    Require(listener.NfcLogCount() <= kNfcLogEntries && listener.NfcLogCount() <= expected.nfcLogs.size());
+    Require(listener.NfcLogCount() <= kNfcLogEntries && listener.NfcLogCount() <= expected.nfcLogs.Count());
     Require(listener.IsNfcLogFull() == (listener.NfcLogCount() == kNfcLogEntries));
     CheckCaptured<XRalCaptureEntry>(
         listener.NfcLogCount(), expected.nfcLogs,
         [&](std::size_t k, XRalCaptureEntry& e) { return listener.GetNfcLogEntry(k, e); },
-        [](const XRalCaptureEntry& e, const Bytes& log) { return IsCaptureOf(e, log, 16, 12); });
+        [](const XRalCaptureEntry& e, Span log) { return IsCaptureOf(e, log, 16, 12); });
     Require(!listener.GetNfcLogEntry(listener.NfcLogCount(), beyond));
 
     const std::uint32_t audio = listener.WcnssAudioLogIndex();
-    Require(audio <= kWcnssAudioLogEntries && audio <= expected.audioLogs.size());
+    Require(audio <= kWcnssAudioLogEntries && audio <= expected.audioLogs.Count());
     Require(listener.IsWcnssAudioLogFull() == (audio == kWcnssAudioLogEntries));
     std::uint64_t total = 0;
     auto entry = std::make_unique<XRalAudioCaptureEntry>();
     CheckCaptured<XRalAudioCaptureEntry>(
         audio, expected.audioLogs,
         [&](std::size_t k, XRalAudioCaptureEntry& e) { return listener.GetWcnssAudioLogEntry(k, e); },
-        [&](const XRalAudioCaptureEntry& e, const Bytes& log) {
-            const std::size_t size = std::min<std::uint32_t>(At(log, 40, 4), kWcnssAudioPayloadMax);
+        [&](const XRalAudioCaptureEntry& e, Span log) {
+            const std::size_t size = std::min<std::size_t>(At(log, 40, 4), kWcnssAudioPayloadMax);
             bool words = e.m_Word16 == At(log, 16, 4) && e.m_AudioSource == At(log, 20, 4) &&
                          e.m_AudioSource == kWcnssDesiredAudioSource;
             for (std::size_t i = 0; i < 5; ++i)
@@ -375,23 +409,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             listener->HandleEvent(static_cast<std::int32_t>(packet.size()), packet.data(), 0, 0, 0, 0);
             expected.Feed(packet);
+            // The copies after the first reach the bounds; their lines would
+            // only repeat the first one's.
+            if (i == 0 && times > 1)
+                listener->SetTextLog(nullptr);
         }
+        if (times > 1 && textLog)
+            listener->SetTextLog(log.get());
     }
 
     CheckQueue(async, expected.async);
     CheckQueue(responses, expected.responses);
     Require(static_cast<std::size_t>(records.GetCount()) == expected.records.size());
-    for (const auto& record : expected.records) {
+    for (const Print& record : expected.records) {
         XRalEventRecord got;
-        Require(records.PopEventRecord(got) && std::equal(record.begin(), record.end(), got.m_Bytes));
+        Require(records.PopEventRecord(got) && PrintOf(got.m_Bytes, sizeof got.m_Bytes) == record);
     }
 
     Require(listener->SequenceResponseCount() == expected.store.size());
     Require(expected.store.size() <= kMaxSequenceResponses);
     std::array<std::uint8_t, kSequenceResponseSize> kept{};
-    for (const auto& [id, bytes] : expected.store) {
+    for (const auto& [id, print] : expected.store) {
         Require(listener->GetSequenceResponse(id, kept.data()));
-        Require(std::equal(bytes.begin(), bytes.end(), kept.begin()));
+        Require(PrintOf(kept.data(), kept.size()) == print);
     }
     Require(listener->IsSequenceCompleted() == expected.completed);
     Require(listener->IsOverrun() == expected.overrun);
