@@ -19,13 +19,14 @@
 // state at the start, bit 1 a text log attached, bit 2 a binary log open (with
 // the text log only), bits 3-4 the text log's level mask. Each packet: a
 // control byte, a 16-bit size (little-endian) and that many bytes (what the
-// input lacks is zero). Control bit 7 feeds the packet 1 + 40 x (bits 0-6)
-// times, the 32-bit number at offset 24 of the inner packet counting up by
-// one each time (a sequencer report's id), so that a short input reaches the
-// bounds; the copies after the first go without the text log. Otherwise,
-// before the packet, bit 0 toggles the phone logging state, bit 1 empties the
-// sequencer store and bit 2 clears the completed and overrun flags, as the
-// caller's thread does between sequences.
+// input lacks is zero). A control byte 0xFF is followed by a count n: the
+// packet is fed 1 + 20 x n times, the 32-bit number at offset 24 of the inner
+// packet counting up by one each time (a sequencer report's id), so that a
+// short input reaches the bounds; the copies after the first go without the
+// text log. (A rare byte: most inputs stay small and fast.) Any other control
+// byte: before the packet, bit 0 toggles the phone logging state, bit 1
+// empties the sequencer store and bit 2 clears the completed and overrun
+// flags, as the caller's thread does between sequences.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -374,18 +375,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1;
     Bytes packet;
     while (at + 3 <= size) {
-        const std::uint8_t control = data[at];
-        const std::size_t length = data[at + 1] | (std::size_t{data[at + 2]} << 8);
-        at += 3;
+        const std::uint8_t control = data[at++];
+        std::size_t times = 1;
+        if (control == 0xFF) {
+            times = 1 + 20 * std::size_t{data[at++]};
+            if (at + 2 > size)
+                break;
+        }
+        const std::size_t length = data[at] | (std::size_t{data[at + 1]} << 8);
+        at += 2;
         const std::size_t given = std::min(length, size - at);
         packet.assign(data + at, data + at + given);
         packet.resize(length, 0);
         at += given;
 
-        std::size_t times = 1;
-        if ((control & 0x80) != 0) {
-            times = 1 + 40 * std::size_t{control & 0x7Fu};
-        } else {
+        if (control != 0xFF) {
             if ((control & 0x01) != 0) {
                 expected.logging = !expected.logging;
                 listener->SetPhoneLoggingState(expected.logging ? 1 : 0);

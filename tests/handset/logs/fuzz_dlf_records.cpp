@@ -104,18 +104,20 @@ struct Reference {
         char text[200];
         int textLength = 0;
         if (p[0] == 0x92) {
-            const std::size_t n = p[2];
-            if (p.size() < 24 + 4 * n)
+            if (p.size() < 24 || p.size() < 24 + 4 * std::size_t{p[2]})
                 return out;
+            const std::size_t n = p[2];
             out.assign(p.begin(), p.begin() + 20);
             out[0] = 0x79;
             out.insert(out.end(), p.begin() + 24, p.begin() + static_cast<long>(24 + 4 * n));
             textLength = std::snprintf(text, sizeof text, "PKR MSG: Hash <%llx>",
                                        static_cast<unsigned long long>(Le(p, 20, 4)));
         } else {
+            if (p.size() < 18)
+                return out;
             const std::size_t n = std::min<std::size_t>(p[2] & 0x0F, 10);
             const std::size_t width = p[2] >> 4;
-            if (p.size() < 18 || p.size() < 18 + n * width)
+            if (p.size() < 18 + n * width)
                 return out;
             out = {0x79, p[1], static_cast<std::uint8_t>(n), p[3]};
             out.insert(out.end(), p.begin() + 4, p.begin() + 12);
