@@ -407,8 +407,8 @@ void Measure::DecodeSelfTest() {
                                       : 0.0;
         out.m_SelfTestSpareA = v[19];
         out.m_SelfTestErrorCode = (static_cast<std::uint64_t>(r.pair189[1]) << 32) | r.pair189[0];
-        const int aclr[6] = {16, 14, 18, 17, 13, 15};
-        for (int i = 0; i < 6; ++i)
+        const std::size_t aclr[6] = {16, 14, 18, 17, 13, 15};
+        for (std::size_t i = 0; i < 6; ++i)
             out.m_SelfTestAclr[i] = v[aclr[i]];
         out.m_SelfTestSpareB = v[20];
         out.m_SelfTestVswr[KORA_SELF_TEST_VSWR_MAGNITUDE] = v[21];
@@ -416,13 +416,13 @@ void Measure::DecodeSelfTest() {
         out.m_SelfTestVswr[KORA_SELF_TEST_VSWR_INCIDENT] = v[23];
         out.m_SelfTestVswr[KORA_SELF_TEST_VSWR_REFLECTIVE] = v[24];
         out.m_SelfTestVswr[KORA_SELF_TEST_VSWR_LSE] = v[130];
-        for (int i = 0; i < 8; ++i)
+        for (std::size_t i = 0; i < 8; ++i)
             out.m_SelfTestSpecFlatness[i] = v[25 + i];
         out.m_SelfTestSemStatus = static_cast<std::int32_t>(r.integer179);
         out.m_SelfTestObw = v[184] / 1000000.0;
         const struct {
             int slot;
-            int property;
+            std::size_t property;
         } flags[] = {{KORA_SELF_TEST_AVAILABLE_POWER, 11},        {KORA_SELF_TEST_AVAILABLE_EVM, 12},
                      {KORA_SELF_TEST_AVAILABLE_ACLR, 13},         {KORA_SELF_TEST_AVAILABLE_VSWR, 21},
                      {KORA_SELF_TEST_AVAILABLE_LSE, 130},         {KORA_SELF_TEST_AVAILABLE_FLATNESS_R1, 25},
