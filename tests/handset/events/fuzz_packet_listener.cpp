@@ -23,7 +23,11 @@
 // packet is fed 1 + 20 x n times, the 32-bit number at offset 24 of the inner
 // packet counting up by one each time (a sequencer report's id), so that a
 // short input reaches the bounds; the copies after the first go without the
-// text log. (A rare byte: most inputs stay small and fast.) Any other control
+// text log. (A rare byte: most inputs stay small and fast.) The repeats of one
+// input stop after 10,000 packets (twice a queue's bound) or 1 MB: an input of
+// many repeated packets, or of long ones (a size beyond the input is zeros),
+// would otherwise feed hundreds of megabytes and slow the run to a crawl
+// without reaching anything new. Any other control
 // byte: before the packet, bit 0 toggles the phone logging state, bit 1
 // empties the sequencer store and bit 2 clears the completed and overrun
 // flags, as the caller's thread does between sequences.
@@ -57,6 +61,9 @@ void Require(bool condition) {
 
 constexpr std::size_t kQueueCapacity = 4096;  // the connection's queues
 constexpr std::size_t kMaxPacket = 13312;
+// What the repeated packets of one input may come to.
+constexpr std::size_t kMostRepeats = 10000;
+constexpr std::size_t kMostRepeatedBytes = 1u << 20;
 constexpr std::uint32_t kMasks[4] = {0xFFFF, LOG_ASYNC | LOG_ERR | LOG_RET, LOG_IO | LOG_IO_DEV, 0};
 
 // A packet or a part of it: bytes that stay where they are while it is used.
@@ -102,21 +109,8 @@ struct Logs {
 
 // The binary log's scratch file: drive C: is KORA_ROOT, which the test
 // wrapper sets; a fuzz run alone gets a folder of its own.
-struct Scratch {
-    Scratch() {
-        if (std::getenv("KORA_ROOT") == nullptr) {
-            root = std::make_unique<kora_test::ScratchFolder>(std::filesystem::temp_directory_path(),
-                                                              "fuzz-listener-root-");
-            ::setenv("KORA_ROOT", root->Root().c_str(), 1);
-        }
-        folder = std::make_unique<kora_test::ScratchFolder>();
-        file = *folder / "listener.dlf";
-        windowsName = "C:\\" + std::filesystem::relative(file, kora_test::TestRoot()).string();
-    }
-    std::unique_ptr<kora_test::ScratchFolder> root;
-    std::unique_ptr<kora_test::ScratchFolder> folder;
-    std::filesystem::path file;
-    std::string windowsName;
+struct Scratch : kora_test::DriveCFile {
+    Scratch() : DriveCFile("fuzz-listener-root-", "listener.dlf") {}
 };
 
 // What the listener should hold, built from the packet layouts alone.
@@ -373,6 +367,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::size_t at = 1;
+    std::size_t repeatsLeft = kMostRepeats;
+    std::size_t repeatedBytesLeft = kMostRepeatedBytes;
     Bytes packet;
     while (at + 3 <= size) {
         const std::uint8_t control = data[at++];
@@ -388,6 +384,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         packet.assign(data + at, data + at + given);
         packet.resize(length, 0);
         at += given;
+        if (times > 1) {
+            const std::size_t repeats =
+                std::min({times - 1, repeatsLeft, repeatedBytesLeft / std::max<std::size_t>(length, 1)});
+            repeatsLeft -= repeats;
+            repeatedBytesLeft -= repeats * length;
+            times = 1 + repeats;
+        }
 
         if (control != 0xFF) {
             if ((control & 0x01) != 0) {

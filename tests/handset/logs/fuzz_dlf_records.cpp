@@ -57,21 +57,8 @@ void PutLe(Bytes& out, std::uint64_t value, int width) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-struct Scratch {
-    Scratch() {
-        if (std::getenv("KORA_ROOT") == nullptr) {
-            root = std::make_unique<kora_test::ScratchFolder>(std::filesystem::temp_directory_path(),
-                                                              "fuzz-dlf-root-");
-            ::setenv("KORA_ROOT", root->Root().c_str(), 1);
-        }
-        folder = std::make_unique<kora_test::ScratchFolder>();
-        file = *folder / "packets.dlf";
-        windowsName = "C:\\" + std::filesystem::relative(file, kora_test::TestRoot()).string();
-    }
-    std::unique_ptr<kora_test::ScratchFolder> root;
-    std::unique_ptr<kora_test::ScratchFolder> folder;
-    std::filesystem::path file;
-    std::string windowsName;
+struct Scratch : kora_test::DriveCFile {
+    Scratch() : DriveCFile("fuzz-dlf-root-", "packets.dlf") {}
 };
 
 // The records the calls should have written since the last open.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,26 @@ class ScratchFolder {
 
   private:
     std::filesystem::path root_;
+};
+
+// A file on the libraries' drive C: for a program that runs without the test
+// wrapper (a fuzz target run by hand): KORA_ROOT is set to a folder of its
+// own when missing, and the file lies in a scratch folder below it, known by
+// its path and by the name the libraries are given.
+struct DriveCFile {
+    DriveCFile(const std::string& rootPrefix, const std::string& fileName) {
+        if (std::getenv("KORA_ROOT") == nullptr) {
+            root = std::make_unique<ScratchFolder>(std::filesystem::temp_directory_path(), rootPrefix);
+            ::setenv("KORA_ROOT", root->Root().c_str(), 1);
+        }
+        folder = std::make_unique<ScratchFolder>();
+        file = *folder / fileName;
+        windowsName = "C:\\" + std::filesystem::relative(file, TestRoot()).string();
+    }
+    std::unique_ptr<ScratchFolder> root;
+    std::unique_ptr<ScratchFolder> folder;
+    std::filesystem::path file;
+    std::string windowsName;
 };
 
 }  // namespace kora_test
