@@ -64,9 +64,6 @@ if(KORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "KORA_FUZZ needs clang (use the fuzz preset)")
   endif()
-  # clang's -Wconversion also takes in sign changes, which gcc's (the level our
-  # code is held to) leaves out; the fuzz build keeps gcc's level.
-  list(APPEND KORA_WARNING_FLAGS -Wno-sign-conversion)
   # Every object is instrumented for the fuzzer; only the fuzz programs get its main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
