@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -272,6 +273,194 @@ TEST(FreqChannels, LowMidHighAreThe3gppTestChannels) {
         EXPECT_EQ(p.dlChannel, c.dlCentre);
         EXPECT_EQ(p.ulChannel, c.ulCentre);
         EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+// LOW, MID and HIGH of every band, bandwidth and spacing the frequency manager
+// allows, against the test-channel rule worked here from the operating bands:
+//   LOW  = ceil((F_low + CBW/2) / raster) x raster
+//   MID  = round((F_low + F_high) / 2 / raster) x raster
+//   HIGH = floor((F_high - CBW/2) / raster) x raster
+// on the downlink, the uplink being the same carrier less the duplex spacing
+// (TDD: the same channel). The combinations tried are those the manager's own
+// bandwidth check lets through; the expected channels come only from the band
+// facts typed below.
+//
+// Asymmetric FDD bands (n66: 70 MHz up, 90 MHz down; n70: 15 up, 25 down):
+// the carrier pair must fit in both links at the fixed duplex spacing, so the
+// range is the downlink band cut to the uplink band moved by the spacing (the
+// narrower side): n66 2110 to 2180 MHz down, n70 1995 to 2010 MHz down.
+//
+// Bands with a single link (downlink-only n75, n76; uplink-only n80 to n84,
+// n86) and the others without a handset RF mode (n34, n39, n51, n70) or
+// without a band type (n50, n74) have no bandwidth list: the manager refuses
+// them for every range, naming the band, and leaves the channel untouched.
+// For them LOW/MID/HIGH would be the carrier within the one range they have;
+// the manager places none.
+TEST(FreqChannels, LowMidHighOfEveryBandFollowTheTestChannelRule) {
+    enum class Duplex { Fdd, Tdd, None };
+    struct Band {
+        KORA_NR_Band_TYPE band;
+        Duplex duplex;
+        std::int64_t ulLowMHz, ulHighMHz, dlLowMHz, dlHighMHz;  // TDD: the one range in dl
+        std::int64_t duplexMHz;                                 // downlink minus uplink
+        bool fineRaster;  // 15 kHz raster for 15 kHz carriers, 30 kHz for wider; else 100 kHz
+    };
+    const Band bands[] = {
+        {KORA_NR_BAND_N1, Duplex::Fdd, 1920, 1980, 2110, 2170, 190, false},
+        {KORA_NR_BAND_N2, Duplex::Fdd, 1850, 1910, 1930, 1990, 80, false},
+        {KORA_NR_BAND_N3, Duplex::Fdd, 1710, 1785, 1805, 1880, 95, false},
+        {KORA_NR_BAND_N5, Duplex::Fdd, 824, 849, 869, 894, 45, false},
+        {KORA_NR_BAND_N7, Duplex::Fdd, 2500, 2570, 2620, 2690, 120, false},
+        {KORA_NR_BAND_N8, Duplex::Fdd, 880, 915, 925, 960, 45, false},
+        {KORA_NR_BAND_N12, Duplex::Fdd, 699, 716, 729, 746, 30, false},
+        {KORA_NR_BAND_N20, Duplex::Fdd, 832, 862, 791, 821, -41, false},
+        {KORA_NR_BAND_N25, Duplex::Fdd, 1850, 1915, 1930, 1995, 80, false},
+        {KORA_NR_BAND_N28, Duplex::Fdd, 703, 748, 758, 803, 55, false},
+        {KORA_NR_BAND_N34, Duplex::Tdd, 0, 0, 2010, 2025, 0, false},
+        {KORA_NR_BAND_N38, Duplex::Tdd, 0, 0, 2570, 2620, 0, false},
+        {KORA_NR_BAND_N39, Duplex::Tdd, 0, 0, 1880, 1920, 0, false},
+        {KORA_NR_BAND_N40, Duplex::Tdd, 0, 0, 2300, 2400, 0, false},
+        {KORA_NR_BAND_N41, Duplex::Tdd, 0, 0, 2496, 2690, 0, true},
+        {KORA_NR_BAND_N48, Duplex::Tdd, 0, 0, 3550, 3700, 0, true},
+        {KORA_NR_BAND_N50, Duplex::Tdd, 0, 0, 1432, 1517, 0, false},
+        {KORA_NR_BAND_N51, Duplex::Tdd, 0, 0, 1427, 1432, 0, false},
+        {KORA_NR_BAND_N66, Duplex::Fdd, 1710, 1780, 2110, 2200, 400, false},
+        {KORA_NR_BAND_N70, Duplex::Fdd, 1695, 1710, 1995, 2020, 300, false},
+        {KORA_NR_BAND_N71, Duplex::Fdd, 663, 698, 617, 652, -46, false},
+        {KORA_NR_BAND_N74, Duplex::Fdd, 1427, 1470, 1475, 1518, 48, false},
+        {KORA_NR_BAND_N75, Duplex::None, 0, 0, 1432, 1517, 0, false},
+        {KORA_NR_BAND_N76, Duplex::None, 0, 0, 1427, 1432, 0, false},
+        {KORA_NR_BAND_N77, Duplex::Tdd, 0, 0, 3300, 4200, 0, true},
+        {KORA_NR_BAND_N78, Duplex::Tdd, 0, 0, 3300, 3800, 0, true},
+        {KORA_NR_BAND_N79, Duplex::Tdd, 0, 0, 4400, 5000, 0, true},
+        {KORA_NR_BAND_N80, Duplex::None, 1710, 1785, 0, 0, 0, false},
+        {KORA_NR_BAND_N81, Duplex::None, 880, 915, 0, 0, 0, false},
+        {KORA_NR_BAND_N82, Duplex::None, 832, 862, 0, 0, 0, false},
+        {KORA_NR_BAND_N83, Duplex::None, 703, 748, 0, 0, 0, false},
+        {KORA_NR_BAND_N84, Duplex::None, 1920, 1980, 0, 0, 0, false},
+        {KORA_NR_BAND_N86, Duplex::None, 1710, 1780, 0, 0, 0, false},
+    };
+    const NR5G_Bandwidth bandwidths[] = {
+        NR5G_BW_5MHZ,  NR5G_BW_10MHZ, NR5G_BW_15MHZ, NR5G_BW_20MHZ, NR5G_BW_25MHZ, NR5G_BW_30MHZ,
+        NR5G_BW_40MHZ, NR5G_BW_50MHZ, NR5G_BW_60MHZ, NR5G_BW_80MHZ, NR5G_BW_90MHZ, NR5G_BW_100MHZ,
+    };
+    const struct {
+        NR5G_SCS spacing;
+        std::int64_t kHz;
+    } spacings[] = {{NR5G_SCS_15KHZ, 15}, {NR5G_SCS_30KHZ, 30}, {NR5G_SCS_60KHZ, 60}};
+    const CHANNEL_RANGE_ENUM ranges[] = {CHANNEL_RANGE_LOW, CHANNEL_RANGE_MID, CHANNEL_RANGE_HIGH};
+
+    // NR-ARFCN arithmetic in whole Hz: F = 5 kHz x N below 3 GHz, and
+    // F = 3000 MHz + 15 kHz x (N - 600000) up to 24.25 GHz. A frequency is kept
+    // as the fraction num / den of NR-ARFCN units.
+    struct Arfcn {
+        std::int64_t num;
+        std::int64_t den;
+    };
+    const auto arfcnOf = [](std::int64_t hz) {
+        return hz < 3'000'000'000 ? Arfcn{hz, 5'000} : Arfcn{hz - 3'000'000'000 + 600'000LL * 15'000, 15'000};
+    };
+    const auto floorDiv = [](std::int64_t a, std::int64_t b) {
+        return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+    };
+    enum class Snap { Up, Nearest, Down };
+    const auto onRaster = [&](std::int64_t hz, std::int64_t rasterHz, Snap snap) {
+        const Arfcn a = arfcnOf(hz);
+        const std::int64_t step = rasterHz / a.den;  // channels: 20, 3 or 6 below 3 GHz, 1 or 2 above
+        const std::int64_t d = a.den * step;
+        std::int64_t k = 0;
+        switch (snap) {
+            case Snap::Up:
+                k = -floorDiv(-a.num, d);
+                break;
+            case Snap::Down:
+                k = floorDiv(a.num, d);
+                break;
+            case Snap::Nearest:
+                k = floorDiv(2 * a.num + d, 2 * d);
+                break;
+        }
+        return static_cast<std::uint32_t>(k * step);
+    };
+    constexpr std::int64_t kMHz = 1'000'000;
+
+    for (const Band& b : bands) {
+        for (const auto& s : spacings) {
+            for (const NR5G_Bandwidth bandwidth : bandwidths) {
+                const bool allowed = !ThrownBy([&] {
+                    FM::KORA_UTIL_NR_is_Valid_Bandwidth(b.band, bandwidth, s.spacing);
+                }) && !ThrownBy([&] {
+                    FM::KORA_UTIL_NR_FR1_GetMaxRBNumber(bandwidth, NR5G_UL_WAVEFORM_CP_OFDM, s.spacing);
+                });
+                for (const CHANNEL_RANGE_ENUM range : ranges) {
+                    SCOPED_TRACE(testing::Message() << "n" << b.band << " " << bandwidth / 1000 << " MHz SCS "
+                                                    << s.kHz << " kHz range " << range);
+                    if (!allowed) {
+                        continue;
+                    }
+                    ASSERT_NE(b.duplex, Duplex::None) << "a single-link band has a bandwidth list";
+                    std::int64_t lowHz = b.dlLowMHz * kMHz;
+                    std::int64_t highHz = b.dlHighMHz * kMHz;
+                    if (b.duplex == Duplex::Fdd) {
+                        lowHz = std::max(lowHz, (b.ulLowMHz + b.duplexMHz) * kMHz);
+                        highHz = std::min(highHz, (b.ulHighMHz + b.duplexMHz) * kMHz);
+                    }
+                    const std::int64_t rasterHz = !b.fineRaster ? 100'000 : s.kHz == 15 ? 15'000 : 30'000;
+                    const std::int64_t halfHz = static_cast<std::int64_t>(bandwidth) * 500;  // kHz / 2
+                    std::uint32_t dl = 0;
+                    switch (range) {
+                        case CHANNEL_RANGE_LOW:
+                            dl = onRaster(lowHz + halfHz, rasterHz, Snap::Up);
+                            break;
+                        case CHANNEL_RANGE_MID:
+                            dl = onRaster((lowHz + highHz) / 2, rasterHz, Snap::Nearest);
+                            break;
+                        default:
+                            dl = onRaster(highHz - halfHz, rasterHz, Snap::Down);
+                            break;
+                    }
+                    const std::uint32_t ul =
+                        dl -
+                        static_cast<std::uint32_t>(b.duplexMHz * kMHz / 5'000);  // FDD bands lie below 3 GHz
+
+                    std::uint32_t pointA = 0;
+                    const auto thrown = ThrownBy([&] {
+                        FM::KORA_UTIL_NR_ChannelRange_to_Channel(b.band, range, bandwidth, s.spacing,
+                                                                 KORA_NR_SUB_BAND_FULL, false, 0, 0, &pointA);
+                    });
+                    ASSERT_FALSE(thrown) << thrown->text;
+                    LogCapture log;
+                    const double offset =
+                        FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log.get(), bandwidth, s.spacing, 0);
+                    const Placed p = Place(log, b.band, offset, false, range, pointA);
+                    EXPECT_EQ(p.dlChannel, dl);
+                    EXPECT_EQ(p.ulChannel, ul);
+                    EXPECT_TRUE(log.Lines().empty());
+                }
+            }
+        }
+        // Refused bands: no bandwidth at any spacing, and a clear refusal.
+        bool any = false;
+        for (const auto& s : spacings) {
+            for (const NR5G_Bandwidth bandwidth : bandwidths) {
+                any = any ||
+                      !ThrownBy([&] { FM::KORA_UTIL_NR_is_Valid_Bandwidth(b.band, bandwidth, s.spacing); });
+            }
+        }
+        if (!any) {
+            SCOPED_TRACE(testing::Message() << "n" << b.band << " refused");
+            std::uint32_t channel = 777;
+            const auto thrown = ThrownBy([&] {
+                FM::KORA_UTIL_NR_ChannelRange_to_Channel(b.band, CHANNEL_RANGE_MID, NR5G_BW_10MHZ,
+                                                         NR5G_SCS_15KHZ, KORA_NR_SUB_BAND_FULL, false, 0, 0,
+                                                         &channel);
+            });
+            ASSERT_TRUE(thrown);
+            EXPECT_NE(thrown->text.find(std::to_string(static_cast<int>(b.band))), std::string::npos)
+                << thrown->text;
+            EXPECT_EQ(channel, 777u);
+        }
     }
 }
 
