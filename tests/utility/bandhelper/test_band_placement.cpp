@@ -127,6 +127,62 @@ TEST(BandHelperPlacement, CarrierOverTheWholeBand) {
                 49.14, 0.01);
 }
 
+// The bands the frequency manager has no bandwidth list for, placed by the
+// band helper itself at 15 kHz, against the test-channel rule: LOW = ceil((F_low
+// + CBW/2) / 100 kHz), MID = the middle of the band to 100 kHz, HIGH =
+// floor((F_high - CBW/2) / 100 kHz), then point A N_RB x 6 subcarriers below
+// (25, 52 and 106 RBs for 5, 10 and 20 MHz). The range is the uplink band;
+// for n70 (15 MHz up, 25 down, 300 MHz apart) the uplink is the narrower side
+// and sets the range; uplink-only bands have only it; downlink-only bands
+// (n75, n76) have only the downlink range, and the carrier is placed there.
+TEST(BandHelperPlacement, CarriersOfBandsWithoutABandwidthList) {
+    struct Band {
+        std::int32_t bandType;
+        const char* name;
+        std::int64_t lowMHz;
+        std::int64_t highMHz;
+    };
+    const Band bands[] = {
+        {1533, "n34", 2010, 2025}, {1538, "n39", 1880, 1920}, {1549, "n50", 1432, 1517},
+        {1550, "n51", 1427, 1432}, {1569, "n70", 1695, 1710}, {1573, "n74", 1427, 1470},
+        {1574, "n75", 1432, 1517}, {1575, "n76", 1427, 1432}, {1579, "n80", 1710, 1785},
+        {1580, "n81", 880, 915},   {1581, "n82", 832, 862},   {1582, "n83", 703, 748},
+        {1583, "n84", 1920, 1980}, {1585, "n86", 1710, 1780},
+    };
+    const struct {
+        std::int64_t mhz;
+        std::int64_t rb;
+    } widths[] = {{5, 25}, {10, 52}, {20, 106}};
+    constexpr std::int64_t kRaster = 100'000;  // Hz; NR-ARFCN = Hz / 5000 below 3 GHz
+    for (const Band& b : bands) {
+        for (const auto& w : widths) {
+            if (w.mhz > b.highMHz - b.lowMHz) {
+                continue;
+            }
+            const std::int64_t low = b.lowMHz * 1'000'000;
+            const std::int64_t high = b.highMHz * 1'000'000;
+            const std::int64_t half = w.mhz * 500'000;
+            const std::int64_t centres[] = {
+                (low + half + kRaster - 1) / kRaster * kRaster,
+                ((low + high) / 2 + kRaster / 2) / kRaster * kRaster,
+                (high - half) / kRaster * kRaster,
+            };
+            for (std::int32_t range = kLow; range <= kHigh; ++range) {
+                const std::int64_t pointAHz = centres[range] - w.rb * 6 * 15'000;
+                EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(b.bandType, Range(range), 15,
+                                                              static_cast<double>(w.mhz)),
+                          pointAHz / 5'000)
+                    << b.name << " " << w.mhz << " MHz range " << range;
+            }
+        }
+    }
+    // An NR band type with no range on either link has no carrier to place.
+    EXPECT_EQ(
+        ThrownText([] { CBandHelper::CalculateULChanBW_NR5G(1503, Range(kMid), 15, 10); }),
+        "CBandHelper::CalculateULChanBW_NR5G band type \"1503\" has no channel range to place a carrier "
+        "in.");
+}
+
 TEST(BandHelperPlacement, CarrierInsideASubBand) {
     // n1 uplink 386000 (1930 MHz) to 390000 (1950 MHz): 20 MHz fits exactly.
     EXPECT_EQ(CBandHelper::CalculateULChanBW_NR5G(1500, Range(kLow), 390000, 386000, 15, 20), 386092);

@@ -215,7 +215,9 @@ class CBandHelper {
     // Uplink point-A channel of a LOW, MID or HIGH carrier over the whole band.
     // The centre lies on the carrier raster of the spacing: LOW the lowest and
     // HIGH the highest whose carrier lies wholly in the band, MID the nearest
-    // to the middle of the band.
+    // to the middle of the band. The band is its uplink range; a downlink-only
+    // band's downlink range (its channel separation is 0). Throws for an NR
+    // band type with neither.
     static std::int32_t CalculateULChanBW_NR5G(std::int32_t bandType, CHANNEL_RANGE_ENUM range,
                                                double spacingKHz, double bandwidthMHz);
     // Uplink point-A channel of a LOW, MID or HIGH carrier inside the sub-band

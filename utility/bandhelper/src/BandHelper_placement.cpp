@@ -165,9 +165,14 @@ std::int32_t CBandHelper::PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_EN
                                        lowerChannel, "\" not a valid option for the requested Bandwidth",
                                        bandwidthMHz, "."));
             }
-        } else {
-            GetNR5GBandEdges(bandType, true, &lowerEdge, &upperEdge);
+        } else if (!GetNR5GBandEdges(bandType, true, &lowerEdge, &upperEdge) &&
+                   !GetNR5GBandEdges(bandType, false, &lowerEdge, &upperEdge)) {
+            // Without the band's edges the carrier would be placed around 0 MHz.
+            ThrowBandError(Compose("CBandHelper::CalculateULChanBW_NR5G band type \"", bandType,
+                                   "\" has no channel range to place a carrier in."));
         }
+        // A downlink-only band has its one range on the downlink: the carrier
+        // is placed there (its channel separation is 0).
         double centre = 0.0;
         Snap snap = Snap::Nearest;
         switch (static_cast<std::int32_t>(range)) {
@@ -196,7 +201,11 @@ std::int32_t CBandHelper::PlaceULCarrier(std::int32_t bandType, CHANNEL_RANGE_EN
     } else {
         channel = NRFrequencyToChannel(0.0, bandType);
     }
-    const double pointA = CalculateULFrequency(bandType, channel, false) -
+    // An NR channel's frequency depends neither on the link nor on the band's
+    // channel lists: the centre of a downlink-only band's carrier, or of a band
+    // without an all-ranges row (n50), converts as well.
+    const bool nr = kNrFr1FirstBand <= bandType && bandType <= kNrLastBand;
+    const double pointA = CalculateULFrequency(bandType, channel, nr) -
                           spacingKHz * (maxRB * 0.5) * kNrSubcarriersPerRB / 1000.0;
     return NRFrequencyToChannel(pointA, bandType);
 }
