@@ -191,8 +191,11 @@ void ServiceBusHandset::Run() {
         } else {
             // One at a time: the client's pump takes pending notifications
             // newest first, so the next is announced once this one was fetched.
+            // A response nobody fetches holds the next for two seconds at
+            // most (a deadline, so a loaded machine does not stretch it).
             m_Bus.InjectAsyncResponse(delivery.device, delivery.payload);
-            for (int i = 0; i < 2000 && m_Bus.PendingAsyncResponses(delivery.device) != 0; ++i) {
+            const auto fetchBy = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (m_Bus.PendingAsyncResponses(delivery.device) != 0 && std::chrono::steady_clock::now() < fetchBy) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }

@@ -33,8 +33,8 @@ std::string TextOf(const Bytes& bytes) {
 }
 
 template <class Predicate>
-bool Eventually(Predicate predicate) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+bool Eventually(Predicate predicate, std::chrono::seconds bound = std::chrono::seconds(3)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -139,11 +139,16 @@ TEST_F(Bridge, FurtherPacketsFollowAsResponsesOfTheirOwnAndLogPacketsThroughQueu
     filter.__isset.idOrNameMask = true;
     Rvo::DiagReturnConfig configuration;
     m_Diag[7]->createDataQueue("q", filter, configuration);
+    // The bridge delivers in order and holds the next delivery until the
+    // pending response is fetched or its two seconds are up; nobody fetches
+    // it here, so the log packet comes after that wait.
     m_One.InjectUnsolicited({HandsetModel::LogPacket(0x1375, {1, 2, 3}), 0});
-    ASSERT_TRUE(Eventually([&] {
-        const auto queues = m_Sim.DataQueues(7);
-        return !queues.empty() && queues[0].queued == 1;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const auto queues = m_Sim.DataQueues(7);
+            return !queues.empty() && queues[0].queued == 1;
+        },
+        std::chrono::seconds(15)));
 }
 
 TEST_F(Bridge, TheHandsetsLogMaskFollowsItsDevicesQueues) {
