@@ -6,29 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "algorithm_station.h"
+#include "kora_test/test_files.h"
 
 using namespace algorithm_test;
 
 namespace {
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::string text = kora_test::ReadFileBytes(path);
+    EXPECT_FALSE(text.empty()) << path;
+    return text;
 }
 
 // The names of the rows of a table in a source file: the quoted text that opens

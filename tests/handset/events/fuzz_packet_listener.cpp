@@ -49,15 +49,13 @@
 #include "DataLogFileHandler.h"
 #include "XRalEventListener.h"
 #include "kora_test/test_files.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr std::size_t kQueueCapacity = 4096;  // the connection's queues
 constexpr std::size_t kMaxPacket = 13312;

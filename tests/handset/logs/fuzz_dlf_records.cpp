@@ -28,15 +28,13 @@
 #include "DataLogFileHandler.h"
 #include "kora/win32_time.h"
 #include "kora_test/test_files.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr std::size_t kPayloadMax = 13312;
 // 1980-01-05 23:59:58 UTC: the first stamps are before the epoch of the

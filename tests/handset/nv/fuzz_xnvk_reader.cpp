@@ -27,6 +27,7 @@
 #include "NV_Storage.h"
 #include "XNVK_File.h"
 #include "kora_test/test_files.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ using NVItem_V2::CNVItem_V2;
 using NVItem_V2::CNVRawData;
 using NV_STORAGE::CNVStorage;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr char kFolderName[] = "/nv/item_files/rfnv";
 constexpr std::size_t kNumberAt = 20;  // after "/nv/item_files/rfnv/"

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "FTM_RF_Test_Types.h"
+#include "kora_test/fuzz_require.h"
 
 namespace cal_path_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 // A record in pages of its own, its end against a page nobody may touch (a
 // write past it stops the run), given back to the system after each run so

@@ -33,16 +33,14 @@
 #include "Diag_FTM.h"
 #include "FTM_RF_Test_Types.h"
 #include "sequencer/response_entry_reference.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace reference = response_entry_reference;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr std::size_t kListBytes = sizeof(FTM_RF_TEST_PROPERTY_LIST);
 constexpr std::uint32_t kAllProperties = 512 * 12;

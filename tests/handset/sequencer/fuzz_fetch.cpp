@@ -40,16 +40,14 @@
 #include "FTM_Sequencer.h"
 #include "kora/win32_time.h"
 #include "response_entry_reference.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace reference = response_entry_reference;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr std::size_t kAnswerRoom = Diag_FTM::kResponseRoom;
 constexpr std::size_t kHead = 24;

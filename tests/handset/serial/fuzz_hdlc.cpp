@@ -22,15 +22,13 @@
 
 #include "DataLogFileHandler.h"
 #include "ProtAHDLC.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 // --- the framing rules, read byte by byte
 

@@ -33,16 +33,14 @@
 #include "ServiceBusProtocol.h"
 #include "Wenk_Callback.h"
 #include "servicebus_test/wire.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using sbtest::WireField;
 using sbtest::WireValue;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 // --- what the callbacks received ---------------------------------------------
 

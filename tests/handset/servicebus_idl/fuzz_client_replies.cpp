@@ -38,6 +38,7 @@
 #include "ServiceBusProtocol.h"
 #include "WenkService.h"
 #include "servicebus_test/wire.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ using apache::thrift::TApplicationException;
 using apache::thrift::protocol::TProtocolException;
 using apache::thrift::transport::TTransportException;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 // --- the result types and their type codes -------------------------------
 

@@ -27,16 +27,14 @@
 
 #include "KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager.h"
 #include "KORA_Session.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Manager = KORA_Device_Vantor_Mobile_Utility_FtmRfTest_Manager;
 using List = FTM_RF_TEST_PROPERTY_LIST;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr std::size_t kSettings = 18;
 constexpr std::size_t kBlocks = 5;  // the caller's array and one block beyond it

@@ -8,15 +8,13 @@
 #include <string>
 
 #include "EquipmentConfigString.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 namespace ecs = EquipmentConfigString;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 // The C library's conversion, as the reader's contract names it.
 std::optional<int> ReferenceInt(const std::string& text) {

@@ -26,15 +26,13 @@
 #include "kora/runner/Station.h"
 #include "kora/runner/StationScan.h"
 #include "kora_test/test_files.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using namespace kora::runner;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr char kFileName[] = "st.xml";
 constexpr std::size_t kScanLimit = 3;

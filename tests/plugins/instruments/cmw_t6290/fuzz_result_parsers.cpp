@@ -15,15 +15,13 @@
 #include "InstrumentPrograms.h"
 #include "KORA_Algorithm_Vantor_SUB6_Records.h"
 #include "kora_test/log_capture.h"
+#include "kora_test/fuzz_require.h"
 
 namespace {
 
 using Results = KORA_Algorithm_Vantor_SUB6_Outputs_Equipment;
 
-void Require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using kora_test::Require;
 
 constexpr int kBandwidths[] = {5000, 20000, 30000, 100000, 12345, 0, 40000, 60000};
 
