@@ -73,6 +73,11 @@ constexpr int kFtmTryMs = 1000 + 650;
 constexpr int kSequencerMs = 500 + 50 + 200;
 constexpr int kIncompletePauseMs = 2000;
 constexpr int kSequenceBoundMs = kSequencerMs + kIncompletePauseMs + kMarginMs;
+// A handset that hangs up mid-sequence may also cost the request it was
+// asked when it went (the connection's time-out) and, behind the service
+// bus, the two seconds the bus holds a response nobody fetches.
+constexpr int kBusHoldMs = 2000;
+constexpr int kHangUpBoundMs = kSequenceBoundMs + kConnectMs + kBusHoldMs;
 // The tester's sequence limit the stations are given.
 constexpr int kTesterSequenceMs = 500;
 // The Kelpa's fetch of the list answer waits 20 s for its bytes.
@@ -256,7 +261,8 @@ std::string StationText(const Station& station, const Fault& fault, std::uint16_
         const std::string replacement =
             address == "@PORT@" ? std::to_string(port) : "::" + std::to_string(port) + "::";
         EXPECT_NE(xml.find(address), std::string::npos) << station.example;
-        for (std::size_t at = xml.find(address); at != std::string::npos; at = xml.find(address, at))
+        for (std::size_t at = xml.find(address); at != std::string::npos;
+             at = xml.find(address, at + replacement.size()))
             xml.replace(at, address.size(), replacement);
     }
     Changes changes = station.changes;
@@ -823,7 +829,7 @@ const Cell kCells[] = {
     {"SerialHandsetHangsUp",
      &kSerialHandset,
      {.handset = {"--hangup-after", "20"}},
-     {.verdict = Verdict::Error, .cause = kSequenceFailed, .boundMs = kSequenceBoundMs}},
+     {.verdict = Verdict::Error, .cause = kSequenceFailed, .boundMs = kHangUpBoundMs}},
     {"SerialHandsetPortNotMapped",
      &kSerialHandset,
      {.changes = {{"CONNECT=SERLINK:7:TIMEOUT_SEC", "CONNECT=SERLINK:9:TIMEOUT_SEC"}}},
@@ -848,7 +854,7 @@ const Cell kCells[] = {
     {"BusHandsetUnplugged",
      &kBusHandset,
      {.handset = {"--hangup-after", "20"}},
-     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kHangUpBoundMs}},
     {"NoServiceBus",
      &kBusHandset,
      {.missing = Missing::HandsetPeer},
@@ -870,7 +876,7 @@ const Cell kCells[] = {
     {"PhoneServerHandsetUnplugged",
      &kPhoneServerHandset,
      {.handset = {"hangup-after=20"}},
-     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kSequenceBoundMs}},
+     {.verdict = Verdict::Error, .cause = kHungUp, .boundMs = kHangUpBoundMs}},
     {"NoPhoneServer",
      &kPhoneServerHandset,
      {.missing = Missing::HandsetPeer},

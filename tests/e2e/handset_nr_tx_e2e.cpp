@@ -352,6 +352,8 @@ TEST(HandsetExampleStation, SettingsThatCannotBeConfiguredEndTheStartStepBeforeA
         // The handset was connected and nothing else: no RF-test command, no
         // sequencer queue. The tester was identified and nothing else: no
         // configuration, no frequency (0 Hz least of all).
+        ASSERT_FALSE(Requests(run.transcript).empty()) << "the handset was connected";
+        ASSERT_NE(run.testerTranscript.find("*IDN?"), std::string::npos) << run.testerTranscript;
         for (const auto& r : Requests(run.transcript))
             EXPECT_FALSE(r.size() >= 3 && r[0] == 0x4B && r[1] == 0x0B && (r[2] == 0x69 || r[2] == 0x25))
                 << run.transcript;

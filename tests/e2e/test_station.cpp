@@ -283,7 +283,9 @@ TEST(Station, ACarrierThatCannotBeConfiguredEndsTheTestBeforeTheTesterIsToldAnyt
             << run.result.out;
         // The tester was identified, its options read and (the T6290) reset;
         // nothing of the test was set.
-        for (const std::string& message : Received(run.transcript)) {
+        const auto received = Received(run.transcript);
+        ASSERT_FALSE(received.empty()) << "the tester was reached:\n" << run.transcript;
+        for (const std::string& message : received) {
             std::size_t from = 0;
             for (std::size_t end; from <= message.size(); from = end + 1) {
                 end = std::min(message.find(';', from), message.size());

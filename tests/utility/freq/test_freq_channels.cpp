@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,8 +385,11 @@ TEST(FreqChannels, LowMidHighOfEveryBandFollowTheTestChannelRule) {
         return static_cast<std::uint32_t>(k * step);
     };
     constexpr std::int64_t kMHz = 1'000'000;
+    // The bands of the comment above that the manager places none of.
+    const std::set<int> refused = {34, 39, 50, 51, 70, 74, 75, 76, 80, 81, 82, 83, 84, 86};
 
     for (const Band& b : bands) {
+        int placed = 0;
         for (const auto& s : spacings) {
             for (const NR5G_Bandwidth bandwidth : bandwidths) {
                 const bool allowed = !ThrownBy([&] {
@@ -434,6 +438,7 @@ TEST(FreqChannels, LowMidHighOfEveryBandFollowTheTestChannelRule) {
                     const double offset =
                         FM::KORA_UTIL_NR_PtA_to_Center_Offset_MHz(log.get(), bandwidth, s.spacing, 0);
                     const Placed p = Place(log, b.band, offset, false, range, pointA);
+                    ++placed;
                     EXPECT_EQ(p.dlChannel, dl);
                     EXPECT_EQ(p.ulChannel, ul);
                     EXPECT_TRUE(log.Lines().empty());
@@ -448,6 +453,9 @@ TEST(FreqChannels, LowMidHighOfEveryBandFollowTheTestChannelRule) {
                       !ThrownBy([&] { FM::KORA_UTIL_NR_is_Valid_Bandwidth(b.band, bandwidth, s.spacing); });
             }
         }
+        // Which bands are placed is the table's to say, not the manager's.
+        EXPECT_EQ(!any, refused.count(static_cast<int>(b.band)) == 1) << "n" << b.band;
+        EXPECT_EQ(placed == 0, !any) << "n" << b.band;
         if (!any) {
             SCOPED_TRACE(testing::Message() << "n" << b.band << " refused");
             std::uint32_t channel = 777;

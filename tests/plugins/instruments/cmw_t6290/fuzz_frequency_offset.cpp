@@ -165,11 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(internals.m_RxFreqErrorHz == e.hz);
     FUZZ_CHECK(internals.m_RxFreqError == e.ppb);
     FUZZ_CHECK(internals.m_RxFreqErrorReliability == e.reliability);
-    // Reliable is an offset of this measurement, or a step that fails.
-    FUZZ_CHECK(e.reliability != 0 || e.stored || !result);
     const std::string computedLine =
         kora::instrument::FormatText("Equip: bAction_FreqOffset_Compute: [computed value= %d Hz : %d ppb]",
                                      static_cast<int>(e.hz), static_cast<int>(e.ppb));
     FUZZ_CHECK(log.Contains(computedLine) == e.stored);
+    // Whatever the reference says: the record reads reliable only with an
+    // offset this measurement computed, or from a step that fails.
+    FUZZ_CHECK(internals.m_RxFreqErrorReliability != 0 || log.Contains(computedLine) || !result);
     return 0;
 }
