@@ -293,6 +293,7 @@ struct CellRun {
     runner_e2e::Result result;
     std::string hostLog;
     std::string resultLog;
+    std::vector<std::string> written;  // every file in the output folder
     bool resultLogWellFormed = false;
     int testerStatus = -1;  // how the tester's simulator ended
 };
@@ -379,6 +380,7 @@ CellRun RunCell(const Cell& cell) {
     run.result = kora.Wait();
     const std::string stem = std::string(station.uut) + "_" + kStartTime;
     run.hostLog = ReadFileBytes(out / (stem + "_KORA_Host.log"));
+    run.written = runner_e2e::FolderFiles(out);
     run.resultLog = ReadFileBytes(out / (stem + "_KORA_Result.xml"));
     run.resultLogWellFormed = runner_e2e::WellFormedXml(out / (stem + "_KORA_Result.xml"));
     handset.reset();
@@ -407,8 +409,7 @@ TEST_P(FaultVerdict, NeverPassesAndEndsWithinItsBoundNamingTheCause) {
     if (expected.verdict == Verdict::Refused) {
         // Nothing ran, and nothing was written.
         EXPECT_EQ(console.find("summary:"), std::string::npos) << console;
-        EXPECT_TRUE(run.hostLog.empty());
-        EXPECT_TRUE(run.resultLog.empty());
+        EXPECT_TRUE(run.written.empty()) << run.written.front();
         return;
     }
     const int failed = tests - expected.passes;

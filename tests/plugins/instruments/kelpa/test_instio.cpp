@@ -234,11 +234,13 @@ TEST(KelpaIo, ATimedReadsWaitIncludesItsFirstRead) {
     unsigned long long from = station.clock.NowMs();
     kelpa::io::Write("Q?");
     EXPECT_EQ(kelpa::io::Read(64, kWaitSeconds), "");
+    EXPECT_GE(station.clock.NowMs() - from, kWaitSeconds * 1000);
     EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
     from = station.clock.NowMs();
     unsigned char byte = 0;
     int count = 0;
     kelpa::io::BinReadTimed(&byte, 1, count, kWaitSeconds);
     EXPECT_EQ(count, 0);
+    EXPECT_GE(station.clock.NowMs() - from, kWaitSeconds * 1000);
     EXPECT_LT(station.clock.NowMs() - from, kWaitSeconds * 1000 + kReadTimeOutMs);
 }

@@ -744,6 +744,7 @@ TEST(Rv5410Collect, AReplyThatFillsItsBufferDoesNotPlaceACutNumber) {
     fault.kind = sim::AnswerFault::Kind::Replace;
     fault.pattern = "NR_TXMEASRESULT? 0,3";
     fault.text = ReplyCutInside(28, 27, "-48.75", 3);
+    ASSERT_EQ(fault.text.substr(1020, 3), "-48");
     s.tester->AddAnswerFault(fault);
     EXPECT_FALSE(s.RunTest([&] { FddTest(s); }));
     const auto& out = s.MeasureStep().EquipmentOutputs(0);
